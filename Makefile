@@ -1,0 +1,29 @@
+# Front door: `make test` installs what is missing, builds and runs every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps test unit-test fuzz-test bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+test: deps
+	$(MAKE) unit-test
+	$(MAKE) fuzz-test
+
+unit-test:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+fuzz-test:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	bash scripts/run-benchmarks.sh build/release
+
+clean:
+	rm -rf build

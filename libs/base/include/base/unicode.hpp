@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base::unicode {
+
+// Full Unicode lower-casing (special casings included); invalid bytes become U+FFFD first.
+std::string to_lower(std::string_view text);
+
+bool is_space(char32_t code_point);
+
+// Removes Unicode white space from both ends of valid UTF-8 text.
+std::string_view trim(std::string_view text);
+
+} // namespace base::unicode

@@ -1,0 +1,39 @@
+#include "base/unicode.hpp"
+
+#include "base/utf8.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace base::unicode {
+
+std::string to_lower(std::string_view text)
+{
+    std::string valid = utf8::is_valid(text) ? std::string(text) : utf8::to_lossy(text);
+    std::unique_ptr<gchar, decltype(&g_free)> lowered(
+        g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())), &g_free);
+    return lowered ? std::string(lowered.get()) : std::string();
+}
+
+bool is_space(char32_t code_point)
+{
+    return g_unichar_isspace(static_cast<gunichar>(code_point)) != 0;
+}
+
+std::string_view trim(std::string_view text)
+{
+    std::size_t pos = 0;
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        char32_t cp = utf8::decode_at(text, pos);
+        if (is_space(cp)) continue;
+        if (begin == text.size()) begin = at;
+        end = pos;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+} // namespace base::unicode

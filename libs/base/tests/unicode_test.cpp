@@ -1,0 +1,41 @@
+#include "base/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace base::unicode {
+namespace {
+
+TEST(Unicode, LowerCasesFullUnicode)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"MUSIC", "music"},
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},               // ÉTÉ → été
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"}, // ΣΟΦΙΑ
+        {"\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90", "\xD0\xBC\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0"}, // МУЗЫКА
+        {"\xC4\xB0", "i\xCC\x87"},                                // İ → i + combining dot
+        {"already lower 123", "already lower 123"},
+        {"bad\xFF", "bad\xEF\xBF\xBD"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(to_lower(input), expected) << input;
+    }
+}
+
+TEST(Unicode, TrimsUnicodeWhiteSpace)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"  a b  ", "a b"},
+        {"\t\n x\r\n", "x"},
+        {"\xE3\x80\x80wide\xE3\x80\x80", "wide"},  // ideographic space
+        {"\xC2\xA0nbsp\xC2\xA0", "nbsp"},
+        {"   ", ""},
+        {"", ""},
+        {"\xE2\x80\x8Bzw", "\xE2\x80\x8Bzw"},       // zero-width space is not white space
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(trim(input), expected) << input;
+    }
+}
+
+} // namespace
+} // namespace base::unicode

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs every Debian package (and the npm test oracles) the project needs.
+# Idempotent: when everything is present it asks no package index and returns at once.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  # libraries
+  libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
+  libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libsdl2-dev libcairo2-dev
+  libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
+  libpng-dev libwebp-dev libsecret-1-dev
+  # fonts
+  fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont
+  # tests, benchmarks and oracles
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth yt-dlp b3sum python3
+  python3-dissononce
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+
+# npm test oracles: each folder under tools/oracles with a lockfile is installed once.
+root=$(cd "$(dirname "$0")/.." && pwd)
+for dir in "$root"/tools/oracles/*/; do
+  [[ -f "$dir/package-lock.json" ]] || continue
+  if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules" ]]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error && touch node_modules)
+  fi
+done
