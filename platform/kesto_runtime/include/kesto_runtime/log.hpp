@@ -1,0 +1,69 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesto_runtime::log {
+
+enum class Level { Trace, Debug, Info, Warn, Error };
+
+struct Field {
+    std::string key;
+    std::string value;
+};
+
+template <class V>
+Field field(std::string_view key, const V& value)
+{
+    return {std::string(key), fmt::format("{}", value)};
+}
+
+// "message key=value key2=\"with space\"": values that would break the key=value form are quoted.
+std::string render(std::string_view message, const std::vector<Field>& fields);
+
+// One named logger per module ("ambro::app", "ambro::history_store"). Levels follow SPDLOG_LEVEL
+// (for example "warn,ambro::api=debug"); the default is info.
+class Logger {
+public:
+    explicit Logger(std::string target);
+
+    void write(Level level, std::string_view message, std::initializer_list<Field> fields = {}) const;
+    void trace(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Trace, message, fields); }
+    void debug(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Debug, message, fields); }
+    void info(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Info, message, fields); }
+    void warn(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Warn, message, fields); }
+    void error(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Error, message, fields); }
+
+    bool enabled(Level level) const;
+    const std::string& target() const { return target_; }
+
+private:
+    std::string target_;
+    std::shared_ptr<void> sink_; // the wrapped logger; its type stays out of this header
+};
+
+struct Record {
+    std::string target;
+    Level level;
+    std::string message;
+    std::vector<Field> fields;
+};
+
+// Collects every record written while it lives, whatever the level filter says (for tests).
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    std::vector<Record> records() const;
+    bool contains(Level level, std::string_view message) const;
+};
+
+} // namespace kesto_runtime::log
