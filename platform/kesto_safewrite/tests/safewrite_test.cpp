@@ -1,0 +1,89 @@
+#include "kesto_safewrite/safewrite.hpp"
+
+#include "test_support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace kesto_safewrite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat info{};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+std::size_t entries_in(const fs::path& dir)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(SafeWrite, PrivateWriteCreatesParentsAndSetsModes)
+{
+    test_support::TempDir tmp;
+    fs::path target = tmp / "a/b/c/file.bin";
+    ASSERT_TRUE(write_private(target, base::as_bytes("hello")).has_value());
+    EXPECT_EQ(read_file(target), "hello");
+    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(mode_of(tmp / "a"), 0700u);
+    EXPECT_EQ(mode_of(tmp / "a/b/c"), 0700u);
+
+    ASSERT_TRUE(write_creating_parent_with_mode(target, base::as_bytes("again"), 0640).has_value());
+    EXPECT_EQ(read_file(target), "again");
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_EQ(entries_in(tmp / "a/b/c"), 1u);
+}
+
+TEST(SafeWrite, LinkAtTargetIsReplacedNotFollowed)
+{
+    test_support::TempDir tmp;
+    fs::path victim = tmp / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, tmp / "target");
+    ASSERT_TRUE(write_private(tmp / "target", base::as_bytes("new")).has_value());
+    EXPECT_EQ(read_file(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(tmp / "target"));
+    EXPECT_EQ(read_file(tmp / "target"), "new");
+}
+
+TEST(SafeWrite, ForcedFailureLeavesOldBytesAndNoTemporaryFile)
+{
+    for (auto fault : {testing::Fault::Write, testing::Fault::Rename}) {
+        test_support::TempDir tmp;
+        fs::path target = tmp / "file";
+        ASSERT_TRUE(write_private(target, base::as_bytes("old")).has_value());
+        testing::fail_next_write(fault);
+        auto result = write_private(target, base::as_bytes("new bytes"));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), std::errc::io_error);
+        EXPECT_EQ(read_file(target), "old");
+        EXPECT_EQ(entries_in(tmp.path()), 1u);
+        ASSERT_TRUE(write_private(target, base::as_bytes("later")).has_value()) << "fault is one-shot";
+    }
+}
+
+TEST(SafeWrite, ParentThatIsAFileIsAnError)
+{
+    test_support::TempDir tmp;
+    std::ofstream(tmp / "plain") << "x";
+    auto result = write_private(tmp / "plain/child", base::as_bytes("y"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(read_file(tmp / "plain"), "x");
+}
+
+} // namespace
+} // namespace kesto_safewrite
