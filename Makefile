@@ -6,9 +6,10 @@ JOBS ?= $(shell nproc)
 deps:
 	bash scripts/install-deps.sh
 
+# The fuzz runs go first so that the unit-test summary is the last thing printed.
 test: deps
-	$(MAKE) unit-test
 	$(MAKE) fuzz-test
+	$(MAKE) unit-test
 
 unit-test:
 	cmake --preset asan

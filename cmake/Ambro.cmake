@@ -32,6 +32,10 @@ function(ambro_library name)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  if(AMBRO_FUZZ)
+    # The fuzz build compiles only what its fuzz targets link.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
