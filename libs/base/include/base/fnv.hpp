@@ -5,24 +5,25 @@
 
 namespace base {
 
-constexpr std::uint32_t fnv1a_32(std::string_view bytes)
+template <class Word, Word offset_basis, Word prime>
+constexpr Word fnv1a(std::string_view bytes)
 {
-    std::uint32_t hash = 0x811c9dc5u;
+    Word hash = offset_basis;
     for (unsigned char byte : bytes) {
         hash ^= byte;
-        hash *= 0x01000193u;
+        hash *= prime;
     }
     return hash;
 }
 
+constexpr std::uint32_t fnv1a_32(std::string_view bytes)
+{
+    return fnv1a<std::uint32_t, 0x811c9dc5u, 0x01000193u>(bytes);
+}
+
 constexpr std::uint64_t fnv1a_64(std::string_view bytes)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
+    return fnv1a<std::uint64_t, 0xcbf29ce484222325ull, 0x100000001b3ull>(bytes);
 }
 
 } // namespace base
