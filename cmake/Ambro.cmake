@@ -7,7 +7,7 @@ find_package(spdlog REQUIRED)
 
 set(AMBRO_WARNINGS -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # libstdc++ 12 hides <expected> from compilers that report pre-C++20 concepts; clang's
+  # libstdc++ 12 hides <expected> from compilers that report pre-C++20 concepts; clang 16
   # implementation handles what the header uses.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
 endif()
