@@ -1,0 +1,126 @@
+#include "kesto_net/http/client.hpp"
+
+#include "client_state.hpp"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <mutex>
+
+namespace kesto_net::http {
+namespace detail {
+namespace {
+
+void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user)
+{
+    static_cast<ClientState*>(user)->locks[static_cast<std::size_t>(data)].lock();
+}
+
+void unlock_share(CURL*, curl_lock_data data, void* user)
+{
+    static_cast<ClientState*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+}
+
+} // namespace
+
+ClientState::ClientState(ClientSettings settings) : settings(std::move(settings)), share(curl_share_init())
+{
+    if (!share) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+ClientState::~ClientState()
+{
+    if (share) curl_share_cleanup(share);
+}
+
+} // namespace detail
+
+namespace {
+
+bool curl_ready()
+{
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+HttpError invalid(std::string detail) { return {HttpError::Kind::InvalidSettings, std::move(detail)}; }
+
+} // namespace
+
+std::expected<Response, HttpError> Client::send(const Request& request) const
+{
+    return detail::perform(*state_, request);
+}
+
+const ClientSettings& Client::settings() const { return state_->settings; }
+
+ClientBuilder& ClientBuilder::user_agent(std::string value)
+{
+    settings_.user_agent = std::move(value);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::connect_timeout(std::chrono::milliseconds value)
+{
+    settings_.connect_timeout = value;
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::timeout(std::chrono::milliseconds value)
+{
+    settings_.timeout = value;
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::max_body_bytes(std::size_t value)
+{
+    settings_.max_body_bytes = value;
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::max_redirects(long value)
+{
+    settings_.max_redirects = value;
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::ca_file(std::string path)
+{
+    settings_.ca_file = std::move(path);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::cancel_with(CancelToken token)
+{
+    settings_.cancel = std::move(token);
+    return *this;
+}
+
+std::expected<Client, HttpError> ClientBuilder::build() const
+{
+    if (!valid_header_value(settings_.user_agent)) {
+        return std::unexpected(HttpError{HttpError::Kind::InvalidHeader, "User-Agent holds CR, LF or NUL"});
+    }
+    if (settings_.connect_timeout.count() <= 0 || settings_.timeout.count() <= 0) {
+        return std::unexpected(invalid("time-outs must be positive"));
+    }
+    if (settings_.max_redirects < 0) return std::unexpected(invalid("negative redirect limit"));
+    if (!settings_.ca_file.empty() && ::access(settings_.ca_file.c_str(), R_OK) != 0) {
+        return std::unexpected(invalid(fmt::format("CA file {} is not readable", settings_.ca_file)));
+    }
+    if (!curl_ready()) return std::unexpected(invalid("libcurl failed to initialise"));
+    auto state = std::make_shared<detail::ClientState>(settings_);
+    if (!state->share) return std::unexpected(invalid("libcurl share handle unavailable"));
+    return Client(std::move(state));
+}
+
+ClientBuilder blocking_client() { return ClientBuilder{}; }
+
+} // namespace kesto_net::http
