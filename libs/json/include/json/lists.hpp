@@ -1,0 +1,88 @@
+#pragma once
+
+#include "json/decode.hpp"
+
+#include <string>
+#include <vector>
+
+namespace json {
+
+struct Warning {
+    std::string text;
+    friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// "error deserializing item: {}" with the element's compact JSON text.
+Warning skipped_item_warning(const Value& element);
+
+// A list that drops elements it cannot decode and keeps one warning per dropped element.
+template <class T>
+struct ItemSkippingList {
+    std::vector<T> items;
+    std::vector<Warning> warnings;
+
+    friend bool operator==(const ItemSkippingList&, const ItemSkippingList&) = default;
+
+    static Status json_decode(const Value& value, ItemSkippingList& out)
+    {
+        if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
+        out.items.clear();
+        out.warnings.clear();
+        for (Value element : value.items()) {
+            T item{};
+            if (decode_into(element, item)) {
+                out.items.push_back(std::move(item));
+            } else {
+                out.warnings.push_back(skipped_item_warning(element));
+            }
+        }
+        return {};
+    }
+};
+
+// A list that drops elements it cannot decode without a trace.
+template <class T>
+struct SilentSkippingList {
+    std::vector<T> items;
+
+    friend bool operator==(const SilentSkippingList&, const SilentSkippingList&) = default;
+
+    static Status json_decode(const Value& value, SilentSkippingList& out)
+    {
+        if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
+        out.items.clear();
+        for (Value element : value.items()) {
+            T item{};
+            if (decode_into(element, item)) out.items.push_back(std::move(item));
+        }
+        return {};
+    }
+};
+
+// The list under `contents`, `items` or `tabs` of an object. The last of these keys wins and
+// none of them counts as a duplicate; other keys are skipped.
+template <class List>
+struct ContentsContainer {
+    List contents;
+
+    friend bool operator==(const ContentsContainer&, const ContentsContainer&) = default;
+
+    static Status json_decode(const Value& value, ContentsContainer& out)
+    {
+        if (value.kind() != Kind::object) return std::unexpected(invalid_type(value, "map"));
+        bool found = false;
+        for (Member member : value.members()) {
+            if (member.key != "contents" && member.key != "items" && member.key != "tabs") continue;
+            List list{};
+            if (auto status = decode_into(member.value, list); !status) {
+                return std::unexpected(at(std::move(status.error()), std::string(member.key)));
+            }
+            out.contents = std::move(list);
+            found = true;
+        }
+        if (!found) return std::unexpected(missing_field("contents"));
+        return {};
+    }
+};
+
+} // namespace json

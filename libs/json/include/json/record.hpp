@@ -1,0 +1,260 @@
+#pragma once
+
+#include "json/decode.hpp"
+#include "json/encode.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+namespace json {
+
+enum class Presence : std::uint8_t {
+    required,           // the key must be there
+    optional,           // absent or null gives none (the member is a std::optional)
+    defaulted,          // absent keeps the member's initial value; null must suit the type
+    defaulted_on_error, // as defaulted, and a value that fails to decode is dropped silently
+};
+
+namespace detail {
+template <class>
+struct MemberOf;
+template <class C, class M>
+struct MemberOf<M C::*> {
+    using Class = C;
+    using Type = M;
+};
+
+template <std::size_t N>
+constexpr bool name_matches(std::string_view key, std::string_view name,
+                            const std::array<std::string_view, N>& aliases)
+{
+    if (key == name) return true;
+    for (std::string_view alias : aliases) {
+        if (key == alias) return true;
+    }
+    return false;
+}
+} // namespace detail
+
+// One line of a field table: serialised name, aliases, presence and codec of one member.
+template <auto Member, class Codec, std::size_t AliasCount>
+struct Field {
+    using Class = typename detail::MemberOf<decltype(Member)>::Class;
+    using Type = typename detail::MemberOf<decltype(Member)>::Type;
+
+    std::string_view name;
+    std::array<std::string_view, AliasCount> aliases;
+    Presence presence;
+
+    constexpr bool matches(std::string_view key) const { return detail::name_matches(key, name, aliases); }
+
+    Status decode(const Value& value, Class& record) const
+    {
+        if (presence != Presence::defaulted_on_error) return Codec::decode(value, record.*Member);
+        Type decoded{};
+        if (Codec::decode(value, decoded)) record.*Member = std::move(decoded);
+        return {};
+    }
+
+    TreeMember encode(const Class& record) const { return {std::string(name), encode_with<Codec>(record.*Member)}; }
+};
+
+namespace detail {
+template <auto Member, class Codec, Presence P, class... Aliases>
+constexpr auto make_field(std::string_view name, Aliases... aliases)
+{
+    return Field<Member, Codec, sizeof...(Aliases)>{name, {std::string_view(aliases)...}, P};
+}
+} // namespace detail
+
+template <auto Member, class Codec = Auto, class... Aliases>
+constexpr auto required(std::string_view name, Aliases... aliases)
+{
+    return detail::make_field<Member, Codec, Presence::required>(name, aliases...);
+}
+
+template <auto Member, class Codec = Auto, class... Aliases>
+constexpr auto optional(std::string_view name, Aliases... aliases)
+{
+    return detail::make_field<Member, Codec, Presence::optional>(name, aliases...);
+}
+
+template <auto Member, class Codec = Auto, class... Aliases>
+constexpr auto defaulted(std::string_view name, Aliases... aliases)
+{
+    return detail::make_field<Member, Codec, Presence::defaulted>(name, aliases...);
+}
+
+template <auto Member, class Codec = Auto, class... Aliases>
+constexpr auto defaulted_on_error(std::string_view name, Aliases... aliases)
+{
+    return detail::make_field<Member, Codec, Presence::defaulted_on_error>(name, aliases...);
+}
+
+// What the texts call the record: "struct X" or, for the payload of an enum variant,
+// "struct variant E::V".
+enum class RecordKind : std::uint8_t { record, struct_variant };
+
+// The table of one record type: decoded by keys from an object and by position from an array.
+template <class T, class... Fields>
+struct Record {
+    static_assert(sizeof...(Fields) <= 64, "a record holds at most 64 fields");
+    static constexpr std::size_t field_count = sizeof...(Fields);
+
+    std::string_view name;
+    RecordKind kind = RecordKind::record;
+    bool arrays = true;
+    std::tuple<Fields...> fields;
+
+    // Refuses the array form (invalid type), as records decoded only from objects do.
+    constexpr Record object_only() const
+    {
+        Record copy = *this;
+        copy.arrays = false;
+        return copy;
+    }
+
+    std::string expecting() const { return std::string(prefix()) + std::string(name); }
+    std::string counted() const { return count_text(prefix(), name, field_count); }
+
+    Status decode(const Value& value, T& out) const
+    {
+        if (value.kind() == Kind::object) return decode_object(value, out);
+        if (value.kind() == Kind::array && arrays) return decode_array(value, out);
+        return std::unexpected(invalid_type(value, expecting()));
+    }
+
+    // `skip_key` is left out of the matching (the tag of an internally tagged enum).
+    Status decode_object(const Value& value, T& out, std::optional<std::string_view> skip_key = {}) const
+    {
+        std::uint64_t filled = 0;
+        for (Member member : value.members()) {
+            if (skip_key && member.key == *skip_key) continue;
+            std::size_t index = match(member.key);
+            if (index == field_count) continue;
+            std::uint64_t bit = std::uint64_t{1} << index;
+            if (filled & bit) return std::unexpected(duplicate_field(name_at(index)));
+            filled |= bit;
+            if (auto status = decode_at(index, member.value, out); !status) {
+                return std::unexpected(at(std::move(status.error()), std::string(member.key)));
+            }
+        }
+        return check_missing(filled);
+    }
+
+    // Elements from `offset` on are the fields in declaration order.
+    Status decode_array(const Value& value, T& out, std::size_t offset = 0) const
+    {
+        auto range = value.items();
+        auto it = range.begin();
+        for (std::size_t skipped = 0; skipped < offset && it != range.end(); ++skipped) ++it;
+        Status status;
+        std::size_t index = 0;
+        auto step = [&](const auto& field) {
+            if (it == range.end()) {
+                if (field.presence == Presence::required || field.presence == Presence::optional) {
+                    status = std::unexpected(invalid_length(index, counted()));
+                    return false;
+                }
+                ++index;
+                return true;
+            }
+            if (auto decoded = field.decode(*it, out); !decoded) {
+                status = std::unexpected(at(std::move(decoded.error()), offset + index));
+                return false;
+            }
+            ++it;
+            ++index;
+            return true;
+        };
+        std::apply([&](const auto&... each) { (void)(step(each) && ...); }, fields);
+        if (!status) return status;
+        if (it != range.end()) {
+            std::size_t total = value.size() - offset;
+            return std::unexpected(invalid_length(
+                total, field_count == 1 ? std::string("1 element in sequence")
+                                        : std::to_string(field_count) + " elements in sequence"));
+        }
+        return {};
+    }
+
+    // The fields in declaration order under their serialised names.
+    Tree encode(const T& value) const
+    {
+        Tree::Object members;
+        members.reserve(field_count);
+        std::apply([&](const auto&... each) { (members.push_back(each.encode(value)), ...); }, fields);
+        return Tree{std::move(members)};
+    }
+
+    // Index of the field that the key names, or field_count for an unrecognised key.
+    constexpr std::size_t match(std::string_view key) const
+    {
+        std::size_t found = field_count;
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto&... each) {
+                ((found == field_count && each.matches(key) ? found = index : 0, ++index), ...);
+            },
+            fields);
+        return found;
+    }
+
+    constexpr std::string_view name_at(std::size_t wanted) const
+    {
+        std::string_view found;
+        std::size_t index = 0;
+        std::apply([&](const auto&... each) { ((index++ == wanted ? found = each.name : found), ...); }, fields);
+        return found;
+    }
+
+private:
+    constexpr std::string_view prefix() const { return kind == RecordKind::record ? "struct " : "struct variant "; }
+
+    Status decode_at(std::size_t wanted, const Value& value, T& out) const
+    {
+        Status status;
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto&... each) {
+                ((index++ == wanted ? (void)(status = each.decode(value, out)) : (void)0), ...);
+            },
+            fields);
+        return status;
+    }
+
+    Status check_missing(std::uint64_t filled) const
+    {
+        Status status;
+        std::size_t index = 0;
+        auto check = [&](const auto& field) {
+            bool present = (filled >> index++) & 1;
+            if (present || field.presence != Presence::required) return true;
+            status = std::unexpected(missing_field(field.name));
+            return false;
+        };
+        std::apply([&](const auto&... each) { (void)(check(each) && ...); }, fields);
+        return status;
+    }
+};
+
+// record<T>("Thumbnail", required<&Thumbnail::url>("url"), ...): expecting text "struct Thumbnail".
+template <class T, class... Fields>
+constexpr auto record(std::string_view name, Fields... fields)
+{
+    return Record<T, Fields...>{name, RecordKind::record, true, {fields...}};
+}
+
+// The payload record of an enum variant: texts "struct variant AmbroAction::SetVideoLiked ...".
+template <class T, class... Fields>
+constexpr auto variant_record(std::string_view path, Fields... fields)
+{
+    return Record<T, Fields...>{path, RecordKind::struct_variant, true, {fields...}};
+}
+
+} // namespace json

@@ -1,0 +1,101 @@
+#include "json/document.hpp"
+
+#include "base/utf8.hpp"
+#include "dom_access.hpp"
+#include "syntax_check.hpp"
+
+#include <simdjson.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace json {
+namespace {
+
+// Parsers keep their buffers between documents; a parser grown past this is released after
+// use so that one huge reply does not pin its memory for the thread's lifetime.
+constexpr std::size_t kept_capacity = 16 * 1024 * 1024;
+
+// Free parsers of this thread. A pool rather than one parser because a decoder may itself
+// decode a nested document while the outer one is still in use.
+thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> free_parsers;
+
+class ParserLease {
+public:
+    ParserLease()
+    {
+        if (!free_parsers.empty()) {
+            parser_ = std::move(free_parsers.back());
+            free_parsers.pop_back();
+            return;
+        }
+        parser_ = std::make_unique<simdjson::dom::parser>();
+        if (parser_->allocate(simdjson::SIMDJSON_PADDING, max_depth) != simdjson::SUCCESS) parser_.reset();
+    }
+    ~ParserLease()
+    {
+        if (parser_ && parser_->capacity() <= kept_capacity) free_parsers.push_back(std::move(parser_));
+    }
+    ParserLease(const ParserLease&) = delete;
+    ParserLease& operator=(const ParserLease&) = delete;
+
+    simdjson::dom::parser* get() const { return parser_.get(); }
+
+private:
+    std::unique_ptr<simdjson::dom::parser> parser_;
+};
+
+Error reader_error(simdjson::error_code code)
+{
+    return custom_error(std::string(simdjson::error_message(code)));
+}
+
+// serde_json reads integers beyond 64 bits as floats; giving them a fraction makes the fast
+// parser do the same instead of refusing the whole document.
+std::string widen_integers(std::string_view text, const std::vector<std::size_t>& ends)
+{
+    std::string out;
+    out.reserve(text.size() + 2 * ends.size());
+    std::size_t copied = 0;
+    for (std::size_t end : ends) {
+        out.append(text.substr(copied, end - copied));
+        out.append(".0");
+        copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+} // namespace
+
+Status visit_document(std::string_view body, DocumentVisitor visitor, void* context)
+{
+    ParserLease lease;
+    if (!lease.get()) return std::unexpected(reader_error(simdjson::MEMALLOC));
+    std::string repaired;
+    std::string_view text = body;
+    simdjson::dom::element root;
+    // The parser validates UTF-8 on its fast path; only a refused body pays for the repair.
+    auto code = lease.get()->parse(text.data(), text.size(), true).get(root);
+    if (code != simdjson::SUCCESS && !base::utf8::is_valid(body)) {
+        repaired = base::utf8::to_lossy(body);
+        text = repaired;
+        code = lease.get()->parse(text.data(), text.size(), true).get(root);
+    }
+    if (code != simdjson::SUCCESS) {
+        auto report = detail::check_syntax(text, max_depth);
+        if (report.fault) {
+            Error error = custom_error(std::move(report.fault->message));
+            error.position = detail::position_at(text, report.fault->offset);
+            return std::unexpected(std::move(error));
+        }
+        if (report.wide_integers.empty()) return std::unexpected(reader_error(code));
+        std::string widened = widen_integers(text, report.wide_integers);
+        code = lease.get()->parse(widened.data(), widened.size(), true).get(root);
+        if (code != simdjson::SUCCESS) return std::unexpected(reader_error(code));
+    }
+    return visitor(ValueAccess::wrap(root), context);
+}
+
+} // namespace json

@@ -1,0 +1,138 @@
+#include "test_records.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace json::testing {
+namespace {
+
+std::string nested(std::size_t levels, std::string_view inner = "")
+{
+    return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
+}
+
+TEST(JsonDocument, NestingLimitCountsSkippedValuesToo)
+{
+    EXPECT_TRUE(parse<Tree>(nested(127)));
+    auto too_deep = parse<Tree>(nested(128));
+    ASSERT_FALSE(too_deep);
+    EXPECT_EQ(too_deep.error().message, "recursion limit exceeded");
+    EXPECT_EQ(too_deep.error().position, (Position{1, 128}));
+
+    // The record's own object is level 1; an unknown key's value takes 126 more.
+    std::string skipped_126 = R"({"token":"a","skip":)" + nested(126) + "}";
+    EXPECT_TRUE(parse<Continuation>(skipped_126));
+    std::string skipped_127 = R"({"token":"a","skip":)" + nested(127) + "}";
+    auto refused = parse<Continuation>(skipped_127);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "recursion limit exceeded");
+}
+
+TEST(JsonDocument, InvalidUtf8IsReplacedNotRefused)
+{
+    auto decoded = parse<Continuation>("{\"token\":\"a\xC3(b\xFF\",\"x\xE2\x82\":1}");
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->token, "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+}
+
+TEST(JsonDocument, OnlyWhitespaceMayFollowTheDocument)
+{
+    EXPECT_TRUE(parse<Continuation>(" \n{\"token\":\"a\"}\r\n\t "));
+    struct Case {
+        std::string_view input;
+        std::string_view message;
+        Position position;
+    };
+    const Case cases[] = {
+        {R"({"token":"a"} {"token":"b"})", "trailing characters", {1, 15}},
+        {"{\"token\":\"a\"}\n x", "trailing characters", {2, 2}},
+        {"", "EOF while parsing a value", {1, 0}},
+        {R"({"token":"a",})", "trailing comma", {1, 14}},
+        {R"({"token" "a"})", "expected `:`", {1, 10}},
+        {R"({"token":"a")", "EOF while parsing an object", {1, 12}},
+        {"{\"token\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string", {1, 12}},
+        {R"({"token":tru})", "expected ident", {1, 13}},
+        {R"({"token":01})", "expected `,` or `}`", {1, 11}},
+        {R"({"token":"\q"})", "invalid escape", {1, 12}},
+        {R"(["\ud800"])", "unexpected end of hex escape", {1, 9}},
+        {R"([1e999])", "number out of range", {1, 2}},
+    };
+    for (const auto& [input, message, position] : cases) {
+        auto result = parse<Tree>(input);
+        ASSERT_FALSE(result) << input;
+        EXPECT_EQ(result.error().message, message) << input;
+        EXPECT_EQ(result.error().position, position) << input;
+        EXPECT_EQ(result.error().text(), fmt::format("{} at line {} column {}", message, position.line,
+                                                     position.column));
+    }
+}
+
+TEST(JsonDocument, IntegersWiderThan64BitsReadAsFloats)
+{
+    // An unknown key with a huge count must not cost the whole reply.
+    auto skipped = parse<Continuation>(R"({"token":"a","total":123456789012345678901234567890})");
+    ASSERT_TRUE(skipped) << skipped.error().message;
+
+    auto tree = parse<Tree>(R"([18446744073709551615,18446744073709551616,-9223372036854775809])");
+    ASSERT_TRUE(tree) << tree.error().message;
+    const auto& items = std::get<Tree::Array>(tree->value);
+    EXPECT_EQ(items[0], Tree{std::uint64_t{18446744073709551615u}});
+    EXPECT_EQ(items[1], Tree{18446744073709551616.0});
+    EXPECT_EQ(items[2], Tree{-9223372036854775809.0});
+
+    EXPECT_EQ(failure<Continuation>(R"({"token":"a","count":99999999999999999999})"),
+              "invalid type: floating point `1e+20`, expected u32");
+}
+
+TEST(JsonDocument, DecodesOnManyThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&good, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::string body = fmt::format(R"({{"token":"t{}-{}","count":{}}})", t, i, i);
+                auto decoded = parse<Continuation>(body);
+                if (decoded && decoded->token == fmt::format("t{}-{}", t, i) && decoded->count == unsigned(i)) {
+                    ++good[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good, (std::vector<int>{200, 200, 200, 200}));
+}
+
+TEST(JsonDocument, NestedDocumentInsideADecoderKeepsTheOuterOne)
+{
+    // A field holding JSON text is decoded while the outer document is still being read.
+    struct Envelope {
+        Continuation inner;
+        std::string after;
+        struct Embedded {
+            static Status decode(const Value& value, Continuation& out)
+            {
+                std::string text;
+                if (auto status = decode_string(value, text); !status) return status;
+                auto inner = decode_document<Continuation>(text);
+                if (!inner) return std::unexpected(inner.error());
+                out = *inner;
+                return {};
+            }
+        };
+        static constexpr auto json_schema()
+        {
+            return record<Envelope>("Envelope", required<&Envelope::inner, Embedded>("inner"),
+                                    required<&Envelope::after>("after"));
+        }
+    };
+    auto decoded = parse<Envelope>(R"({"inner":"{\"token\":\"in\"}","after":"out"})");
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->inner.token, "in");
+    EXPECT_EQ(decoded->after, "out");
+}
+
+} // namespace
+} // namespace json::testing
