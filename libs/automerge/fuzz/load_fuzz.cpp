@@ -1,0 +1,23 @@
+#include "automerge/document.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+// Any bytes: load fails cleanly, or what loaded saves and loads back to the same heads and keys.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    automerge::LoadOptions options;
+    options.max_bytes = std::size_t{1} << 20;
+    auto loaded = automerge::Document::load({data, size}, options);
+    if (!loaded) {
+        return 0;
+    }
+    auto saved = loaded->save();
+    auto reloaded = automerge::Document::load(saved);
+    if (!reloaded || reloaded->heads() != loaded->heads() ||
+        reloaded->keys(automerge::ObjId::root()) != loaded->keys(automerge::ObjId::root())) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "automerge/actor_id.hpp"
+#include "automerge/change_hash.hpp"
+#include "automerge/error.hpp"
+#include "automerge/value.hpp"
+
+#include "base/bytes.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace automerge {
+
+namespace detail {
+struct DocumentState;
+}
+
+class Transaction;
+
+struct LoadOptions {
+    // Cap on the input and on everything inflated from it; decoded operations are bounded by it too.
+    std::size_t max_bytes = std::size_t{64} << 20;
+};
+
+// A document of nested maps, compatible with the reference library's binary format.
+// Copies share the actor id; use `fork` for an independent replica.
+class Document {
+public:
+    Document();
+    explicit Document(ActorId actor);
+    Document(const Document& other);
+    Document& operator=(const Document& other);
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    // Document chunks, change chunks and compressed change chunks, one after another.
+    static std::expected<Document, Error> load(base::ByteView bytes, const LoadOptions& options = {});
+    // Applies more chunks to this document; on failure the document is unchanged.
+    std::expected<void, Error> load_incremental(base::ByteView bytes, const LoadOptions& options = {});
+    base::Bytes save() const;
+
+    const ActorId& actor() const;
+    void set_actor(ActorId actor);
+    Heads heads() const;
+
+    Document fork() const;
+    Document fork(ActorId actor) const;
+    // Applies every change of `other` that this document lacks; conflicting values are kept.
+    std::expected<void, Error> merge(const Document& other);
+
+    // Operations are applied at once and undone by `rollback`. While one is open, a second one is
+    // closed from the start, and merge and load_incremental fail; do not copy or fork meanwhile.
+    Transaction transaction();
+
+    std::expected<std::optional<Value>, Error> get(const ObjId& obj, std::string_view key) const;
+    // Every concurrent value under the key, the winning one last.
+    std::expected<std::vector<Value>, Error> get_all(const ObjId& obj, std::string_view key) const;
+    // In ascending UTF-8 byte order.
+    std::expected<std::vector<std::string>, Error> keys(const ObjId& obj) const;
+    std::expected<std::size_t, Error> length(const ObjId& obj) const;
+    std::expected<ObjType, Error> object_type(const ObjId& obj) const;
+
+    // The change chunk of a change of this document.
+    std::optional<base::Bytes> change_chunk(const ChangeHash& hash) const;
+    std::size_t change_count() const;
+
+private:
+    friend class Transaction;
+    std::unique_ptr<detail::DocumentState> state_;
+};
+
+} // namespace automerge

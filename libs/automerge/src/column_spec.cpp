@@ -1,0 +1,99 @@
+#include "column_spec.hpp"
+
+#include "byte_reader.hpp"
+#include "chunk.hpp"
+
+namespace automerge::detail {
+
+void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data,
+                   std::size_t deflate_above)
+{
+    std::size_t count = 0;
+    for (const auto& column : columns) {
+        count += column.data.empty() ? 0 : 1;
+    }
+    write_uleb(meta, count);
+    for (auto& column : columns) {
+        if (column.data.empty()) {
+            continue;
+        }
+        std::uint32_t spec = column.spec;
+        if (column.data.size() > deflate_above) {
+            column.data = deflate_raw(column.data);
+            spec |= column::deflate_flag;
+        }
+        write_uleb(meta, spec);
+        write_uleb(meta, column.data.size());
+        data.insert(data.end(), column.data.begin(), column.data.end());
+    }
+}
+
+} // namespace automerge::detail
+
+namespace automerge::detail {
+
+std::expected<void, Error> ColumnSet::read_meta(ByteReader& reader)
+{
+    auto count = reader.uleb();
+    if (!count) {
+        return std::unexpected(count.error());
+    }
+    if (*count > reader.remaining() / 2) {
+        return std::unexpected(truncated("column metadata"));
+    }
+    std::uint32_t previous = 0;
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        auto spec = reader.uleb();
+        if (!spec) {
+            return std::unexpected(spec.error());
+        }
+        auto length = reader.uleb();
+        if (!length) {
+            return std::unexpected(length.error());
+        }
+        if (*spec > UINT32_MAX) {
+            return std::unexpected(malformed("column spec out of range"));
+        }
+        auto normalized = static_cast<std::uint32_t>(*spec) & ~column::deflate_flag;
+        if (i > 0 && normalized <= previous) {
+            return std::unexpected(malformed("columns out of order"));
+        }
+        previous = normalized;
+        meta_.emplace_back(static_cast<std::uint32_t>(*spec), *length);
+    }
+    return {};
+}
+
+std::expected<void, Error> ColumnSet::read_data(ByteReader& reader, Limits& limits)
+{
+    for (auto [spec, length] : meta_) {
+        auto bytes = reader.bytes(length);
+        if (!bytes) {
+            return std::unexpected(truncated("column data"));
+        }
+        base::Bytes data;
+        if (spec & column::deflate_flag) {
+            auto inflated = inflate_raw(*bytes, limits);
+            if (!inflated) {
+                return std::unexpected(inflated.error());
+            }
+            data = std::move(*inflated);
+        } else {
+            data.assign(bytes->begin(), bytes->end());
+        }
+        data_.emplace_back(spec & ~column::deflate_flag, std::move(data));
+    }
+    return {};
+}
+
+base::ByteView ColumnSet::get(std::uint32_t spec) const
+{
+    for (const auto& [id, data] : data_) {
+        if (id == spec) {
+            return data;
+        }
+    }
+    return {};
+}
+
+} // namespace automerge::detail

@@ -1,0 +1,274 @@
+#include "automerge/document.hpp"
+
+#include "automerge/transaction.hpp"
+
+#include "byte_reader.hpp"
+#include "chunk.hpp"
+#include "document_chunk.hpp"
+#include "document_state.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace automerge {
+
+namespace detail {
+
+std::expected<OpId, Error> resolve(const DocumentState& state, const ObjId& obj)
+{
+    if (obj.is_root()) {
+        return OpId{};
+    }
+    auto actor = state.ops.actors().find(obj.actor());
+    if (actor && state.ops.find(OpId{obj.counter(), *actor})) {
+        return OpId{obj.counter(), *actor};
+    }
+    return std::unexpected(Error{ErrorCode::InvalidObject, fmt::format("no such object: {}", obj.to_string())});
+}
+
+Value to_value(const DocumentState& state, const MapEntry& entry)
+{
+    if (entry.is_object) {
+        return ObjectRef{ObjType::Map, ObjId(entry.id.counter, state.ops.actors()[entry.id.actor])};
+    }
+    return entry.value;
+}
+
+namespace {
+
+// Both would swap the state that the open transaction's undo log points into.
+Error transaction_open()
+{
+    return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
+}
+
+std::expected<const MapObject*, Error> find_object(const DocumentState& state, const ObjId& obj)
+{
+    auto id = resolve(state, obj);
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    return state.ops.find(*id);
+}
+
+std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options)
+{
+    if (bytes.size() > options.max_bytes) {
+        return std::unexpected(Error{ErrorCode::TooLarge, "Automerge data exceeds the size limit"});
+    }
+    Limits limits(options.max_bytes);
+    ByteReader reader(bytes);
+    std::vector<Change> changes;
+    while (!reader.done()) {
+        auto chunk = read_chunk(reader, limits);
+        if (!chunk) {
+            return std::unexpected(chunk.error());
+        }
+        if (chunk->type == ChunkType::Document) {
+            auto loaded = load_document(chunk->contents, limits);
+            if (!loaded) {
+                return std::unexpected(loaded.error());
+            }
+            std::move(loaded->begin(), loaded->end(), std::back_inserter(changes));
+            continue;
+        }
+        auto change = decode_change(chunk->contents, limits);
+        if (!change) {
+            return std::unexpected(change.error());
+        }
+        change->hash = chunk->hash;
+        change->chunk = write_chunk(ChunkType::Change, chunk->contents);
+        changes.push_back(std::move(*change));
+    }
+    return state.apply_changes(std::move(changes));
+}
+
+} // namespace
+
+} // namespace detail
+
+Document::Document() : Document(ActorId::random()) {}
+
+Document::Document(ActorId actor) : state_(std::make_unique<detail::DocumentState>())
+{
+    state_->actor = std::move(actor);
+}
+
+Document::Document(const Document& other) : state_(std::make_unique<detail::DocumentState>(*other.state_)) {}
+
+Document& Document::operator=(const Document& other)
+{
+    if (this != &other) {
+        state_ = std::make_unique<detail::DocumentState>(*other.state_);
+    }
+    return *this;
+}
+
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+std::expected<Document, Error> Document::load(base::ByteView bytes, const LoadOptions& options)
+{
+    if (bytes.empty()) {
+        return std::unexpected(Error{ErrorCode::NotAutomerge, "not an Automerge document"});
+    }
+    Document document;
+    if (auto applied = detail::apply_chunks(*document.state_, bytes, options); !applied) {
+        return std::unexpected(applied.error());
+    }
+    return document;
+}
+
+std::expected<void, Error> Document::load_incremental(base::ByteView bytes, const LoadOptions& options)
+{
+    if (state_->in_transaction) {
+        return std::unexpected(detail::transaction_open());
+    }
+    auto next = std::make_unique<detail::DocumentState>(*state_);
+    if (auto applied = detail::apply_chunks(*next, bytes, options); !applied) {
+        return applied;
+    }
+    state_ = std::move(next);
+    return {};
+}
+
+base::Bytes Document::save() const
+{
+    return detail::save_document(*state_);
+}
+
+const ActorId& Document::actor() const
+{
+    return state_->actor;
+}
+
+void Document::set_actor(ActorId actor)
+{
+    state_->actor = std::move(actor);
+}
+
+Heads Document::heads() const
+{
+    return state_->heads;
+}
+
+Document Document::fork() const
+{
+    return fork(ActorId::random());
+}
+
+Document Document::fork(ActorId actor) const
+{
+    Document copy(*this);
+    copy.set_actor(std::move(actor));
+    return copy;
+}
+
+std::expected<void, Error> Document::merge(const Document& other)
+{
+    if (state_->in_transaction) {
+        return std::unexpected(detail::transaction_open());
+    }
+    std::vector<detail::Change> missing;
+    for (const auto& change : other.state_->history) {
+        if (!state_->has(change.hash)) {
+            missing.push_back(change);
+        }
+    }
+    if (missing.empty()) {
+        return {};
+    }
+    auto next = std::make_unique<detail::DocumentState>(*state_);
+    if (auto applied = next->apply_changes(std::move(missing)); !applied) {
+        return applied;
+    }
+    state_ = std::move(next);
+    return {};
+}
+
+Transaction Document::transaction()
+{
+    return Transaction(*this);
+}
+
+std::expected<std::optional<Value>, Error> Document::get(const ObjId& obj, std::string_view key) const
+{
+    auto object = detail::find_object(*state_, obj);
+    if (!object) {
+        return std::unexpected(object.error());
+    }
+    auto visible = state_->ops.visible(**object, key);
+    if (visible.empty()) {
+        return std::nullopt;
+    }
+    return detail::to_value(*state_, *visible.back());
+}
+
+std::expected<std::vector<Value>, Error> Document::get_all(const ObjId& obj, std::string_view key) const
+{
+    auto object = detail::find_object(*state_, obj);
+    if (!object) {
+        return std::unexpected(object.error());
+    }
+    std::vector<Value> values;
+    for (const auto* entry : state_->ops.visible(**object, key)) {
+        values.push_back(detail::to_value(*state_, *entry));
+    }
+    return values;
+}
+
+std::expected<std::vector<std::string>, Error> Document::keys(const ObjId& obj) const
+{
+    auto object = detail::find_object(*state_, obj);
+    if (!object) {
+        return std::unexpected(object.error());
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, entries] : (*object)->props) {
+        if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); })) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+std::expected<std::size_t, Error> Document::length(const ObjId& obj) const
+{
+    auto object = detail::find_object(*state_, obj);
+    if (!object) {
+        return std::unexpected(object.error());
+    }
+    std::size_t count = 0;
+    for (const auto& [key, entries] : (*object)->props) {
+        count += std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); }) ? 1 : 0;
+    }
+    return count;
+}
+
+std::expected<ObjType, Error> Document::object_type(const ObjId& obj) const
+{
+    auto object = detail::find_object(*state_, obj);
+    if (!object) {
+        return std::unexpected(object.error());
+    }
+    return ObjType::Map;
+}
+
+std::optional<base::Bytes> Document::change_chunk(const ChangeHash& hash) const
+{
+    auto it = state_->by_hash.find(hash);
+    if (it == state_->by_hash.end()) {
+        return std::nullopt;
+    }
+    return state_->history[it->second].chunk;
+}
+
+std::size_t Document::change_count() const
+{
+    return state_->history.size();
+}
+
+} // namespace automerge

@@ -1,0 +1,525 @@
+#include "document_chunk.hpp"
+
+#include "byte_reader.hpp"
+#include "chunk.hpp"
+#include "column_decoders.hpp"
+#include "column_encoders.hpp"
+#include "column_spec.hpp"
+#include "op_decoding.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+
+namespace automerge::detail {
+
+namespace {
+
+// Columns longer than this are deflated, as the reference library does.
+constexpr std::size_t deflate_threshold = 256;
+
+std::vector<EncodedColumn> encode_change_columns(const DocumentState& state,
+                                                 const std::vector<std::uint32_t>& actor_rank)
+{
+    UintEncoder actor, deps_group;
+    DeltaEncoder seq, max_op, time, deps_index;
+    StringEncoder message;
+    ValueEncoder extra;
+    for (const auto& change : state.history) {
+        actor.append(actor_rank[*state.ops.actors().find(change.actors[0])]);
+        seq.append(static_cast<std::int64_t>(change.seq));
+        max_op.append(static_cast<std::int64_t>(change.max_op()));
+        time.append(change.time);
+        if (change.message) {
+            message.append(*change.message);
+        } else {
+            message.append_null();
+        }
+        deps_group.append(change.deps.size());
+        // In the change's own (hash) order: the reference library rebuilds the deps in this order.
+        for (const auto& dep : change.deps) {
+            deps_index.append(static_cast<std::int64_t>(state.by_hash.at(dep)));
+        }
+        extra.append_bytes(change.extra);
+    }
+    std::vector<EncodedColumn> columns;
+    columns.push_back({column::change_actor, actor.finish()});
+    columns.push_back({column::change_seq, seq.finish()});
+    columns.push_back({column::change_max_op, max_op.finish()});
+    columns.push_back({column::change_time, time.finish()});
+    columns.push_back({column::change_message, message.finish()});
+    columns.push_back({column::change_deps_group, deps_group.finish()});
+    columns.push_back({column::change_deps_index, deps_index.finish()});
+    columns.push_back({column::change_extra_meta, extra.finish_meta()});
+    columns.push_back({column::change_extra_raw, extra.finish_raw()});
+    return columns;
+}
+
+std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const std::vector<std::uint32_t>& actor_rank)
+{
+    UintEncoder obj_actor, obj_ctr, id_actor, action, succ_group, succ_actor;
+    StringEncoder key_str;
+    DeltaEncoder id_ctr, succ_ctr;
+    BooleanEncoder insert;
+    ValueEncoder value;
+    const OpSet& ops = state.ops;
+    std::vector<OpId> succ;
+    for (const OpId& obj : ops.sorted_objects()) {
+        for (const auto& [key, entries] : ops.find(obj)->props) {
+            for (const auto& entry : entries) {
+                if (obj.counter == 0) {
+                    obj_actor.append_null();
+                    obj_ctr.append_null();
+                } else {
+                    obj_actor.append(actor_rank[obj.actor]);
+                    obj_ctr.append(obj.counter);
+                }
+                key_str.append(key);
+                id_actor.append(actor_rank[entry.id.actor]);
+                id_ctr.append(static_cast<std::int64_t>(entry.id.counter));
+                insert.append(false);
+                action.append(static_cast<std::uint64_t>(entry.is_object ? Action::MakeMap : Action::Put));
+                value.append(entry.is_object ? ScalarValue{Null{}} : entry.value);
+                succ = entry.succ;
+                std::sort(succ.begin(), succ.end(), [&](const OpId& a, const OpId& b) { return ops.less(a, b); });
+                succ_group.append(succ.size());
+                for (const auto& s : succ) {
+                    succ_actor.append(actor_rank[s.actor]);
+                    succ_ctr.append(static_cast<std::int64_t>(s.counter));
+                }
+            }
+        }
+    }
+    std::vector<EncodedColumn> columns;
+    columns.push_back({column::obj_actor, obj_actor.finish()});
+    columns.push_back({column::obj_ctr, obj_ctr.finish()});
+    columns.push_back({column::key_str, key_str.finish()});
+    columns.push_back({column::id_actor, id_actor.finish()});
+    columns.push_back({column::id_ctr, id_ctr.finish()});
+    columns.push_back({column::insert, insert.finish()});
+    columns.push_back({column::action, action.finish()});
+    columns.push_back({column::value_meta, value.finish_meta()});
+    columns.push_back({column::value_raw, value.finish_raw()});
+    columns.push_back({column::succ_group, succ_group.finish()});
+    columns.push_back({column::succ_actor, succ_actor.finish()});
+    columns.push_back({column::succ_ctr, succ_ctr.finish()});
+    return columns;
+}
+
+struct DocOp {
+    OpFields fields;
+    ColumnOpId id;
+    std::vector<ColumnOpId> succ;
+};
+
+struct DocChange {
+    std::uint32_t actor = 0;
+    std::uint64_t seq = 0;
+    std::uint64_t max_op = 0;
+    std::int64_t time = 0;
+    std::optional<std::string> message;
+    std::vector<std::uint64_t> deps;
+    base::Bytes extra;
+};
+
+OpId key_of(const ColumnOpId& id)
+{
+    return {id.counter, id.actor};
+}
+
+std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet& columns, std::size_t actor_count,
+                                                                Limits& limits)
+{
+    UintDecoder actor(columns.get(column::change_actor));
+    DeltaDecoder seq(columns.get(column::change_seq)), max_op(columns.get(column::change_max_op));
+    DeltaDecoder time(columns.get(column::change_time));
+    StringDecoder message(columns.get(column::change_message));
+    UintDecoder deps_group(columns.get(column::change_deps_group));
+    DeltaDecoder deps_index(columns.get(column::change_deps_index));
+    ValueDecoder extra(columns.get(column::change_extra_meta), columns.get(column::change_extra_raw));
+    std::vector<DocChange> rows;
+    while (!(actor.done() && seq.done() && max_op.done() && time.done() && message.done() && deps_group.done() &&
+             extra.done())) {
+        if (auto taken = limits.take_rows(1); !taken) {
+            return std::unexpected(taken.error());
+        }
+        DocChange row;
+        auto a = actor.next();
+        auto s = a ? seq.next() : std::unexpected(a.error());
+        auto m = s ? max_op.next() : std::unexpected(s.error());
+        auto t = m ? time.next() : std::unexpected(m.error());
+        if (!t) {
+            return std::unexpected(t.error());
+        }
+        if (!*a || **a >= actor_count || !*s || **s <= 0 || !*m || **m < 0) {
+            return std::unexpected(malformed("change row without actor, sequence number or operation counter"));
+        }
+        row.actor = static_cast<std::uint32_t>(**a);
+        row.seq = static_cast<std::uint64_t>(**s);
+        row.max_op = static_cast<std::uint64_t>(**m);
+        row.time = t->value_or(0);
+        auto text = message.next();
+        if (!text) {
+            return std::unexpected(text.error());
+        }
+        row.message = std::move(*text);
+        auto count = deps_group.next();
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        if (auto taken = limits.take_rows(count->value_or(0)); !taken) {
+            return std::unexpected(taken.error());
+        }
+        for (std::uint64_t i = 0; i < count->value_or(0); ++i) {
+            auto index = deps_index.next();
+            if (!index) {
+                return std::unexpected(index.error());
+            }
+            if (!*index || **index < 0) {
+                return std::unexpected(malformed("missing dependency index"));
+            }
+            row.deps.push_back(static_cast<std::uint64_t>(**index));
+        }
+        auto raw = extra.next_raw();
+        if (!raw) {
+            return std::unexpected(raw.error());
+        }
+        row.extra.assign(raw->bytes.begin(), raw->bytes.end());
+        if (auto taken = limits.take_copied(row.extra.size() + (row.message ? row.message->size() : 0)); !taken) {
+            return std::unexpected(taken.error());
+        }
+        rows.push_back(std::move(row));
+    }
+    if (!deps_index.done()) {
+        return std::unexpected(malformed("dependency column longer than its groups"));
+    }
+    return rows;
+}
+
+std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns, std::size_t actor_count,
+                                                        Limits& limits)
+{
+    if (!columns.get(column::expand).empty() || !columns.get(column::mark_name).empty()) {
+        return std::unexpected(Error{ErrorCode::Unsupported, "marks are not supported"});
+    }
+    OpColumnReader fields(columns);
+    UintDecoder id_actor(columns.get(column::id_actor));
+    DeltaDecoder id_ctr(columns.get(column::id_ctr));
+    UintDecoder succ_group(columns.get(column::succ_group)), succ_actor(columns.get(column::succ_actor));
+    DeltaDecoder succ_ctr(columns.get(column::succ_ctr));
+    std::vector<DocOp> ops;
+    while (!fields.done() || !id_actor.done() || !id_ctr.done() || !succ_group.done()) {
+        if (auto taken = limits.take_rows(1); !taken) {
+            return std::unexpected(taken.error());
+        }
+        auto op = fields.next(actor_count, limits);
+        if (!op) {
+            return std::unexpected(op.error());
+        }
+        if (op->action == Action::Delete) {
+            return std::unexpected(malformed("document chunk holds a delete operation"));
+        }
+        auto id = read_op_id(id_actor, id_ctr, actor_count);
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        auto succ = read_op_ids(succ_group, succ_actor, succ_ctr, actor_count, limits);
+        if (!succ) {
+            return std::unexpected(succ.error());
+        }
+        ops.push_back(DocOp{std::move(*op), *id, std::move(*succ)});
+    }
+    if (!succ_actor.done() || !succ_ctr.done()) {
+        return std::unexpected(malformed("successor columns longer than their groups"));
+    }
+    return ops;
+}
+
+// One operation of a rebuilt change: a stored op, or a delete known only as a successor.
+struct RebuiltOp {
+    std::uint64_t counter = 0;
+    std::size_t source = 0; // the stored op, or for a delete the first op it deleted
+    bool is_delete = false;
+    std::vector<OpId> pred;
+};
+
+// Rebuilds the operations of every change from the stored ops and their successors.
+std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
+                                                                     std::size_t actor_count)
+{
+    std::unordered_map<OpId, std::size_t, OpIdHash> index;
+    index.reserve(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (!index.emplace(key_of(ops[i].id), i).second) {
+            return std::unexpected(malformed("duplicate operation id"));
+        }
+    }
+    std::vector<std::vector<OpId>> preds(ops.size());
+    std::unordered_map<OpId, RebuiltOp, OpIdHash> deletes;
+    auto same_place = [&](std::size_t a, std::size_t b) {
+        return ops[a].fields.obj.counter == ops[b].fields.obj.counter &&
+               ops[a].fields.obj.actor == ops[b].fields.obj.actor && ops[a].fields.key == ops[b].fields.key;
+    };
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        for (const auto& s : ops[i].succ) {
+            if (s.counter <= ops[i].id.counter) {
+                return std::unexpected(malformed("successor precedes its operation"));
+            }
+            auto target = index.find(key_of(s));
+            if (target != index.end()) {
+                if (!same_place(i, target->second)) {
+                    return std::unexpected(malformed("successor in another place"));
+                }
+                preds[target->second].push_back(key_of(ops[i].id));
+                continue;
+            }
+            auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}});
+            if (!inserted && !same_place(i, del->second.source)) {
+                return std::unexpected(malformed("successor in another place"));
+            }
+            del->second.pred.push_back(key_of(ops[i].id));
+        }
+    }
+    std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i])});
+    }
+    for (auto& [id, del] : deletes) {
+        by_actor[id.actor].push_back(std::move(del));
+    }
+    for (auto& list : by_actor) {
+        std::sort(list.begin(), list.end(),
+                  [](const RebuiltOp& a, const RebuiltOp& b) { return a.counter < b.counter; });
+    }
+    return by_actor;
+}
+
+std::expected<std::vector<std::size_t>, Error> causal_order(const std::vector<DocChange>& rows)
+{
+    std::vector<std::size_t> waiting(rows.size(), 0);
+    std::vector<std::vector<std::size_t>> dependents(rows.size());
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::uint64_t dep : rows[i].deps) {
+            if (dep >= rows.size() || dep == i) {
+                return std::unexpected(malformed("dependency index out of range"));
+            }
+            dependents[dep].push_back(i);
+            ++waiting[i];
+        }
+        if (waiting[i] == 0) {
+            ready.push(i);
+        }
+    }
+    std::vector<std::size_t> order;
+    while (!ready.empty()) {
+        std::size_t i = ready.top();
+        ready.pop();
+        order.push_back(i);
+        for (std::size_t j : dependents[i]) {
+            if (--waiting[j] == 0) {
+                ready.push(j);
+            }
+        }
+    }
+    if (order.size() != rows.size()) {
+        return std::unexpected(malformed("changes depend on each other in a cycle"));
+    }
+    return order;
+}
+
+} // namespace
+
+base::Bytes save_document(const DocumentState& state)
+{
+    // Only authors: an open or rolled-back transaction may have added the local actor to the table.
+    const ActorTable& table = state.ops.actors();
+    std::vector<bool> author(table.size(), false);
+    for (const auto& change : state.history) {
+        author[*table.find(change.actors[0])] = true;
+    }
+    std::vector<std::uint32_t> sorted;
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        if (author[i]) {
+            sorted.push_back(i);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return table[a] < table[b]; });
+    std::vector<std::uint32_t> rank(table.size());
+    for (std::uint32_t i = 0; i < sorted.size(); ++i) {
+        rank[sorted[i]] = i;
+    }
+
+    base::Bytes contents;
+    write_uleb(contents, sorted.size());
+    for (std::uint32_t index : sorted) {
+        write_uleb(contents, table[index].bytes().size());
+        contents.insert(contents.end(), table[index].bytes().begin(), table[index].bytes().end());
+    }
+    write_uleb(contents, state.heads.size());
+    for (const auto& head : state.heads) {
+        contents.insert(contents.end(), head.begin(), head.end());
+    }
+    base::Bytes change_data, op_data;
+    write_columns(encode_change_columns(state, rank), contents, change_data, deflate_threshold);
+    write_columns(encode_op_columns(state, rank), contents, op_data, deflate_threshold);
+    contents.insert(contents.end(), change_data.begin(), change_data.end());
+    contents.insert(contents.end(), op_data.begin(), op_data.end());
+    for (const auto& head : state.heads) {
+        write_uleb(contents, state.by_hash.at(head));
+    }
+    return write_chunk(ChunkType::Document, contents);
+}
+
+std::expected<std::vector<Change>, Error> load_document(base::ByteView contents, Limits& limits)
+{
+    ByteReader reader(contents);
+    auto actor_count = reader.uleb();
+    if (!actor_count) {
+        return std::unexpected(actor_count.error());
+    }
+    if (*actor_count > reader.remaining() || *actor_count > UINT32_MAX) {
+        return std::unexpected(truncated("actor list"));
+    }
+    std::vector<ActorId> actors;
+    for (std::uint64_t i = 0; i < *actor_count; ++i) {
+        auto bytes = reader.prefixed();
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        actors.emplace_back(base::Bytes(bytes->begin(), bytes->end()));
+    }
+    auto head_count = reader.uleb();
+    if (!head_count) {
+        return std::unexpected(head_count.error());
+    }
+    if (*head_count > reader.remaining() / 32) {
+        return std::unexpected(truncated("heads"));
+    }
+    Heads stored_heads(*head_count);
+    for (auto& head : stored_heads) {
+        auto bytes = reader.bytes(32);
+        std::copy(bytes->begin(), bytes->end(), head.begin());
+    }
+    ColumnSet change_columns, op_columns;
+    for (auto* set : {&change_columns, &op_columns}) {
+        if (auto read = set->read_meta(reader); !read) {
+            return std::unexpected(read.error());
+        }
+    }
+    for (auto* set : {&change_columns, &op_columns}) {
+        if (auto read = set->read_data(reader, limits); !read) {
+            return std::unexpected(read.error());
+        }
+    }
+    // What follows is the index of each head among the changes, which the rebuild makes redundant.
+
+    auto rows = decode_change_rows(change_columns, actors.size(), limits);
+    if (!rows) {
+        return std::unexpected(rows.error());
+    }
+    auto ops = decode_op_rows(op_columns, actors.size(), limits);
+    if (!ops) {
+        return std::unexpected(ops.error());
+    }
+    auto by_actor = rebuild_ops(*ops, actors.size());
+    if (!by_actor) {
+        return std::unexpected(by_actor.error());
+    }
+
+    // Each actor's changes in sequence take that actor's ops up to their max op.
+    std::vector<std::vector<std::size_t>> changes_of(actors.size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        changes_of[(*rows)[i].actor].push_back(i);
+    }
+    std::vector<Change> changes(rows->size());
+    for (std::size_t actor = 0; actor < actors.size(); ++actor) {
+        auto& list = changes_of[actor];
+        std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
+        const auto& actor_ops = (*by_actor)[actor];
+        std::size_t next = 0;
+        std::uint64_t previous_seq = 0;
+        for (std::size_t row_index : list) {
+            const DocChange& row = (*rows)[row_index];
+            if (row.seq <= previous_seq) {
+                return std::unexpected(malformed("duplicate change sequence number"));
+            }
+            previous_seq = row.seq;
+            std::size_t first = next;
+            while (next < actor_ops.size() && actor_ops[next].counter <= row.max_op) {
+                ++next;
+            }
+            std::uint64_t count = next - first;
+            Change& change = changes[row_index];
+            change.start_op = row.max_op - count + 1;
+            if (count > row.max_op || change.start_op == 0) {
+                return std::unexpected(malformed("operation counters do not fit their change"));
+            }
+            std::unordered_map<std::uint32_t, std::uint32_t> local{{static_cast<std::uint32_t>(actor), 0}};
+            change.actors.push_back(actors[actor]);
+            auto local_id = [&](const OpId& id) {
+                auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
+                if (inserted) {
+                    change.actors.push_back(actors[id.actor]);
+                }
+                return ChangeOpId{id.counter, it->second};
+            };
+            for (std::size_t k = first; k < next; ++k) {
+                const RebuiltOp& rebuilt = actor_ops[k];
+                if (rebuilt.counter != change.start_op + (k - first)) {
+                    return std::unexpected(malformed("operation counters of a change are not contiguous"));
+                }
+                const DocOp& source = (*ops)[rebuilt.source];
+                ChangeOp op;
+                op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
+                op.key = source.fields.key;
+                op.action = rebuilt.is_delete ? Action::Delete : source.fields.action;
+                op.value = rebuilt.is_delete ? ScalarValue{Null{}} : source.fields.value;
+                for (const auto& pred : rebuilt.pred) {
+                    op.pred.push_back(local_id(pred));
+                }
+                change.ops.push_back(std::move(op));
+            }
+            change.seq = row.seq;
+            change.time = row.time;
+            change.message = row.message;
+            change.extra = row.extra;
+        }
+        if (next != actor_ops.size()) {
+            return std::unexpected(malformed("operations outside every change"));
+        }
+    }
+
+    auto order = causal_order(*rows);
+    if (!order) {
+        return std::unexpected(order.error());
+    }
+    std::vector<bool> is_dep(rows->size(), false);
+    for (std::size_t i : *order) {
+        Change& change = changes[i];
+        for (std::uint64_t dep : (*rows)[i].deps) {
+            change.deps.push_back(changes[dep].hash);
+            is_dep[dep] = true;
+        }
+        encode_change(change);
+    }
+    Heads heads;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        if (!is_dep[i]) {
+            heads.push_back(changes[i].hash);
+        }
+    }
+    std::sort(heads.begin(), heads.end());
+    std::sort(stored_heads.begin(), stored_heads.end());
+    if (heads != stored_heads) {
+        return std::unexpected(Error{ErrorCode::HeadsMismatch, "Automerge document heads do not match its changes"});
+    }
+    std::vector<Change> ordered;
+    ordered.reserve(order->size());
+    for (std::size_t i : *order) {
+        ordered.push_back(std::move(changes[i]));
+    }
+    return ordered;
+}
+
+} // namespace automerge::detail

@@ -1,0 +1,117 @@
+#include "document_state.hpp"
+
+#include "byte_reader.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+
+namespace automerge::detail {
+
+bool DocumentState::deps_present(const Change& change) const
+{
+    return std::all_of(change.deps.begin(), change.deps.end(), [&](const ChangeHash& dep) { return has(dep); });
+}
+
+std::expected<void, Error> DocumentState::apply_change(Change change)
+{
+    if (has(change.hash)) {
+        return {};
+    }
+    if (!deps_present(change)) {
+        return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
+    }
+    const ActorProgress& before = progress[change.actors[0]];
+    if (change.seq <= before.seq || (!change.ops.empty() && change.start_op <= before.max_op)) {
+        return std::unexpected(malformed("change reuses a sequence number or operation counter"));
+    }
+    std::vector<std::uint32_t> actor_map;
+    actor_map.reserve(change.actors.size());
+    for (const auto& actor : change.actors) {
+        actor_map.push_back(ops.actors().intern(actor));
+    }
+    auto doc_id = [&](const ChangeOpId& id) { return OpId{id.counter, id.counter == 0 ? 0 : actor_map[id.actor]}; };
+    std::vector<OpId> pred;
+    for (std::size_t i = 0; i < change.ops.size(); ++i) {
+        auto& op = change.ops[i];
+        OpId id{change.start_op + i, actor_map[0]};
+        pred.clear();
+        for (const auto& p : op.pred) {
+            pred.push_back(doc_id(p));
+            if (p.counter >= id.counter) {
+                return std::unexpected(malformed("operation overwrites a later operation"));
+            }
+        }
+        auto applied = ops.apply(id, doc_id(op.obj), op.key, op.action, op.value, pred);
+        if (!applied) {
+            return std::unexpected(applied.error());
+        }
+    }
+    record_change(std::move(change));
+    return {};
+}
+
+void DocumentState::record_change(Change change)
+{
+    ActorProgress& after = progress[change.actors[0]];
+    after.seq = change.seq;
+    after.last_change = change.hash;
+    if (!change.ops.empty()) {
+        after.max_op = change.max_op();
+        max_op = std::max(max_op, change.max_op());
+    }
+    std::erase_if(heads, [&](const ChangeHash& head) {
+        return std::find(change.deps.begin(), change.deps.end(), head) != change.deps.end();
+    });
+    heads.insert(std::lower_bound(heads.begin(), heads.end(), change.hash), change.hash);
+    by_hash.emplace(change.hash, history.size());
+    history.push_back(std::move(change));
+}
+
+std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes)
+{
+    // Kahn's algorithm over the dependencies still missing, so any arrival order is linear.
+    std::unordered_map<ChangeHash, std::vector<std::size_t>, ChangeHashHash> blocked;
+    std::vector<std::size_t> missing(changes.size(), 0);
+    // Smallest index first keeps the given order whenever it is already causal.
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        for (const auto& dep : changes[i].deps) {
+            if (!has(dep)) {
+                blocked[dep].push_back(i);
+                ++missing[i];
+            }
+        }
+        if (missing[i] == 0) {
+            ready.push(i);
+        }
+    }
+    std::size_t applied_count = 0;
+    while (!ready.empty()) {
+        std::size_t i = ready.top();
+        ready.pop();
+        ++applied_count;
+        ChangeHash hash = changes[i].hash;
+        if (!has(hash)) {
+            if (auto applied = apply_change(std::move(changes[i])); !applied) {
+                return applied;
+            }
+        }
+        auto unblocked = blocked.find(hash);
+        if (unblocked == blocked.end()) {
+            continue;
+        }
+        for (std::size_t j : unblocked->second) {
+            if (--missing[j] == 0) {
+                ready.push(j);
+            }
+        }
+        blocked.erase(unblocked);
+    }
+    if (applied_count != changes.size()) {
+        return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
+    }
+    return {};
+}
+
+} // namespace automerge::detail

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "change.hpp"
+#include "op_set.hpp"
+
+#include "automerge/actor_id.hpp"
+#include "automerge/change_hash.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace automerge::detail {
+
+struct ChangeHashHash {
+    std::size_t operator()(const ChangeHash& hash) const
+    {
+        std::size_t out = 0;
+        for (int i = 0; i < 8; ++i) {
+            out = (out << 8) | hash[static_cast<std::size_t>(i)];
+        }
+        return out;
+    }
+};
+
+struct ActorProgress {
+    std::uint64_t seq = 0;
+    std::uint64_t max_op = 0;
+    std::optional<ChangeHash> last_change;
+};
+
+struct DocumentState {
+    ActorId actor;
+    OpSet ops;
+    std::vector<Change> history; // in the order the changes were applied, so causal
+    std::unordered_map<ChangeHash, std::size_t, ChangeHashHash> by_hash;
+    Heads heads;
+    std::map<ActorId, ActorProgress> progress;
+    std::uint64_t max_op = 0;
+    bool in_transaction = false;
+
+    bool has(const ChangeHash& hash) const { return by_hash.contains(hash); }
+    bool deps_present(const Change& change) const;
+    // Applies the operations of a change whose dependencies are present; a known change is skipped.
+    std::expected<void, Error> apply_change(Change change);
+    // Records a change whose operations are already applied.
+    void record_change(Change change);
+    // Applies changes in causal order, whatever their order in `changes`.
+    std::expected<void, Error> apply_changes(std::vector<Change> changes);
+};
+
+// The op id of an object of the document; `InvalidObject` when there is none.
+std::expected<OpId, Error> resolve(const DocumentState& state, const ObjId& obj);
+Value to_value(const DocumentState& state, const MapEntry& entry);
+
+} // namespace automerge::detail

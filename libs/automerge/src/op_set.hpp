@@ -1,0 +1,96 @@
+#pragma once
+
+#include "value_type.hpp"
+
+#include "automerge/actor_id.hpp"
+#include "automerge/error.hpp"
+#include "automerge/value.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace automerge::detail {
+
+// An op id inside a document: `actor` indexes the document's actor table; counter 0 is the root.
+struct OpId {
+    std::uint64_t counter = 0;
+    std::uint32_t actor = 0;
+    bool operator==(const OpId&) const = default;
+};
+
+struct OpIdHash {
+    std::size_t operator()(const OpId& id) const
+    {
+        return std::hash<std::uint64_t>{}(id.counter * 0x9e3779b97f4a7c15ull ^ id.actor);
+    }
+};
+
+class ActorTable {
+public:
+    std::uint32_t intern(const ActorId& actor);
+    std::optional<std::uint32_t> find(const ActorId& actor) const;
+    const ActorId& operator[](std::uint32_t index) const { return actors_[index]; }
+    std::size_t size() const { return actors_.size(); }
+
+private:
+    std::vector<ActorId> actors_;
+    std::map<ActorId, std::uint32_t> index_;
+};
+
+// One operation that set a value or created a map under a key; `succ` lists the operations
+// that overwrote or deleted it, so it is visible while `succ` is empty.
+struct MapEntry {
+    OpId id;
+    bool is_object = false;
+    ScalarValue value;
+    std::vector<OpId> succ;
+};
+
+struct MapObject {
+    // Entries of each key in ascending op id order.
+    std::map<std::string, std::vector<MapEntry>, std::less<>> props;
+};
+
+// What one applied operation changed, so that a rolled-back transaction can take it out again.
+struct AppliedOp {
+    OpId obj;
+    std::string key;
+    OpId id;
+    bool inserted = false;
+    std::vector<OpId> pred;
+};
+
+class OpSet {
+public:
+    OpSet();
+
+    ActorTable& actors() { return actors_; }
+    const ActorTable& actors() const { return actors_; }
+
+    // Op id order: counter first, then actor bytes.
+    bool less(const OpId& a, const OpId& b) const;
+
+    const MapObject* find(const OpId& obj) const;
+    std::expected<AppliedOp, Error> apply(const OpId& id, const OpId& obj, std::string key, Action action,
+                                          ScalarValue value, std::span<const OpId> pred);
+    void undo(const AppliedOp& applied);
+
+    // The entries under `key` that nothing overwrote, in op id order.
+    std::vector<const MapEntry*> visible(const MapObject& object, std::string_view key) const;
+    // Root first, then in op id order.
+    std::vector<OpId> sorted_objects() const;
+
+private:
+    ActorTable actors_;
+    std::unordered_map<OpId, MapObject, OpIdHash> objects_;
+};
+
+} // namespace automerge::detail

@@ -1,0 +1,177 @@
+#include "automerge/document.hpp"
+#include "automerge/transaction.hpp"
+
+#include "byte_reader.hpp"
+#include "chunk.hpp"
+
+#include "base/hex.hpp"
+#include "base/sha256.hpp"
+
+#include <gtest/gtest.h>
+
+namespace automerge {
+namespace {
+
+// Made by the reference library: a document and a change holding a list [1, 2] under "x".
+constexpr const char* list_document =
+    "856f4a8341fc33440081010102aaaa01b4f4a1c5e94a0643d3462f781c4c3683517bc7137f1bdc0ec546da6acd167b81060102030213"
+    "022302400256020c010402041104130515052102230234024204560457028001027f007f017f037f007f007f07000102000001020100"
+    "027f0000017e00027f017800020300030101027f0202017f0002140102030000";
+constexpr const char* counter_change =
+    "856f4a838af36f1f01210002aaaa0101000000061503340142025602570170027f0178017f017f18037f00";
+
+base::Bytes sample_document()
+{
+    Document document(*ActorId::from_hex("aaaa"));
+    auto tx = document.transaction();
+    auto map = tx.put_object(ObjId::root(), "owner_history", ObjType::Map).value();
+    (void)tx.put(map, "entries", std::string("{\"present\":true}"));
+    (void)tx.put(ObjId::root(), "flag", true);
+    (void)tx.commit({"saved", 0});
+    return document.save();
+}
+
+std::size_t contents_offset(const base::Bytes& chunk)
+{
+    detail::ByteReader reader(base::ByteView(chunk).subspan(9));
+    (void)reader.uleb();
+    return 9 + reader.position();
+}
+
+// Rewrites a chunk's checksum to match its (changed) contents.
+void fix_checksum(base::Bytes& chunk)
+{
+    std::size_t header = contents_offset(chunk);
+    std::size_t length = chunk.size() - header;
+    base::Bytes hashed{chunk[8]};
+    detail::write_uleb(hashed, length);
+    hashed.insert(hashed.end(), chunk.begin() + static_cast<std::ptrdiff_t>(header), chunk.end());
+    auto digest = base::sha256(hashed);
+    std::copy(digest.begin(), digest.begin() + 4, chunk.begin() + 4);
+}
+
+TEST(AutomergeLoadErrors, BadInputIsRefusedWithAClearError)
+{
+    base::Bytes valid = sample_document();
+    base::Bytes bad_checksum = valid;
+    bad_checksum[5] ^= 0x01;
+    base::Bytes bad_contents = valid;
+    bad_contents[bad_contents.size() - 3] ^= 0x40;
+    base::Bytes wrong_heads = valid;
+    // The first head follows the actor list "01 02 aaaa" and the head count.
+    wrong_heads[contents_offset(valid) + 4 + 1] ^= 0x01;
+    fix_checksum(wrong_heads);
+    base::Bytes trailing = valid;
+    trailing.push_back(0x00);
+    base::Bytes unknown_type = valid;
+    unknown_type[8] = 7;
+
+    struct Case {
+        const char* name;
+        base::Bytes bytes;
+        ErrorCode code;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, ErrorCode::NotAutomerge},
+        {"garbage", base::Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, ErrorCode::NotAutomerge},
+        {"magic only", base::Bytes{0x85, 0x6f, 0x4a, 0x83}, ErrorCode::Truncated},
+        {"truncated", base::Bytes(valid.begin(), valid.end() - 1), ErrorCode::Truncated},
+        {"checksum", bad_checksum, ErrorCode::ChecksumMismatch},
+        {"contents", bad_contents, ErrorCode::ChecksumMismatch},
+        {"heads", wrong_heads, ErrorCode::HeadsMismatch},
+        {"trailing byte", trailing, ErrorCode::NotAutomerge},
+        {"chunk type", unknown_type, ErrorCode::Malformed},
+        {"list document", *base::from_hex(list_document), ErrorCode::Unsupported},
+        {"counter change", *base::from_hex(counter_change), ErrorCode::Unsupported},
+    };
+    for (const auto& c : cases) {
+        auto loaded = Document::load(c.bytes);
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.error().code, c.code) << c.name << ": " << loaded.error().message;
+        EXPECT_FALSE(loaded.error().message.empty());
+    }
+}
+
+TEST(AutomergeLoadErrors, EveryTruncationIsAnError)
+{
+    base::Bytes valid = sample_document();
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        auto loaded = Document::load(base::ByteView(valid).first(length));
+        EXPECT_FALSE(loaded) << length;
+    }
+}
+
+TEST(AutomergeLoadErrors, SizeCapIsEnforced)
+{
+    base::Bytes valid = sample_document();
+    auto capped = Document::load(valid, {valid.size() - 1});
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error().code, ErrorCode::TooLarge);
+    EXPECT_TRUE(Document::load(valid, {valid.size()}));
+}
+
+TEST(AutomergeLoadErrors, RunsThatExpandPastTheCapAreRefused)
+{
+    // One actor, no changes, and op columns whose runs claim 2^40 map puts under the root.
+    base::Bytes contents{0x01, 0x01, 0xaa, 0x00, 0x00};
+    const std::vector<std::pair<std::uint8_t, base::Bytes>> columns{
+        {0x15, {0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x01, 'k'}},
+        {0x21, {0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x00}},
+        {0x23, {0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x01}},
+        {0x42, {0x80, 0x80, 0x80, 0x80, 0x80, 0x20, 0x01}},
+    };
+    contents.push_back(static_cast<std::uint8_t>(columns.size()));
+    for (const auto& [spec, data] : columns) {
+        contents.push_back(spec);
+        contents.push_back(static_cast<std::uint8_t>(data.size()));
+    }
+    for (const auto& [spec, data] : columns) {
+        contents.insert(contents.end(), data.begin(), data.end());
+    }
+    auto chunk = detail::write_chunk(detail::ChunkType::Document, contents);
+    auto loaded = Document::load(chunk, {std::size_t{1} << 16});
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().code, ErrorCode::TooLarge);
+}
+
+TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
+{
+    Document document(*ActorId::from_hex("aaaa"));
+    auto tx = document.transaction();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(tx.put(ObjId::root(), "key-" + std::to_string(i), std::string(20, 'v')));
+    }
+    auto hash = tx.commit({std::nullopt, 0}).value();
+    base::Bytes change = *document.change_chunk(hash);
+
+    // Same magic and checksum, type 2, deflated contents: the checksum covers the inflated change.
+    auto deflated = detail::deflate_raw(base::ByteView(change).subspan(contents_offset(change)));
+    base::Bytes compressed(change.begin(), change.begin() + 8);
+    compressed.push_back(2);
+    detail::write_uleb(compressed, deflated.size());
+    compressed.insert(compressed.end(), deflated.begin(), deflated.end());
+    ASSERT_LT(compressed.size(), change.size());
+
+    auto loaded = Document::load(compressed);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->heads(), document.heads());
+    EXPECT_EQ(*loaded->change_chunk(hash), change);
+
+    compressed[4] ^= 0x01;
+    auto corrupted = Document::load(compressed);
+    ASSERT_FALSE(corrupted);
+    EXPECT_EQ(corrupted.error().code, ErrorCode::ChecksumMismatch);
+}
+
+TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)
+{
+    auto loaded = Document::load(sample_document());
+    ASSERT_TRUE(loaded);
+    auto before = loaded->save();
+    base::Bytes bad = *base::from_hex(counter_change);
+    ASSERT_FALSE(loaded->load_incremental(bad));
+    EXPECT_EQ(loaded->save(), before);
+}
+
+} // namespace
+} // namespace automerge
