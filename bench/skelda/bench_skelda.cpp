@@ -1,0 +1,109 @@
+// Decoding a large generated search reply into the `Search` record, next to a bare simdjson
+// parse of the same bytes.
+
+#include "skelda/response/search.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string video(int i)
+{
+    return fmt::format(
+        R"({{"videoRenderer":{{"videoId":"vid{0:08}","thumbnail":{{"thumbnails":[{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg?sqp=-oaymwEcCOgCEMoBSFXyq4qpAw4IARUAAIhCGAFwAcABBg==","width":360,"height":202}},{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg","width":720,"height":404}}]}},"title":{{"runs":[{{"text":"Generated video number {0} with a fairly long title"}}],"accessibility":{{"accessibilityData":{{"label":"Generated video {0}"}}}}}},"longBylineText":{{"runs":[{{"text":"Channel {1}"}}]}},"publishedTimeText":{{"simpleText":"{2} days ago"}},"lengthText":{{"accessibility":{{"accessibilityData":{{"label":"{2} minutes"}}}},"simpleText":"{2}:{3:02}"}},"viewCountText":{{"simpleText":"{4} views"}},"navigationEndpoint":{{"clickTrackingParams":"CJUCENwwGAAiEwi","commandMetadata":{{"webCommandMetadata":{{"url":"/watch?v=vid{0:08}","webPageType":"WEB_PAGE_TYPE_WATCH","rootVe":3832}}}},"watchEndpoint":{{"videoId":"vid{0:08}","params":"qgcCCAE%3D","watchEndpointSupportedOnesieConfig":{{"html5PlaybackOnesieConfig":{{"commonConfig":{{"url":"https://rr1---sn.example.test/initplayback"}}}}}}}}}},"ownerBadges":[{{"metadataBadgeRenderer":{{"icon":{{"iconType":"CHECK_CIRCLE_THICK"}},"style":"BADGE_STYLE_TYPE_VERIFIED","tooltip":"Verified","trackingParams":"CJUCEPr"}}}}],"ownerText":{{"runs":[{{"text":"Channel {1}"}}]}},"shortBylineText":{{"runs":[{{"text":"Channel {1}","navigationEndpoint":{{"commandMetadata":{{"webCommandMetadata":{{"url":"/@channel{1}","webPageType":"WEB_PAGE_TYPE_CHANNEL"}}}},"browseEndpoint":{{"browseId":"UCchannel{1:013}","canonicalBaseUrl":"/@channel{1}"}}}}}}]}},"trackingParams":"CJUCENwwGAAiEwiGqLrKg","showActionMenu":false,"thumbnailOverlays":[{{"thumbnailOverlayTimeStatusRenderer":{{"text":{{"simpleText":"{2}:{3:02}"}},"style":"DEFAULT"}}}},{{"thumbnailOverlayToggleButtonRenderer":{{"isToggled":false,"untoggledIcon":{{"iconType":"WATCH_LATER"}}}}}}],"detailedMetadataSnippets":[{{"snippetText":{{"runs":[{{"text":"Snippet for "}},{{"text":"video {0}","bold":true}}]}}}}],"channelThumbnailSupportedRenderers":{{"channelThumbnailWithLinkRenderer":{{"thumbnail":{{"thumbnails":[{{"url":"https://yt3.example.test/channel{1}=s68","width":68,"height":68}}]}}}}}}}}}})",
+        i, i % 97, i % 60 + 1, i % 60, i * 37);
+}
+
+std::string channel(int i)
+{
+    return fmt::format(
+        R"({{"channelRenderer":{{"channelId":"UCchannel{0:013}","title":{{"simpleText":"Channel {0}"}},"thumbnail":{{"thumbnails":[{{"url":"//yt3.example.test/channel{0}=s88","width":88,"height":88}}]}},"descriptionSnippet":{{"runs":[{{"text":"About channel {0}"}}]}},"videoCountText":{{"runs":[{{"text":"@channel{0}"}}]}},"subscriberCountText":{{"simpleText":"{0}K subscribers"}},"subscribeButton":{{"buttonRenderer":{{"style":"STYLE_DESTRUCTIVE","text":{{"runs":[{{"text":"Subscribe"}}]}}}}}}}}}})",
+        i);
+}
+
+std::string lockup(int i)
+{
+    return fmt::format(
+        R"({{"lockupViewModel":{{"contentId":"PLmix{0:029}","contentType":"LOCKUP_CONTENT_TYPE_PLAYLIST","contentImage":{{"collectionThumbnailViewModel":{{"primaryThumbnail":{{"thumbnailViewModel":{{"image":{{"sources":[{{"url":"https://i.example.test/vi/mix{0}/hqdefault.jpg","width":480,"height":270}}]}},"overlays":[{{"thumbnailOverlayBadgeViewModel":{{"thumbnailBadges":[{{"thumbnailBadgeViewModel":{{"text":"{1} videos"}}}}]}}}}]}}}}}}}},"metadata":{{"lockupMetadataViewModel":{{"title":{{"content":"Mix {0}"}},"metadata":{{"contentMetadataViewModel":{{"metadataRows":[{{"metadataParts":[{{"text":{{"content":"Channel {0} \u2022 Playlist","commandRuns":[{{"startIndex":0,"length":8,"onTap":{{"innertubeCommand":{{"browseEndpoint":{{"browseId":"UCchannel{0:013}"}}}}}}}}],"styleRuns":[{{"startIndex":0,"length":8,"weightLabel":"FONT_WEIGHT_MEDIUM"}}]}}}}]}}]}}}}}}}}}}}})",
+        i, i % 50 + 2);
+}
+
+std::string shorts(int i)
+{
+    return fmt::format(
+        R"({{"shortsLockupViewModel":{{"entityId":"shorts-shelf-item-short{0:06}","thumbnail":{{"sources":[{{"url":"https://i.example.test/vi/short{0:06}/frame0.jpg","width":405,"height":720}}]}},"overlayMetadata":{{"primaryText":{{"content":"Short number {0}"}},"secondaryText":{{"content":"{0}K views"}}}},"onTap":{{"innertubeCommand":{{"reelWatchEndpoint":{{"videoId":"short{0:06}"}}}}}}}}}})",
+        i);
+}
+
+// Thousands of mixed results in sections of 20, as the service pages them, plus advertising
+// slots (unknown renderers) and a few broken items that become warnings.
+std::string generated_reply(int items)
+{
+    std::string body = R"({"responseContext":{"visitorData":"CgtWaXNpdG9y"},"estimatedResults":"9876543","contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[)";
+    for (int i = 0; i < items; ++i) {
+        if (i % 20 == 0) body += i == 0 ? R"({"itemSectionRenderer":{"contents":[)" : R"(]}},{"itemSectionRenderer":{"contents":[)";
+        else body += ',';
+        switch (i % 10) {
+        case 0: case 1: case 2: case 3: case 4: body += video(i); break;
+        case 5: body += channel(i); break;
+        case 6: body += lockup(i); break;
+        case 7: body += shorts(i); break;
+        case 8: body += R"({"adSlotRenderer":{"slotId":"0:1","fulfillmentContent":{"fulfilledLayout":{"inFeedAdLayoutRenderer":{"renderingContent":{}}}}}})"; break;
+        default: body += i % 3 == 0 ? R"({"videoRenderer":{"videoId":"broken"}})" : video(i); break;
+        }
+    }
+    body += R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EqMDEgRydXN0","request":"CONTINUATION_REQUEST_TYPE_SEARCH"}}}}]}}}}})";
+    return body;
+}
+
+const std::string& reply(int items = 6000)
+{
+    static const std::string small = generated_reply(600);
+    static const std::string large = generated_reply(6000);
+    return items == 600 ? small : large;
+}
+
+void BM_DecodeSearch(benchmark::State& state)
+{
+    const std::string& body = reply(static_cast<int>(state.range(0)));
+    std::size_t items = 0;
+    for (auto _ : state) {
+        auto search = skelda::response::search::decode_search(body);
+        if (!search) {
+            state.SkipWithError(search.error().text().c_str());
+            return;
+        }
+        items = search->items().items.size();
+        benchmark::DoNotOptimize(search);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["sections"] = static_cast<double>(items);
+    state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeSearch)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnly(benchmark::State& state)
+{
+    const std::string& body = reply();
+    simdjson::padded_string padded(body);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto document = parser.parse(padded);
+        if (document.error()) {
+            state.SkipWithError(simdjson::error_message(document.error()));
+            return;
+        }
+        benchmark::DoNotOptimize(document.value_unsafe());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_SimdjsonParseOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,257 @@
+#include "skelda/response/text_conversion.hpp"
+
+#include "client/response/text_codecs.hpp"
+#include "util/utf16_cursor.hpp"
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+
+#include "json/record.hpp"
+
+#include <algorithm>
+#include <variant>
+
+namespace skelda::response {
+namespace {
+
+json::Error at_least_one() { return json::invalid_length(0, "at least 1"); }
+
+// One command or style run of an attributed text, in the order the cut visits them.
+struct AttributedRun {
+    const CommandRun* command = nullptr;
+    model::RunStyle style;
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+};
+
+std::string_view trim_start_spaces(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        if (!base::unicode::is_space(base::utf8::decode_at(text, pos))) return text.substr(at);
+    }
+    return {};
+}
+
+// Trimmed, with no-break spaces made plain.
+std::string clean_command_text(std::string_view text)
+{
+    std::string_view trimmed = base::unicode::trim(text);
+    std::string cleaned;
+    cleaned.reserve(trimmed.size());
+    std::size_t pos = 0;
+    while (pos < trimmed.size()) {
+        std::size_t at = pos;
+        char32_t code_point = base::utf8::decode_at(trimmed, pos);
+        if (code_point == U'\u00A0') {
+            cleaned.push_back(' ');
+        } else {
+            cleaned.append(trimmed.substr(at, pos - at));
+        }
+    }
+    return cleaned;
+}
+
+std::string_view first_word(std::string_view text)
+{
+    text = trim_start_spaces(text);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        if (base::unicode::is_space(base::utf8::decode_at(text, pos))) return text.substr(0, at);
+    }
+    return text;
+}
+
+// Channel mentions come as "/name" or "• name"; a web link's label names the site.
+std::string command_run_text(const CommandRun& run, std::string_view raw)
+{
+    std::string cleaned = clean_command_text(raw);
+    std::string_view view = cleaned;
+    std::size_t prefix = view.starts_with("/") ? 1 : view.starts_with("\u2022") ? 3 : 0;
+    if (prefix == 0) return cleaned;
+    std::string_view name = trim_start_spaces(view.substr(prefix));
+    bool is_url = std::holds_alternative<NavigationEndpoint::Url>(run.on_tap.innertube_command.value);
+    if (is_url && run.on_tap_options) {
+        std::string_view word = first_word(run.on_tap_options->accessibility_info.accessibility_label);
+        if (!word.empty()) return std::string(word) + ": " + std::string(name);
+    }
+    return std::string(name);
+}
+
+std::vector<AttributedRun> sorted_runs(const AttributedText& text)
+{
+    std::vector<AttributedRun> runs;
+    runs.reserve(text.command_runs.items.size() + text.style_runs.items.size());
+    for (const CommandRun& run : text.command_runs.items) {
+        runs.push_back({&run, {}, run.start_index, run.length});
+    }
+    for (const StyleRun& run : text.style_runs.items) {
+        model::RunStyle style{run.weight_label == WeightLabel::Medium, run.italic,
+                              run.strikethrough == Strikethrough::Single};
+        if (!style.bold && !style.italic && !style.strikethrough) continue;
+        runs.push_back({nullptr, style, run.start_index, run.length});
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; });
+    return runs;
+}
+
+void append_plain_before(model::TextComponents& components, std::string_view before)
+{
+    std::string plain = model::process_txt_before(components, before);
+    if (!plain.empty()) components.push_back(model::TextComponent::plain(std::move(plain)));
+}
+
+} // namespace
+
+std::string join_text_runs(const Text& text)
+{
+    if (const auto* simple = std::get_if<Text::Simple>(&text.value)) return simple->text;
+    if (const auto* plain = std::get_if<std::string>(&text.value)) return *plain;
+    std::string joined;
+    for (const std::string& run : std::get<Text::Runs>(text.value).runs) joined += run;
+    return joined;
+}
+
+std::vector<std::string> text_to_string_list(Text text)
+{
+    if (auto* runs = std::get_if<Text::Runs>(&text.value)) return std::move(runs->runs);
+    if (auto* simple = std::get_if<Text::Simple>(&text.value)) return {std::move(simple->text)};
+    return {std::move(std::get<std::string>(text.value))};
+}
+
+std::expected<model::TextComponent, json::Error> first_text_component(RichTextInternal text)
+{
+    if (text.runs.empty()) return std::unexpected(at_least_one());
+    return text_component_from(std::move(text.runs.front()));
+}
+
+model::TextComponents runs_to_text_components(RichTextInternal text)
+{
+    model::TextComponents components;
+    components.reserve(text.runs.size());
+    for (RichTextRun& run : text.runs) components.push_back(text_component_from(std::move(run)));
+    return components;
+}
+
+model::TextComponents attributed_text_components(const AttributedText& text)
+{
+    std::vector<AttributedRun> runs = sorted_runs(text);
+    const auto& attachments = text.attachment_runs.items;
+    model::Verification verification =
+        attachments.empty() ? model::Verification{} : verification_from(attachments.front());
+
+    model::TextComponents components;
+    components.reserve(runs.size() + 1);
+    util::Utf16Cursor cursor(text.content);
+    for (const AttributedRun& run : runs) {
+        std::string_view before = cursor.take_until(run.start);
+        std::string plain = model::process_txt_before(components, before);
+        std::string_view inside = cursor.take_until(util::saturating_add(run.start, run.length));
+        if (!plain.empty()) components.push_back(model::TextComponent::plain(std::move(plain)));
+        if (run.command == nullptr) {
+            components.push_back(map_text_component(std::string(inside), run.style, std::nullopt, verification));
+        } else {
+            components.push_back(map_text_component(command_run_text(*run.command, inside), {},
+                                                    run.command->on_tap.innertube_command, verification));
+        }
+    }
+    append_plain_before(components, cursor.rest());
+    return components;
+}
+
+std::expected<model::TextComponent, json::Error> first_attributed_component(const AttributedText& text)
+{
+    model::TextComponents components = attributed_text_components(text);
+    if (components.empty()) return std::unexpected(at_least_one());
+    return std::move(components.front());
+}
+
+std::string attributed_text_string(const AttributedText& text)
+{
+    std::string joined;
+    for (const model::TextComponent& component : attributed_text_components(text)) joined += component.text;
+    return joined;
+}
+
+std::string to_plaintext(const model::richtext::RichText& text)
+{
+    return model::to_plaintext_yt_host(text, model::default_web_origin);
+}
+
+json::Status JoinedText::decode(const json::Value& value, std::string& out)
+{
+    Text text;
+    if (auto status = Text::json_decode(value, text); !status) return status;
+    out = join_text_runs(text);
+    return {};
+}
+
+json::Status JoinedTextList::decode(const json::Value& value, std::vector<std::string>& out)
+{
+    if (value.kind() != json::Kind::array) return std::unexpected(json::invalid_type(value, "a sequence"));
+    out.clear();
+    out.reserve(value.size());
+    std::size_t index = 0;
+    for (json::Value element : value.items()) {
+        if (auto status = JoinedText::decode(element, out.emplace_back()); !status) {
+            return std::unexpected(json::at(std::move(status.error()), index));
+        }
+        ++index;
+    }
+    return {};
+}
+
+json::Status TextList::decode(const json::Value& value, std::vector<std::string>& out)
+{
+    Text text;
+    if (auto status = Text::json_decode(value, text); !status) return status;
+    out = text_to_string_list(std::move(text));
+    return {};
+}
+
+json::Status FirstTextComponent::decode(const json::Value& value, model::TextComponent& out)
+{
+    RichTextInternal text;
+    if (auto status = RichTextInternal::json_decode(value, text); !status) return status;
+    auto component = first_text_component(std::move(text));
+    if (!component) return std::unexpected(std::move(component.error()));
+    out = std::move(*component);
+    return {};
+}
+
+json::Status AttributedString::decode(const json::Value& value, std::string& out)
+{
+    AttributedText text;
+    if (auto status = AttributedText::json_decode(value, text); !status) return status;
+    out = attributed_text_string(text);
+    return {};
+}
+
+json::Status FirstAttributedComponent::decode(const json::Value& value, model::TextComponent& out)
+{
+    AttributedText text;
+    if (auto status = AttributedText::json_decode(value, text); !status) return status;
+    auto component = first_attributed_component(text);
+    if (!component) return std::unexpected(std::move(component.error()));
+    out = std::move(*component);
+    return {};
+}
+
+json::Status TextBox::json_decode(const json::Value& value, TextBox& out)
+{
+    static constexpr auto schema =
+        json::record<TextBox>("TextBox", json::required<&TextBox::text, JoinedText>("text"));
+    return schema.decode(value, out);
+}
+
+json::Status TextComponentBox::json_decode(const json::Value& value, TextComponentBox& out)
+{
+    static constexpr auto schema = json::record<TextComponentBox>(
+        "TextComponentBox", json::required<&TextComponentBox::text, FirstAttributedComponent>("text"));
+    return schema.decode(value, out);
+}
+
+} // namespace skelda::response
