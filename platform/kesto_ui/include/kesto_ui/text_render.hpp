@@ -1,0 +1,52 @@
+#pragma once
+
+#include "kesto_ui/color.hpp"
+#include "kesto_ui/forward.hpp"
+#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/text_style.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesto_ui::text_render {
+
+// Measures and records plain text through Pango (markup is never parsed). Sizes are logical
+// pixels multiplied by `scale`. Layouts are cached by text, style, size and wrap width, so an
+// unchanged frame lays out no text again. UI thread only.
+class TextRenderer {
+public:
+    explicit TextRenderer(double scale = 1.0);
+    ~TextRenderer();
+    TextRenderer(TextRenderer&&) noexcept;
+    TextRenderer& operator=(TextRenderer&&) noexcept;
+
+    double scale() const { return scale_; }
+
+    // One line of regular sans text.
+    Size measure(std::string_view text, double size);
+    void draw_text(Scene& scene, std::string_view text, Point origin, double size, Color color,
+                   const Affine& transform = {});
+
+    Size measure_style(std::string_view text, const TextStyle& style, std::optional<double> wrap_width = {});
+    void draw_style(Scene& scene, std::string_view text, const TextStyle& style, Point origin,
+                    std::optional<double> wrap_width, Color color, const Affine& transform = {});
+    // The same for text a widget keeps: the recording shares it instead of copying.
+    void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style,
+                    Point origin, std::optional<double> wrap_width, Color color, const Affine& transform = {});
+
+    std::size_t cached_layouts() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    TextStyle scaled(const TextStyle& style) const;
+
+    double scale_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kesto_ui::text_render

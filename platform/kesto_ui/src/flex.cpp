@@ -1,0 +1,355 @@
+#include "kesto_ui/widget/flex.hpp"
+
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/theme.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
+
+#include <algorithm>
+
+namespace kesto_ui::widget::flex {
+namespace {
+
+layout::Dimension dimension_of(const Length& length)
+{
+    switch (length.kind) {
+    case Length::Kind::Fill: return layout::Dimension::percent(1.0f);
+    case Length::Kind::Points: return layout::Dimension::points(length.value);
+    case Length::Kind::Percent: return layout::Dimension::percent(length.value);
+    case Length::Kind::Auto: break;
+    }
+    return layout::Dimension::automatic();
+}
+
+layout::Dimension limit_of(const std::optional<float>& limit)
+{
+    return limit ? layout::Dimension::points(*limit) : layout::Dimension::automatic();
+}
+
+layout::Align align_of(FlexAlign align)
+{
+    switch (align) {
+    case FlexAlign::Center: return layout::Align::Center;
+    case FlexAlign::End: return layout::Align::End;
+    case FlexAlign::Stretch: return layout::Align::Stretch;
+    case FlexAlign::Start: break;
+    }
+    return layout::Align::Start;
+}
+
+layout::Justify justify_of(FlexAlign align)
+{
+    switch (align) {
+    case FlexAlign::Center: return layout::Justify::Center;
+    case FlexAlign::End: return layout::Justify::End;
+    case FlexAlign::SpaceBetween: return layout::Justify::SpaceBetween;
+    case FlexAlign::Start: break;
+    }
+    return layout::Justify::Start;
+}
+
+constexpr std::string_view unnamed_control_key = "ambro.custom-control";
+
+} // namespace
+
+Flex::Flex(Direction direction)
+    : direction(direction), align_items(direction == Direction::Row ? FlexAlign::Center : FlexAlign::Start)
+{
+}
+
+Flex Flex::with_padding(float p) &&
+{
+    padding = {p, p, p, p};
+    return std::move(*this);
+}
+
+Flex Flex::with_id(std::string id) &&
+{
+    id_ = std::move(id);
+    return std::move(*this);
+}
+
+Flex Flex::with_label(std::string text) &&
+{
+    if (!description) description = text;
+    label = std::move(text);
+    return std::move(*this);
+}
+
+Flex Flex::bind_intent(std::shared_ptr<IntentSink> pending, std::any intent, std::string title) &&
+{
+    pending_ = std::move(pending);
+    intent_ = std::move(intent);
+    emitter_.reset();
+    label = title;
+    description = std::move(title);
+    return std::move(*this);
+}
+
+Flex Flex::with_action_binding(ActionBinding binding) &&
+{
+    pending_.reset();
+    intent_.reset();
+    emitter_.emplace(std::move(binding));
+    return std::move(*this);
+}
+
+Flex Flex::with_boxed_child(WidgetBox child) &&
+{
+    if (child) children_.push_back(std::move(child));
+    return std::move(*this);
+}
+
+bool Flex::activate()
+{
+    if (emitter_) return emitter_->emit().has_value();
+    if (intent_ && pending_) {
+        pending_->push_intent(*intent_);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> Flex::id() const
+{
+    if (!id_) return std::nullopt;
+    return std::string_view(*id_);
+}
+
+layout::Style Flex::layout_style(float text_scale) const
+{
+    layout::Style style;
+    if (grid_min_column) {
+        style.display = layout::Display::Grid;
+        style.grid_columns = layout::AutoFillColumns{*grid_min_column * std::max(text_scale, 1.0f)};
+    } else {
+        style.display = block ? layout::Display::Block : layout::Display::Flex;
+    }
+    style.direction = direction == Direction::Row ? layout::FlexDirection::Row : layout::FlexDirection::Column;
+    style.wrap = wrap;
+    style.align_items = align_of(align_items);
+    style.justify_content = justify_of(justify);
+    style.column_gap = gap;
+    style.row_gap = gap;
+    style.padding = {padding[0], padding[1], padding[2], padding[3]};
+    style.width = dimension_of(width);
+    style.height = dimension_of(height);
+    style.min_width = limit_of(min_width);
+    style.min_height = limit_of(min_height);
+    style.max_width = limit_of(max_width);
+    style.grow = grow;
+    style.shrink = shrink;
+    style.basis = grow > 0 ? layout::Dimension::points(0) : layout::Dimension::automatic();
+    if (clip) style.overflow_x = style.overflow_y = layout::Overflow::Hidden;
+    if (captures_pointer || overlay) {
+        auto zero = layout::Dimension::points(0);
+        style.position = layout::Position::Absolute;
+        style.inset = {zero, zero, zero, zero};
+    }
+    return style;
+}
+
+void Flex::sync(FrameContext& frame)
+{
+    for (auto& child : children_) child->sync(frame);
+}
+
+layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
+{
+    std::vector<layout::NodeId> child_nodes;
+    child_nodes.reserve(children_.size());
+    for (auto& child : children_) child_nodes.push_back(child->build_layout(tree, context, registry));
+    auto node = tree.new_node(layout_style(context.theme.text_scale), child_nodes);
+    if (!node) layout_invariant_broken(node.error());
+    registry.insert(*node, *this);
+    return *node;
+}
+
+void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    auto l = node_layout(tree, node);
+    double x0 = origin_x + l.location.x;
+    double y0 = origin_y + l.location.y;
+    // Overflowing content widens the box, so hit tests and culling cover it.
+    bounds_ = {x0, y0, x0 + std::max(l.size.width, l.content_size.width),
+               y0 + std::max(l.size.height, l.content_size.height)};
+    auto child_nodes = tree.children(node);
+    if (!child_nodes) return;
+    std::size_t n = std::min(child_nodes->size(), children_.size());
+    for (std::size_t i = 0; i < n; ++i) children_[i]->apply_layout(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0);
+}
+
+template <class DrawChild> void Flex::draw_common(Scene& scene, DrawChild&& draw_child)
+{
+    const auto& shown = hovered_ && hover_surface ? hover_surface : surface;
+    if (shown) surface::paint_surface(scene, *shown, bounds_);
+    if (clip) scene.push_layer(RoundedRect{bounds_, 0}, 1.0);
+    for (auto& child : children_) {
+        if (!child->is_overlay()) draw_child(*child);
+    }
+    for (auto& child : children_) {
+        if (child->is_overlay()) draw_child(*child);
+    }
+    if (clip) scene.pop_layer();
+}
+
+void Flex::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                DrawContext& context)
+{
+    draw_common(scene, [&](Widget& child) { child.draw(scene, transform, text, theme, context); });
+}
+
+void Flex::draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
+                              const Theme& theme, DrawContext& context, const PresenceContext& presence)
+{
+    if (presence.visible && bounds_.overlap_area(*presence.visible) <= 0) return;
+    draw_common(scene, [&](Widget& child) {
+        child.draw_with_presence(scene, transform, text, theme, context, presence);
+    });
+}
+
+void Flex::route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer)
+{
+    std::size_t n = std::min(nodes.size(), children_.size());
+    for (std::size_t i = 0; i < n && !event.handled; ++i) {
+        if (children_[i]->is_overlay() == overlay_layer) children_[i]->handle_event(event, nodes[i]);
+    }
+}
+
+void Flex::handle_event(EventContext& event, layout::NodeId node)
+{
+    if (auto child_nodes = event.tree.children(node)) {
+        auto capturing = std::ranges::find_if(children_, [](const WidgetBox& c) { return c->wants_pointer_capture(); });
+        if (capturing != children_.end()) {
+            auto index = std::size_t(capturing - children_.begin());
+            if (index < std::min(child_nodes->size(), children_.size())) {
+                (*capturing)->handle_event(event, (*child_nodes)[index]);
+            }
+            return;
+        }
+        route_to_layer(event, *child_nodes, true);
+        route_to_layer(event, *child_nodes, false);
+    }
+    if (is_control()) handle_control_event(event);
+}
+
+void Flex::handle_control_event(EventContext& event)
+{
+    if (const auto* moved = std::get_if<PointerMoved>(&event.event)) {
+        double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+        bool inside = bounds_.contains(moved->position.x / scale, moved->position.y / scale);
+        if (inside != hovered_) {
+            hovered_ = inside;
+            needs_redraw_ = true;
+        }
+    } else if (const auto* press = std::get_if<PointerPressed>(&event.event)) {
+        if (press->button == PointerButton::Primary && hovered_ && !event.handled) {
+            pressed_ = true;
+            needs_redraw_ = true;
+        }
+    } else if (const auto* release = std::get_if<PointerReleased>(&event.event)) {
+        if (release->button != PointerButton::Primary) return;
+        if (pressed_ && hovered_ && !event.handled) event.handled = activate();
+        pressed_ = false;
+        needs_redraw_ = true;
+    } else if (const auto* key = std::get_if<KeyInput>(&event.event)) {
+        bool activation_key = key->key == NamedKey::Enter || key->key == NamedKey::Space;
+        if (key->pressed && activation_key && focused_ && !event.handled && activate()) event.handled = true;
+    }
+}
+
+std::uint8_t Flex::cursor_shape(double x, double y) const
+{
+    return is_control() && bounds_.contains(x, y) ? cursor_pointer : no_cursor_preference;
+}
+
+std::optional<std::string_view> Flex::tooltip() const
+{
+    if (!is_control() || !description) return std::nullopt;
+    return std::string_view(*description);
+}
+
+void Flex::set_focus(bool focused)
+{
+    if (focused == focused_) return;
+    focused_ = focused;
+    needs_redraw_ = true;
+}
+
+std::optional<a11y::AccessNode> Flex::accessibility() const
+{
+    if (!is_control()) return std::nullopt;
+    auto node = a11y::AccessNode::with_optional_name(a11y::Role::Button, label.value_or("Action"), bounds_);
+    node.focusable = true;
+    node.focused = focused_;
+    return node;
+}
+
+bool Flex::perform_action(a11y::Action action)
+{
+    if (!is_control()) return false;
+    switch (action) {
+    case a11y::Action::Default: return activate();
+    case a11y::Action::Focus:
+        if (!focused_) {
+            focused_ = true;
+            needs_redraw_ = true;
+        }
+        return true;
+    case a11y::Action::Activate: break;
+    }
+    return false;
+}
+
+std::optional<ControlInvocation> Flex::take_control_invocation()
+{
+    if (emitter_) {
+        if (auto invocation = emitter_->take()) return invocation;
+    }
+    return Widget::take_control_invocation();
+}
+
+std::vector<ControlBindingMetadata> Flex::control_action_bindings() const
+{
+    std::vector<ControlBindingMetadata> bindings;
+    if (emitter_) bindings.push_back({id_.value_or(std::string(unnamed_control_key)), emitter_->binding()});
+    auto from_children = Widget::control_action_bindings();
+    std::move(from_children.begin(), from_children.end(), std::back_inserter(bindings));
+    return bindings;
+}
+
+void Flex::refresh_control_action_availability(const AvailableActions& available)
+{
+    if (emitter_) emitter_->refresh_availability(available);
+    Widget::refresh_control_action_availability(available);
+}
+
+bool Flex::wants_pointer_capture() const
+{
+    return captures_pointer ||
+           std::ranges::any_of(children_, [](const WidgetBox& c) { return c->wants_pointer_capture(); });
+}
+
+bool Flex::take_structure_dirty()
+{
+    bool dirty = false;
+    for (auto& child : children_) dirty = child->take_structure_dirty() || dirty;
+    return dirty;
+}
+
+bool Flex::needs_redraw() const
+{
+    return needs_redraw_ || Widget::needs_redraw();
+}
+
+void Flex::mark_drawn()
+{
+    needs_redraw_ = false;
+    Widget::mark_drawn();
+}
+
+bool Flex::is_layout_dirty() const
+{
+    return Widget::is_layout_dirty();
+}
+
+} // namespace kesto_ui::widget::flex

@@ -1,0 +1,39 @@
+#include "kesto_ui/scene.hpp"
+
+#include <utility>
+
+namespace kesto_ui {
+
+void Scene::fill(Shape shape, Paint paint, const Affine& transform)
+{
+    ops_.emplace_back(FillOp{std::move(shape), std::move(paint), transform});
+}
+
+void Scene::stroke(Shape shape, Paint paint, double width, const Affine& transform)
+{
+    ops_.emplace_back(StrokeOp{std::move(shape), std::move(paint), width, transform});
+}
+
+void Scene::push_layer(Shape clip, double opacity, const Affine& transform)
+{
+    ops_.emplace_back(PushLayerOp{std::move(clip), opacity, transform});
+}
+
+void Scene::pop_layer()
+{
+    ops_.emplace_back(PopLayerOp{});
+}
+
+void Scene::draw_image(SharedImage image, const Affine& transform, double opacity)
+{
+    if (!image || image->width == 0 || image->height == 0) return;
+    ops_.emplace_back(ImageOp{std::move(image), transform, opacity});
+}
+
+void Scene::draw_text(TextOp op)
+{
+    if (!op.text || op.text->empty()) return;
+    ops_.emplace_back(std::move(op));
+}
+
+} // namespace kesto_ui

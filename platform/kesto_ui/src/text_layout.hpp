@@ -1,0 +1,16 @@
+#pragma once
+
+#include "kesto_ui/text_render.hpp"
+
+#include <pango/pango.h>
+
+#include <string_view>
+
+namespace kesto_ui::text_render {
+
+// The cached layout for already scaled text; shared by measuring and the raster replay so both
+// see the same lines. Owned by the renderer's cache.
+PangoLayout* cached_layout(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
+                           std::optional<double> wrap_width);
+
+} // namespace kesto_ui::text_render

@@ -1,0 +1,236 @@
+#include "kesto_ui/text_render.hpp"
+
+#include "kesto_ui/icons.hpp"
+#include "kesto_ui/scene.hpp"
+#include "text_layout.hpp"
+
+#include "base/utf8.hpp"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace kesto_ui::text_render {
+namespace {
+
+// Past this many layouts the cache starts again; a frame never shows nearly this many texts.
+constexpr std::size_t max_cached_layouts = 4096;
+
+template <class T> void hash_combine(std::size_t& seed, const T& value)
+{
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+}
+
+struct LayoutKeyView {
+    std::string_view text;
+    TextStyle style;
+    double wrap; // negative: no wrapping
+};
+
+struct LayoutKey {
+    std::string text;
+    TextStyle style;
+    double wrap;
+
+    operator LayoutKeyView() const { return {text, style, wrap}; }
+};
+
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const LayoutKeyView& k) const
+    {
+        std::size_t seed = std::hash<std::string_view>{}(k.text);
+        hash_combine(seed, k.style.size);
+        hash_combine(seed, k.style.line_height);
+        hash_combine(seed, int(k.style.family) << 16 | int(k.style.weight) << 8 | int(k.style.align));
+        hash_combine(seed, k.wrap);
+        return seed;
+    }
+    std::size_t operator()(const LayoutKey& k) const { return (*this)(LayoutKeyView(k)); }
+};
+
+struct KeyEqual {
+    using is_transparent = void;
+    static bool same(const LayoutKeyView& a, const LayoutKeyView& b)
+    {
+        return a.text == b.text && a.style == b.style && a.wrap == b.wrap;
+    }
+    bool operator()(const LayoutKeyView& a, const LayoutKeyView& b) const { return same(a, b); }
+    bool operator()(const LayoutKey& a, const LayoutKeyView& b) const { return same(a, b); }
+    bool operator()(const LayoutKeyView& a, const LayoutKey& b) const { return same(a, b); }
+    bool operator()(const LayoutKey& a, const LayoutKey& b) const { return same(a, b); }
+};
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+const char* family_name(FontFamily family)
+{
+    switch (family) {
+    case FontFamily::Mono: return "DejaVu Sans Mono";
+    case FontFamily::Icons: {
+        const auto& icon_family = icons::icon_font_family();
+        return icon_family ? icon_family->c_str() : "Material Design Icons";
+    }
+    case FontFamily::Sans: break;
+    }
+    return "Inter, DejaVu Sans";
+}
+
+PangoWeight pango_weight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::SemiBold: return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+    case FontWeight::Regular: break;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+PangoAlignment pango_alignment(TextAlign align)
+{
+    switch (align) {
+    case TextAlign::Center: return PANGO_ALIGN_CENTER;
+    case TextAlign::End: return PANGO_ALIGN_RIGHT;
+    case TextAlign::Start: break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+// Pango wants valid UTF-8 without NUL; remote text may be neither.
+std::string displayable(std::string_view text)
+{
+    std::string out = base::utf8::is_valid(text) ? std::string(text) : base::utf8::to_lossy(text);
+    if (out.find('\0') == std::string::npos) return out;
+    std::string cleaned;
+    cleaned.reserve(out.size());
+    for (char c : out) {
+        if (c == '\0') base::utf8::append(cleaned, base::utf8::replacement_character);
+        else cleaned.push_back(c);
+    }
+    return cleaned;
+}
+
+} // namespace
+
+struct TextRenderer::Impl {
+    PangoFontMap* font_map = nullptr;
+    PangoContext* context = nullptr;
+    std::unordered_map<LayoutKey, LayoutPtr, KeyHash, KeyEqual> cache;
+
+    Impl()
+    {
+        font_map = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(font_map);
+        // Unhinted outlines and metrics: the same text measures the same at every position
+        // and scale, which keeps layout stable and pictures comparable across machines.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(context, 96);
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
+    ~Impl()
+    {
+        cache.clear();
+        g_object_unref(context);
+        g_object_unref(font_map);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    PangoLayout* layout(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
+    {
+        double wrap = wrap_width ? std::max(0.0, *wrap_width) : -1.0;
+        LayoutKeyView key{text, style, wrap};
+        if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+        if (cache.size() >= max_cached_layouts) cache.clear();
+
+        LayoutPtr layout(pango_layout_new(context));
+        PangoFontDescription* font = pango_font_description_from_string(family_name(style.family));
+        pango_font_description_set_weight(font, pango_weight(style.weight));
+        pango_font_description_set_absolute_size(font, std::max(0.0, style.size) * PANGO_SCALE);
+        pango_layout_set_font_description(layout.get(), font);
+        pango_font_description_free(font);
+        if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
+        pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
+        // Breaks only between words, as CSS does: a longer word overflows, and a wrap width
+        // of 0 gives the min-content width (the longest word).
+        if (wrap >= 0) {
+            pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+        }
+        std::string shown = displayable(text);
+        pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));
+
+        PangoLayout* raw = layout.get();
+        cache.emplace(LayoutKey{std::string(text), style, wrap}, std::move(layout));
+        return raw;
+    }
+};
+
+PangoLayout* cached_layout(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
+                           std::optional<double> wrap_width)
+{
+    return renderer.impl().layout(text, scaled_style, wrap_width);
+}
+
+TextRenderer::TextRenderer(double scale) : scale_(scale > 0 ? scale : 1.0), impl_(std::make_unique<Impl>()) {}
+TextRenderer::~TextRenderer() = default;
+TextRenderer::TextRenderer(TextRenderer&&) noexcept = default;
+TextRenderer& TextRenderer::operator=(TextRenderer&&) noexcept = default;
+
+TextStyle TextRenderer::scaled(const TextStyle& style) const
+{
+    TextStyle out = style;
+    out.size = style.size * scale_;
+    return out;
+}
+
+Size TextRenderer::measure(std::string_view text, double size)
+{
+    return measure_style(text, TextStyle{.size = size});
+}
+
+void TextRenderer::draw_text(Scene& scene, std::string_view text, Point origin, double size, Color color,
+                             const Affine& transform)
+{
+    draw_style(scene, text, TextStyle{.size = size}, origin, std::nullopt, color, transform);
+}
+
+Size TextRenderer::measure_style(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
+{
+    if (text.empty()) return {};
+    PangoRectangle logical{};
+    pango_layout_get_extents(impl_->layout(text, scaled(style), wrap_width), nullptr, &logical);
+    return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+}
+
+void TextRenderer::draw_style(Scene& scene, std::string_view text, const TextStyle& style, Point origin,
+                              std::optional<double> wrap_width, Color color, const Affine& transform)
+{
+    draw_style(scene, std::make_shared<const std::string>(text), style, origin, wrap_width, color, transform);
+}
+
+void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style,
+                              Point origin, std::optional<double> wrap_width, Color color, const Affine& transform)
+{
+    scene.draw_text(TextOp{text, scaled(style), origin, wrap_width, color, transform});
+}
+
+std::size_t TextRenderer::cached_layouts() const
+{
+    return impl_->cache.size();
+}
+
+} // namespace kesto_ui::text_render

@@ -1,0 +1,121 @@
+#include "kesto_ui/widget/widget.hpp"
+
+#include <algorithm>
+
+namespace kesto_ui::widget {
+
+void Widget::sync(FrameContext&) {}
+
+Size Widget::measure(std::optional<float>, layout::AvailableSpace, text_render::TextRenderer&)
+{
+    return {};
+}
+
+void Widget::draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
+                                const Theme& theme, DrawContext& context, const PresenceContext& presence)
+{
+    // Touching the visible rectangle is not overlapping it.
+    if (presence.visible && bounds().overlap_area(*presence.visible) <= 0) return;
+    draw(scene, transform, text, theme, context);
+}
+
+void Widget::draw_overlay(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
+                          const Theme& theme, DrawContext& context)
+{
+    for (auto& child : children_mut()) child->draw_overlay(scene, transform, text, theme, context);
+}
+
+void Widget::handle_event(EventContext&, layout::NodeId) {}
+
+bool Widget::reveal_descendant(const Widget& target)
+{
+    return std::ranges::any_of(children_mut(), [&](WidgetBox& child) {
+        return child.get() == &target || child->reveal_descendant(target);
+    });
+}
+
+std::optional<Tooltip> Widget::tooltip_at(double x, double y) const
+{
+    Rect box = bounds();
+    if (!box.contains(x, y)) return std::nullopt;
+    auto text = tooltip();
+    if (!text || text->empty()) return std::nullopt;
+    return Tooltip{box, std::string(*text)};
+}
+
+std::optional<ControlInvocation> Widget::take_control_invocation()
+{
+    for (auto& child : children_mut()) {
+        if (auto invocation = child->take_control_invocation()) return invocation;
+    }
+    return std::nullopt;
+}
+
+std::vector<ControlBindingMetadata> Widget::control_action_bindings() const
+{
+    std::vector<ControlBindingMetadata> bindings;
+    for (const auto& child : children()) {
+        auto list = child->control_action_bindings();
+        std::move(list.begin(), list.end(), std::back_inserter(bindings));
+    }
+    return bindings;
+}
+
+bool Widget::has_action_control_bindings() const
+{
+    auto bindings = control_action_bindings();
+    return std::ranges::any_of(bindings, [](const ControlBindingMetadata& m) { return m.binding.has_value(); });
+}
+
+void Widget::refresh_control_action_availability(const AvailableActions& available)
+{
+    for (auto& child : children_mut()) child->refresh_control_action_availability(available);
+}
+
+bool Widget::needs_commit() const
+{
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_commit(); });
+}
+
+bool Widget::needs_animation_frame() const
+{
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_animation_frame(); });
+}
+
+std::optional<WakeInstant> Widget::next_wake_deadline() const
+{
+    std::optional<WakeInstant> earliest;
+    for (const auto& child : children()) {
+        auto deadline = child->next_wake_deadline();
+        if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
+    }
+    return earliest;
+}
+
+bool Widget::needs_redraw() const
+{
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_redraw(); });
+}
+
+void Widget::collect_damage(std::vector<Rect>& damage) const
+{
+    if (needs_redraw()) damage.push_back(bounds());
+}
+
+void Widget::mark_drawn()
+{
+    for (auto& child : children_mut()) child->mark_drawn();
+}
+
+bool Widget::is_layout_dirty() const
+{
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->is_layout_dirty(); });
+}
+
+bool Widget::layout_needs_measure() const
+{
+    return is_layout_dirty() ||
+           std::ranges::any_of(children(), [](const WidgetBox& c) { return c->layout_needs_measure(); });
+}
+
+} // namespace kesto_ui::widget

@@ -1,0 +1,174 @@
+#include "kesto_ui/color.hpp"
+#include "kesto_ui/icons.hpp"
+#include "kesto_ui/image.hpp"
+#include "kesto_ui/raster.hpp"
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/surface.hpp"
+#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/theme.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kesto_ui {
+namespace {
+
+using text_render::TextRenderer;
+
+std::uint8_t channel(std::uint32_t argb, int shift)
+{
+    return std::uint8_t(argb >> shift & 0xff);
+}
+
+TEST(Surface, PaintsFillThenBorderInsetByHalfItsWidth)
+{
+    Scene scene;
+    surface::Surface s{true, 2.0, white, 5.0, true, black};
+    surface::paint_surface(scene, s, Rect{10, 20, 110, 60});
+    ASSERT_EQ(scene.ops().size(), 2u);
+    const auto& fill = std::get<FillOp>(scene.ops()[0]);
+    EXPECT_EQ(std::get<RoundedRect>(fill.shape), (RoundedRect{{10, 20, 110, 60}, 5.0}));
+    EXPECT_EQ(std::get<Color>(fill.paint), black);
+    const auto& stroke = std::get<StrokeOp>(scene.ops()[1]);
+    EXPECT_EQ(std::get<RoundedRect>(stroke.shape), (RoundedRect{{11, 21, 109, 59}, 4.0}));
+    EXPECT_EQ(stroke.width, 2.0);
+
+    // A border wider than twice the radius keeps a square corner rather than a negative radius.
+    scene.clear();
+    surface::paint_surface(scene, {true, 8.0, white, 3.0, false, black}, Rect{0, 0, 50, 50});
+    ASSERT_EQ(scene.ops().size(), 1u);
+    EXPECT_EQ(std::get<RoundedRect>(std::get<StrokeOp>(scene.ops()[0]).shape).radius, 0.0);
+}
+
+TEST(Surface, SharedBuildersUseTheirThemeRoles)
+{
+    for (const Theme& theme : {Theme::dark(), Theme::light(), Theme::high_contrast()}) {
+        auto control = surface::control_surface(theme);
+        EXPECT_EQ(control.fill_color, theme.subtle_surface);
+        EXPECT_EQ(control.border_color, surface::edge_on(theme.subtle_surface));
+        EXPECT_EQ(control.radius, theme.control_radius);
+        EXPECT_EQ(surface::control_hover_surface(theme).fill_color, theme.subtle_hover);
+        auto panel = surface::panel_surface(theme);
+        EXPECT_EQ(panel.fill_color, theme.card_panel);
+        EXPECT_EQ(panel.radius, theme.card_radius);
+        EXPECT_EQ(panel.border_width, 1.0);
+        // Body text stays readable on the panels it sits on.
+        EXPECT_GE(color::contrast_ratio(theme.primary_text, theme.card_panel), 7.0);
+        EXPECT_GE(color::contrast_ratio(theme.secondary_text, theme.background), 4.5);
+    }
+    EXPECT_NEAR(color::contrast_ratio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(color::contrast_ratio(white, black), 21.0, 1e-9);
+    EXPECT_NE(surface::edge_on(black), black);
+    EXPECT_NE(surface::edge_on(white), white);
+}
+
+TEST(TextRenderer, MeasuresWrapsAndCachesLayouts)
+{
+    TextRenderer text;
+    Size one = text.measure("Hello", 14);
+    EXPECT_GT(one.width, 20);
+    EXPECT_GT(one.height, 14);
+    EXPECT_EQ(text.measure("Hello", 14), one);
+    EXPECT_EQ(text.cached_layouts(), 1u);
+    EXPECT_GT(text.measure("Hello", 28).width, one.width * 1.8);
+
+    TextStyle style{.size = 14, .line_height = 1.25};
+    Size wrapped = text.measure_style("a few words that wrap onto several lines", style, 80.0);
+    EXPECT_LE(wrapped.width, 80.0);
+    EXPECT_GT(wrapped.height, 3 * 14 * 1.2);
+
+    TextRenderer doubled(2.0);
+    EXPECT_NEAR(doubled.measure("Hello", 14).width, text.measure("Hello", 28).width, 0.5);
+}
+
+TEST(TextRenderer, TakesRemoteTextAsPlainTextAndSurvivesBadBytes)
+{
+    TextRenderer text;
+    Size markup = text.measure("<b>&amp;</b>", 14);
+    Size plain = text.measure("&", 14);
+    EXPECT_GT(markup.width, plain.width * 4);
+    EXPECT_GT(text.measure(std::string_view("a\0b\xff\xfe", 5), 14).width, 0);
+
+    Scene scene;
+    text.draw_text(scene, "<i>x</i>", {3, 4}, 12, white);
+    ASSERT_EQ(scene.ops().size(), 1u);
+    EXPECT_EQ(*std::get<TextOp>(scene.ops()[0]).text, "<i>x</i>");
+    EXPECT_EQ(std::get<TextOp>(scene.ops()[0]).origin, (Point{3, 4}));
+}
+
+TEST(Icons, CodesMapToTheIconFont)
+{
+    ASSERT_TRUE(icons::icon_font_family().has_value()) << "the Material Design icon font is not installed";
+    for (std::uint8_t code : {7, 9, 11, 19, 26, 27, 38, 42, 57, 58, 59, 60, 62, 63, 64, 67, 69, 73, 74, 78, 95}) {
+        auto glyph = icons::glyph(code);
+        ASSERT_TRUE(glyph.has_value()) << int(code);
+        EXPECT_GE(*glyph, 0xF000u);
+    }
+    EXPECT_FALSE(icons::glyph(icons::no_icon));
+    EXPECT_FALSE(icons::glyph(0));
+}
+
+TEST(Raster, FillsClipsLayersAndImagesAtThePixel)
+{
+    TextRenderer text;
+    Scene scene(40, 20);
+    scene.fill(RoundedRect{{0, 0, 20, 20}, 0}, Color{1, 0, 0, 1});
+    // Half-transparent layer clipped to the right half.
+    scene.push_layer(RoundedRect{{20, 0, 40, 20}, 0}, 0.5);
+    scene.fill(RoundedRect{{0, 0, 40, 20}, 0}, Color{0, 0, 1, 1});
+    scene.pop_layer();
+    auto image = raster::rasterize(scene, text, {40, 20, 1.0, black});
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->pixel(5, 5), 0xffff0000u);
+    std::uint32_t right = image->pixel(30, 5);
+    EXPECT_EQ(channel(right, 16), 0);
+    EXPECT_NEAR(channel(right, 0), 128, 1);
+    EXPECT_EQ(channel(right, 24), 255);
+
+    // A 2x2 image drawn at (4, 4) scaled by 2 covers 4..8.
+    auto pixels = make_image(2, 2);
+    ASSERT_TRUE(pixels);
+    pixels->argb.assign(4, 0xff00ff00u);
+    Scene with_image(16, 16);
+    with_image.draw_image(std::make_shared<const Image>(*pixels), Affine::translate(4, 4).then_after(Affine::scale(2, 2)));
+    auto drawn = raster::rasterize(with_image, text, {16, 16, 1.0, black});
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixel(5, 5), 0xff00ff00u);
+    EXPECT_EQ(drawn->pixel(9, 9), 0xff000000u);
+}
+
+TEST(Png, RoundTripsAndRefusesBadFiles)
+{
+    auto dir = std::filesystem::path(testing::TempDir()) / "kesto_png";
+    std::filesystem::create_directories(dir);
+    auto image = make_image(3, 2);
+    ASSERT_TRUE(image);
+    image->argb = {0xff102030u, 0xff405060u, 0x80402010u, 0x00000000u, 0xffffffffu, 0xff000000u};
+    auto path = (dir / "round.png").string();
+    ASSERT_TRUE(write_png(*image, path));
+    auto back = read_png(path);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->width, 3u);
+    EXPECT_EQ(back->height, 2u);
+    EXPECT_EQ(back->argb, image->argb);
+
+    auto junk = (dir / "junk.png").string();
+    std::ofstream(junk) << "not a png at all, just text";
+    EXPECT_FALSE(read_png(junk));
+    EXPECT_FALSE(read_png((dir / "missing.png").string()));
+
+    // A header that claims 100000 x 100000 pixels is refused before decoding.
+    static constexpr char header[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0";
+    std::string huge(header, sizeof header - 1);
+    auto huge_path = (dir / "huge.png").string();
+    std::ofstream(huge_path, std::ios::binary) << huge;
+    auto refused = read_png(huge_path);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("limit"), std::string::npos);
+    EXPECT_FALSE(make_image(max_image_side + 1, 1));
+}
+
+} // namespace
+} // namespace kesto_ui
