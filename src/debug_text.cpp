@@ -1,28 +1,10 @@
 #include "debug_text.hpp"
 
+#include "base/quote.hpp"
+
 namespace ambro {
 
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string quoted(std::string_view text) { return base::quoted(text); }
 
 DebugRecord& DebugRecord::raw(std::string_view name, std::string_view rendered)
 {

@@ -2,6 +2,8 @@
 
 #include "kesto_runtime/thread.hpp"
 
+#include "base/quote.hpp"
+
 #include <spdlog/cfg/env.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -33,27 +35,6 @@ bool needs_quotes(std::string_view value)
     });
 }
 
-void append_quoted(std::string& out, std::string_view value)
-{
-    out.push_back('"');
-    for (char c : value) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-}
-
 std::shared_ptr<spdlog::logger> logger_for(const std::string& target)
 {
     static std::once_flag configured;
@@ -80,7 +61,7 @@ std::string render(std::string_view message, const std::vector<Field>& fields)
         out += field.key;
         out.push_back('=');
         if (needs_quotes(field.value)) {
-            append_quoted(out, field.value);
+            out += base::quoted(field.value);
         } else {
             out += field.value;
         }
