@@ -3,9 +3,10 @@
 
 #include "skelda/response/search.hpp"
 
+#include "simdjson_baseline.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <simdjson.h>
 
 #include <cstdlib>
 #include <string>
@@ -89,18 +90,7 @@ BENCHMARK(BM_DecodeSearch)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParseOnly(benchmark::State& state)
 {
-    const std::string& body = reply();
-    simdjson::padded_string padded(body);
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        auto document = parser.parse(padded);
-        if (document.error()) {
-            state.SkipWithError(simdjson::error_message(document.error()));
-            return;
-        }
-        benchmark::DoNotOptimize(document.value_unsafe());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    skelda_bench::parse_only(state, reply());
 }
 BENCHMARK(BM_SimdjsonParseOnly)->Unit(benchmark::kMillisecond);
 

@@ -41,7 +41,6 @@ TEST(PhMetadataView, LenientRowsAndParts)
 
 struct Inner {
     std::string title;
-    friend bool operator==(const Inner&, const Inner&) = default;
     static json::Status json_decode(const json::Value& value, Inner& out)
     {
         static constexpr auto schema = json::record<Inner>("Inner", json::required<&Inner::title>("title"));

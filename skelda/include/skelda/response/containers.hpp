@@ -31,6 +31,33 @@ struct Tab {
     }
 };
 
+template <class T>
+struct SectionList {
+    json::ContentsContainer<json::SilentSkippingList<T>> section_list_renderer;
+
+    friend bool operator==(const SectionList&, const SectionList&) = default;
+    static json::Status json_decode(const json::Value& value, SectionList& out)
+    {
+        static constexpr auto schema = json::record<SectionList>(
+            "SectionList", json::required<&SectionList::section_list_renderer>("sectionListRenderer"));
+        return schema.decode(value, out);
+    }
+};
+
+// A list whose dropped elements are reported; `items` is the older name of `contents`.
+template <class T>
+struct ContentsRendererLogged {
+    json::ItemSkippingList<T> contents;
+
+    friend bool operator==(const ContentsRendererLogged&, const ContentsRendererLogged&) = default;
+    static json::Status json_decode(const json::Value& value, ContentsRendererLogged& out)
+    {
+        static constexpr auto schema = json::record<ContentsRendererLogged>(
+            "ContentsRendererLogged", json::required<&ContentsRendererLogged::contents>("contents", "items"));
+        return schema.decode(value, out);
+    }
+};
+
 // The browse page frame; tabs that fail to decode are dropped without a trace.
 template <class E>
 struct TwoColumnBrowseResults {

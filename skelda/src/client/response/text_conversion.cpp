@@ -189,18 +189,19 @@ json::Status JoinedText::decode(const json::Value& value, std::string& out)
     return {};
 }
 
-json::Status JoinedTextList::decode(const json::Value& value, std::vector<std::string>& out)
+json::Status RunComponents::decode(const json::Value& value, model::TextComponents& out)
 {
-    if (value.kind() != json::Kind::array) return std::unexpected(json::invalid_type(value, "a sequence"));
-    out.clear();
-    out.reserve(value.size());
-    std::size_t index = 0;
-    for (json::Value element : value.items()) {
-        if (auto status = JoinedText::decode(element, out.emplace_back()); !status) {
-            return std::unexpected(json::at(std::move(status.error()), index));
-        }
-        ++index;
-    }
+    RichTextInternal text;
+    if (auto status = RichTextInternal::json_decode(value, text); !status) return status;
+    out = runs_to_text_components(std::move(text));
+    return {};
+}
+
+json::Status AttributedComponents::decode(const json::Value& value, model::TextComponents& out)
+{
+    AttributedText text;
+    if (auto status = AttributedText::json_decode(value, text); !status) return status;
+    out = attributed_text_components(text);
     return {};
 }
 

@@ -1,0 +1,37 @@
+#include "skelda/response/video_comments.hpp"
+
+#include "json/document.hpp"
+#include "json/record.hpp"
+
+namespace skelda::response::video_details {
+
+json::Status AppendComments::json_decode(const json::Value& value, AppendComments& out)
+{
+    static constexpr auto schema = json::record<AppendComments>(
+        "AppendComments", json::required<&AppendComments::continuation_items>("continuationItems"));
+    return schema.decode(value, out);
+}
+
+json::Status CommentsContItem::json_decode(const json::Value& value, CommentsContItem& out)
+{
+    static constexpr auto schema = json::record<CommentsContItem>(
+        "CommentsContItem", json::required<&CommentsContItem::append_continuation_items_action>(
+                                "appendContinuationItemsAction", "reloadContinuationItemsCommand"));
+    return schema.decode(value, out);
+}
+
+json::Status VideoComments::json_decode(const json::Value& value, VideoComments& out)
+{
+    static constexpr auto schema = json::record<VideoComments>(
+        "VideoComments",
+        json::required<&VideoComments::on_response_received_endpoints>("onResponseReceivedEndpoints"),
+        json::optional<&VideoComments::framework_updates>("frameworkUpdates"));
+    return schema.decode(value, out);
+}
+
+std::expected<VideoComments, json::Error> decode_video_comments(std::string_view body)
+{
+    return json::decode_document<VideoComments>(body);
+}
+
+} // namespace skelda::response::video_details

@@ -1,0 +1,181 @@
+#include "skelda/response/video_comments.hpp"
+
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace skelda::response::video_details {
+namespace {
+
+using testing::error_of;
+using testing::fixture;
+using testing::parse;
+
+TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
+{
+    auto page = decode_video_comments(fixture("comments_page.json"));
+    ASSERT_TRUE(page) << page.error().text();
+
+    const auto& actions = page->on_response_received_endpoints;
+    ASSERT_EQ(actions.items.size(), 2u);
+    ASSERT_EQ(actions.warnings.size(), 1u);
+    EXPECT_EQ(actions.warnings[0].text,
+              R"(error deserializing item: {"appendContinuationItemsAction":{},"reloadContinuationItemsCommand":{"continuationItems":[]}})");
+
+    const auto& items = actions.items[0].append_continuation_items_action.continuation_items;
+    ASSERT_EQ(items.items.size(), 4u);
+    ASSERT_EQ(items.warnings.size(), 1u);
+    EXPECT_EQ(items.warnings[0].text, R"(error deserializing item: {"notACommentRenderer":{}})");
+
+    EXPECT_EQ(std::get<CommentListItem::CommentsHeaderRenderer>(items.items[0].value).count_text, "312 Comments");
+
+    const auto& thread = std::get<CommentThreadRenderer>(items.items[1].value);
+    EXPECT_EQ(thread.rendering_priority, CommentPriority::PinnedComment);
+    ASSERT_TRUE(thread.comment);
+    const auto& comment = thread.comment->comment_renderer;
+    EXPECT_EQ(comment.author_text, "@alice");
+    ASSERT_TRUE(comment.author_endpoint);
+    ASSERT_EQ(comment.content_text.size(), 2u);
+    EXPECT_EQ(comment.content_text[1].text, "talk");
+    EXPECT_EQ(comment.published_time_text, "2 days ago");
+    EXPECT_EQ(comment.comment_id, "Ugw-alice");
+    EXPECT_EQ(comment.reply_count, 2u);
+    EXPECT_EQ(comment.vote_count, "1.2K");
+    ASSERT_TRUE(comment.author_comment_badge);
+    ASSERT_TRUE(comment.action_buttons.comment_action_buttons_renderer.creator_heart);
+    EXPECT_TRUE(comment.action_buttons.comment_action_buttons_renderer.creator_heart->creator_heart_renderer.is_hearted);
+    const auto& replies = thread.replies.comment_replies_renderer.contents.items;
+    ASSERT_EQ(replies.size(), 1u);
+    const auto& reply = std::get<CommentRenderer>(replies[0].value);
+    EXPECT_TRUE(reply.author_is_channel_owner);
+    EXPECT_FALSE(reply.author_text);
+    EXPECT_TRUE(reply.content_text.empty());
+    EXPECT_FALSE(reply.action_buttons.comment_action_buttons_renderer.creator_heart);
+
+    const auto& view_thread = std::get<CommentThreadRenderer>(items.items[2].value);
+    EXPECT_FALSE(view_thread.comment);
+    EXPECT_EQ(view_thread.rendering_priority, CommentPriority::Unknown);
+    ASSERT_TRUE(view_thread.comment_view_model);
+    const auto& view_model = view_thread.comment_view_model->comment_view_model;
+    EXPECT_EQ(view_model.comment_key, "key-comment-carol");
+
+    const auto& more = std::get<ContinuationItemVariants>(items.items[3].value);
+    EXPECT_TRUE(std::holds_alternative<ContinuationItemVariants::Button>(more.value));
+    EXPECT_EQ(*more.endpoint().token(), "page-2");
+    const auto& appended = actions.items[1].append_continuation_items_action.continuation_items.items;
+    EXPECT_EQ(*std::get<ContinuationItemVariants>(appended.at(0).value).endpoint().token(), "page-2b");
+
+    ASSERT_TRUE(page->framework_updates);
+    const auto& mutations = page->framework_updates->entity_batch_update.mutations;
+    EXPECT_EQ(mutations.entries.size(), 4u);
+    const auto* entity = mutations.find(view_model.comment_key);
+    ASSERT_NE(entity, nullptr);
+    const auto& payload = std::get<CommentEntityPayload>(entity->value);
+    EXPECT_EQ(payload.properties.published_time, "3 hours ago (edited)");
+    EXPECT_EQ(payload.properties.content.at(0).text, "First \xF0\x9F\x8E\x89 (edited)");
+    EXPECT_FALSE(payload.author);
+    EXPECT_EQ(payload.toolbar.like_count_notliked, "7");
+    EXPECT_EQ(payload.avatar.image.thumbnails.size(), 1u);
+    const auto* surface = mutations.find(view_model.comment_surface_key);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_FALSE(std::get<CommentSurfaceEntityPayload>(surface->value).voice_reply_container_view_model);
+    const auto* toolbar = mutations.find(view_model.toolbar_state_key);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(std::get<Payload::EngagementToolbarStateEntityPayload>(toolbar->value).heart_state, HeartState::Hearted);
+    ASSERT_NE(mutations.find("key-other"), nullptr);
+    EXPECT_TRUE(std::holds_alternative<json::Skipped>(mutations.find("key-other")->value));
+    EXPECT_EQ(mutations.find("key-broken"), nullptr);
+    ASSERT_EQ(mutations.warnings.size(), 2u);
+    EXPECT_EQ(mutations.warnings[0].text, R"(error deserializing item: "bare-string")");
+    EXPECT_EQ(mutations.warnings[1].text,
+              R"(error deserializing item: {"entityKey":"key-broken","payload":{"engagementToolbarStateEntityPayload":{"heartState":"TOOLBAR_HEART_STATE_MAYBE"}}})");
+}
+
+TEST(VideoCommentsDocument, DocumentLevelOutcomes)
+{
+    struct Case {
+        const char* body;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"({"onResponseReceivedEndpoints":[]})", "decoded"},
+        {R"({"onResponseReceivedEndpoints":[],"frameworkUpdates":null})", "decoded"},
+        {R"({})", "missing field `onResponseReceivedEndpoints`"},
+        {R"([[]])", "invalid length 1, expected struct VideoComments with 2 elements"},
+        {R"({"onResponseReceivedEndpoints":[],"frameworkUpdates":{}})", "missing field `entityBatchUpdate`"},
+        {R"({"onResponseReceivedEndpoints":[],"frameworkUpdates":{"entityBatchUpdate":{}}})",
+         "missing field `mutations`"},
+        {R"({"onResponseReceivedEndpoints":[],"frameworkUpdates":{"entityBatchUpdate":{"mutations":{}}}})",
+         "invalid type: map, expected sequence of entity mutations"},
+        {R"({"onResponseReceivedEndpoints":[],"frameworkUpdates":{"entityBatchUpdate":{"mutations":[]}}})", "decoded"},
+        {R"("text")", "invalid type: string \"text\", expected struct VideoComments"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of<VideoComments>(c.body), c.outcome) << c.body;
+}
+
+TEST(CommentListItems, ShapesOfItemsAndComments)
+{
+    const std::string buttons = R"("actionButtons":{"commentActionButtonsRenderer":{}})";
+    const std::string base = R"("contentText":{"runs":[]},"publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" + buttons;
+    struct Case {
+        std::string body;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"({"commentsHeaderRenderer":[]})", "decoded"},
+        {R"({"commentsHeaderRenderer":[{"simpleText":"5"}]})", "decoded"},
+        {R"({"commentsHeaderRenderer":[null,null]})", "invalid length 2, expected 1 element in sequence"},
+        {R"({"commentsHeaderRenderer":"x"})", "invalid type: string \"x\", expected struct variant"},
+        {R"({"continuationItemRenderer":{}})", "data did not match any variant of untagged enum ContinuationItemVariants"},
+        {R"("commentRenderer")", "invalid type: unit variant, expected newtype variant"},
+        {R"({"commentRenderer":{},"commentViewModel":{}})", "invalid value: map, expected map with a single key"},
+        {"{\"commentRenderer\":{" + base + "}}", "decoded"},
+        {"{\"commentRenderer\":{" + base + R"(,"authorText":5,"authorEndpoint":"x"}})", "decoded"},
+        {"{\"commentRenderer\":{" + base + R"(,"replyCount":-1}})", "invalid value: integer `-1`, expected u64"},
+        {"{\"commentRenderer\":{" + base + R"(,"replyCount":"3"}})", "invalid type: string \"3\", expected u64"},
+        {"{\"commentRenderer\":{" + base + R"(,"voteCount":null}})", "decoded"},
+        {"{\"commentRenderer\":{" + base + R"(,"voteCount":3}})", "data did not match any variant of untagged enum Text"},
+        {"{\"commentRenderer\":{" + base + R"(,"contentText":"plain"}})", "duplicate field `contentText`"},
+        {R"({"commentRenderer":{"contentText":"plain","publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" + buttons + "}}",
+         "invalid type: string \"plain\", expected struct RichTextInternal"},
+        {R"({"commentRenderer":{"contentText":{"runs":[]},"publishedTimeText":5,"commentId":"c","authorIsChannelOwner":false,)" + buttons + "}}",
+         "data did not match any variant of untagged enum Text"},
+        {"{\"commentRenderer\":{" + base + R"(,"actionButtons":{}}})", "duplicate field `actionButtons`"},
+        {R"({"commentThreadRenderer":{}})", "decoded"},
+        {R"({"commentThreadRenderer":{"replies":{}}})", "missing field `commentRepliesRenderer`"},
+        {R"({"commentThreadRenderer":{"renderingPriority":5}})", "decoded"},
+        {R"({"commentThreadRenderer":{"comment":{}}})", "missing field `commentRenderer`"},
+        {R"({"commentViewModel":{"commentId":"a","commentKey":"b","commentSurfaceKey":"c"}})",
+         "missing field `toolbarStateKey`"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of<CommentListItem>(c.body), c.outcome) << c.body;
+}
+
+TEST(CommentEntityPayloads, PayloadForms)
+{
+    struct Case {
+        const char* body;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"({"none":{"anything":true}})", "decoded"},
+        {R"({"commentEntityPayload":{},"none":{}})", "invalid value: map, expected map with a single key"},
+        {R"("commentEntityPayload")", "invalid type: unit variant, expected newtype variant"},
+        {R"("engagementToolbarStateEntityPayload")", "invalid type: unit variant, expected struct variant"},
+        {R"({"engagementToolbarStateEntityPayload":{"heartState":"TOOLBAR_HEART_STATE_UNHEARTED"}})", "decoded"},
+        {R"({"commentEntityPayload":{"properties":{"content":{"content":"x"},"publishedTime":"now"},"toolbar":{"likeCountNotliked":1,"replyCount":"0"}}})",
+         "invalid type: integer `1`, expected a string"},
+        {R"({"commentSurfaceEntityPayload":{"voiceReplyContainerViewModel":{"voiceReplyContainerViewModel":{}}}})",
+         "missing field `transcriptText`"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of<Payload>(c.body), c.outcome) << c.body;
+
+    auto author = parse<CommentAuthor>(R"({"channelId":"UC1","displayName":"@d"})");
+    ASSERT_TRUE(author);
+    EXPECT_FALSE(author->is_verified || author->is_artist || author->is_creator);
+}
+
+} // namespace
+} // namespace skelda::response::video_details
