@@ -12,6 +12,14 @@ constexpr std::array<std::string_view, 7> document_keys{
 constexpr std::array<std::string_view, 3> mode_texts{"skip", "show", "disabled"};
 } // namespace
 
+std::string_view display_label(SponsorCategory category)
+{
+    static constexpr std::array<std::string_view, 8> labels{
+        "Sponsor",          "Self-promo",      "Interaction reminder", "Intermission / intro",
+        "Endcards / outro", "Preview / recap", "Non-music section",    "Filler tangent"};
+    return labels[static_cast<std::size_t>(category)];
+}
+
 std::string_view api_key(SponsorCategory category)
 {
     return api_keys[static_cast<std::size_t>(category)];

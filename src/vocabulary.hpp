@@ -70,6 +70,8 @@ constexpr std::string_view name_of(SettingFlag flag)
 // The key of the category in the SponsorBlock API and in the settings' category map.
 std::string_view api_key(SponsorCategory category);
 std::optional<SponsorCategory> sponsor_category_from_api_key(std::string_view key);
+// "Self-promo", "Intermission / intro", ...
+std::string_view display_label(SponsorCategory category);
 
 // The key under which the shared library document stores the flag.
 std::string_view document_key(SettingFlag flag);
