@@ -1,6 +1,7 @@
 #include "kesto_safewrite/safewrite.hpp"
 
 #include "base/hex.hpp"
+#include "base/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,21 +26,7 @@ bool take_fault(testing::Fault at)
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = base::UniqueFd;
 
 WriteResult create_parents(const std::filesystem::path& dir)
 {

@@ -1,5 +1,7 @@
 #include "kesto_spawn/run.hpp"
 
+#include "base/unique_fd.hpp"
+
 #include <fmt/format.h>
 
 #include <fcntl.h>
@@ -22,28 +24,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = base::UniqueFd;
 
 struct Pipe {
     Fd read;
