@@ -11,9 +11,21 @@ namespace base::unicode {
 std::string to_lower(std::string_view text)
 {
     std::string valid = utf8::is_valid(text) ? std::string(text) : utf8::to_lossy(text);
-    std::unique_ptr<gchar, decltype(&g_free)> lowered(
-        g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())), &g_free);
-    return lowered ? std::string(lowered.get()) : std::string();
+    // GLib answers a C string, so lower each NUL-separated piece and keep the NULs between them.
+    std::string out;
+    out.reserve(valid.size());
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = valid.find('\0', start);
+        std::string_view piece = std::string_view(valid).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::unique_ptr<gchar, decltype(&g_free)> lowered(
+            g_utf8_strdown(piece.data(), static_cast<gssize>(piece.size())), &g_free);
+        if (lowered) out += lowered.get();
+        if (end == std::string::npos) break;
+        out.push_back('\0');
+        start = end + 1;
+    }
+    return out;
 }
 
 bool is_space(char32_t code_point)

@@ -15,6 +15,7 @@ TEST(Unicode, LowerCasesFullUnicode)
         {"\xC4\xB0", "i\xCC\x87"},                                // İ → i + combining dot
         {"already lower 123", "already lower 123"},
         {"bad\xFF", "bad\xEF\xBF\xBD"},
+        {std::string_view("A\0B\0", 4), std::string_view("a\0b\0", 4)},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(to_lower(input), expected) << input;

@@ -1,5 +1,6 @@
 #include "kesto_safewrite/safewrite.hpp"
 
+#include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,8 @@ namespace kesto_safewrite {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-mode_t mode_of(const fs::path& path)
-{
-    struct stat info{};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
-}
+using test_support::mode_of;
+using test_support::read_file;
 
 std::size_t entries_in(const fs::path& dir)
 {

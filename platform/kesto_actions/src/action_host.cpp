@@ -1,0 +1,54 @@
+#include "kesto_actions/action_host.hpp"
+
+#include "automerge/document.hpp"
+#include "automerge/transaction.hpp"
+#include "kesto_runtime/log.hpp"
+
+namespace kesto_actions {
+namespace {
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("kesto_actions");
+    return instance;
+}
+
+std::expected<DispatchReport, ActionError> dispatch(automerge::Document& document, const ActionContext& context,
+                                                    const EncodedAction& encoded, const ActionRegistry& registry)
+{
+    const ActionDecoder* decoder = registry.find(encoded.contract);
+    if (decoder == nullptr) return std::unexpected(ActionError{ActionError::Kind::UnknownContract, encoded.contract});
+    auto action = (*decoder)(encoded.json);
+    if (!action) return std::unexpected(action.error());
+    if (!*action) return std::unexpected(ActionError{ActionError::Kind::Decode, "decoder returned no action"});
+
+    DispatchReport report{document.heads(), {}, (*action)->is_collaborative()};
+    automerge::Transaction transaction = document.transaction();
+    auto applied = (*action)->apply(transaction);
+    if (!applied) {
+        transaction.rollback();
+        return std::unexpected(applied.error());
+    }
+    transaction.commit(automerge::CommitOptions{.message = context.label, .time = std::nullopt});
+    report.heads_after = document.heads();
+    return report;
+}
+
+} // namespace
+
+std::expected<DispatchReport, ActionError> ActionHost::dispatch_with_context(automerge::Document& document,
+                                                                             const ActionContext& context,
+                                                                             const EncodedAction& action) const
+{
+    auto result = dispatch(document, context, action, registry_);
+    if (!result) {
+        logger().warn("action dispatch failed", {kesto_runtime::log::field("app_id", context.app_id),
+                                                 kesto_runtime::log::field("actor", context.actor),
+                                                 kesto_runtime::log::field("label", context.label),
+                                                 kesto_runtime::log::field("contract", action.contract),
+                                                 kesto_runtime::log::field("error", result.error().text())});
+    }
+    return result;
+}
+
+} // namespace kesto_actions

@@ -1,0 +1,28 @@
+#pragma once
+
+// Small readers and writers over Automerge maps shared by the library and history documents.
+
+#include "automerge/document.hpp"
+#include "automerge/transaction.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ambro {
+
+// The map under `key`; anything else there (or nothing) is replaced by a new empty map.
+std::expected<automerge::ObjId, automerge::Error> ensure_child_map(automerge::Transaction& transaction,
+                                                                   const automerge::ObjId& parent,
+                                                                   std::string_view key);
+
+// Readers: nothing when the key is absent, holds another type or cannot be read.
+std::optional<automerge::ObjId> child_map(const automerge::Document& document, const automerge::ObjId& parent,
+                                          std::string_view key);
+std::optional<bool> bool_value(const automerge::Value& value);
+std::optional<std::string> text_value(const automerge::Value& value);
+std::optional<automerge::Value> value_at(const automerge::Document& document, const automerge::ObjId& parent,
+                                         std::string_view key);
+
+} // namespace ambro

@@ -1,0 +1,71 @@
+#include "owned_file.hpp"
+
+#include "base/unique_fd.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace ambro {
+namespace {
+
+using Descriptor = base::UniqueFd;
+
+std::string errno_text(int error) { return std::system_category().message(error); }
+
+} // namespace
+
+std::expected<void, std::string> check_owned_regular(const struct ::stat& info, std::size_t max_bytes)
+{
+    if (!S_ISREG(info.st_mode)) return std::unexpected("history target is not a regular file");
+    if (info.st_uid != ::geteuid()) return std::unexpected("history file is not owned by the current user");
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return std::unexpected("history file exceeds size limit");
+    return {};
+}
+
+std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::path& path, const OwnedFileRead& how)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return std::unexpected(errno_text(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno_text(errno));
+    if (auto checked = check_owned_regular(info, how.max_bytes); !checked) return std::unexpected(checked.error());
+    if (how.expected && *how.expected != FileIdentity{info.st_dev, info.st_ino})
+        return std::unexpected("history target changed while opening");
+    if (how.enforce_private_mode && (info.st_mode & 0777) != 0600) {
+        struct stat after {};
+        if (::fchmod(fd.get(), 0600) != 0 || ::fstat(fd.get(), &after) != 0 || (after.st_mode & 0777) != 0600)
+            return std::unexpected("could not enforce owner-only history file permissions");
+    }
+    // One byte past the cap tells a file that grew after the check from one that fits.
+    base::Bytes bytes(how.max_bytes + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::unexpected(errno_text(errno));
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > how.max_bytes) return std::unexpected("history read exceeds size limit");
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::unexpected(error.message());
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errno_text(errno));
+    if (::fchmod(fd.get(), 0700) != 0) return std::unexpected(errno_text(errno));
+    return {};
+}
+
+} // namespace ambro
