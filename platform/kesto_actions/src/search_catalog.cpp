@@ -43,7 +43,7 @@ std::string collapse_whitespace(std::string_view text)
 
 std::string normalize_search_text(std::string_view text)
 {
-    // Lower-casing works on C strings, so the NUL field separators are turned into spaces first.
+    // The NUL between indexed fields separates words like white space does.
     std::string spaced(text);
     std::replace(spaced.begin(), spaced.end(), '\0', ' ');
     return collapse_whitespace(base::unicode::to_lower(spaced));
