@@ -1,14 +1,13 @@
 #include "action_resources.hpp"
 
 #include "action_json.hpp"
+#include "test_support/files.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace ambro {
 namespace {
@@ -74,9 +73,8 @@ SyncStatus available_status()
 void expect_golden(const std::string& name, const std::string& actual)
 {
     const fs::path path = fs::path(AMBRO_SOURCE_DIR) / "tests" / "fixtures" / "resources" / name;
-    if (std::getenv("AMBRO_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    std::string expected{std::istreambuf_iterator<char>(in), {}};
+    if (std::getenv("AMBRO_UPDATE_GOLDEN") != nullptr) test_support::write_file(path, actual);
+    std::string expected = test_support::read_file(path);
     EXPECT_EQ(actual, expected) << "golden " << name << " differs (AMBRO_UPDATE_GOLDEN=1 rewrites it)";
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "json/document.hpp"
+#include "test_support/files.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -25,10 +24,7 @@ std::string error_of(std::string_view text)
 
 inline std::string fixture(std::string_view name)
 {
-    std::ifstream file(std::string(AMBRO_SOURCE_DIR) + "/skelda/tests/fixtures/" + std::string(name), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
 }
 
 } // namespace skelda::testing
