@@ -1,9 +1,9 @@
 #include "action_json.hpp"
 
 #include "action_schema.hpp"
-#include "json_error_position.hpp"
 
 #include "json/json.hpp"
+#include "json/locate.hpp"
 
 #include <type_traits>
 
@@ -64,12 +64,8 @@ json::Tree tree_of(const ViewRoute& route)
 template <class Holder>
 std::expected<decltype(Holder::value), std::string> decode_text(std::string_view text)
 {
-    auto decoded = json::decode_document<Holder>(text);
-    if (!decoded) {
-        json::Error error = std::move(decoded.error());
-        error.position = stream_position(text, error);
-        return std::unexpected(error.text());
-    }
+    auto decoded = json::decode_document_located<Holder>(text);
+    if (!decoded) return std::unexpected(decoded.error().text());
     return std::move(decoded->value);
 }
 

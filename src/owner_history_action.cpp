@@ -2,10 +2,10 @@
 
 #include "debug_text.hpp"
 #include "document_maps.hpp"
-#include "json_error_position.hpp"
 
 #include "json/encode.hpp"
 #include "json/json.hpp"
+#include "json/locate.hpp"
 
 #include <fmt/format.h>
 
@@ -54,12 +54,8 @@ struct ActionHolder {
 template <class T>
 std::expected<T, std::string> decode_text(std::string_view text)
 {
-    auto decoded = json::decode_document<T>(text);
-    if (!decoded) {
-        json::Error error = std::move(decoded.error());
-        error.position = stream_position(text, error);
-        return std::unexpected(error.text());
-    }
+    auto decoded = json::decode_document_located<T>(text);
+    if (!decoded) return std::unexpected(decoded.error().text());
     return std::move(*decoded);
 }
 

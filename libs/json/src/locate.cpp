@@ -26,6 +26,29 @@ public:
         return pos_;
     }
 
+    // End of the `occurrence`-th key named `wanted` (of the first key when `wanted` is null) of
+    // the object that `path` leads to.
+    std::optional<std::size_t> key_end(std::span<const PathStep> path, const std::string* wanted, int occurrence)
+    {
+        skip_whitespace();
+        for (const PathStep& step : path) {
+            bool entered = std::holds_alternative<std::string>(step) ? enter_member(std::get<std::string>(step))
+                                                                      : enter_item(std::get<std::size_t>(step));
+            if (!entered) return std::nullopt;
+        }
+        if (!expect('{')) return std::nullopt;
+        skip_whitespace();
+        int seen = 0;
+        while (!at_end() && text_[pos_] == '"') {
+            std::string key;
+            if (!read_string(&key)) return std::nullopt;
+            if (!wanted || (key == *wanted && ++seen == occurrence)) return pos_;
+            if (!expect(':') || !skip_value() || !expect(',')) return std::nullopt;
+            skip_whitespace();
+        }
+        return std::nullopt;
+    }
+
 private:
     bool at_end() const { return pos_ >= text_.size(); }
 
@@ -166,8 +189,33 @@ std::optional<Position> locate(std::string_view text, std::span<const PathStep> 
     auto end = Walker(text).end_of(path);
     if (!end) return std::nullopt;
     // The reader stands on the value's last byte, which is the column it reports.
-    Position position = detail::position_at(text, *end - 1);
-    return position;
+    return detail::position_at(text, *end - 1);
+}
+
+namespace {
+std::optional<std::string> backquoted_after(std::string_view message, std::string_view prefix)
+{
+    if (!message.starts_with(prefix)) return std::nullopt;
+    std::string_view rest = message.substr(prefix.size());
+    std::size_t close = rest.find('`');
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(0, close));
+}
+} // namespace
+
+std::optional<Position> locate_error(std::string_view text, const Error& error)
+{
+    if (error.position) return error.position;
+    // A streaming reader reports an unknown variant right after the variant's key, and a
+    // duplicate field right after the repeated key; everything else after the failing value.
+    std::optional<std::size_t> key;
+    if (error.message.starts_with("unknown variant")) {
+        key = Walker(text).key_end(error.path, nullptr, 1);
+    } else if (auto name = backquoted_after(error.message, "duplicate field `")) {
+        key = Walker(text).key_end(error.path, &*name, 2);
+    }
+    if (key) return detail::position_at(text, *key - 1);
+    return locate(text, error.path);
 }
 
 } // namespace json

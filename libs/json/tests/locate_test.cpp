@@ -34,5 +34,28 @@ TEST(JsonLocate, FollowsEscapedKeysAndIndices)
     EXPECT_FALSE(locate(text, std::vector<PathStep>{std::size_t{0}}));
 }
 
+TEST(JsonLocate, ErrorsStandWhereAStreamingReaderReportsThem)
+{
+    Error unknown = custom_error("unknown variant `Nope`, expected one of `A`");
+    EXPECT_EQ(locate_error(R"({"Nope" : {"x":1}})", unknown), (Position{1, 7}));
+    EXPECT_EQ(locate_error(R"("Nope")", unknown), (Position{1, 6}));
+
+    Error duplicate = custom_error("duplicate field `a`");
+    duplicate.path = {std::string("outer")};
+    EXPECT_EQ(locate_error(R"({"outer":{"a":1,"b":2,"a":3}})", duplicate), (Position{1, 25}));
+
+    Error typed = custom_error("invalid type: integer `1`, expected a string");
+    typed.path = {std::string("a")};
+    EXPECT_EQ(locate_error(R"({"a":1})", typed), (Position{1, 6}));
+
+    Error reader = custom_error("trailing characters");
+    reader.position = Position{3, 4};
+    EXPECT_EQ(locate_error("ignored", reader), (Position{3, 4}));
+
+    auto located = decode_document_located<Action>(R"({"SetLiked":["abc"]})");
+    ASSERT_FALSE(located.has_value());
+    EXPECT_EQ(located.error().position, (Position{1, 19}));
+}
+
 } // namespace
 } // namespace json::testing

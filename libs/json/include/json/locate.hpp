@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/document.hpp"
 #include "json/error.hpp"
 
 #include <optional>
@@ -13,5 +14,18 @@ namespace json {
 // append a position to decoding errors (Error::position is empty for those); nullopt when the
 // text holds no value at that path.
 std::optional<Position> locate(std::string_view text, std::span<const PathStep> path);
+
+// Where a streaming reader would report `error`, decoded from `text`: its own position when it has
+// one; right after the key for an unknown variant or a duplicate field; else as `locate`.
+std::optional<Position> locate_error(std::string_view text, const Error& error);
+
+// `decode_document` for small texts whose every error must name a position (action payloads).
+template <class T>
+std::expected<T, Error> decode_document_located(std::string_view text)
+{
+    auto decoded = decode_document<T>(text);
+    if (!decoded) decoded.error().position = locate_error(text, decoded.error());
+    return decoded;
+}
 
 } // namespace json
