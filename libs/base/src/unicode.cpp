@@ -48,4 +48,14 @@ std::string_view trim(std::string_view text)
     return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
+std::string_view trim_start(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        if (!is_space(utf8::decode_at(text, pos))) return text.substr(at);
+    }
+    return {};
+}
+
 } // namespace base::unicode

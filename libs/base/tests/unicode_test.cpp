@@ -36,6 +36,8 @@ TEST(Unicode, TrimsUnicodeWhiteSpace)
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(trim(input), expected) << input;
     }
+    EXPECT_EQ(trim_start("\xE3\x80\x80 a b "), "a b ");
+    EXPECT_EQ(trim_start(" \t"), "");
 }
 
 } // namespace

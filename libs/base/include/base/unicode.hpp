@@ -12,5 +12,7 @@ bool is_space(char32_t code_point);
 
 // Removes Unicode white space from both ends of valid UTF-8 text.
 std::string_view trim(std::string_view text);
+// Removes Unicode white space from the start only.
+std::string_view trim_start(std::string_view text);
 
 } // namespace base::unicode

@@ -24,16 +24,6 @@ struct AttributedRun {
     std::uint64_t length = 0;
 };
 
-std::string_view trim_start_spaces(std::string_view text)
-{
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t at = pos;
-        if (!base::unicode::is_space(base::utf8::decode_at(text, pos))) return text.substr(at);
-    }
-    return {};
-}
-
 // Trimmed, with no-break spaces made plain.
 std::string clean_command_text(std::string_view text)
 {
@@ -55,7 +45,7 @@ std::string clean_command_text(std::string_view text)
 
 std::string_view first_word(std::string_view text)
 {
-    text = trim_start_spaces(text);
+    text = base::unicode::trim_start(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t at = pos;
@@ -71,7 +61,7 @@ std::string command_run_text(const CommandRun& run, std::string_view raw)
     std::string_view view = cleaned;
     std::size_t prefix = view.starts_with("/") ? 1 : view.starts_with("\u2022") ? 3 : 0;
     if (prefix == 0) return cleaned;
-    std::string_view name = trim_start_spaces(view.substr(prefix));
+    std::string_view name = base::unicode::trim_start(view.substr(prefix));
     bool is_url = std::holds_alternative<NavigationEndpoint::Url>(run.on_tap.innertube_command.value);
     if (is_url && run.on_tap_options) {
         std::string_view word = first_word(run.on_tap_options->accessibility_info.accessibility_label);
