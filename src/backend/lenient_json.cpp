@@ -75,6 +75,16 @@ std::uint64_t integer(const json::Tree& object, std::string_view key)
     return value ? integer_of(*value) : 0;
 }
 
+std::optional<std::uint64_t> non_negative_integer(const json::Tree& object, std::string_view key)
+{
+    const json::Tree* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (const auto* unsigned_value = std::get_if<std::uint64_t>(&value->value)) return *unsigned_value;
+    const auto* signed_value = std::get_if<std::int64_t>(&value->value);
+    if (!signed_value || *signed_value < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*signed_value);
+}
+
 double number(const json::Tree& object, std::string_view key)
 {
     const json::Tree* value = member(object, key);

@@ -22,6 +22,8 @@ std::string text(const json::Tree& object, std::string_view key);
 std::string first_text(const json::Tree& object, std::initializer_list<std::string_view> keys);
 // A non-negative JSON integer, else 0.
 std::uint64_t integer(const json::Tree& object, std::string_view key);
+// The value when it is a non-negative JSON integer.
+std::optional<std::uint64_t> non_negative_integer(const json::Tree& object, std::string_view key);
 // Any JSON number as a double, else 0.
 double number(const json::Tree& object, std::string_view key);
 // The value when it is a JSON boolean.

@@ -225,11 +225,7 @@ api::PlaylistPage playlist_page(const json::Tree& result, std::string_view reque
     if (!videos.empty()) playlist.thumbnail_url = videos.front().thumbnail_url;
     playlist.seed = playlist.id;
     for (const Video& video : videos) playlist.video_ids.push_back(video.id);
-    const json::Tree* count = member(result, "playlist_count");
-    bool counted = count && (std::holds_alternative<std::uint64_t>(count->value) ||
-                             (std::holds_alternative<std::int64_t>(count->value) &&
-                              std::get<std::int64_t>(count->value) >= 0));
-    playlist.video_count = counted ? integer_of(*count) : videos.size();
+    playlist.video_count = non_negative_integer(result, "playlist_count").value_or(videos.size());
     return api::PlaylistPage{std::move(playlist), std::move(videos)};
 }
 
