@@ -16,7 +16,14 @@ namespace {
 
 using fakes::FakeWorld;
 
-TEST(FetchLink, WorkerRunsOnTheNamedThread)
+// The HTTP library initialises itself on the first client built. Done here on the test's own
+// thread, its per-thread state does not live on a detached worker that may outlast the test.
+class FetchLinkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(kesto_net::http::blocking_client().build()); }
+};
+
+TEST_F(FetchLinkTest, WorkerRunsOnTheNamedThread)
 {
     std::promise<std::string> name;
     FetchServices services = FakeWorld{}.services();
@@ -46,7 +53,7 @@ TEST(FetchLink, WorkerRunsOnTheNamedThread)
     }
 }
 
-TEST(FetchLink, FullRequestChannelHandsTheRequestBack)
+TEST_F(FetchLinkTest, FullRequestChannelHandsTheRequestBack)
 {
     // The first search blocks the worker until released, so queued requests pile up behind it.
     std::promise<void> entered;
@@ -80,7 +87,7 @@ TEST(FetchLink, FullRequestChannelHandsTheRequestBack)
     EXPECT_EQ(notes, 3 + fetch_request_capacity);
 }
 
-TEST(FetchLink, ThreadThatCannotStartLeavesAClosedLink)
+TEST_F(FetchLinkTest, ThreadThatCannotStartLeavesAClosedLink)
 {
     kesto_runtime::log::Capture capture;
     auto cannot_start = [](std::string, std::function<void()>) -> std::thread {
