@@ -106,12 +106,13 @@ Lines run_worker(const FakeWorld& world, std::vector<FetchRequest> requests)
     auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
     std::thread worker(run_fetch_worker, std::move(event_channel.sender), std::move(request_channel.receiver),
                        world.services());
-    {
-        auto sender = std::move(request_channel.sender);
+    // Fed from a thread of its own, so a full event channel cannot stall the feeding.
+    std::thread feeder([sender = std::move(request_channel.sender), requests = std::move(requests)]() mutable {
         for (auto& request : requests) EXPECT_TRUE(sender.send(std::move(request)));
-    }
+    });
     Lines lines;
     while (auto event = event_channel.receiver.recv()) lines.push_back(summary(*event));
+    feeder.join();
     worker.join();
     return lines;
 }
@@ -427,6 +428,18 @@ TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
     }
     worker.join();
     EXPECT_EQ(world.calls->size(), 200u);
+}
+
+TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
+{
+    // Far more events than the event channel holds: the worker waits for room instead of dropping.
+    FakeWorld world = ytdlp_only();
+    std::vector<FetchRequest> requests;
+    for (int i = 0; i < 300; ++i) requests.push_back(fetch_request::Channel{"UC" + std::to_string(i)});
+    Lines lines = run_worker(world, std::move(requests));
+    ASSERT_EQ(lines.size(), 302u);
+    EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
+    EXPECT_EQ(lines.back(), "note live Channel(\"UC299\"): not scripted");
 }
 
 } // namespace
