@@ -147,10 +147,10 @@ TEST(YtDlpChannel, RecordAndUploadsAdoptTheChannel)
     auto result = parsed(R"({"id":"UCxyz","title":"Chan Title","channel_follower_count":1200,
         "channel_is_verified":true,"description":"about",
         "entries":[{"id":"v1","channel":"Unknown"},{"id":"v2","uploader":"Guest"},{"id":"v3"}]})");
-    Channel channel = channel_record(result, "@asked");
+    Channel channel = channel_record(result);
     EXPECT_EQ(channel.id, "UCxyz");
     EXPECT_EQ(channel.name, "Chan Title");
-    EXPECT_EQ(channel.handle, "@asked");
+    EXPECT_EQ(channel.handle, "UCxyz"); // no uploader or channel id: the id itself
     EXPECT_EQ(channel.subscribers, 1200u);
     EXPECT_TRUE(channel.verified);
     EXPECT_EQ(channel.seed, "UCxyz");

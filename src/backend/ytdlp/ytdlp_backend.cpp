@@ -221,7 +221,7 @@ std::expected<api::Feed, BackendError> YtDlpBackend::channel(std::string_view ch
     if (!url) return std::unexpected(std::move(url.error()));
     auto result = listing(listing_args(std::move(*url), true), 90s);
     if (!result) return std::unexpected(std::move(result.error()));
-    Channel record = channel_record(*result, channel_id);
+    Channel record = channel_record(*result);
     std::vector<Video> uploads = entries(*result, "Channel", settings_.endpoints, settings_.now());
     adopt_channel(uploads, record);
     return api::feed::Channel{std::move(record), std::move(uploads)};

@@ -189,13 +189,13 @@ std::vector<Video> entries(const json::Tree& result, std::string_view label, con
     return videos;
 }
 
-Channel channel_record(const json::Tree& result, std::string_view requested_id)
+Channel channel_record(const json::Tree& result)
 {
     Channel channel;
     channel.id = first_text(result, {"channel_id", "id"});
     channel.name = first_text(result, {"channel", "uploader", "title"});
     channel.handle = first_text(result, {"uploader_id", "channel_id"});
-    if (channel.handle.empty()) channel.handle = std::string(requested_id);
+    if (channel.handle.empty()) channel.handle = channel.id;
     channel.subscribers = integer(result, "channel_follower_count");
     channel.verified = boolean(result, "channel_is_verified").value_or(false);
     channel.description = text(result, "description");

@@ -39,8 +39,8 @@ Video entry_to_video(const json::Tree& entry, std::string_view label, const Serv
 std::vector<Video> entries(const json::Tree& result, std::string_view label, const ServiceEndpoints& endpoints,
                            WallTime now);
 
-// The channel described by a channel listing; `requested_id` is the handle of last resort.
-Channel channel_record(const json::Tree& result, std::string_view requested_id);
+// The channel described by a channel listing.
+Channel channel_record(const json::Tree& result);
 // Uploads take the channel's id and seed, and its name where theirs is missing.
 void adopt_channel(std::vector<Video>& uploads, const Channel& channel);
 
