@@ -314,14 +314,15 @@ std::optional<FetchRequest> send_without_waiting(FetchLink& link, FetchRequest r
     return std::move(sent.error().value);
 }
 
-FetchServices default_fetch_services(ServiceEndpoints endpoints)
+FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytdlp_program)
 {
     FetchServices services;
     services.http_client = [] {
         return kesto_net::http::blocking_client().user_agent("ambro/0.1 (+kesto)").timeout(8s).build();
     };
-    services.probe_ytdlp = [endpoints]() -> std::expected<std::unique_ptr<Backend>, BackendError> {
+    services.probe_ytdlp = [endpoints, ytdlp_program]() -> std::expected<std::unique_ptr<Backend>, BackendError> {
         backend::ytdlp::YtDlpSettings settings;
+        settings.program = ytdlp_program;
         settings.endpoints = endpoints;
         auto ytdlp = backend::ytdlp::ytdlp_version(std::move(settings));
         if (!ytdlp) return std::unexpected(std::move(ytdlp.error()));

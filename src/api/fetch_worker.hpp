@@ -49,8 +49,9 @@ struct FetchServices {
 };
 
 // The real services against the given endpoints: user agent "ambro/0.1 (+kesto)" and 8 s per
-// request for the enrichment client, the yt-dlp tool on PATH, the Invidious instances.
-FetchServices default_fetch_services(ServiceEndpoints endpoints = {});
+// request for the enrichment client, the yt-dlp program (a name is looked up on PATH), the
+// Invidious instances.
+FetchServices default_fetch_services(ServiceEndpoints endpoints = {}, std::string ytdlp_program = "yt-dlp");
 
 // The worker body: serves requests one at a time until every request sender is gone.
 void run_fetch_worker(kesto_runtime::Sender<FetchEvent> events, kesto_runtime::Receiver<FetchRequest> requests,
