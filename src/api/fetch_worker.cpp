@@ -16,6 +16,7 @@
 
 #include <array>
 #include <system_error>
+#include <type_traits>
 
 namespace ambro::api {
 namespace {
