@@ -1,0 +1,125 @@
+#pragma once
+
+#include "records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ambro::api {
+
+namespace fetch_request {
+struct Enrich {
+    std::string video_id;
+    friend bool operator==(const Enrich&, const Enrich&) = default;
+};
+struct Search {
+    std::string query;
+    friend bool operator==(const Search&, const Search&) = default;
+};
+struct Trending {
+    friend bool operator==(const Trending&, const Trending&) = default;
+};
+struct OpenVideo {
+    std::string video_id;
+    friend bool operator==(const OpenVideo&, const OpenVideo&) = default;
+};
+struct Channel {
+    std::string channel_id;
+    friend bool operator==(const Channel&, const Channel&) = default;
+};
+struct Playlist {
+    std::string playlist_id;
+    friend bool operator==(const Playlist&, const Playlist&) = default;
+};
+struct ResolveStream {
+    std::string video_id;
+    friend bool operator==(const ResolveStream&, const ResolveStream&) = default;
+};
+} // namespace fetch_request
+
+// What the application asks of the fetch worker.
+using FetchRequest = std::variant<fetch_request::Enrich, fetch_request::Search, fetch_request::Trending,
+                                  fetch_request::OpenVideo, fetch_request::Channel, fetch_request::Playlist,
+                                  fetch_request::ResolveStream>;
+
+namespace fetch_event {
+struct Segments {
+    std::string video_id;
+    std::vector<Segment> segments;
+    friend bool operator==(const Segments&, const Segments&) = default;
+};
+struct Branding {
+    std::string video_id;
+    std::optional<std::string> title;
+    std::optional<std::string> thumbnail_url;
+    friend bool operator==(const Branding&, const Branding&) = default;
+};
+struct Dislikes {
+    std::string video_id;
+    std::uint64_t dislikes = 0;
+    friend bool operator==(const Dislikes&, const Dislikes&) = default;
+};
+struct SearchResults {
+    std::string query;
+    std::vector<Video> videos;
+    std::vector<ambro::Channel> channels;
+    std::vector<ambro::Playlist> playlists;
+    friend bool operator==(const SearchResults&, const SearchResults&) = default;
+};
+struct Playlist {
+    std::vector<Video> videos;
+    ambro::Playlist playlist;
+    friend bool operator==(const Playlist&, const Playlist&) = default;
+};
+struct Trending {
+    std::vector<Video> videos;
+    friend bool operator==(const Trending&, const Trending&) = default;
+};
+struct VideoDetails {
+    // May be empty.
+    std::vector<Video> related;
+    Video video;
+    friend bool operator==(const VideoDetails&, const VideoDetails&) = default;
+};
+struct Comments {
+    std::string video_id;
+    // Never empty.
+    std::vector<Comment> comments;
+    friend bool operator==(const Comments&, const Comments&) = default;
+};
+struct ChannelPage {
+    std::vector<Video> uploads;
+    ambro::Channel channel;
+    friend bool operator==(const ChannelPage&, const ChannelPage&) = default;
+};
+// The connection line the application shows.
+struct Status {
+    std::string text;
+    bool live = false;
+    friend bool operator==(const Status&, const Status&) = default;
+};
+struct Stream {
+    std::string video_id;
+    std::string url;
+    // The quality label.
+    std::string label;
+    bool has_audio = false;
+    friend bool operator==(const Stream&, const Stream&) = default;
+};
+// A diagnostic line the application logs.
+struct Note {
+    std::string text;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+} // namespace fetch_event
+
+// What the fetch worker answers.
+using FetchEvent = std::variant<fetch_event::Segments, fetch_event::Branding, fetch_event::Dislikes,
+                                fetch_event::SearchResults, fetch_event::Playlist, fetch_event::Trending,
+                                fetch_event::VideoDetails, fetch_event::Comments, fetch_event::ChannelPage,
+                                fetch_event::Status, fetch_event::Stream, fetch_event::Note>;
+
+} // namespace ambro::api

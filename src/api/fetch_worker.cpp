@@ -1,0 +1,380 @@
+#include "api/fetch_worker.hpp"
+
+#include "api/worker_steps.hpp"
+#include "backend/enrichment/dearrow.hpp"
+#include "backend/enrichment/dislikes.hpp"
+#include "backend/enrichment/sponsorblock.hpp"
+#include "backend/ids.hpp"
+#include "backend/ytdlp/ytdlp_backend.hpp"
+#include "debug_text.hpp"
+#include "feed.hpp"
+
+#include <kesto_runtime/log.hpp>
+#include <kesto_runtime/thread.hpp>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <system_error>
+#include <type_traits>
+
+namespace ambro::api {
+namespace {
+
+using namespace std::chrono_literals;
+using backend::live::LiveCatalogue;
+using kesto_runtime::Receiver;
+using kesto_runtime::Sender;
+
+constexpr std::array<std::string_view, 6> popular_seeds{"news", "music", "gaming", "technology", "sports", "science"};
+
+class FetchWorker {
+public:
+    FetchWorker(Sender<FetchEvent> events, FetchServices services, kesto_net::http::Client http)
+        : events_(std::move(events)), services_(std::move(services)), http_(std::move(http))
+    {
+    }
+
+    void start();
+    void handle(const FetchRequest& request);
+
+private:
+    enum class Slot { NotBuilt, Failed, Ready };
+
+    void send(FetchEvent event) { (void)events_.send(std::move(event)); }
+    void note(std::string text) { send(fetch_event::Note{std::move(text)}); }
+    void post_live_status(bool live)
+    {
+        if (live) {
+            send(fetch_event::Status{"live (skelda)", true});
+        } else {
+            send(fetch_event::Status{"offline — no live data", false});
+        }
+    }
+
+    std::expected<std::unique_ptr<LiveCatalogue>, BackendError> build_live_backend() const
+    {
+        if (!services_.live_backend) return std::unexpected(BackendError{"no InnerTube client is built in"});
+        auto built = services_.live_backend();
+        if (built && !*built) return std::unexpected(BackendError{"no InnerTube client is built in"});
+        return built;
+    }
+
+    std::optional<Feed> run_feed_query(FeedQuery query);
+    LiveCatalogue* ensure_enrichment_backend();
+
+    void enrich(const std::string& video_id);
+    void search(const std::string& query);
+    void trending();
+    std::optional<std::vector<Video>> popular_feed();
+    void open_video(const std::string& video_id);
+    void channel(const std::string& channel_id);
+    void playlist(const std::string& playlist_id);
+    void resolve_stream(const std::string& video_id);
+
+    Sender<FetchEvent> events_;
+    FetchServices services_;
+    kesto_net::http::Client http_;
+    std::unique_ptr<Backend> primary_;
+    Slot slot_ = Slot::NotBuilt;
+    std::unique_ptr<LiveCatalogue> enrichment_;
+};
+
+void FetchWorker::start()
+{
+    auto ytdlp = services_.probe_ytdlp ? services_.probe_ytdlp()
+                                       : std::unexpected(BackendError{"yt-dlp not runnable: no probe"});
+    if (ytdlp && *ytdlp) {
+        note(fmt::format("live backend ready: {}", (*ytdlp)->name()));
+        primary_ = std::move(*ytdlp);
+    } else {
+        std::string why = ytdlp ? std::string("no backend") : ytdlp.error().text();
+        note(fmt::format("yt-dlp unavailable ({}); falling back to skelda", why));
+        auto live = build_live_backend();
+        if (live) {
+            note(fmt::format("live backend ready (fallback): {}", (*live)->name()));
+            primary_ = std::move(*live);
+        } else {
+            note(fmt::format("live backend unavailable ({}); no live catalogue available", live.error().text()));
+        }
+    }
+    send(fetch_event::Status{primary_ ? "connecting…" : "offline", false});
+}
+
+std::optional<Feed> FetchWorker::run_feed_query(FeedQuery query)
+{
+    if (!primary_) return std::nullopt;
+    std::string shown = debug_text(query);
+    auto result = primary_->feed(std::move(query));
+    if (!result) {
+        note(fmt::format("live {}: {}", shown, result.error().text()));
+        return std::nullopt;
+    }
+    return std::move(*result);
+}
+
+LiveCatalogue* FetchWorker::ensure_enrichment_backend()
+{
+    if (slot_ == Slot::NotBuilt) {
+        auto built = build_live_backend();
+        if (built) {
+            enrichment_ = std::move(*built);
+            slot_ = Slot::Ready;
+        } else {
+            note(fmt::format("skelda enrichment unavailable ({})", built.error().text()));
+            slot_ = Slot::Failed;
+        }
+    }
+    return slot_ == Slot::Ready ? enrichment_.get() : nullptr;
+}
+
+void FetchWorker::handle(const FetchRequest& request)
+{
+    std::visit(
+        [&](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, fetch_request::Enrich>) enrich(r.video_id);
+            if constexpr (std::is_same_v<R, fetch_request::Search>) search(r.query);
+            if constexpr (std::is_same_v<R, fetch_request::Trending>) trending();
+            if constexpr (std::is_same_v<R, fetch_request::OpenVideo>) open_video(r.video_id);
+            if constexpr (std::is_same_v<R, fetch_request::Channel>) channel(r.channel_id);
+            if constexpr (std::is_same_v<R, fetch_request::Playlist>) playlist(r.playlist_id);
+            if constexpr (std::is_same_v<R, fetch_request::ResolveStream>) resolve_stream(r.video_id);
+        },
+        request);
+}
+
+void FetchWorker::enrich(const std::string& video_id)
+{
+    namespace enrichment = backend::enrichment;
+    if (auto segments = enrichment::fetch_skip_segments(http_, video_id, services_.endpoints)) {
+        send(fetch_event::Segments{video_id, std::move(*segments)});
+    } else {
+        note(fmt::format("SponsorBlock: {}", segments.error().text()));
+    }
+    if (auto branding = enrichment::fetch_branding(http_, video_id, services_.endpoints)) {
+        send(fetch_event::Branding{video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
+    } else {
+        note(fmt::format("DeArrow: {}", branding.error().text()));
+    }
+    if (auto dislikes = enrichment::fetch_dislikes(http_, video_id, services_.endpoints)) {
+        send(fetch_event::Dislikes{video_id, *dislikes});
+    } else {
+        note(fmt::format("Dislikes: {}", dislikes.error().text()));
+    }
+}
+
+void FetchWorker::search(const std::string& query)
+{
+    std::vector<Video> videos;
+    if (auto feed = run_feed_query(feed_query::Search{query})) {
+        if (auto* list = std::get_if<feed::Videos>(&*feed)) {
+            post_live_status(true);
+            videos = std::move(list->videos);
+        }
+    }
+    fetch_event::SearchResults results{query, {}, {}, {}};
+    if (LiveCatalogue* live = ensure_enrichment_backend()) {
+        auto items = live->search_items(query);
+        if (!items) {
+            note(fmt::format("search enrich: {}", items.error().text()));
+        } else {
+            fill_channel_avatars(videos, items->videos, items->channels);
+            if (videos.empty()) videos = std::move(items->videos);
+            results.channels = std::move(items->channels);
+            results.playlists = std::move(items->playlists);
+        }
+    }
+    results.videos = std::move(videos);
+    send(std::move(results));
+}
+
+std::optional<std::vector<Video>> FetchWorker::popular_feed()
+{
+    Backend* source = slot_ == Slot::Ready ? enrichment_.get() : primary_.get();
+    if (!source) return std::nullopt;
+    std::vector<std::vector<Video>> kept;
+    for (std::string_view seed : popular_seeds) {
+        auto result = source->popular_search(seed);
+        if (!result) {
+            note(fmt::format("popular seed {}: {}", quoted(seed), result.error().text()));
+            continue;
+        }
+        auto* list = std::get_if<feed::Videos>(&*result);
+        if (list && !list->videos.empty()) kept.push_back(std::move(list->videos));
+    }
+    if (kept.empty()) return std::nullopt;
+    std::vector<Video> videos = without_repeated_ids(interleave(std::move(kept)));
+    note(fmt::format("dedicated trending endpoint retired — composed real popular feed ({} videos, view-sorted "
+                     "across {} topics)",
+                     videos.size(), popular_seeds.size()));
+    return videos;
+}
+
+void FetchWorker::trending()
+{
+    ensure_enrichment_backend();
+    std::optional<std::vector<Video>> videos;
+    std::string_view label = "live · trending";
+    if (auto feed = run_feed_query(feed_query::Trending{})) {
+        auto* list = std::get_if<feed::Videos>(&*feed);
+        if (list && !list->videos.empty()) videos = std::move(list->videos);
+    }
+    if (!videos) {
+        videos = popular_feed();
+        label = "live · popular";
+    }
+    if (!videos || videos->empty()) {
+        post_live_status(false);
+        return;
+    }
+    send(fetch_event::Trending{std::move(*videos)});
+    send(fetch_event::Status{std::string(label), true});
+}
+
+void FetchWorker::open_video(const std::string& video_id)
+{
+    std::vector<Video> related;
+    if (auto feed = run_feed_query(feed_query::Related{video_id})) {
+        if (auto* list = std::get_if<feed::Videos>(&*feed)) related = std::move(list->videos);
+    }
+    if (auto feed = run_feed_query(feed_query::Video{video_id})) {
+        if (auto* details = std::get_if<feed::Video>(&*feed)) {
+            post_live_status(true);
+            send(fetch_event::VideoDetails{std::move(related), std::move(details->video)});
+        }
+    }
+    LiveCatalogue* live = ensure_enrichment_backend();
+    if (!live) return;
+    auto comments = live->comments(video_id);
+    if (!comments) {
+        note(fmt::format("comments: {}", comments.error().text()));
+    } else if (!comments->empty()) {
+        send(fetch_event::Comments{video_id, std::move(*comments)});
+    }
+}
+
+void FetchWorker::channel(const std::string& channel_id)
+{
+    auto feed = run_feed_query(feed_query::Channel{channel_id});
+    if (!feed) return;
+    auto* page = std::get_if<feed::Channel>(&*feed);
+    if (!page) return;
+    post_live_status(true);
+    send(fetch_event::ChannelPage{std::move(page->uploads), std::move(page->channel)});
+}
+
+void FetchWorker::playlist(const std::string& playlist_id)
+{
+    std::optional<PlaylistPage> page;
+    if (primary_) {
+        if (auto found = primary_->playlist(playlist_id)) page = std::move(*found);
+    }
+    if (!page) {
+        if (LiveCatalogue* live = ensure_enrichment_backend()) {
+            if (auto found = live->live_playlist(playlist_id)) page = std::move(*found);
+        }
+    }
+    if (!page) {
+        note(fmt::format("playlist {}: unavailable", playlist_id));
+        return;
+    }
+    send(fetch_event::Playlist{std::move(page->videos), std::move(page->playlist)});
+}
+
+void FetchWorker::resolve_stream(const std::string& video_id)
+{
+    std::optional<fetch_event::Stream> stream;
+    if (primary_) {
+        auto source = primary_->resolve_stream(video_id);
+        // Only http(s) URLs are handed to the player.
+        if (source && !source->url.empty() && backend::is_http_url(source->url))
+            stream = fetch_event::Stream{video_id, std::move(source->url), std::move(source->quality), source->has_audio};
+    }
+    if (!stream && services_.invidious) {
+        if (auto proxied = services_.invidious(video_id))
+            stream = fetch_event::Stream{video_id, std::move(proxied->url), std::move(proxied->quality),
+                                         proxied->has_audio};
+    }
+    if (!stream) {
+        note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
+             "available)");
+        return;
+    }
+    note(fmt::format("stream: {} {} [{}]", stream->label, stream->has_audio ? "video+audio" : "video only",
+                     stream_host(stream->url)));
+    send(std::move(*stream));
+}
+
+} // namespace
+
+std::optional<FetchRequest> send_without_waiting(FetchLink& link, FetchRequest request)
+{
+    auto sent = link.requests.try_send(std::move(request));
+    if (sent) return std::nullopt;
+    return std::move(sent.error().value);
+}
+
+FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytdlp_program)
+{
+    FetchServices services;
+    services.http_client = [] {
+        return kesto_net::http::blocking_client().user_agent("ambro/0.1 (+kesto)").timeout(8s).build();
+    };
+    services.probe_ytdlp = [endpoints, ytdlp_program]() -> std::expected<std::unique_ptr<Backend>, BackendError> {
+        backend::ytdlp::YtDlpSettings settings;
+        settings.program = ytdlp_program;
+        settings.endpoints = endpoints;
+        auto ytdlp = backend::ytdlp::ytdlp_version(std::move(settings));
+        if (!ytdlp) return std::unexpected(std::move(ytdlp.error()));
+        return std::make_unique<backend::ytdlp::YtDlpBackend>(std::move(*ytdlp));
+    };
+    services.invidious = [endpoints](std::string_view video_id) {
+        return backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(endpoints));
+    };
+    services.endpoints = std::move(endpoints);
+    return services;
+}
+
+void run_fetch_worker(Sender<FetchEvent> events, Receiver<FetchRequest> requests, FetchServices services)
+{
+    auto http = services.http_client ? services.http_client()
+                                     : std::unexpected(kesto_net::http::HttpError{
+                                           kesto_net::http::HttpError::Kind::InvalidSettings, "no client"});
+    if (!http) {
+        kesto_runtime::log::Logger("ambro::api").error("the fetch worker's HTTP client could not be built",
+                                                       {kesto_runtime::log::field("error", http.error().text())});
+        return;
+    }
+    FetchWorker worker(std::move(events), std::move(services), std::move(*http));
+    worker.start();
+    while (auto request = requests.recv()) worker.handle(*request);
+}
+
+FetchLink spawn_fetch_worker(FetchServices services, const ThreadStarter& start_thread)
+{
+    auto requests = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto events = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    // The body owns the worker's channel ends; if the thread never starts they go with it.
+    auto body = [sender = std::make_shared<Sender<FetchEvent>>(std::move(events.sender)),
+                 receiver = std::make_shared<Receiver<FetchRequest>>(std::move(requests.receiver)),
+                 services = std::make_shared<FetchServices>(std::move(services))]() mutable {
+        run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
+    };
+    try {
+        start_thread("ambro-fetch", std::move(body)).detach();
+    } catch (const std::system_error& error) {
+        kesto_runtime::log::Logger("ambro::api")
+            .error(fmt::format("failed to spawn the ambro-fetch worker thread: {}", error.what()));
+    }
+    return FetchLink{std::move(requests.sender), std::move(events.receiver)};
+}
+
+FetchLink spawn_fetch_worker(FetchServices services)
+{
+    return spawn_fetch_worker(std::move(services), kesto_runtime::spawn_named);
+}
+
+FetchLink spawn_fetch_worker() { return spawn_fetch_worker(default_fetch_services()); }
+
+} // namespace ambro::api

@@ -1,0 +1,70 @@
+// The worker with its real services: the yt-dlp backend over the fake tool, the enrichment
+// services and Invidious on loopback.
+#include "api/fetch_worker.hpp"
+
+#include <fake_ytdlp/fake_ytdlp.hpp>
+#include <loopback/server.hpp>
+#include <test_support/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ambro::api {
+namespace {
+
+template <class E>
+const E* find_event(const std::vector<FetchEvent>& events)
+{
+    for (const auto& event : events) {
+        if (const E* found = std::get_if<E>(&event)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<FetchEvent> serve(FetchServices services, std::vector<FetchRequest> requests)
+{
+    auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    for (auto& request : requests) EXPECT_TRUE(request_channel.sender.try_send(std::move(request)));
+    { auto done = std::move(request_channel.sender); }
+    run_fetch_worker(std::move(event_channel.sender), std::move(request_channel.receiver), std::move(services));
+    std::vector<FetchEvent> events;
+    while (auto event = event_channel.receiver.try_recv()) events.push_back(std::move(*event));
+    return events;
+}
+
+TEST(FetchServices, YtDlpWithoutDirectUrlFallsBackToInvidious)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    server.route("/latest_version", loopback::Reply::text(206, "media bytes"));
+    test_support::ScopedEnv instances("KESTO_AMBRO_INVIDIOUS", server.origin());
+    fake_ytdlp::FakeYtDlp ytdlp;
+    ytdlp.reply("\"NA\"\t0\t0\n");
+
+    ServiceEndpoints endpoints;
+    endpoints.web_origin = server.origin();
+    endpoints.invidious_instances.clear(); // never a public instance from a test
+    auto events = serve(default_fetch_services(endpoints, ytdlp.program()), {fetch_request::ResolveStream{"abc"}});
+
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(std::get<fetch_event::Note>(events[0]).text, "live backend ready: yt-dlp 2023.03.04");
+    const auto* stream = find_event<fetch_event::Stream>(events);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->url, server.origin() + "/latest_version?id=abc&itag=22&local=true");
+    EXPECT_EQ(stream->label, "720p");
+    EXPECT_TRUE(stream->has_audio);
+    ASSERT_EQ(ytdlp.calls().size(), 2u);
+    EXPECT_EQ(ytdlp.calls()[1].back(), server.origin() + "/watch?v=abc");
+}
+
+TEST(FetchServices, MissingToolAndNoLiveBackendRunOffline)
+{
+    fake_ytdlp::FakeYtDlp ytdlp;
+    auto events = serve(default_fetch_services({}, ytdlp.program() + "-missing"), {});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(std::get<fetch_event::Note>(events[0]).text.starts_with("yt-dlp unavailable (yt-dlp not runnable: "));
+    EXPECT_EQ(std::get<fetch_event::Status>(events[2]), (fetch_event::Status{"offline", false}));
+}
+
+} // namespace
+} // namespace ambro::api

@@ -1,0 +1,446 @@
+#include "api/fetch_worker.hpp"
+
+#include "fake_catalogue.hpp"
+
+#include <loopback/server.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <thread>
+
+namespace ambro::api {
+namespace {
+
+using fakes::FakeWorld;
+using Lines = std::vector<std::string>;
+
+Video video(std::string id, std::string channel_id = "", std::string channel_name = "", std::string avatar = "")
+{
+    Video out;
+    out.id = std::move(id);
+    out.channel_id = std::move(channel_id);
+    out.channel_name = std::move(channel_name);
+    out.channel_avatar_url = std::move(avatar);
+    return out;
+}
+
+Feed videos(std::initializer_list<std::string> ids)
+{
+    feed::Videos out;
+    for (const auto& id : ids) out.videos.push_back(video(id));
+    return out;
+}
+
+std::string ids(const std::vector<Video>& list)
+{
+    std::string out;
+    for (const Video& v : list) {
+        if (!out.empty()) out += ",";
+        out += v.id;
+        if (!v.channel_avatar_url.empty()) out += "(" + v.channel_avatar_url + ")";
+    }
+    return out;
+}
+
+// One line per event, enough to tell every field the scenarios vary.
+std::string summary(const FetchEvent& event)
+{
+    struct Render {
+        std::string operator()(const fetch_event::Segments& e) const
+        {
+            return fmt::format("segments {}: {}", e.video_id, e.segments.size());
+        }
+        std::string operator()(const fetch_event::Branding& e) const
+        {
+            return fmt::format("branding {}: {} {}", e.video_id, e.title.value_or("-"), e.thumbnail_url.value_or("-"));
+        }
+        std::string operator()(const fetch_event::Dislikes& e) const
+        {
+            return fmt::format("dislikes {}: {}", e.video_id, e.dislikes);
+        }
+        std::string operator()(const fetch_event::SearchResults& e) const
+        {
+            std::string channels;
+            for (const auto& c : e.channels) channels += c.id + " ";
+            std::string playlists;
+            for (const auto& p : e.playlists) playlists += p.id + " ";
+            return fmt::format("search {}: [{}] [{}] [{}]", e.query, ids(e.videos), channels, playlists);
+        }
+        std::string operator()(const fetch_event::Playlist& e) const
+        {
+            return fmt::format("playlist {}: {}", e.playlist.id, ids(e.videos));
+        }
+        std::string operator()(const fetch_event::Trending& e) const { return "trending: " + ids(e.videos); }
+        std::string operator()(const fetch_event::VideoDetails& e) const
+        {
+            return fmt::format("details {}: {}", e.video.id, ids(e.related));
+        }
+        std::string operator()(const fetch_event::Comments& e) const
+        {
+            return fmt::format("comments {}: {}", e.video_id, e.comments.size());
+        }
+        std::string operator()(const fetch_event::ChannelPage& e) const
+        {
+            return fmt::format("channel {}: {}", e.channel.id, ids(e.uploads));
+        }
+        std::string operator()(const fetch_event::Status& e) const
+        {
+            return fmt::format("status {}{}", e.text, e.live ? " (live)" : "");
+        }
+        std::string operator()(const fetch_event::Stream& e) const
+        {
+            return fmt::format("stream {}: {} {} {}", e.video_id, e.url, e.label, e.has_audio ? "audio" : "silent");
+        }
+        std::string operator()(const fetch_event::Note& e) const { return "note " + e.text; }
+    };
+    return std::visit(Render{}, event);
+}
+
+// Runs the worker body on its own thread until the requests are served, and returns every event.
+Lines run_worker(const FakeWorld& world, std::vector<FetchRequest> requests)
+{
+    auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    std::thread worker(run_fetch_worker, std::move(event_channel.sender), std::move(request_channel.receiver),
+                       world.services());
+    // Fed from a thread of its own, so a full event channel cannot stall the feeding.
+    std::thread feeder([sender = std::move(request_channel.sender), requests = std::move(requests)]() mutable {
+        for (auto& request : requests) EXPECT_TRUE(sender.send(std::move(request)));
+    });
+    Lines lines;
+    while (auto event = event_channel.receiver.recv()) lines.push_back(summary(*event));
+    feeder.join();
+    worker.join();
+    return lines;
+}
+
+const Lines ytdlp_start{"note live backend ready: yt-dlp 2023.03.04", "status connecting…"};
+
+FakeWorld ytdlp_only()
+{
+    FakeWorld world;
+    world.ytdlp = fakes::named("yt-dlp 2023.03.04");
+    return world;
+}
+
+FakeWorld live_only()
+{
+    FakeWorld world;
+    world.live = fakes::named("no_botguard (metadata only)");
+    return world;
+}
+
+FakeWorld both()
+{
+    FakeWorld world = ytdlp_only();
+    world.live = fakes::named("no_botguard (metadata only)");
+    return world;
+}
+
+Channel channel_record(std::string id, std::string name = "", std::string avatar = "")
+{
+    Channel out;
+    out.id = std::move(id);
+    out.name = std::move(name);
+    out.avatar_url = std::move(avatar);
+    return out;
+}
+
+Playlist playlist_record(std::string id)
+{
+    Playlist out;
+    out.id = std::move(id);
+    return out;
+}
+
+Comment comment(std::string author)
+{
+    Comment out;
+    out.author = std::move(author);
+    return out;
+}
+
+StreamSource stream_source(std::string url, std::string quality, bool has_audio)
+{
+    StreamSource out;
+    out.url = std::move(url);
+    out.quality = std::move(quality);
+    out.has_audio = has_audio;
+    return out;
+}
+
+Lines concat(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(FetchWorker, StartUpWithEachPrimaryBackend)
+{
+    FakeWorld with_ytdlp = both();
+    EXPECT_EQ(run_worker(with_ytdlp, {}), ytdlp_start);
+    EXPECT_EQ(*with_ytdlp.live_builds, 0);
+
+    FakeWorld with_live = live_only();
+    EXPECT_EQ(run_worker(with_live, {}),
+              (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
+                     "note live backend ready (fallback): no_botguard (metadata only)", "status connecting…"}));
+
+    FakeWorld offline;
+    EXPECT_EQ(run_worker(offline, {fetch_request::Search{"cats"}, fetch_request::Trending{},
+                                   fetch_request::Search{"dogs"}}),
+              (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
+                     "note live backend unavailable (skelda build: offline); no live catalogue available",
+                     "status offline", "note skelda enrichment unavailable (skelda build: offline)",
+                     "search cats: [] [] []", "status offline — no live data", "search dogs: [] [] []"}));
+    // The failed enrichment slot is never built again.
+    EXPECT_EQ(*offline.live_builds, 2);
+}
+
+TEST(FetchWorker, SearchFillsAvatarsFromTheEnrichmentResults)
+{
+    FakeWorld world = both();
+    auto& primary = world.ytdlp->feeds["Search(\"cats\")"];
+    primary = feed::Videos{{video("a", "UC1", "One"), video("b", "", "  Chan B "), video("c", "UC1", "One", "own"),
+                            video("d", "UC9", "Nobody")}};
+    backend::live::SearchItems items;
+    items.videos = {video("x", "UC1", "One", "av1"), video("y", "UC1", "One", "av1-later")};
+    items.playlists = {playlist_record("PL1")};
+    items.channels = {channel_record("UC2", "chan b", "avB"), channel_record("UC3")};
+    world.live->items = items;
+    EXPECT_EQ(run_worker(world, {fetch_request::Search{"cats"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "search cats: [a(av1),b(avB),c(own),d] [UC2 UC3 ] [PL1 ]"}));
+}
+
+TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
+{
+    FakeWorld empty_primary = both();
+    empty_primary.ytdlp->feeds["Search(\"q\")"] = feed::Videos{};
+    backend::live::SearchItems items;
+    items.videos = {video("x", "UC1", "One", "av1")};
+    empty_primary.live->items = items;
+    EXPECT_EQ(run_worker(empty_primary, {fetch_request::Search{"q"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "search q: [x(av1)] [] []"}));
+
+    FakeWorld failing = both();
+    failing.live->items = std::unexpected(BackendError{"search_items: down"});
+    EXPECT_EQ(run_worker(failing, {fetch_request::Search{"q"}}),
+              concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "note search enrich: search_items: down",
+                                   "search q: [] [] []"}));
+}
+
+TEST(FetchWorker, TrendingPrefersTheTrendingFeed)
+{
+    FakeWorld world = both();
+    world.ytdlp->feeds["Trending"] = videos({"t1", "t2"});
+    EXPECT_EQ(run_worker(world, {fetch_request::Trending{}}),
+              concat(ytdlp_start, {"trending: t1,t2", "status live · trending (live)"}));
+    EXPECT_EQ(*world.live_builds, 1); // the enrichment backend is built first all the same
+}
+
+TEST(FetchWorker, TrendingComposesThePopularFeed)
+{
+    FakeWorld world = both();
+    world.ytdlp->feeds["Trending"] = feed::Videos{};
+    world.live->popular = {
+        {"news", videos({"n1", "shared", "n2"})},
+        {"music", videos({"shared", "m1"})},
+        {"gaming", std::unexpected(BackendError{"popular_search \"gaming\": down"})},
+        {"technology", feed::Videos{}},
+        {"sports", feed::Video{video("single")}},
+        {"science", videos({"s1"})},
+    };
+    EXPECT_EQ(run_worker(world, {fetch_request::Trending{}}),
+              concat(ytdlp_start,
+                     {"note popular seed \"gaming\": popular_search \"gaming\": down",
+                      "note dedicated trending endpoint retired — composed real popular feed (5 videos, view-sorted "
+                      "across 6 topics)",
+                      "trending: n1,shared,s1,m1,n2", "status live · popular (live)"}));
+
+    // Without the enrichment backend the primary one composes it; with nothing, there is no feed.
+    FakeWorld primary_only = ytdlp_only();
+    primary_only.ytdlp->popular = {{"news", videos({"n1"})}};
+    for (std::string seed : {"music", "gaming", "technology", "sports", "science"})
+        primary_only.ytdlp->popular[seed] = feed::Videos{};
+    EXPECT_EQ(run_worker(primary_only, {fetch_request::Trending{}}),
+              concat(ytdlp_start, {"note skelda enrichment unavailable (skelda build: offline)",
+                                   "note live Trending: not scripted",
+                                   "note dedicated trending endpoint retired — composed real popular feed (1 videos, "
+                                   "view-sorted across 6 topics)",
+                                   "trending: n1", "status live · popular (live)"}));
+}
+
+TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
+{
+    FakeWorld world = both();
+    world.ytdlp->feeds["Related(\"v1\")"] = videos({"r1", "r2"});
+    world.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+    world.live->comments = std::vector<Comment>{comment("a"), comment("b")};
+    EXPECT_EQ(run_worker(world, {fetch_request::OpenVideo{"v1"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "details v1: r1,r2", "comments v1: 2"}));
+
+    // A failed lookup drops the related list but comments are still fetched; none are never sent.
+    FakeWorld failing = both();
+    failing.ytdlp->feeds["Related(\"v1\")"] = videos({"r1"});
+    failing.live->comments = std::vector<Comment>{};
+    EXPECT_EQ(run_worker(failing, {fetch_request::OpenVideo{"v1"}}),
+              concat(ytdlp_start, {"note live Video(\"v1\"): not scripted"}));
+    EXPECT_EQ(*failing.calls, (Lines{"yt-dlp 2023.03.04 related", "yt-dlp 2023.03.04 video",
+                                     "no_botguard (metadata only) comments"}));
+
+    FakeWorld no_comments = both();
+    no_comments.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+    no_comments.live->comments = std::unexpected(BackendError{"comments page v1: gone"});
+    EXPECT_EQ(run_worker(no_comments, {fetch_request::OpenVideo{"v1"}}),
+              concat(ytdlp_start, {"note live Related(\"v1\"): not scripted", "status live (skelda) (live)",
+                                   "details v1: ", "note comments: comments page v1: gone"}));
+}
+
+TEST(FetchWorker, ChannelPage)
+{
+    FakeWorld world = both();
+    world.ytdlp->feeds["Channel(\"UC1\")"] = feed::Channel{channel_record("UC1"), {video("u1")}};
+    world.ytdlp->feeds["Channel(\"UC2\")"] = videos({"wrong kind"});
+    EXPECT_EQ(run_worker(world, {fetch_request::Channel{"UC1"}, fetch_request::Channel{"UC2"},
+                                 fetch_request::Channel{"UC3"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "channel UC1: u1",
+                                   "note live Channel(\"UC3\"): not scripted"}));
+    EXPECT_EQ(*world.live_builds, 0);
+}
+
+TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
+{
+    PlaylistPage page{playlist_record("PL1"), {video("p1"), video("p2")}};
+    FakeWorld primary = both();
+    primary.ytdlp->page = page;
+    EXPECT_EQ(run_worker(primary, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"playlist PL1: p1,p2"}));
+    EXPECT_EQ(*primary.live_builds, 0);
+
+    FakeWorld fallback = both();
+    fallback.live->page = page;
+    EXPECT_EQ(run_worker(fallback, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"playlist PL1: p1,p2"}));
+
+    FakeWorld none = both();
+    EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"note playlist PL1: unavailable"}));
+}
+
+TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
+{
+    struct Case {
+        std::string_view name;
+        std::expected<StreamSource, BackendError> primary;
+        std::optional<backend::proxy::ProxyStream> invidious;
+        Lines expected;
+    };
+    const backend::proxy::ProxyStream proxied{"v1", "https://inv.test/latest_version?id=v1&itag=18", "video/mp4",
+                                              "360p", 18, true};
+    const Case cases[] = {
+        {"direct", stream_source("https://media.test/v?x=1", "720p", false), std::nullopt,
+         {"note stream: 720p video only [media.test]", "stream v1: https://media.test/v?x=1 720p silent"}},
+        {"empty url", stream_source("", "720p", true), proxied,
+         {"note stream: 360p video+audio [inv.test]",
+          "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
+        {"not http", stream_source("file:///etc/passwd", "720p", true), proxied,
+         {"note stream: 360p video+audio [inv.test]",
+          "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
+        {"neither", std::unexpected(BackendError{"no format"}), std::nullopt,
+         {"note could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
+          "available)"}},
+    };
+    for (const auto& c : cases) {
+        FakeWorld world = ytdlp_only();
+        world.invidious = c.invidious;
+        world.ytdlp->stream = c.primary;
+        EXPECT_EQ(run_worker(world, {fetch_request::ResolveStream{"v1"}}), concat(ytdlp_start, c.expected)) << c.name;
+    }
+
+    // Without a primary backend only Invidious is asked.
+    FakeWorld offline;
+    offline.invidious = proxied;
+    auto lines = run_worker(offline, {fetch_request::ResolveStream{"v1"}});
+    EXPECT_EQ(lines.back(), "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio");
+}
+
+class FetchWorkerEnrich : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << server.error();
+        world.endpoints.sponsorblock_origin = server.origin();
+        world.endpoints.dearrow_thumbnail_origin = "https://thumbs.test";
+        world.endpoints.return_dislike_origin = server.origin();
+        healthy();
+    }
+
+    void healthy()
+    {
+        server.route("/api/skipSegments", loopback::Reply::text(200, R"([{"category":"sponsor","segment":[1,2]}])"));
+        server.route("/api/branding",
+                     loopback::Reply::text(200, R"({"titles":[{"title":"Better","votes":2}],"thumbnails":[]})"));
+        server.route("/votes", loopback::Reply::text(200, R"({"dislikes":42})"));
+    }
+
+    loopback::Server server;
+    FakeWorld world = ytdlp_only();
+};
+
+TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
+{
+    EXPECT_EQ(run_worker(world, {fetch_request::Enrich{"v1"}}),
+              concat(ytdlp_start, {"segments v1: 1", "branding v1: Better -", "dislikes v1: 42"}));
+
+    struct Case {
+        std::string path;
+        loopback::Reply reply;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"/api/skipSegments", loopback::Reply::text(500, ""),
+         {"note SponsorBlock: HTTP status 500 Internal Server Error", "branding v1: Better -", "dislikes v1: 42"}},
+        {"/api/skipSegments", loopback::Reply::text(404, ""),
+         {"segments v1: 0", "branding v1: Better -", "dislikes v1: 42"}},
+        {"/api/branding", loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}},
+         {"segments v1: 1", "note DeArrow: connection closed before the reply", "dislikes v1: 42"}},
+        {"/votes", loopback::Reply::text(200, "{}"),
+         {"segments v1: 1", "branding v1: Better -", "note Dislikes: no dislikes field in RYD response"}},
+    };
+    for (const auto& c : cases) {
+        healthy();
+        server.route(c.path, c.reply);
+        EXPECT_EQ(run_worker(world, {fetch_request::Enrich{"v1"}}), concat(ytdlp_start, c.expected)) << c.path;
+    }
+}
+
+TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
+{
+    FakeWorld world = both();
+    auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    { auto gone = std::move(event_channel.receiver); }
+    std::thread worker(run_fetch_worker, std::move(event_channel.sender), std::move(request_channel.receiver),
+                       world.services());
+    {
+        auto sender = std::move(request_channel.sender);
+        for (int i = 0; i < 200; ++i) EXPECT_TRUE(sender.send(fetch_request::Channel{"UC" + std::to_string(i)}));
+    }
+    worker.join();
+    EXPECT_EQ(world.calls->size(), 200u);
+}
+
+TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
+{
+    // Far more events than the event channel holds: the worker waits for room instead of dropping.
+    FakeWorld world = ytdlp_only();
+    std::vector<FetchRequest> requests;
+    for (int i = 0; i < 300; ++i) requests.push_back(fetch_request::Channel{"UC" + std::to_string(i)});
+    Lines lines = run_worker(world, std::move(requests));
+    ASSERT_EQ(lines.size(), 302u);
+    EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
+    EXPECT_EQ(lines.back(), "note live Channel(\"UC299\"): not scripted");
+}
+
+} // namespace
+} // namespace ambro::api
