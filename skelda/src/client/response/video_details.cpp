@@ -50,10 +50,8 @@ std::optional<std::string> promo_title_of(const json::Value& section)
 json::Status VideoResultsItem::ItemSectionRenderer::json_decode(const json::Value& value, ItemSectionRenderer& out)
 {
     ItemSection section;
-    if (!ItemSection::json_decode(value, section)) {
-        section.value.emplace<json::Skipped>();
-        out.background_promo_title = promo_title_of(value);
-    }
+    if (!ItemSection::json_decode(value, section)) section.value.emplace<json::Skipped>();
+    if (std::holds_alternative<json::Skipped>(section.value)) out.background_promo_title = promo_title_of(value);
     out.section = std::move(section);
     return {};
 }
