@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -41,9 +42,19 @@ std::string shorts(int i)
         i);
 }
 
+// A full-size video renderer that fails (its `videoId` is missing): its warning carries the
+// element's text, cut at 1 KiB.
+std::string failing_video(int i)
+{
+    std::string text = video(i);
+    text.replace(text.find("\"videoId\""), 9, "\"videoIdMissing\"");
+    return text;
+}
+
 // Thousands of mixed results in sections of 20, as the service pages them, plus advertising
-// slots (unknown renderers) and a few broken items that become warnings.
-std::string generated_reply(int items)
+// slots (unknown renderers) and a few broken items that become warnings. With `failing`, every
+// tenth result is a full-size video that fails to decode.
+std::string generated_reply(int items, bool failing = false)
 {
     std::string body = R"({"responseContext":{"visitorData":"CgtWaXNpdG9y"},"estimatedResults":"9876543","contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[)";
     for (int i = 0; i < items; ++i) {
@@ -55,7 +66,10 @@ std::string generated_reply(int items)
         case 6: body += lockup(i); break;
         case 7: body += shorts(i); break;
         case 8: body += R"({"adSlotRenderer":{"slotId":"0:1","fulfillmentContent":{"fulfilledLayout":{"inFeedAdLayoutRenderer":{"renderingContent":{}}}}}})"; break;
-        default: body += i % 3 == 0 ? R"({"videoRenderer":{"videoId":"broken"}})" : video(i); break;
+        default:
+            if (failing) body += failing_video(i);
+            else body += i % 3 == 0 ? R"({"videoRenderer":{"videoId":"broken"}})" : video(i);
+            break;
         }
     }
     body += R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EqMDEgRydXN0","request":"CONTINUATION_REQUEST_TYPE_SEARCH"}}}}]}}}}})";
@@ -69,24 +83,52 @@ const std::string& reply(int items = 6000)
     return items == 600 ? small : large;
 }
 
-void BM_DecodeSearch(benchmark::State& state)
+const std::string& failing_reply(int items)
 {
-    const std::string& body = reply(static_cast<int>(state.range(0)));
-    std::size_t items = 0;
+    static const std::string small = generated_reply(600, true);
+    static const std::string large = generated_reply(6000, true);
+    return items == 600 ? small : large;
+}
+
+void decode(benchmark::State& state, const std::string& body)
+{
+    std::size_t sections = 0;
+    std::size_t warnings = 0;
     for (auto _ : state) {
         auto search = skelda::response::search::decode_search(body);
         if (!search) {
             state.SkipWithError(search.error().text().c_str());
             return;
         }
-        items = search->items().items.size();
+        sections = search->items().items.size();
+        warnings = 0;
+        for (const auto& section : search->items().items) {
+            const auto* list = std::get_if<skelda::response::ItemSectionRenderer>(&section.value);
+            if (list) warnings += list->contents.warnings.size();
+        }
         benchmark::DoNotOptimize(search);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
-    state.counters["sections"] = static_cast<double>(items);
+    state.counters["sections"] = static_cast<double>(sections);
+    state.counters["warnings"] = static_cast<double>(warnings);
     state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
 }
+
+void BM_DecodeSearch(benchmark::State& state) { decode(state, reply(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_DecodeSearch)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+// One result in ten fails and is dropped with a warning: what writing the warnings costs.
+void BM_DecodeSearchOneInTenFails(benchmark::State& state)
+{
+    decode(state, failing_reply(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_DecodeSearchOneInTenFails)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnlyOneInTenFails(benchmark::State& state)
+{
+    skelda_bench::parse_only(state, failing_reply(6000));
+}
+BENCHMARK(BM_SimdjsonParseOnlyOneInTenFails)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParseOnly(benchmark::State& state)
 {

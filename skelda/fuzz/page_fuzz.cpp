@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto watch = video_details::decode_video_details(body)) {
         (void)watch->result_items();
+        (void)watch->comment_count();
+        (void)watch->chapters();
+        (void)watch->unavailable_reason();
     } else {
         (void)watch.error().text();
     }

@@ -48,7 +48,8 @@ TEST(ChannelDocument, HandWrittenPageHeaderChannelDecodesEndToEnd)
 
 std::string with_header(const std::string& header)
 {
-    return R"({"responseContext":{},"header":)" + header + "}";
+    // The tab list keeps a page whose header fails from being a reply with nothing of a channel.
+    return R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}},"header":)" + header + "}";
 }
 
 TEST(ChannelHeader, EachShapeAndEveryFailureEndsWithoutHeader)
@@ -112,12 +113,15 @@ TEST(ChannelDocument, DocumentLevelOutcomes)
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"responseContext":{}})", "decoded"},
+        // Nothing of a channel is an error, not an empty channel.
+        {R"({"responseContext":{}})", "missing field `contents`"},
         {R"({"metadata":{"channelMetadataRenderer":{"title":"t","externalId":"e"}},"responseContext":{}})",
          "missing field `description`"},
         {R"({"microformat":{"microformatDataRenderer":{"tags":["a",1]}},"responseContext":{}})",
          "invalid type: integer `1`, expected a string"},
-        {R"({"microformat":{"microformatDataRenderer":{}},"responseContext":{}})", "decoded"},
+        {R"({"microformat":{"microformatDataRenderer":{}},"responseContext":{}})", "missing field `contents`"},
+        {R"({"microformat":{"microformatDataRenderer":{}},"metadata":null,"responseContext":{}})",
+         "missing field `contents`"},
         {R"({"contents":{"twoColumnBrowseResultsRenderer":{}},"responseContext":{}})", "missing field `contents`"},
         {R"({"alerts":{},"responseContext":{}})", "decoded"},
         {R"({"header":null,"alerts":null})", "missing field `responseContext`"},
@@ -130,7 +134,9 @@ TEST(ChannelDocument, DocumentLevelOutcomes)
     ASSERT_TRUE(alerts);
     ASSERT_TRUE(alerts->alerts);
     EXPECT_TRUE(alerts->alerts->empty());
-    auto no_alerts = decode_channel(R"({"responseContext":{},"alerts":null})");
+    auto no_alerts =
+        decode_channel(R"({"responseContext":{},"alerts":null,"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}}})");
+    ASSERT_TRUE(no_alerts) << no_alerts.error().text();
     EXPECT_FALSE(no_alerts->alerts);
 }
 

@@ -29,9 +29,11 @@ TEST(PhMetadataView, LenientRowsAndParts)
     const auto& rows = view->content_metadata_view_model.metadata_rows.items;
     ASSERT_EQ(rows.size(), 2u);
     const auto& parts = rows[0].metadata_parts.items;
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(std::get<MetadataPart::Text>(parts[0].value).component.text, "Ferris");
     EXPECT_EQ(std::get<MetadataPart::AvatarStack>(parts[1].value).avatar_stack_view_model.text.text, "and 3 more");
+    // Beside `text` another key no longer costs the part: the text wins.
+    EXPECT_EQ(std::get<MetadataPart::Text>(parts[2].value).component.text, "a");
 
     EXPECT_EQ(error_of<PhMetadataView>(R"({"contentMetadataViewModel":{}})"), "missing field `metadataRows`");
     EXPECT_EQ(error_of<PhMetadataView>(R"({"contentMetadataViewModel":{"metadataRows":[]}})"), "decoded");

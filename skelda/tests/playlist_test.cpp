@@ -113,8 +113,10 @@ TEST(PlaylistDocument, DocumentLevelOutcomes)
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"responseContext":{}})", "decoded"},
-        {R"({"contents":null,"header":null,"sidebar":null,"alerts":null,"responseContext":{}})", "decoded"},
+        // Nothing of a playlist is an error, not an empty playlist.
+        {R"({"responseContext":{}})", "missing field `contents`"},
+        {R"({"contents":null,"header":null,"sidebar":null,"alerts":null,"responseContext":{}})",
+         "missing field `contents`"},
         {R"({"contents":{},"responseContext":{}})", "missing field `twoColumnBrowseResultsRenderer`"},
         {R"({"sidebar":{},"responseContext":{}})", "missing field `playlistSidebarRenderer`"},
         {R"({"alerts":[3],"responseContext":{}})", "decoded"},

@@ -53,7 +53,8 @@ TEST(VideoDetailsDocument, HandWrittenWatchPageDecodesEndToEnd)
               "like this video along with 1,025 other people");
 
     const auto& secondary = std::get<VideoSecondaryInfoRenderer>(results->items[1].value);
-    const auto& owner = secondary.owner.video_owner_renderer;
+    ASSERT_TRUE(secondary.owner);
+    const auto& owner = secondary.owner->video_owner_renderer;
     EXPECT_EQ(owner.title.text, "Ferris Talks");
     ASSERT_TRUE(owner.title.link);
     EXPECT_EQ(owner.title.link->target, "UCferris000000000000000");
@@ -199,9 +200,10 @@ TEST(VideoResultsItemShapes, LenientSectionsAndStrictInfoBlocks)
         {"{\"videoSecondaryInfoRenderer\":{" + owner + R"(,"description":{"simpleText":"s"}}})", "info"},
         {"{\"videoSecondaryInfoRenderer\":{" + owner + R"(,"metadataRowContainer":{"metadataRowContainerRenderer":{"rows":[{"metadataRowRenderer":{"contents":[]}},{}]}}}})",
          "info"},
+        // A failing owner is left out; the block keeps its description and rows.
         {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[]},"thumbnail":{"thumbnails":[]}}}}})",
-         "dropped"},
-        {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]}}}}})", "dropped"},
+         "info"},
+        {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]}}}}})", "info"},
         {R"({"videoSecondaryInfoRenderer":[{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}}]})",
          "dropped"},
         {R"({"videoSecondaryInfoRenderer":[{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}},null,{"content":"d"}]})",
@@ -227,11 +229,17 @@ TEST(VideoInfoBlocks, ButtonsAndMetadataRowsFailQuietly)
             "metadataRowContainer":{"metadataRowContainerRenderer":{"rows":[{"metadataRowRenderer":{"contents":[]}},{}]}}})");
     ASSERT_TRUE(secondary) << secondary.error().text();
     EXPECT_FALSE(secondary->metadata_row_container);
-    EXPECT_TRUE(secondary->owner.video_owner_renderer.badges.items.empty());
+    ASSERT_TRUE(secondary->owner);
+    EXPECT_TRUE(secondary->owner->video_owner_renderer.badges.items.empty());
     EXPECT_EQ(error_of<VideoSecondaryInfoRenderer>(R"([{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}}])"),
               "invalid length 1, expected struct variant VideoResultsItem::VideoSecondaryInfoRenderer with 4 elements");
-    EXPECT_EQ(error_of<VideoSecondaryInfoRenderer>(R"({"owner":{"videoOwnerRenderer":{"title":{"simpleText":"A"},"thumbnail":{"thumbnails":[]}}}})"),
+    EXPECT_EQ(error_of<VideoOwnerRenderer>(R"({"title":{"simpleText":"A"},"thumbnail":{"thumbnails":[]}})"),
               "invalid length 0, expected at least 1");
+    auto ownerless = parse<VideoSecondaryInfoRenderer>(
+        R"({"owner":{"videoOwnerRenderer":{"title":{"simpleText":"A"},"thumbnail":{"thumbnails":[]}}},"description":{"runs":[{"text":"d"}]}})");
+    ASSERT_TRUE(ownerless) << ownerless.error().text();
+    EXPECT_FALSE(ownerless->owner);
+    EXPECT_EQ(ownerless->description->size(), 1u);
 }
 
 TEST(EngagementPanels, TagsSelectVariantsAndChaptersReportDrops)
@@ -247,7 +255,8 @@ TEST(EngagementPanels, TagsSelectVariantsAndChaptersReportDrops)
         {R"({"engagementPanelSectionListRenderer":{"targetId":null}})",
          "invalid type: null, expected variant identifier"},
         {R"({"engagementPanelSectionListRenderer":{"targetId":"a","targetId":"b"}})", "duplicate field `targetId`"},
-        {R"({"engagementPanelSectionListRenderer":{"content":{}}})", "missing field `targetId`"},
+        // Without a tag the panel is one this client does not show: skipped, no warning.
+        {R"({"engagementPanelSectionListRenderer":{"content":{}}})", "decoded"},
         {R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-comments-section","header":{"engagementPanelTitleHeaderRenderer":{"menu":{"sortFilterSubMenuRenderer":{"subMenuItems":[{"serviceEndpoint":{"continuationCommand":{"token":"a"}}},{}]}}}}}})",
          "missing field `serviceEndpoint`"},
         {R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-comments-section","header":{"engagementPanelTitleHeaderRenderer":{"x":1,"menu":{"sortFilterSubMenuRenderer":{"subMenuItems":[]}}}}}})",

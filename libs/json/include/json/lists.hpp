@@ -12,8 +12,9 @@ struct Warning {
     friend bool operator==(const Warning&, const Warning&) = default;
 };
 
-// "error deserializing item: {}" with the element's compact JSON text.
-Warning skipped_item_warning(const Value& element);
+// "error deserializing item: {}" with the element's compact JSON text, written only for
+// elements that are dropped (json/warning_text.hpp).
+Warning dropped_item_warning(const Value& element);
 
 // A list that drops elements it cannot decode and keeps one warning per dropped element.
 template <class T>
@@ -33,7 +34,7 @@ struct ItemSkippingList {
             if (decode_into(element, item)) {
                 out.items.push_back(std::move(item));
             } else {
-                out.warnings.push_back(skipped_item_warning(element));
+                out.warnings.push_back(dropped_item_warning(element));
             }
         }
         return {};

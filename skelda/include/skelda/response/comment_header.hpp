@@ -4,6 +4,8 @@
 
 #include "json/decode.hpp"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace skelda::response::video_details {
@@ -33,12 +35,14 @@ struct CommentItemSectionHeaderMenu {
 
 struct CommentItemSectionHeaderRenderer {
     CommentItemSectionHeaderMenu menu;
+    // The comment count ("2k"); real pages carry it here, not in an entry-point section.
+    std::optional<std::string> contextual_info;
 
     friend bool operator==(const CommentItemSectionHeaderRenderer&, const CommentItemSectionHeaderRenderer&) = default;
     static json::Status json_decode(const json::Value& value, CommentItemSectionHeaderRenderer& out);
 };
 
-// The comments panel header; only its sort menu is read.
+// The comments panel header: its sort menu and the comment count beside the title.
 struct CommentItemSectionHeader {
     CommentItemSectionHeaderRenderer engagement_panel_title_header_renderer;
 

@@ -106,7 +106,8 @@ struct ChapterMarkersContent {
     static json::Status json_decode(const json::Value& value, ChapterMarkersContent& out);
 };
 
-// A side panel told apart by its `targetId`; panels this client does not show are left unread.
+// A side panel told apart by its `targetId` (or, where that is missing, its `identifier.tag`);
+// panels this client does not show, and panels without a tag, are left unread.
 struct EngagementPanelRenderer {
     struct EngagementPanelMacroMarkersDescriptionChapters {
         ChapterMarkersContent content;
@@ -132,7 +133,23 @@ struct EngagementPanelRenderer {
         }
     };
 
-    std::variant<EngagementPanelMacroMarkersDescriptionChapters, EngagementPanelCommentsSection, json::Skipped> value;
+    // The chapters the service made itself; shown when the description has none.
+    struct EngagementPanelMacroMarkersAutoChapters {
+        ChapterMarkersContent content;
+
+        friend bool operator==(const EngagementPanelMacroMarkersAutoChapters&,
+                               const EngagementPanelMacroMarkersAutoChapters&) = default;
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<EngagementPanelMacroMarkersAutoChapters>(
+                "EngagementPanelRenderer::EngagementPanelMacroMarkersAutoChapters",
+                json::required<&EngagementPanelMacroMarkersAutoChapters::content>("content"));
+        }
+    };
+
+    std::variant<EngagementPanelMacroMarkersDescriptionChapters, EngagementPanelCommentsSection,
+                 EngagementPanelMacroMarkersAutoChapters, json::Skipped>
+        value;
 
     friend bool operator==(const EngagementPanelRenderer&, const EngagementPanelRenderer&) = default;
     static json::Status json_decode(const json::Value& value, EngagementPanelRenderer& out);

@@ -67,13 +67,32 @@ struct Sidebar {
 
 using PlaylistTab = Tab<SectionList<ItemSection>>;
 
-// The playlist "browse" reply. Unlike the channel page, a header that fails fails the page.
+// Videos sent as an action on the reply rather than in the tab (`continuationItems`).
+struct ContinuationItems {
+    json::ItemSkippingList<YouTubeListItem> continuation_items;
+
+    friend bool operator==(const ContinuationItems&, const ContinuationItems&) = default;
+    static json::Status json_decode(const json::Value& value, ContinuationItems& out);
+};
+
+// An `appendContinuationItemsAction` or a `reloadContinuationItemsCommand`; both carry the items
+// the same way.
+struct ReceivedAction {
+    ContinuationItems append_continuation_items_action;
+
+    friend bool operator==(const ReceivedAction&, const ReceivedAction&) = default;
+    static json::Status json_decode(const json::Value& value, ReceivedAction& out);
+};
+
+// The playlist "browse" reply. Unlike the channel page, a header that fails fails the page. Some
+// replies leave the tab without content and send the videos in `onResponseReceivedActions`.
 struct Playlist {
     std::optional<TwoColumnBrowseResults<PlaylistTab>> contents;
     std::optional<Header> header;
     std::optional<Sidebar> sidebar;
     std::optional<std::vector<Alert>> alerts;
     ResponseContext response_context;
+    json::SilentSkippingList<ReceivedAction> on_response_received_actions;
 
     friend bool operator==(const Playlist&, const Playlist&) = default;
     static json::Status json_decode(const json::Value& value, Playlist& out);

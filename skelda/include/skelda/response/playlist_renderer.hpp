@@ -20,7 +20,7 @@ struct PlaylistVideoRenderer {
     std::string video_id;
     Thumbnails thumbnail;
     std::string title;
-    model::TextComponent short_byline_text;
+    std::optional<model::TextComponent> short_byline_text;
     std::optional<std::uint32_t> length_seconds;
     std::vector<std::string> video_info;
     json::SilentSkippingList<TimeOverlay> thumbnail_overlays;

@@ -21,9 +21,11 @@ namespace skelda::response::video_details {
 
 // One entry of the result column, chosen by its single key.
 struct VideoResultsItem {
-    // A section that fails to decode stays in the column as the section's `None`.
+    // A section that fails to decode stays in the column as the section's `None`; the promo
+    // title of such a section is kept, since it is how a gone video is told.
     struct ItemSectionRenderer {
         ItemSection section;
+        std::optional<std::string> background_promo_title;
 
         friend bool operator==(const ItemSectionRenderer&, const ItemSectionRenderer&) = default;
         static json::Status json_decode(const json::Value& value, ItemSectionRenderer& out);
@@ -65,8 +67,9 @@ struct RecommendationResultsWrap {
     static json::Status json_decode(const json::Value& value, RecommendationResultsWrap& out);
 };
 
+// A video without visual metadata comes with related videos and panels but no result column.
 struct TwoColumnWatchNextResults {
-    VideoResultsWrap results;
+    std::optional<VideoResultsWrap> results;
     std::optional<RecommendationResultsWrap> secondary_results;
 
     friend bool operator==(const TwoColumnWatchNextResults&, const TwoColumnWatchNextResults&) = default;
@@ -104,10 +107,20 @@ struct VideoDetails {
     // The result column, or none when the page has no contents.
     const json::ItemSkippingList<VideoResultsItem>* result_items() const
     {
-        if (!contents) return nullptr;
-        const auto& items = contents->two_column_watch_next_results.results.results.contents;
+        if (!contents || !contents->two_column_watch_next_results.results) return nullptr;
+        const auto& items = contents->two_column_watch_next_results.results->results.contents;
         return items ? &*items : nullptr;
     }
+
+    // The comment count of the comments panel's header, else of the comment entry point.
+    std::optional<std::string> comment_count() const;
+
+    // The description's chapters, else the automatic ones; none when the page has neither.
+    const json::ItemSkippingList<MacroMarkersListItem>* chapters() const;
+
+    // The text the service shows in place of a video that is gone ("This video isn't available
+    // any more"); none for an ordinary page.
+    std::optional<std::string> unavailable_reason() const;
 
     friend bool operator==(const VideoDetails&, const VideoDetails&) = default;
     static json::Status json_decode(const json::Value& value, VideoDetails& out);

@@ -140,6 +140,8 @@ struct VideoPrimaryInfoRenderer {
     static json::Status json_decode(const json::Value& value, VideoPrimaryInfoRenderer& out);
 };
 
+// The owner channel; a collaboration's names and avatars come as an attributed title and an
+// avatar stack, of which the first avatar is kept.
 struct VideoOwnerRenderer {
     model::TextComponent title;
     Thumbnails thumbnail;
@@ -185,9 +187,10 @@ struct MetadataRowContainer {
     static json::Status json_decode(const json::Value& value, MetadataRowContainer& out);
 };
 
-// Owner channel, description (in either text form) and the rows under it.
+// Owner channel, description (in either text form) and the rows under it. An owner that does
+// not decode is left out rather than costing the description and rows.
 struct VideoSecondaryInfoRenderer {
-    VideoOwner owner;
+    std::optional<VideoOwner> owner;
     std::optional<model::TextComponents> description;
     std::optional<model::TextComponents> attributed_description;
     std::optional<MetadataRowContainer> metadata_row_container;

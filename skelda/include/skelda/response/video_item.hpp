@@ -17,6 +17,7 @@ namespace skelda::response {
 
 struct YouTubeListItem;
 
+// The query the results were corrected to (also sent as "did you mean" and "including results for").
 struct ShowingResultsForRenderer {
     std::string corrected_query;
 
@@ -31,7 +32,8 @@ struct RichItemRenderer {
     static json::Status json_decode(const json::Value& value, RichItemRenderer& out);
 };
 
-// A nested list; its dropped items' warnings stay with it.
+// A nested list (a section, a grid, or the list inside a shelf); its dropped items' warnings
+// stay with it.
 struct ItemSectionRenderer {
     json::ItemSkippingList<YouTubeListItem> contents;
 

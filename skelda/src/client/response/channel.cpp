@@ -91,7 +91,13 @@ json::Status Channel::json_decode(const json::Value& value, Channel& out)
         json::optional<&Channel::microformat>("microformat"),
         json::defaulted<&Channel::alerts, AlertList>("alerts"),
         json::required<&Channel::response_context>("responseContext"));
-    return schema.decode(value, out);
+    if (auto status = schema.decode(value, out); !status) return status;
+    // A reply with nothing of a channel (a bare `responseContext`, or some other reply) is no
+    // empty channel.
+    if (!out.header && !out.contents && !out.metadata && !out.alerts) {
+        return std::unexpected(json::missing_field("contents"));
+    }
+    return {};
 }
 
 std::expected<Channel, json::Error> decode_channel(std::string_view body)

@@ -1,5 +1,7 @@
 #include "skelda/response/comment_header.hpp"
 
+#include "client/response/text_codecs.hpp"
+
 #include "json/record.hpp"
 
 namespace skelda::response::video_details {
@@ -34,7 +36,8 @@ json::Status CommentItemSectionHeaderRenderer::json_decode(const json::Value& va
                                                            CommentItemSectionHeaderRenderer& out)
 {
     static constexpr auto schema = json::record<CommentItemSectionHeaderRenderer>(
-        "CommentItemSectionHeaderRenderer", json::required<&CommentItemSectionHeaderRenderer::menu>("menu"));
+        "CommentItemSectionHeaderRenderer", json::required<&CommentItemSectionHeaderRenderer::menu>("menu"),
+        json::defaulted_on_error<&CommentItemSectionHeaderRenderer::contextual_info, JoinedText>("contextualInfo"));
     return schema.decode(value, out);
 }
 

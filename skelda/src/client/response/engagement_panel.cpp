@@ -2,6 +2,9 @@
 
 #include "client/response/text_codecs.hpp"
 
+#include <optional>
+#include <string_view>
+
 namespace skelda::response::video_details {
 
 json::Status CommentsEntryPointHeaderRenderer::json_decode(const json::Value& value,
@@ -78,14 +81,67 @@ json::Status ChapterMarkersContent::json_decode(const json::Value& value, Chapte
     return schema.decode(value, out);
 }
 
+namespace {
+
+constexpr std::string_view description_chapters_tag = "engagement-panel-macro-markers-description-chapters";
+constexpr std::string_view comments_tag = "engagement-panel-comments-section";
+constexpr std::string_view auto_chapters_tag = "engagement-panel-macro-markers-auto-chapters";
+
+struct PanelTag {
+    std::size_t target_ids = 0;
+    std::optional<json::Value> target_id;
+    std::optional<std::string_view> identifier_tag;
+};
+
+// The `targetId` entries and the `identifier.tag` string of a panel object.
+PanelTag panel_tag(const json::Value& panel)
+{
+    PanelTag tag;
+    for (json::Member member : panel.members()) {
+        if (member.key == "targetId") {
+            ++tag.target_ids;
+            tag.target_id = member.value;
+        } else if (member.key == "identifier" && member.value.kind() == json::Kind::object && !tag.identifier_tag) {
+            for (json::Member inner : member.value.members()) {
+                if (inner.key == "tag" && inner.value.kind() == json::Kind::string) {
+                    tag.identifier_tag = inner.value.string();
+                    break;
+                }
+            }
+        }
+    }
+    return tag;
+}
+
+template <class Variant>
+json::Status decode_panel(const json::Value& panel, EngagementPanelRenderer& out)
+{
+    auto& payload = out.value.emplace<Variant>();
+    return json::schema<Variant>.decode_object(panel, payload, std::string_view("targetId"));
+}
+
+} // namespace
+
 json::Status EngagementPanelRenderer::json_decode(const json::Value& value, EngagementPanelRenderer& out)
 {
     static constexpr auto schema = json::tagged<&EngagementPanelRenderer::value>(
-        "EngagementPanelRenderer", "targetId",
-        json::struct_variant<std::size_t{0}>("engagement-panel-macro-markers-description-chapters"),
-        json::struct_variant<std::size_t{1}>("engagement-panel-comments-section"),
-        json::fallback<std::size_t{2}>("none"));
-    return schema.decode(value, out);
+        "EngagementPanelRenderer", "targetId", json::struct_variant<std::size_t{0}>(description_chapters_tag),
+        json::struct_variant<std::size_t{1}>(comments_tag), json::fallback<std::size_t{3}>("none"));
+    if (value.kind() != json::Kind::object) return schema.decode(value, out);
+    PanelTag tag = panel_tag(value);
+    if (tag.target_ids == 1 && tag.target_id->kind() == json::Kind::string &&
+        tag.target_id->string() == auto_chapters_tag) {
+        return decode_panel<EngagementPanelMacroMarkersAutoChapters>(value, out);
+    }
+    if (tag.target_ids > 0) return schema.decode(value, out);
+    // Most panels name themselves only under `identifier.tag`.
+    if (tag.identifier_tag == description_chapters_tag) {
+        return decode_panel<EngagementPanelMacroMarkersDescriptionChapters>(value, out);
+    }
+    if (tag.identifier_tag == comments_tag) return decode_panel<EngagementPanelCommentsSection>(value, out);
+    if (tag.identifier_tag == auto_chapters_tag) return decode_panel<EngagementPanelMacroMarkersAutoChapters>(value, out);
+    out.value.emplace<json::Skipped>();
+    return {};
 }
 
 json::Status EngagementPanel::json_decode(const json::Value& value, EngagementPanel& out)

@@ -34,7 +34,7 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
             out.entries.insert_or_assign(std::move(good->entity_key), std::move(good->payload));
         } else {
             // Why the good form failed is not kept; the element's own text is the warning.
-            out.warnings.push_back(json::skipped_item_warning(element));
+            out.warnings.push_back(json::dropped_item_warning(element));
         }
     }
     return {};

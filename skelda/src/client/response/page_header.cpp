@@ -5,6 +5,8 @@
 #include "json/enums.hpp"
 #include "json/record.hpp"
 
+#include <optional>
+
 namespace skelda::response {
 
 json::Status MetadataPart::Text::json_decode(const json::Value& value, Text& out)
@@ -23,7 +25,27 @@ json::Status MetadataPart::json_decode(const json::Value& value, MetadataPart& o
 {
     static constexpr auto schema = json::keyed<&MetadataPart::value>(
         "MetadataPart", json::newtype<std::size_t{0}>("text"), json::struct_variant<std::size_t{1}>("avatarStack"));
-    return schema.decode(value, out);
+    if (value.kind() != json::Kind::object || value.size() < 2) return schema.decode(value, out);
+    // Real parts carry siblings of their content (`accessibilityLabel`, `maxLines`, ...): the
+    // content is `text`, else `avatarStack`, and the siblings are ignored.
+    std::optional<json::Value> avatar_stack;
+    for (json::Member member : value.members()) {
+        if (member.key == "text") {
+            if (auto status = Text::json_decode(member.value, out.value.emplace<Text>()); !status) {
+                return std::unexpected(json::at(std::move(status.error()), std::string("text")));
+            }
+            return {};
+        }
+        if (member.key == "avatarStack" && !avatar_stack) avatar_stack = member.value;
+    }
+    if (!avatar_stack) return schema.decode(value, out);
+    if (avatar_stack->kind() != json::Kind::object && avatar_stack->kind() != json::Kind::array) {
+        return std::unexpected(json::at(json::invalid_type(*avatar_stack, "struct variant"), std::string("avatarStack")));
+    }
+    if (auto status = AvatarStack::json_decode(*avatar_stack, out.value.emplace<AvatarStack>()); !status) {
+        return std::unexpected(json::at(std::move(status.error()), std::string("avatarStack")));
+    }
+    return {};
 }
 
 json::Status PhMetadataRow::json_decode(const json::Value& value, PhMetadataRow& out)

@@ -56,13 +56,41 @@ json::Status Sidebar::json_decode(const json::Value& value, Sidebar& out)
     return schema.decode(value, out);
 }
 
+json::Status ContinuationItems::json_decode(const json::Value& value, ContinuationItems& out)
+{
+    static constexpr auto schema = json::record<ContinuationItems>(
+        "ContinuationItems", json::required<&ContinuationItems::continuation_items>("continuationItems"));
+    return schema.decode(value, out);
+}
+
+json::Status ReceivedAction::json_decode(const json::Value& value, ReceivedAction& out)
+{
+    static constexpr auto schema = json::record<ReceivedAction>(
+        "ReceivedAction", json::required<&ReceivedAction::append_continuation_items_action>(
+                              "appendContinuationItemsAction", "reloadContinuationItemsCommand"));
+    return schema.decode(value, out);
+}
+
 json::Status Playlist::json_decode(const json::Value& value, Playlist& out)
 {
     static constexpr auto schema = json::record<Playlist>(
         "Playlist", json::optional<&Playlist::contents>("contents"), json::optional<&Playlist::header>("header"),
         json::optional<&Playlist::sidebar>("sidebar"), json::defaulted<&Playlist::alerts, AlertList>("alerts"),
         json::required<&Playlist::response_context>("responseContext"));
-    return schema.decode(value, out);
+    if (auto status = schema.decode(value, out); !status) return status;
+    if (value.kind() == json::Kind::object) {
+        for (json::Member member : value.members()) {
+            if (member.key != "onResponseReceivedActions") continue;
+            json::SilentSkippingList<ReceivedAction> actions;
+            if (json::decode_into(member.value, actions)) out.on_response_received_actions = std::move(actions);
+        }
+    }
+    // A reply with nothing of a playlist (a bare `responseContext`, or some other reply) is no
+    // empty playlist.
+    if (!out.contents && !out.header && !out.sidebar && !out.alerts && out.on_response_received_actions.items.empty()) {
+        return std::unexpected(json::missing_field("contents"));
+    }
+    return {};
 }
 
 std::expected<Playlist, json::Error> decode_playlist(std::string_view body)

@@ -13,7 +13,7 @@ json::Status PlaylistVideoRenderer::json_decode(const json::Value& value, Playli
         "PlaylistVideoRenderer", json::required<&PlaylistVideoRenderer::video_id>("videoId"),
         json::required<&PlaylistVideoRenderer::thumbnail>("thumbnail"),
         json::required<&PlaylistVideoRenderer::title, JoinedText>("title"),
-        json::required<&PlaylistVideoRenderer::short_byline_text, FirstTextComponent>("shortBylineText"),
+        json::optional<&PlaylistVideoRenderer::short_byline_text, FirstTextComponent>("shortBylineText"),
         json::defaulted<&PlaylistVideoRenderer::length_seconds, json::DecimalString>("lengthSeconds"),
         json::defaulted_on_error<&PlaylistVideoRenderer::video_info, TextList>("videoInfo"),
         json::defaulted<&PlaylistVideoRenderer::thumbnail_overlays>("thumbnailOverlays"),

@@ -20,6 +20,37 @@ struct LockupContentTypeCodec {
     }
 };
 
+// `thumbnailViewModel.thumbnailViewModel.image`: the image-view form of a short's thumbnail.
+struct ShortsThumbnailView {
+    ImageView thumbnail_view_model;
+
+    static json::Status json_decode(const json::Value& value, ShortsThumbnailView& out)
+    {
+        static constexpr auto schema = json::record<ShortsThumbnailView>(
+            "ShortsThumbnailView", json::required<&ShortsThumbnailView::thumbnail_view_model>("thumbnailViewModel"));
+        return schema.decode(value, out);
+    }
+};
+
+// The object form as sent today: the thumbnail comes either as `thumbnail` (older) or as an
+// image view under `thumbnailViewModel`.
+struct ShortsLockupWire {
+    std::string entity_id;
+    std::optional<Thumbnails> thumbnail;
+    ShortsOverlayMetadata overlay_metadata;
+    std::optional<ShortsThumbnailView> thumbnail_view_model;
+
+    static json::Status json_decode(const json::Value& value, ShortsLockupWire& out)
+    {
+        static constexpr auto schema = json::record<ShortsLockupWire>(
+            "ShortsLockupViewModel", json::required<&ShortsLockupWire::entity_id>("entityId"),
+            json::optional<&ShortsLockupWire::thumbnail>("thumbnail"),
+            json::required<&ShortsLockupWire::overlay_metadata>("overlayMetadata"),
+            json::defaulted_on_error<&ShortsLockupWire::thumbnail_view_model>("thumbnailViewModel"));
+        return schema.decode(value, out);
+    }
+};
+
 } // namespace
 
 json::Status ReelPlayerHeaderRenderer::json_decode(const json::Value& value, ReelPlayerHeaderRenderer& out)
@@ -93,7 +124,19 @@ json::Status ShortsLockupViewModel::json_decode(const json::Value& value, Shorts
         "ShortsLockupViewModel", json::required<&ShortsLockupViewModel::entity_id>("entityId"),
         json::required<&ShortsLockupViewModel::thumbnail>("thumbnail"),
         json::required<&ShortsLockupViewModel::overlay_metadata>("overlayMetadata"));
-    return schema.decode(value, out);
+    if (value.kind() != json::Kind::object) return schema.decode(value, out);
+    ShortsLockupWire wire;
+    if (auto status = ShortsLockupWire::json_decode(value, wire); !status) return status;
+    if (wire.thumbnail) {
+        out.thumbnail = std::move(*wire.thumbnail);
+    } else if (wire.thumbnail_view_model) {
+        out.thumbnail = std::move(wire.thumbnail_view_model->thumbnail_view_model.image);
+    } else {
+        return std::unexpected(json::missing_field("thumbnail"));
+    }
+    out.entity_id = std::move(wire.entity_id);
+    out.overlay_metadata = std::move(wire.overlay_metadata);
+    return {};
 }
 
 json::Status LockupViewModelMetadataInner::json_decode(const json::Value& value, LockupViewModelMetadataInner& out)

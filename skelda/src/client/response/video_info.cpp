@@ -18,6 +18,55 @@ struct AccessibilityLabel {
     }
 };
 
+// `avatarStack.avatarStackViewModel.avatars[].avatarViewModel.image`: the owners' avatars of a
+// video made by several channels.
+struct AvatarStackAvatars {
+    json::SilentSkippingList<AvatarViewModel> avatars;
+
+    static json::Status json_decode(const json::Value& value, AvatarStackAvatars& out)
+    {
+        static constexpr auto schema = json::record<AvatarStackAvatars>(
+            "AvatarStackAvatars", json::required<&AvatarStackAvatars::avatars>("avatars"));
+        return schema.decode(value, out);
+    }
+};
+
+struct AvatarStack {
+    AvatarStackAvatars avatar_stack_view_model;
+
+    static json::Status json_decode(const json::Value& value, AvatarStack& out)
+    {
+        static constexpr auto schema = json::record<AvatarStack>(
+            "AvatarStack", json::required<&AvatarStack::avatar_stack_view_model>("avatarStackViewModel"));
+        return schema.decode(value, out);
+    }
+};
+
+// The owner as sent today: a single channel with `title` and `thumbnail`, or a collaboration
+// with `attributedTitle`, `avatarStack` and the link beside them in `navigationEndpoint`.
+struct VideoOwnerWire {
+    std::optional<model::TextComponent> title;
+    std::optional<model::TextComponent> attributed_title;
+    std::optional<Thumbnails> thumbnail;
+    std::optional<AvatarStack> avatar_stack;
+    std::optional<NavigationEndpoint> navigation_endpoint;
+    std::optional<std::string> subscriber_count_text;
+    json::SilentSkippingList<ChannelBadge> badges;
+
+    static json::Status json_decode(const json::Value& value, VideoOwnerWire& out)
+    {
+        static constexpr auto schema = json::record<VideoOwnerWire>(
+            "VideoOwnerRenderer", json::optional<&VideoOwnerWire::title, FirstTextComponent>("title"),
+            json::optional<&VideoOwnerWire::attributed_title, FirstAttributedComponent>("attributedTitle"),
+            json::optional<&VideoOwnerWire::thumbnail>("thumbnail"),
+            json::defaulted_on_error<&VideoOwnerWire::avatar_stack>("avatarStack"),
+            json::defaulted_on_error<&VideoOwnerWire::navigation_endpoint>("navigationEndpoint"),
+            json::defaulted<&VideoOwnerWire::subscriber_count_text, JoinedText>("subscriberCountText"),
+            json::defaulted<&VideoOwnerWire::badges>("badges"));
+        return schema.decode(value, out);
+    }
+};
+
 } // namespace
 
 json::Status ViewCountRenderer::json_decode(const json::Value& value, ViewCountRenderer& out)
@@ -155,7 +204,30 @@ json::Status VideoOwnerRenderer::json_decode(const json::Value& value, VideoOwne
         json::required<&VideoOwnerRenderer::thumbnail>("thumbnail"),
         json::defaulted<&VideoOwnerRenderer::subscriber_count_text, JoinedText>("subscriberCountText"),
         json::defaulted<&VideoOwnerRenderer::badges>("badges"));
-    return schema.decode(value, out);
+    if (value.kind() != json::Kind::object) return schema.decode(value, out);
+    VideoOwnerWire wire;
+    if (auto status = VideoOwnerWire::json_decode(value, wire); !status) return status;
+    if (wire.title) {
+        out.title = std::move(*wire.title);
+    } else if (wire.attributed_title) {
+        out.title = std::move(*wire.attributed_title);
+        if (!out.title.link && wire.navigation_endpoint) {
+            out.title = map_text_component(std::move(out.title.text), out.title.style, wire.navigation_endpoint,
+                                           out.title.verification);
+        }
+    } else {
+        return std::unexpected(json::missing_field("title"));
+    }
+    if (wire.thumbnail) {
+        out.thumbnail = std::move(*wire.thumbnail);
+    } else if (wire.avatar_stack && !wire.avatar_stack->avatar_stack_view_model.avatars.items.empty()) {
+        out.thumbnail = std::move(wire.avatar_stack->avatar_stack_view_model.avatars.items.front().avatar_view_model.image);
+    } else {
+        return std::unexpected(json::missing_field("thumbnail"));
+    }
+    out.subscriber_count_text = std::move(wire.subscriber_count_text);
+    out.badges = std::move(wire.badges);
+    return {};
 }
 
 json::Status VideoOwner::json_decode(const json::Value& value, VideoOwner& out)
@@ -197,7 +269,8 @@ json::Status MetadataRowContainer::json_decode(const json::Value& value, Metadat
 json::Status VideoSecondaryInfoRenderer::json_decode(const json::Value& value, VideoSecondaryInfoRenderer& out)
 {
     static constexpr auto schema = json::variant_record<VideoSecondaryInfoRenderer>(
-        "VideoResultsItem::VideoSecondaryInfoRenderer", json::required<&VideoSecondaryInfoRenderer::owner>("owner"),
+        "VideoResultsItem::VideoSecondaryInfoRenderer",
+        json::defaulted_on_error<&VideoSecondaryInfoRenderer::owner>("owner"),
         json::optional<&VideoSecondaryInfoRenderer::description, RunComponents>("description"),
         json::defaulted<&VideoSecondaryInfoRenderer::attributed_description, AttributedComponents>(
             "attributedDescription"),

@@ -47,9 +47,11 @@ json::Status YouTubeListItem::json_decode(const json::Value& value, YouTubeListI
         json::newtype<std::size_t{4}>("playlistRenderer", "gridPlaylistRenderer"),
         json::newtype<std::size_t{5}>("channelRenderer"), json::newtype<std::size_t{6}>("lockupViewModel"),
         json::newtype<std::size_t{7}>("continuationItemRenderer"),
-        json::struct_variant<std::size_t{8}>("showingResultsForRenderer"),
+        json::struct_variant<std::size_t{8}>("showingResultsForRenderer", "didYouMeanRenderer",
+                                              "includingResultsForRenderer"),
         json::struct_variant<std::size_t{9}>("richItemRenderer", "shelfRenderer"),
-        json::struct_variant<std::size_t{10}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer"),
+        json::struct_variant<std::size_t{10}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer",
+                                               "verticalListRenderer", "horizontalListRenderer"),
         json::struct_variant<std::size_t{11}>("channelAgeGateRenderer"), json::fallback<std::size_t{12}>("none"));
     return schema.decode(value, out);
 }

@@ -1,0 +1,146 @@
+#include "json/warning_text.hpp"
+
+#include "dom_access.hpp"
+#include "json/lists.hpp"
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace json {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
+// Writes until the text passes the limit; the caller cuts the overshoot.
+class CompactWriter {
+public:
+    CompactWriter(std::string& out, std::size_t limit) : out_(out), limit_(limit) {}
+
+    void value(element item)
+    {
+        if (full()) return;
+        switch (item.type()) {
+        case element_type::NULL_VALUE: out_ += "null"; break;
+        case element_type::BOOL: out_ += item.get_bool().value_unsafe() ? "true" : "false"; break;
+        case element_type::INT64: integer(item.get_int64().value_unsafe()); break;
+        case element_type::UINT64: integer(item.get_uint64().value_unsafe()); break;
+        case element_type::DOUBLE: floating(item.get_double().value_unsafe()); break;
+        case element_type::STRING: string(item.get_string().value_unsafe()); break;
+        case element_type::ARRAY: array(item.get_array().value_unsafe()); break;
+        case element_type::OBJECT: object(item.get_object().value_unsafe()); break;
+        }
+    }
+
+private:
+    bool full() const { return out_.size() > limit_; }
+
+    template <class Integer>
+    void integer(Integer number)
+    {
+        std::array<char, 24> digits{};
+        auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        (void)error;
+        out_.append(digits.data(), end);
+    }
+
+    // The shortest form that reads back, with Python's switch to exponents ("1e+20", "100.0").
+    void floating(double number) { out_ += nlohmann::json(number).dump(); }
+
+    // The parser has validated (or repaired) the UTF-8, so only escaping is left to do.
+    void string(std::string_view text)
+    {
+        out_ += '"';
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size() && !full(); ++i) {
+            auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+            out_.append(text.substr(plain, i - plain));
+            escape(byte);
+            plain = i + 1;
+        }
+        if (!full()) out_.append(text.substr(plain, std::min(text.size() - plain, limit_ + 1)));
+        out_ += '"';
+    }
+
+    void escape(unsigned char byte)
+    {
+        switch (byte) {
+        case '"': out_ += "\\\""; return;
+        case '\\': out_ += "\\\\"; return;
+        case '\b': out_ += "\\b"; return;
+        case '\f': out_ += "\\f"; return;
+        case '\n': out_ += "\\n"; return;
+        case '\r': out_ += "\\r"; return;
+        case '\t': out_ += "\\t"; return;
+        default: break;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += hex[byte >> 4];
+        out_ += hex[byte & 0x0F];
+    }
+
+    void array(simdjson::dom::array items)
+    {
+        out_ += '[';
+        bool first = true;
+        for (element item : items) {
+            if (full()) return;
+            if (!first) out_ += ',';
+            first = false;
+            value(item);
+        }
+        out_ += ']';
+    }
+
+    void object(simdjson::dom::object members)
+    {
+        out_ += '{';
+        bool first = true;
+        for (auto member : members) {
+            if (full()) return;
+            if (!first) out_ += ',';
+            first = false;
+            string(member.key);
+            out_ += ':';
+            value(member.value);
+        }
+        out_ += '}';
+    }
+
+    std::string& out_;
+    std::size_t limit_;
+};
+
+// Cuts at or below `limit` bytes without splitting a UTF-8 sequence.
+void cut(std::string& text, std::size_t limit)
+{
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    text += ellipsis;
+}
+
+} // namespace
+
+std::string warning_text(const Value& value, std::size_t limit)
+{
+    std::string out;
+    CompactWriter(out, limit).value(ValueAccess::element(value));
+    if (out.size() > limit) cut(out, limit);
+    return out;
+}
+
+Warning dropped_item_warning(const Value& element)
+{
+    return Warning{"error deserializing item: " + warning_text(element)};
+}
+
+} // namespace json
