@@ -11,18 +11,27 @@ namespace skelda {
 
 namespace {
 
-// Protobuf wire format: field numbers and values here are all below 128, so every tag, varint
-// and length is one byte.
+// Protobuf wire format: tags, varints and lengths are base-128 varints (field 16 and up takes
+// two bytes for its tag).
+void put_varint(std::string& out, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
 void put_varint_field(std::string& out, std::uint8_t field, std::uint8_t value)
 {
-    out.push_back(static_cast<char>(field << 3));
-    out.push_back(static_cast<char>(value));
+    put_varint(out, std::uint64_t{field} << 3);
+    put_varint(out, value);
 }
 
 void put_message_field(std::string& out, std::uint8_t field, const std::string& message)
 {
-    out.push_back(static_cast<char>((field << 3) | 2));
-    out.push_back(static_cast<char>(message.size()));
+    put_varint(out, (std::uint64_t{field} << 3) | 2);
+    put_varint(out, message.size());
     out += message;
 }
 
