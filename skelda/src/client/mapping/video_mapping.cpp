@@ -147,8 +147,8 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
         for (const auto& w : items->warnings) warnings.push_back(w.text);
         for (const auto& item : items->items) {
             std::visit(Overload{
-                           [&](const VideoPrimaryInfoRenderer& r) { primary = &r; },
-                           [&](const VideoSecondaryInfoRenderer& r) { secondary = &r; },
+                           [&](const VideoPrimaryInfoRenderer& r) { if (!primary) primary = &r; },
+                           [&](const VideoSecondaryInfoRenderer& r) { if (!secondary) secondary = &r; },
                            [&](const VideoResultsItem::ItemSectionRenderer& r) {
                                if (const auto* entry = std::get_if<ItemSection::CommentsEntryPoint>(&r.section.value)) {
                                    for (const auto& c : entry->contents.items) {
