@@ -51,7 +51,7 @@ model::VideoItem map_video(const VideoRenderer& r)
     }
     v.publish_date_txt = r.published_time_text;
     v.length = r.length_text ? util::parse_duration(*r.length_text) : overlay_length(r.thumbnail_overlays);
-    if (r.view_count_text) v.view_count = util::parse_digits(*r.view_count_text);
+    if (r.view_count_text) v.view_count = util::parse_large_number(*r.view_count_text);
     v.is_live = !r.badges.items.empty() || has_overlay(r.thumbnail_overlays, TimeOverlayStyle::Live);
     v.is_short = has_overlay(r.thumbnail_overlays, TimeOverlayStyle::Shorts);
     v.is_upcoming = r.upcoming_event_data.has_value();
