@@ -141,3 +141,20 @@ TEST(CacheRecord, DiscoveredVersionsAndLoginsAreStored)
 
 } // namespace
 } // namespace skelda
+
+namespace skelda {
+namespace {
+
+TEST(ClientVersion, BackOffOfAnotherPackageVersionDoesNotBlock)
+{
+    Harness h;
+    auto client = h.build();
+    auto& slot = client.inner()->version_slot(ClientType::Desktop);
+    slot.entry.retry_at = h.now() + std::chrono::minutes(30);
+    slot.entry.failed_version = "0.0.9";
+    EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20250101.01.00");
+    EXPECT_EQ(h.server.count("/web/sw.js"), 1u);
+}
+
+} // namespace
+} // namespace skelda

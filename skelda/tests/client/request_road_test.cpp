@@ -157,3 +157,44 @@ TEST(RequestRoad, OutsideTextThatWouldSplitAHeaderIsRefusedBeforeSending)
 
 } // namespace
 } // namespace skelda
+
+namespace skelda {
+namespace {
+
+TEST(SearchMapping, CountAndVisitorData)
+{
+    Harness h(0);
+    const std::string more =
+        R"({"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"next-page"}}}})";
+    Script script({Reply::text(200, search_reply(one_video + "," + one_video)),
+                   Reply::text(200, search_reply(one_video + "," + more)),
+                   Reply::text(200, R"({"responseContext":{},"contents":{"twoColumnSearchResultsRenderer":)"
+                                    R"({"primaryContents":{"sectionListRenderer":{"contents":[]}}}}})")});
+    h.server.route(search_path, [&](const loopback::RecordedRequest&) { return script.next(); });
+    auto client = h.build();
+    kesto_runtime::log::Capture logs;
+
+    auto last_page = client.query().search("a");
+    ASSERT_TRUE(last_page);
+    EXPECT_EQ(last_page->items.count, 2u); // no continuation: the items, whatever the estimate says
+    EXPECT_EQ(last_page->visitor_data, "ReplyVisitor");
+    EXPECT_EQ(last_page->items.visitor_data, "VisitorA");
+
+    auto first_page = client.query().search("a");
+    ASSERT_TRUE(first_page);
+    EXPECT_EQ(first_page->items.count, 5u);
+    EXPECT_EQ(first_page->items.ctoken, "next-page");
+
+    auto bare = client.query().visitor_data("Own").search("a");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->visitor_data, "Own");
+    EXPECT_TRUE(bare->items.items.empty());
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, "getting search(a)"));
+
+    h.server.route("/web/youtubei/v1/browse", Reply::text(503, ""));
+    (void)client.query().trending();
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, "getting trends()"));
+}
+
+} // namespace
+} // namespace skelda
