@@ -5,6 +5,9 @@
 
 #include "json/writer.hpp"
 
+#include <base/utf8.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace skelda::client {
@@ -60,6 +63,47 @@ std::optional<error::Error> status_error(std::uint16_t status, const std::string
     case 404: return error::extraction(error::ExtractionError::NotFound{id, message.value_or("404")});
     default: return error::Error{error::Error::HttpStatus{status, message.value_or("")}};
     }
+}
+
+std::map<std::string, std::string> sorted_request_headers(const kesto_net::http::Request& request)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& header : request.headers) {
+        if (kesto_net::http::header_name_equals(header.name, "Cookie")) continue;
+        bool printable = std::all_of(header.value.begin(), header.value.end(),
+                                     [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+        std::string value = !printable ? std::string()
+                            : kesto_net::http::header_name_equals(header.name, "Authorization") ? "[redacted]"
+                                                                                               : header.value;
+        pairs.emplace_back(header.name, std::move(value));
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::map<std::string, std::string> sorted;
+    for (auto& [name, value] : pairs) sorted[name] = std::move(value);
+    return sorted;
+}
+
+void send_report(const detail::SkeldaInner& inner, std::string_view operation, const std::string& id,
+                 const SentAttempt& sent, const error::Error* failure, const std::vector<std::string>& warnings,
+                 bool forced)
+{
+    ReportLevel level = failure ? (error::is_status_or_data_error(*failure) ? ReportLevel::Error : ReportLevel::Debug)
+                                : (warnings.empty() ? ReportLevel::Debug : ReportLevel::Warning);
+    if (level == ReportLevel::Debug && !forced) return;
+    RequestReport report;
+    report.package = "skelda";
+    report.version = std::string(detail::package_version);
+    report.level = level;
+    report.operation = fmt::format("{}({})", operation, id);
+    if (failure) report.error = failure->text();
+    if (!failure) report.msgs = warnings;
+    report.url = sent.request.url;
+    report.method = "POST";
+    report.request_headers = sorted_request_headers(sent.request);
+    report.request_body = base::utf8::to_lossy(sent.request.body);
+    report.status = sent.status;
+    report.response_body = sent.text;
+    inner.reporter->report(report);
 }
 
 void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error, std::uint32_t delay_ms)

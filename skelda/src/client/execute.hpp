@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
 // The client's error for a status from 400 to 599; none for any other status.
 std::optional<error::Error> status_error(std::uint16_t status, const std::string& text, const std::string& id);
 
+// The request's headers for a report: no Cookie, Authorization redacted, values that are not
+// printable text emptied; ordered by name, a later header replacing an earlier one.
+std::map<std::string, std::string> sorted_request_headers(const kesto_net::http::Request& request);
+
+void send_report(const detail::SkeldaInner& inner, std::string_view operation, const std::string& id,
+                 const SentAttempt& sent, const error::Error* failure, const std::vector<std::string>& warnings,
+                 bool forced);
+
 void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error, std::uint32_t delay_ms);
 
 // The request road of every query: attempts with retries, the status table, decoding and
@@ -70,6 +79,7 @@ std::expected<Record, error::Error> execute_request_ctx(const SkeldaQuery& query
     inner.log.debug(fmt::format("getting {}({})", operation, id));
     const std::uint32_t retries = inner.settings.retries;
     std::optional<std::expected<MappedRecord<Record>, error::Error>> last;
+    std::optional<SentAttempt> last_sent;
     for (std::uint32_t n = 0; n <= retries; ++n) {
         auto sent = send_attempt(query, type, id, endpoint, body, options);
         if (!sent) return std::unexpected(std::move(sent.error()));
@@ -81,6 +91,7 @@ std::expected<Record, error::Error> execute_request_ctx(const SkeldaQuery& query
         inner.log.trace("mapped response");
         if (result || !result.error().should_retry()) {
             last = std::move(result);
+            last_sent = std::move(*sent);
             break;
         }
         query.remove_visitor_data(sent->visitor_data);
@@ -89,12 +100,19 @@ std::expected<Record, error::Error> execute_request_ctx(const SkeldaQuery& query
             log_retry(inner, n + 1, result.error(), delay);
             bool stopped = inner.sleeper().sleep_for(std::chrono::milliseconds(delay)) == kesto_tasks::Wake::Stopped;
             last = std::move(result);
+            last_sent = std::move(*sent);
             if (stopped) break;
             continue;
         }
         last = std::move(result);
+        last_sent = std::move(*sent);
     }
     auto& outcome = *last;
+    if (inner.reporter) {
+        static const std::vector<std::string> no_warnings;
+        send_report(inner, operation, id, *last_sent, outcome ? nullptr : &outcome.error(),
+                    outcome ? outcome->warnings : no_warnings, query.options().report);
+    }
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!outcome->warnings.empty() && query.options().strict) {
         return std::unexpected(error::extraction(error::ExtractionError::DeserializationWarnings{}));

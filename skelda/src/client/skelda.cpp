@@ -47,7 +47,17 @@ SkeldaBuilder& SkeldaBuilder::settings(SkeldaSettings value)
     return *this;
 }
 
-SkeldaBuilder& SkeldaBuilder::no_reporter() { return *this; }
+SkeldaBuilder& SkeldaBuilder::reporter(std::shared_ptr<ReportSink> value)
+{
+    reporter_ = std::move(value);
+    return *this;
+}
+
+SkeldaBuilder& SkeldaBuilder::no_reporter()
+{
+    reporter_.reset();
+    return *this;
+}
 
 SkeldaBuilder& SkeldaBuilder::no_botguard()
 {
@@ -105,6 +115,7 @@ std::expected<Skelda, error::Error> SkeldaBuilder::build() const
     auto inner = std::make_shared<detail::SkeldaInner>(std::move(settings), options_, std::move(*http), std::move(runtime));
     inner->botguard = botguard_;
     inner->cache_store = cache_store_;
+    inner->reporter = reporter_;
     inner->oauth_token = oauth_token_;
     inner->auth_cookie = auth_cookie_;
     return Skelda(std::move(inner));

@@ -47,6 +47,7 @@ struct SkeldaInner {
     std::optional<AuthCookie> auth_cookie;
 
     std::shared_ptr<CacheStore> cache_store;
+    std::shared_ptr<ReportSink> reporter;
     // Saves are serialised so that the last record built is the last one saved.
     std::mutex store_mutex;
 

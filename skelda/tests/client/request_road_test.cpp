@@ -198,3 +198,53 @@ TEST(SearchMapping, CountAndVisitorData)
 
 } // namespace
 } // namespace skelda
+
+namespace skelda {
+namespace {
+
+struct Reports final : ReportSink {
+    void report(const RequestReport& report) override { seen.push_back(report); }
+    std::vector<RequestReport> seen;
+};
+
+TEST(RequestReports, ErrorsWarningsAndAskedForReportsReachTheSink)
+{
+    Harness h(0);
+    h.cookie = AuthCookie{"SID=secret; SAPISID=api", std::nullopt, std::nullopt, std::nullopt};
+    Script script({Reply::text(503, "busy"), Reply::text(200, search_reply(one_video)),
+                   Reply::text(200, search_reply(one_video)),
+                   Reply::text(200, search_reply(one_video + R"(,{"videoRenderer":{}})"))});
+    h.server.route(search_path, [&](const loopback::RecordedRequest&) { return script.next(); });
+    auto reports = std::make_shared<Reports>();
+    SkeldaBuilder builder;
+    builder.settings(h.settings).runtime(h.runtime).auth_cookie(*h.cookie).reporter(reports);
+    auto client = *builder.build();
+
+    ASSERT_FALSE(client.query().auth(true).search("a"));
+    ASSERT_EQ(reports->seen.size(), 1u);
+    const auto& failed = reports->seen[0];
+    EXPECT_EQ(failed.level, ReportLevel::Error);
+    EXPECT_EQ(failed.operation, "search(a)");
+    EXPECT_EQ(failed.error, "http status 503");
+    EXPECT_EQ(failed.status, 503);
+    EXPECT_EQ(failed.response_body, "busy");
+    EXPECT_EQ(failed.method, "POST");
+    EXPECT_FALSE(failed.request_headers.contains("Cookie"));
+    EXPECT_EQ(failed.request_headers.at("Authorization"), "[redacted]");
+    EXPECT_EQ(failed.request_headers.at("X-YouTube-Client-Name"), "1");
+    ASSERT_TRUE(failed.request_body);
+    EXPECT_NE(failed.request_body->find("\"query\":\"a\""), std::string::npos);
+
+    ASSERT_TRUE(client.query().search("a"));
+    EXPECT_EQ(reports->seen.size(), 1u); // a clean success is not reported
+    ASSERT_TRUE(client.query().report(true).search("a"));
+    ASSERT_EQ(reports->seen.size(), 2u);
+    EXPECT_EQ(reports->seen[1].level, ReportLevel::Debug);
+    ASSERT_TRUE(client.query().search("a"));
+    ASSERT_EQ(reports->seen.size(), 3u);
+    EXPECT_EQ(reports->seen[2].level, ReportLevel::Warning);
+    EXPECT_EQ(reports->seen[2].msgs.size(), 1u);
+}
+
+} // namespace
+} // namespace skelda

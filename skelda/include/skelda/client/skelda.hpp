@@ -3,6 +3,7 @@
 #include "skelda/client/cache.hpp"
 #include "skelda/client/client_type.hpp"
 #include "skelda/client/locale.hpp"
+#include "skelda/client/report.hpp"
 #include "skelda/client/search_filter.hpp"
 #include "skelda/error.hpp"
 #include "skelda/model/records.hpp"
@@ -90,6 +91,7 @@ public:
     SkeldaBuilder();
 
     SkeldaBuilder& settings(SkeldaSettings value);
+    SkeldaBuilder& reporter(std::shared_ptr<ReportSink> value);
     // No report sink: the program never installs one.
     SkeldaBuilder& no_reporter();
     // Runs without bot-guard attestation (metadata only).
@@ -109,6 +111,7 @@ private:
     QueryOptions options_;
     std::shared_ptr<kesto_tasks::Runtime> runtime_;
     std::shared_ptr<CacheStore> cache_store_;
+    std::shared_ptr<ReportSink> reporter_;
     std::optional<OauthToken> oauth_token_;
     std::optional<AuthCookie> auth_cookie_;
     bool botguard_ = true;
