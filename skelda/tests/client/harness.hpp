@@ -6,6 +6,7 @@
 #include <kesto_tasks/clock.hpp>
 #include <kesto_tasks/runtime.hpp>
 #include <loopback/server.hpp>
+#include <test_support/files.hpp>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,32 @@ struct Harness {
     SkeldaSettings settings;
     std::optional<OauthToken> token;
     std::optional<AuthCookie> cookie;
+};
+
+inline std::string fixture(std::string_view name)
+{
+    return test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
+}
+
+// Serves the reply fixtures as the service would, by endpoint and by what the body asks for.
+struct Service : Harness {
+    Service() : Harness(0)
+    {
+        server.route("/web/youtubei/v1/search", loopback::Reply::text(200, fixture("search_reply.json")));
+        server.route("/web/youtubei/v1/next", [](const loopback::RecordedRequest& r) {
+            bool continuation = r.body.find("\"continuation\":") != std::string::npos;
+            return loopback::Reply::text(200, fixture(continuation ? "comments_page.json" : "watch_page.json"));
+        });
+        server.route("/web/youtubei/v1/browse", [](const loopback::RecordedRequest& r) {
+            if (r.body.find("\"browseId\":\"FEtrending\"") != std::string::npos) {
+                return loopback::Reply::text(200, fixture("trending_reply.json"));
+            }
+            if (r.body.find("\"browseId\":\"VL") != std::string::npos) {
+                return loopback::Reply::text(200, fixture("playlist_page.json"));
+            }
+            return loopback::Reply::text(200, fixture("channel_page.json"));
+        });
+    }
 };
 
 } // namespace skelda::testing

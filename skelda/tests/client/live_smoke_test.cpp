@@ -1,7 +1,5 @@
 #include "harness.hpp"
 
-#include <test_support/files.hpp>
-
 #include <gtest/gtest.h>
 
 namespace skelda {
@@ -9,29 +7,7 @@ namespace {
 
 using loopback::Reply;
 using testing::Harness;
-
-std::string fixture(std::string_view name)
-{
-    return test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
-}
-
-struct Service : Harness {
-    Service() : Harness(0)
-    {
-        server.route("/web/youtubei/v1/search", Reply::text(200, fixture("search_reply.json")));
-        server.route("/web/youtubei/v1/next", [](const loopback::RecordedRequest& r) {
-            bool continuation = r.body.find("\"continuation\":") != std::string::npos;
-            return Reply::text(200, fixture(continuation ? "comments_page.json" : "watch_page.json"));
-        });
-        server.route("/web/youtubei/v1/browse", [](const loopback::RecordedRequest& r) {
-            if (r.body.find("\"browseId\":\"FEtrending\"") != std::string::npos) {
-                return Reply::text(200, fixture("trending_reply.json"));
-            }
-            if (r.body.find("\"browseId\":\"VL") != std::string::npos) return Reply::text(200, fixture("playlist_page.json"));
-            return Reply::text(200, fixture("channel_page.json"));
-        });
-    }
-};
+using testing::Service;
 
 // The calls and fields the application's live backend reads, one fresh query per call.
 TEST(LiveBackendShape, SearchItemsCarryWhatTheBackendReads)

@@ -3,8 +3,6 @@
 
 #include "json/writer.hpp"
 
-#include <test_support/files.hpp>
-
 #include <gtest/gtest.h>
 
 namespace skelda {
@@ -12,11 +10,6 @@ namespace {
 
 using loopback::Reply;
 using testing::Harness;
-
-std::string fixture(std::string_view name)
-{
-    return test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
-}
 
 // Origins of the loopback server written as placeholders, so that goldens do not carry ports.
 std::string placeholders(std::string text, const SkeldaSettings& settings)
@@ -138,34 +131,15 @@ TEST(RequestBuilding, CookieLoginAndTheQuerysOwnVisitorData)
     EXPECT_EQ(refused.error().debug(), "Auth(NoLogin)");
 }
 
-// Serves the fixtures as the service would, by endpoint and by what the body asks for.
-struct Service : Harness {
-    Service() : Harness(0)
-    {
-        server.route("/web/youtubei/v1/search", Reply::text(200, fixture("search_reply.json")));
-        server.route("/web/youtubei/v1/next", [](const loopback::RecordedRequest& r) {
-            bool continuation = r.body.find("\"continuation\":") != std::string::npos;
-            return Reply::text(200, fixture(continuation ? "comments_page.json" : "watch_page.json"));
-        });
-        server.route("/web/youtubei/v1/browse", [](const loopback::RecordedRequest& r) {
-            if (r.body.find("\"browseId\":\"FEtrending\"") != std::string::npos) {
-                return Reply::text(200, fixture("trending_reply.json"));
-            }
-            if (r.body.find("\"browseId\":\"VL") != std::string::npos) return Reply::text(200, fixture("playlist_page.json"));
-            return Reply::text(200, fixture("channel_page.json"));
-        });
-    }
-
-    std::string last_body(std::string_view path) const
-    {
-        auto sent = requests_to(path);
-        return sent.empty() ? std::string() : placeholders(sent.back().body, settings);
-    }
-};
+std::string last_body(const testing::Service& s, std::string_view path)
+{
+    auto sent = s.requests_to(path);
+    return sent.empty() ? std::string() : placeholders(sent.back().body, s.settings);
+}
 
 TEST(Operations, PathsAndExactBodies)
 {
-    Service s;
+    testing::Service s;
     auto client = s.build();
     auto query = client.query().visitor_data("V1");
     const std::string context = R"({"context":{"client":{"clientName":"WEB","clientVersion":"2.20250101.01.00",)"
@@ -178,21 +152,21 @@ TEST(Operations, PathsAndExactBodies)
     popular.item_type = SearchItemType::Video;
 
     ASSERT_TRUE(query.search("rust"));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/search"), context + R"("query":"rust","params":"8AEB"})");
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/search"), context + R"("query":"rust","params":"8AEB"})");
     ASSERT_TRUE(query.search_filter("news", popular));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/search"), context + R"("query":"news","params":"CAMSBAgDEAE%3D"})");
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/search"), context + R"("query":"news","params":"CAMSBAgDEAE%3D"})");
     ASSERT_TRUE(query.video_details("vid00000001"));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/next"),
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/next"),
               context + R"("video_id":"vid00000001","content_check_ok":true,"racy_check_ok":true})");
     ASSERT_TRUE(query.video_comments("Eg0SC2NvbW1lbnRzMQ", std::nullopt));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/next"), context + R"("continuation":"Eg0SC2NvbW1lbnRzMQ"})");
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/next"), context + R"("continuation":"Eg0SC2NvbW1lbnRzMQ"})");
     ASSERT_TRUE(query.playlist("PLrust"));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/browse"), context + R"("browseId":"VLPLrust"})");
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/browse"), context + R"("browseId":"VLPLrust"})");
     ASSERT_TRUE(query.channel_videos("UCferris000000000000000"));
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/browse"),
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/browse"),
               context + R"("browseId":"UCferris000000000000000","params":"EgZ2aWRlb3PyBgQKAjoA"})");
     ASSERT_TRUE(query.trending());
-    EXPECT_EQ(s.last_body("/web/youtubei/v1/browse"),
+    EXPECT_EQ(last_body(s, "/web/youtubei/v1/browse"),
               context + R"("browseId":"FEtrending","params":"4gIOGgxtb3N0X3BvcHVsYXI%3D"})");
     for (const auto& r : s.server.requests()) {
         if (r.path.find("/youtubei/") != std::string::npos) {
