@@ -1,4 +1,5 @@
 #include "skelda/error.hpp"
+#include "util/overload.hpp"
 
 #include <fmt/format.h>
 
@@ -8,10 +9,7 @@ namespace skelda::error {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 std::string extraction_text(const ExtractionError& error)
 {

@@ -2,6 +2,7 @@
 #include "client/mapping/mapping.hpp"
 
 #include "util/number_text.hpp"
+#include "util/overload.hpp"
 
 #include <variant>
 
@@ -11,10 +12,7 @@ namespace {
 
 using namespace skelda::response;
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 error::Error invalid(std::string message)
 {

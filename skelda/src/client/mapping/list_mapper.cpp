@@ -1,6 +1,7 @@
 #include "client/mapping/list_mapper.hpp"
 
 #include "util/number_text.hpp"
+#include "util/overload.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -11,10 +12,7 @@ namespace {
 
 using namespace skelda::response;
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 bool has_overlay(const json::SilentSkippingList<TimeOverlay>& overlays, TimeOverlayStyle style)
 {

@@ -2,6 +2,7 @@
 #include "client/mapping/mapping.hpp"
 
 #include "util/number_text.hpp"
+#include "util/overload.hpp"
 
 #include <variant>
 
@@ -12,10 +13,7 @@ namespace {
 using namespace skelda::response;
 using namespace skelda::response::video_details;
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 std::vector<std::string> warning_texts(const std::vector<json::Warning>& warnings)
 {
