@@ -8,4 +8,8 @@ struct Overload : F... {
     using F::operator()...;
 };
 
+// Spelled out for compilers without deduction from aggregate initialisation.
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
 } // namespace skelda::util
