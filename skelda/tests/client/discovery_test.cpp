@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace skelda {
 namespace {
 
@@ -153,6 +155,27 @@ TEST(ClientVersion, BackOffOfAnotherPackageVersionDoesNotBlock)
     slot.entry.retry_at = h.now() + std::chrono::minutes(30);
     slot.entry.failed_version = "0.0.9";
     EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20250101.01.00");
+    EXPECT_EQ(h.server.count("/web/sw.js"), 1u);
+}
+
+} // namespace
+} // namespace skelda
+
+namespace skelda {
+namespace {
+
+TEST(ClientVersion, ConcurrentCallersShareOneDiscovery)
+{
+    Harness h;
+    h.server.route("/web/sw.js", Reply{200, "", {}, testing::sw_with_version("2.20250303.03.00"),
+                                       loopback::Delay{std::chrono::milliseconds(100)}});
+    auto client = h.build();
+    std::string other_version;
+    std::thread other([&] { other_version = client.get_client_version(ClientType::Desktop); });
+    auto version = client.get_client_version(ClientType::Desktop);
+    other.join();
+    EXPECT_EQ(version, "2.20250303.03.00");
+    EXPECT_EQ(other_version, "2.20250303.03.00");
     EXPECT_EQ(h.server.count("/web/sw.js"), 1u);
 }
 
