@@ -34,6 +34,8 @@ std::expected<model::SearchResult, error::Error> SkeldaQuery::search(const std::
 std::expected<model::SearchResult, error::Error> SkeldaQuery::search_filter(const std::string& query,
                                                                           const SearchFilter& filter) const
 {
+    client_.inner()->log.debug("search_filter", {kesto_runtime::log::field("query", query),
+                                                 kesto_runtime::log::field("filter", filter.debug())});
     std::string params = filter.encode();
     return client::execute_request_ctx<model::SearchResult>(
         *this, ClientType::Desktop, "search_filter", query, "search",
