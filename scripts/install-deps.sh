@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth yt-dlp b3sum python3
-  python3-dissononce
+  python3-dissononce protobuf-compiler
 )
 
 missing=()

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace skelda::util {
+
+// Visits a variant with one lambda per alternative.
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+// Spelled out for compilers without deduction from aggregate initialisation.
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+} // namespace skelda::util
