@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -76,6 +77,7 @@ void BM_Playback1080p30(benchmark::State& state)
         std::string error;
         std::uint64_t distinct = 0;
         const kesto_ui::Image* last = nullptr;
+        std::optional<std::chrono::steady_clock::time_point> first_frame;
         while (!done && std::chrono::steady_clock::now() - start_wall < std::chrono::seconds(seconds * 3)) {
             for (const auto& event : engine.poll_events()) {
                 if (std::holds_alternative<EndOfStream>(event)) done = true;
@@ -86,12 +88,15 @@ void BM_Playback1080p30(benchmark::State& state)
             }
             if (auto frame = engine.current_frame(); frame && frame->picture.get() != last) {
                 last = frame->picture.get();
+                if (!first_frame) first_frame = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(frame->picture->argb[frame->picture->argb.size() / 2]);
                 ++distinct;
             }
             std::this_thread::sleep_for(16ms);
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
+        auto end_wall = std::chrono::steady_clock::now();
+        double wall = std::chrono::duration<double>(end_wall - first_frame.value_or(start_wall)).count();
+        double startup = std::chrono::duration<double>(first_frame.value_or(end_wall) - start_wall).count();
         double cpu = cpu_seconds() - start_cpu;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
@@ -99,12 +104,13 @@ void BM_Playback1080p30(benchmark::State& state)
         }
         auto stats = engine.frame_stats();
         double expected = double(fps * seconds);
-        state.counters["wall_s"] = wall;
+        state.counters["startup_s"] = startup;
+        state.counters["wall_s"] = wall; // first frame to end of stream
         state.counters["cpu_s_per_playback_s"] = cpu / seconds;
         state.counters["frames_shown"] = double(distinct);
         state.counters["dropped"] = expected - double(distinct);
         state.counters["dropped_in_queue"] = double(stats.dropped);
-        state.counters["realtime"] = double(seconds) / wall;
+        state.counters["realtime"] = (double(seconds) - 1.0 / fps) / wall;
     }
 }
 BENCHMARK(BM_Playback1080p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -42,19 +41,30 @@ bool gstreamer_ready()
     return ready;
 }
 
-// The byte order Cairo reads as ARGB words on this machine.
+// Decoded layouts taken as they come; anything else is converted to one of them upstream.
 constexpr const char* sink_caps =
-    std::endian::native == std::endian::little ? "video/x-raw,format=BGRA" : "video/x-raw,format=ARGB";
+    "video/x-raw,format=(string){I420,YV12,NV12,NV21,Y42B,Y444,BGRA,BGRx,ARGB,xRGB,RGBA,RGBx}";
+
+// The byte order Cairo reads as ARGB words on this machine.
+constexpr GstVideoFormat picture_format =
+    std::endian::native == std::endian::little ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB;
 
 // What the streaming thread shares with the UI thread.
 struct SinkShared {
     explicit SinkShared(kesto_runtime::Sender<VideoFrame> frames) : frames(std::move(frames)) {}
+    ~SinkShared()
+    {
+        if (converter) gst_video_converter_free(converter);
+    }
 
     kesto_runtime::Sender<VideoFrame> frames;
     std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
     std::atomic<std::uint64_t> dropped{0};
     // Stream time of the newest decoded frame, shown or not; -1 before the first.
     std::atomic<std::int64_t> last_pts_ms{-1};
+    // Streaming thread only: the converter for the current decoded layout.
+    GstVideoConverter* converter = nullptr;
+    GstVideoInfo converter_input{};
 };
 
 std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
@@ -68,33 +78,61 @@ std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
     return std::int64_t(pts / GST_MSECOND);
 }
 
-// Streaming thread: the one copy of a frame, from the decoder's buffer into a picture the UI
-// can paint as it is.
+GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
+{
+    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input)) return shared.converter;
+    if (shared.converter) gst_video_converter_free(shared.converter);
+    shared.converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output),
+                                               nullptr);
+    shared.converter_input = input;
+    return shared.converter;
+}
+
+// Streaming thread: the decoder's picture is converted straight into the memory the UI paints,
+// so a frame is written once between the decoder and the screen.
 void deliver(GstSample* sample, SinkShared& shared)
 {
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
-    auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&info));
-    auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&info));
+    GstVideoInfo input;
+    if (!caps || !buffer || !gst_video_info_from_caps(&input, caps)) return;
+    auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&input));
+    auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&input));
     if (width == 0 || height == 0 || width > kesto_ui::max_image_side || height > kesto_ui::max_image_side) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    GstVideoFrame mapped;
-    if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return;
+    GstVideoInfo output;
+    gst_video_info_set_format(&output, picture_format, width, height);
+    GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
+    GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
+    GST_VIDEO_INFO_PAR_N(&output) = GST_VIDEO_INFO_PAR_N(&input);
+    GST_VIDEO_INFO_PAR_D(&output) = GST_VIDEO_INFO_PAR_D(&input);
+    GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
+    GstVideoConverter* converter = converter_for(shared, input, output);
     auto picture = shared.pool->take(width, height);
-    const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    std::size_t stride = std::size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0));
-    std::size_t row = std::size_t(width) * 4;
-    auto* target = reinterpret_cast<std::uint8_t*>(picture->argb.data());
-    if (stride == row) {
-        std::memcpy(target, source, row * height);
-    } else {
-        for (std::uint32_t y = 0; y < height; ++y) std::memcpy(target + y * row, source + y * stride, row);
+    std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
+    if (!converter || GST_VIDEO_INFO_SIZE(&output) != bytes) {
+        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
-    gst_video_frame_unmap(&mapped);
+    GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
+                                                     nullptr, nullptr);
+    GstVideoFrame source_frame, target_frame;
+    bool converted = false;
+    if (gst_video_frame_map(&source_frame, &input, buffer, GST_MAP_READ)) {
+        if (gst_video_frame_map(&target_frame, &output, target, GST_MAP_WRITE)) {
+            gst_video_converter_frame(converter, &source_frame, &target_frame);
+            gst_video_frame_unmap(&target_frame);
+            converted = true;
+        }
+        gst_video_frame_unmap(&source_frame);
+    }
+    gst_buffer_unref(target);
+    if (!converted) {
+        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, buffer)};
     shared.last_pts_ms.store(frame.pts_ms, std::memory_order_relaxed);
     if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
@@ -340,6 +378,9 @@ private:
             if (state_ == PlaybackState::Failed) break;
             // A cut file or connection ends the stream early, without an error of its own.
             std::int64_t reached = shared_->last_pts_ms.load(std::memory_order_relaxed);
+            gint video_streams = 0;
+            g_object_get(playbin_, "n-video", &video_streams, nullptr);
+            if (reached < 0 && video_streams > 0) reached = 0;
             if (duration_ms_ && reached >= 0 && reached + early_end_tolerance_ms < *duration_ms_) {
                 fail("playback failed: the stream ended early, at " + std::to_string(reached) + " ms of " +
                      std::to_string(*duration_ms_) + " ms");

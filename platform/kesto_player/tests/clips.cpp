@@ -10,11 +10,11 @@ namespace kesto_player::test_clips {
 
 std::expected<std::filesystem::path, std::string> make_clip(const std::filesystem::path& folder, const ClipSpec& spec)
 {
-    auto path = folder / fmt::format("clip-{}x{}-{}fps-{}s{}.mp4", spec.width, spec.height, spec.fps, spec.seconds,
+    auto path = folder / fmt::format("clip420-{}x{}-{}fps-{}s{}.mp4", spec.width, spec.height, spec.fps, spec.seconds,
                                      spec.audio ? "" : "-mute");
     if (std::filesystem::exists(path)) return path;
     std::string pipeline = fmt::format(
-        "videotestsrc num-buffers={} pattern=ball ! video/x-raw,width={},height={},framerate={}/1 ! "
+        "videotestsrc num-buffers={} pattern=ball ! video/x-raw,format=I420,width={},height={},framerate={}/1 ! "
         "x264enc speed-preset=veryfast key-int-max={} ! queue ! mp4mux faststart=true name=mux ! filesink location={}",
         spec.fps * spec.seconds, spec.width, spec.height, spec.fps, spec.fps, path.string());
     if (spec.audio) {

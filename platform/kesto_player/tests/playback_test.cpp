@@ -113,6 +113,7 @@ void expect_plays_through(MediaEngine& engine)
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->picture->width, 320u);
     EXPECT_EQ(frame->picture->height, 240u);
+    EXPECT_EQ(frame->picture->argb[0] >> 24, 0xFFu) << "opaque, as Cairo expects premultiplied pixels";
     EXPECT_GE(frame->pts_ms, 2500);
     EXPECT_GT(engine.frame_stats().delivered, 10u);
 }
