@@ -21,7 +21,7 @@ public:
 private:
     void give_back(std::vector<std::uint32_t> pixels);
 
-    static constexpr std::size_t kept = 6;
+    static constexpr std::size_t kept = 4;
     std::mutex mutex_;
     std::vector<std::vector<std::uint32_t>> spare_;
 };

@@ -51,17 +51,23 @@ constexpr GstVideoFormat picture_format =
 
 // What the streaming thread shares with the UI thread.
 struct SinkShared {
-    explicit SinkShared(kesto_runtime::Sender<VideoFrame> frames) : frames(std::move(frames)) {}
+    SinkShared(kesto_runtime::Sender<VideoFrame> frames, std::uint64_t max_frame_pixels)
+        : frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
+    {
+    }
     ~SinkShared()
     {
         if (converter) gst_video_converter_free(converter);
     }
 
     kesto_runtime::Sender<VideoFrame> frames;
+    const std::uint64_t max_frame_pixels;
     std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
     std::atomic<std::uint64_t> dropped{0};
     // Stream time of the newest decoded frame, shown or not; -1 before the first.
     std::atomic<std::int64_t> last_pts_ms{-1};
+    // A stream announced pictures too large to hold; the UI thread ends playback.
+    std::atomic<bool> oversized{false};
     // Streaming thread only: the converter for the current decoded layout.
     GstVideoConverter* converter = nullptr;
     GstVideoInfo converter_input{};
@@ -98,8 +104,9 @@ void deliver(GstSample* sample, SinkShared& shared)
     if (!caps || !buffer || !gst_video_info_from_caps(&input, caps)) return;
     auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&input));
     auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&input));
-    if (width == 0 || height == 0 || width > kesto_ui::max_image_side || height > kesto_ui::max_image_side) {
-        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+    if (width == 0 || height == 0 || std::uint64_t(width) * height > shared.max_frame_pixels ||
+        width > kesto_ui::max_image_side || height > kesto_ui::max_image_side) {
+        shared.oversized.store(true, std::memory_order_relaxed);
         return;
     }
     GstVideoInfo output;
@@ -183,7 +190,7 @@ public:
     {
         auto channel = kesto_runtime::BoundedChannel<VideoFrame>::open(settings.frame_queue);
         frames_.emplace(std::move(channel.receiver));
-        shared_ = std::make_shared<SinkShared>(std::move(channel.sender));
+        shared_ = std::make_shared<SinkShared>(std::move(channel.sender), settings.max_frame_pixels);
 
         GstElement* sink = gst_element_factory_make("appsink", nullptr);
         GstCaps* caps = gst_caps_from_string(sink_caps);
@@ -277,6 +284,9 @@ public:
             gst_message_unref(message);
         }
         take_frames();
+        if (shared_->oversized.exchange(false) && state_ != PlaybackState::Failed) {
+            fail("playback failed: the video's pictures are too large");
+        }
         return std::exchange(events_, {});
     }
 
@@ -308,6 +318,7 @@ private:
     {
         while (frames_->try_recv()) {}
         shared_->last_pts_ms.store(-1, std::memory_order_relaxed);
+        shared_->oversized.store(false, std::memory_order_relaxed);
         frame_.reset();
         events_.clear();
         duration_ms_.reset();

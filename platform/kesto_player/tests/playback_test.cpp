@@ -196,6 +196,19 @@ TEST_F(PlaybackTest, RefusedAndMissingSourcesGiveErrorEvents)
     }
 }
 
+TEST_F(PlaybackTest, PicturesAboveTheCapEndPlayback)
+{
+    EngineSettings settings = test_settings();
+    settings.max_frame_pixels = 320 * 200;
+    MediaEngine capped = MediaEngine::create(settings);
+    capped.open(MediaSource::file((dir / "clip.mp4").string()));
+    capped.play();
+    Observed run = pump(capped, {}, ended_or_failed);
+    ASSERT_TRUE(run.find<EngineError>());
+    EXPECT_EQ(run.find<EngineError>()->text, "playback failed: the video's pictures are too large");
+    EXPECT_TRUE(run.fingerprints.empty());
+}
+
 // A fault must end in an error event or a buffering state, never leave the caller waiting.
 TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
 {

@@ -26,6 +26,9 @@ struct EngineSettings {
     std::chrono::milliseconds network_timeout{15'000};
     // Decoded frames waiting for the UI thread; a full queue drops the newest frame.
     std::size_t frame_queue = 3;
+    // A few header bytes can announce any picture size, and each picture held costs 4 bytes a
+    // pixel: larger pictures end playback with an error event.
+    std::uint64_t max_frame_pixels = 4096ull * 4096;
 };
 
 // A decoded picture as the UI draws it: premultiplied ARGB, shared, never copied again.
