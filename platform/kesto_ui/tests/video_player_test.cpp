@@ -2,9 +2,13 @@
 
 #include "widget_fixture.hpp"
 
+#include <clips.hpp>
+#include <test_support/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace kesto_ui::widget::video_player {
 namespace {
@@ -185,6 +189,46 @@ TEST_F(VideoPlayerTest, WindowModeMarkerAndRedraw)
     EXPECT_TRUE(frame.send(player, KeyInput{NamedKey::Escape}));
     EXPECT_FALSE(player.window_mode());
     EXPECT_EQ(player.requested_window_state(), std::optional<bool>(false));
+}
+
+} // namespace
+} // namespace kesto_ui::widget::video_player
+
+namespace kesto_ui::widget::video_player {
+namespace {
+
+// The real decoder behind the widget: a generated clip shows letterboxed and plays to its end.
+TEST(VideoPlayerDecodingTest, ShowsADecodedClip)
+{
+    test_support::TempDir dir;
+    auto clip = kesto_player::test_clips::make_clip(dir.path(), {});
+    ASSERT_TRUE(clip) << clip.error();
+    kesto_player::engine::EngineSettings settings;
+    settings.audio = kesto_player::engine::AudioOutput::Fake;
+    auto engine = MediaEngine::create(settings);
+    ASSERT_FALSE(engine.is_synthesized()) << "GStreamer with playbin and appsink is required";
+    VideoPlayer player = VideoPlayer::with_engine(std::move(engine));
+    testing::LaidOut frame;
+    frame.lay_out(player, 640, 360);
+
+    player.open(MediaSource::file(clip->string()));
+    player.play();
+    FrameContext context;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline && player.status() != PlayerStatus::Ended &&
+           player.status() != PlayerStatus::Error) {
+        player.sync(context);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(player.status(), PlayerStatus::Ended) << player.error_text();
+    EXPECT_EQ(player.duration_ms() / 100, 30);
+    ASSERT_TRUE(player.picture());
+
+    Scene scene = frame.draw(player);
+    auto image = std::ranges::find_if(scene.ops(), [](const SceneOp& op) { return std::holds_alternative<ImageOp>(op); });
+    ASSERT_NE(image, scene.ops().end());
+    // 320×240 scaled by 1.5 to the full height, centred across the width.
+    EXPECT_EQ(std::get<ImageOp>(*image).transform, (Affine{1.5, 0, 0, 1.5, 80, 0}));
 }
 
 } // namespace
