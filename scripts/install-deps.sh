@@ -10,13 +10,13 @@ packages=(
   libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libsdl2-dev libcairo2-dev
   libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
   # fonts
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth yt-dlp b3sum python3
-  python3-dissononce protobuf-compiler
+  python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session
 )
 
 missing=()

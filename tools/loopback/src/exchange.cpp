@@ -146,6 +146,14 @@ bool write_reply(Connection& connection, const Reply& reply)
             pause(stall.wait, connection.stopping);
             return false;
         }
+        bool operator()(const StallMidBody& stall) const
+        {
+            std::string body = reply.body.size() >= 2 ? reply.body : std::string(1024, 'x');
+            connection.stream.write_all(head_of(reply, body.size()) + body.substr(0, body.size() / 2),
+                                        connection.wait());
+            pause(stall.wait, connection.stopping);
+            return false;
+        }
         bool operator()(CloseBeforeReply) const { return false; }
         bool operator()(CloseMidBody) const
         {

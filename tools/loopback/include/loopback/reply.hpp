@@ -23,6 +23,10 @@ struct Delay {
 struct StallAfterHeaders {
     std::chrono::milliseconds wait;
 };
+// Announces the whole body, sends the first half of it, then goes silent and finally closes.
+struct StallMidBody {
+    std::chrono::milliseconds wait;
+};
 // Reads the request and closes without a byte of reply.
 struct CloseBeforeReply {};
 // Announces the whole body, sends half of it and closes.
@@ -32,7 +36,7 @@ struct StreamIgnoringRange {
     std::size_t total_bytes;
 };
 
-using Fault = std::variant<std::monostate, Delay, StallAfterHeaders, CloseBeforeReply, CloseMidBody,
+using Fault = std::variant<std::monostate, Delay, StallAfterHeaders, StallMidBody, CloseBeforeReply, CloseMidBody,
                            StreamIgnoringRange>;
 
 struct Reply {

@@ -1,0 +1,52 @@
+#include "kesto_player/engine.hpp"
+
+#include "engine_backend.hpp"
+
+#include <kesto_runtime/log.hpp>
+
+namespace kesto_player::engine {
+
+MediaEngine MediaEngine::create(EngineSettings settings)
+{
+    if (auto backend = make_gstreamer_backend(settings)) return MediaEngine(std::move(backend));
+    kesto_runtime::log::Logger("kesto_player::engine").warn("GStreamer unavailable, using the synthesized engine");
+    return new_synthesized();
+}
+
+MediaEngine MediaEngine::new_synthesized(EngineClock clock)
+{
+    if (!clock) clock = [] { return std::chrono::steady_clock::now(); };
+    return MediaEngine(make_synthesized_backend(std::move(clock)));
+}
+
+MediaEngine::MediaEngine(std::unique_ptr<EngineBackend> backend) : backend_(std::move(backend)) {}
+MediaEngine::MediaEngine(MediaEngine&&) noexcept = default;
+MediaEngine& MediaEngine::operator=(MediaEngine&&) noexcept = default;
+MediaEngine::~MediaEngine() = default;
+
+bool MediaEngine::is_synthesized() const { return backend_->is_synthesized(); }
+void MediaEngine::open(const MediaSource& source) { backend_->open(source); }
+void MediaEngine::play() { backend_->play(); }
+void MediaEngine::pause() { backend_->pause(); }
+void MediaEngine::seek(std::int64_t position_ms) { backend_->seek(std::max<std::int64_t>(0, position_ms)); }
+std::vector<EngineEvent> MediaEngine::poll_events() { return backend_->poll_events(); }
+std::optional<VideoFrame> MediaEngine::current_frame() const { return backend_->current_frame(); }
+PlaybackState MediaEngine::state() const { return backend_->state(); }
+std::int64_t MediaEngine::position_ms() const { return backend_->position_ms(); }
+std::optional<std::int64_t> MediaEngine::duration_ms() const { return backend_->duration_ms(); }
+int MediaEngine::buffering_percent() const { return backend_->buffering_percent(); }
+FrameStats MediaEngine::frame_stats() const { return backend_->frame_stats(); }
+
+std::uint64_t frame_fingerprint(const kesto_ui::Image& picture)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(picture.argb.data());
+    std::size_t size = picture.argb.size() * sizeof(std::uint32_t);
+    std::uint64_t hash = 0x14650FB0739D0383ull;
+    for (std::size_t i = 0; i < size; i += 97) {
+        hash ^= bytes[i];
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+} // namespace kesto_player::engine

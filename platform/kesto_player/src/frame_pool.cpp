@@ -1,0 +1,34 @@
+#include "frame_pool.hpp"
+
+namespace kesto_player::engine {
+
+std::unique_ptr<kesto_ui::Image> FramePool::take(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint32_t> pixels;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            pixels = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    pixels.resize(std::size_t(width) * height);
+    return std::make_unique<kesto_ui::Image>(kesto_ui::Image{width, height, std::move(pixels)});
+}
+
+kesto_ui::SharedImage FramePool::share(std::unique_ptr<kesto_ui::Image> picture)
+{
+    std::weak_ptr<FramePool> pool = weak_from_this();
+    return kesto_ui::SharedImage(picture.release(), [pool](const kesto_ui::Image* shown) {
+        std::unique_ptr<kesto_ui::Image> owned(const_cast<kesto_ui::Image*>(shown));
+        if (auto alive = pool.lock()) alive->give_back(std::move(owned->argb));
+    });
+}
+
+void FramePool::give_back(std::vector<std::uint32_t> pixels)
+{
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kept) spare_.push_back(std::move(pixels));
+}
+
+} // namespace kesto_player::engine

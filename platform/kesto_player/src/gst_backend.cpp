@@ -1,0 +1,483 @@
+#include "engine_backend.hpp"
+#include "frame_pool.hpp"
+
+#include <kesto_runtime/channel.hpp>
+#include <kesto_runtime/log.hpp>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <atomic>
+#include <bit>
+#include <mutex>
+#include <utility>
+
+namespace kesto_player::engine {
+namespace {
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("kesto_player::engine");
+    return instance;
+}
+
+bool gstreamer_ready()
+{
+    static const bool ready = [] {
+        GError* error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            logger().warn("GStreamer did not start", {kesto_runtime::log::field("error", error ? error->message : "")});
+            if (error) g_error_free(error);
+            return false;
+        }
+        for (const char* name : {"playbin", "appsink"}) {
+            GstElementFactory* factory = gst_element_factory_find(name);
+            if (!factory) return false;
+            gst_object_unref(factory);
+        }
+        return true;
+    }();
+    return ready;
+}
+
+// Decoded layouts taken as they come; anything else is converted to one of them upstream.
+constexpr const char* sink_caps =
+    "video/x-raw,format=(string){I420,YV12,NV12,NV21,Y42B,Y444,BGRA,BGRx,ARGB,xRGB,RGBA,RGBx}";
+
+// The byte order Cairo reads as ARGB words on this machine.
+constexpr GstVideoFormat picture_format =
+    std::endian::native == std::endian::little ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB;
+
+// What the streaming thread shares with the UI thread.
+struct SinkShared {
+    SinkShared(kesto_runtime::Sender<VideoFrame> frames, std::uint64_t max_frame_pixels)
+        : frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
+    {
+    }
+    ~SinkShared()
+    {
+        if (converter) gst_video_converter_free(converter);
+    }
+
+    kesto_runtime::Sender<VideoFrame> frames;
+    const std::uint64_t max_frame_pixels;
+    std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
+    std::atomic<std::uint64_t> dropped{0};
+    // Stream time of the newest decoded frame, shown or not; -1 before the first.
+    std::atomic<std::int64_t> last_pts_ms{-1};
+    // A stream announced pictures too large to hold; the UI thread ends playback.
+    std::atomic<bool> oversized{false};
+    // Streaming thread only: the converter for the current decoded layout.
+    GstVideoConverter* converter = nullptr;
+    GstVideoInfo converter_input{};
+};
+
+std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
+{
+    GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(pts)) return 0;
+    if (const GstSegment* segment = gst_sample_get_segment(sample)) {
+        GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(stream)) pts = stream;
+    }
+    return std::int64_t(pts / GST_MSECOND);
+}
+
+GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
+{
+    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input)) return shared.converter;
+    if (shared.converter) gst_video_converter_free(shared.converter);
+    shared.converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output),
+                                               nullptr);
+    shared.converter_input = input;
+    return shared.converter;
+}
+
+// Streaming thread: the decoder's picture is converted straight into the memory the UI paints,
+// so a frame is written once between the decoder and the screen.
+void deliver(GstSample* sample, SinkShared& shared)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo input;
+    if (!caps || !buffer || !gst_video_info_from_caps(&input, caps)) return;
+    auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&input));
+    auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&input));
+    if (width == 0 || height == 0 || std::uint64_t(width) * height > shared.max_frame_pixels ||
+        width > kesto_ui::max_image_side || height > kesto_ui::max_image_side) {
+        shared.oversized.store(true, std::memory_order_relaxed);
+        return;
+    }
+    GstVideoInfo output;
+    gst_video_info_set_format(&output, picture_format, width, height);
+    GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
+    GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
+    GST_VIDEO_INFO_PAR_N(&output) = GST_VIDEO_INFO_PAR_N(&input);
+    GST_VIDEO_INFO_PAR_D(&output) = GST_VIDEO_INFO_PAR_D(&input);
+    GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
+    GstVideoConverter* converter = converter_for(shared, input, output);
+    auto picture = shared.pool->take(width, height);
+    std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
+    if (!converter || GST_VIDEO_INFO_SIZE(&output) != bytes) {
+        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
+                                                     nullptr, nullptr);
+    GstVideoFrame source_frame, target_frame;
+    bool converted = false;
+    if (gst_video_frame_map(&source_frame, &input, buffer, GST_MAP_READ)) {
+        if (gst_video_frame_map(&target_frame, &output, target, GST_MAP_WRITE)) {
+            gst_video_converter_frame(converter, &source_frame, &target_frame);
+            gst_video_frame_unmap(&target_frame);
+            converted = true;
+        }
+        gst_video_frame_unmap(&source_frame);
+    }
+    gst_buffer_unref(target);
+    if (!converted) {
+        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, buffer)};
+    shared.last_pts_ms.store(frame.pts_ms, std::memory_order_relaxed);
+    if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+GstFlowReturn on_sample(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
+        deliver(sample, **static_cast<std::shared_ptr<SinkShared>*>(data));
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+// A paused stream shows the picture it stopped (or was sought) on.
+GstFlowReturn on_preroll(GstAppSink* sink, gpointer data)
+{
+    if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
+        deliver(sample, **static_cast<std::shared_ptr<SinkShared>*>(data));
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+void release_shared(gpointer data)
+{
+    delete static_cast<std::shared_ptr<SinkShared>*>(data);
+}
+
+// Network sources give up after the configured silence instead of waiting forever.
+void on_source_setup(GstElement*, GstElement* source, gpointer data)
+{
+    auto seconds = *static_cast<const guint*>(data);
+    GObjectClass* klass = G_OBJECT_GET_CLASS(source);
+    if (g_object_class_find_property(klass, "timeout")) g_object_set(source, "timeout", seconds, nullptr);
+    if (g_object_class_find_property(klass, "retries")) g_object_set(source, "retries", 1, nullptr);
+}
+
+constexpr std::int64_t early_end_tolerance_ms = 1000;
+constexpr guint play_flag_audio = 1u << 1;
+constexpr guint play_flag_text = 1u << 2;
+
+class GstBackend final : public EngineBackend {
+public:
+    GstBackend(GstElement* playbin, const EngineSettings& settings)
+        : playbin_(playbin), bus_(gst_element_get_bus(playbin)),
+          timeout_seconds_(std::max<guint>(1, guint((settings.network_timeout.count() + 999) / 1000)))
+    {
+        auto channel = kesto_runtime::BoundedChannel<VideoFrame>::open(settings.frame_queue);
+        frames_.emplace(std::move(channel.receiver));
+        shared_ = std::make_shared<SinkShared>(std::move(channel.sender), settings.max_frame_pixels);
+
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        GstCaps* caps = gst_caps_from_string(sink_caps);
+        g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2u, "enable-last-sample", FALSE, "qos", TRUE,
+                     nullptr);
+        gst_caps_unref(caps);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = on_sample;
+        callbacks.new_preroll = on_preroll;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<SinkShared>(shared_),
+                                   release_shared);
+        g_object_set(playbin_, "video-sink", sink, nullptr);
+
+        guint flags = 0;
+        g_object_get(playbin_, "flags", &flags, nullptr);
+        flags &= ~play_flag_text;
+        if (settings.audio == AudioOutput::None) flags &= ~play_flag_audio;
+        g_object_set(playbin_, "flags", flags, nullptr);
+        if (settings.audio == AudioOutput::Fake) {
+            GstElement* fake = gst_element_factory_make("fakesink", nullptr);
+            g_object_set(fake, "sync", TRUE, nullptr);
+            g_object_set(playbin_, "audio-sink", fake, nullptr);
+        }
+        g_signal_connect(playbin_, "source-setup", G_CALLBACK(on_source_setup), &timeout_seconds_);
+    }
+
+    ~GstBackend() override
+    {
+        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_object_unref(bus_);
+        gst_object_unref(playbin_);
+    }
+
+    bool is_synthesized() const override { return false; }
+
+    void open(const MediaSource& source) override
+    {
+        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_bus_set_flushing(bus_, TRUE);
+        gst_bus_set_flushing(bus_, FALSE);
+        reset();
+        auto checked = check_source(source);
+        if (!checked) return fail(checked.error());
+        std::string uri = source.location;
+        if (source.kind == MediaSource::Kind::File) {
+            GError* error = nullptr;
+            gchar* made = gst_filename_to_uri(source.location.c_str(), &error);
+            if (!made) {
+                if (error) g_error_free(error);
+                return fail("media source refused: bad file path");
+            }
+            uri = made;
+            g_free(made);
+        }
+        g_object_set(playbin_, "uri", uri.c_str(), nullptr);
+        opened_ = true;
+        set_state(PlaybackState::Loading);
+        if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+            fail("playback failed: the stream could not start");
+        }
+    }
+
+    void play() override
+    {
+        if (!opened_ || state_ == PlaybackState::Failed) return;
+        want_playing_ = true;
+        if (state_ == PlaybackState::Ended) seek(0);
+        if (!buffering_) gst_element_set_state(playbin_, GST_STATE_PLAYING);
+    }
+
+    void pause() override
+    {
+        if (!opened_ || state_ == PlaybackState::Failed) return;
+        want_playing_ = false;
+        gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    }
+
+    void seek(std::int64_t position_ms) override
+    {
+        if (!opened_ || state_ == PlaybackState::Failed) return;
+        if (duration_ms_) position_ms = std::min(position_ms, *duration_ms_);
+        seek_target_ = position_ms;
+        seek_sent_ = false;
+        if (state_ != PlaybackState::Loading) send_seek();
+    }
+
+    std::vector<EngineEvent> poll_events() override
+    {
+        while (GstMessage* message = gst_bus_pop(bus_)) {
+            handle(message);
+            gst_message_unref(message);
+        }
+        take_frames();
+        if (shared_->oversized.exchange(false) && state_ != PlaybackState::Failed) {
+            fail("playback failed: the video's pictures are too large");
+        }
+        return std::exchange(events_, {});
+    }
+
+    std::optional<VideoFrame> current_frame() const override { return frame_; }
+    PlaybackState state() const override { return state_; }
+
+    std::int64_t position_ms() const override
+    {
+        if (seek_target_) return *seek_target_;
+        if (state_ == PlaybackState::Ended && duration_ms_) return *duration_ms_;
+        gint64 position = 0;
+        if (!opened_ || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) || position < 0) {
+            return last_position_ms_;
+        }
+        last_position_ms_ = position / std::int64_t(GST_MSECOND);
+        return last_position_ms_;
+    }
+
+    std::optional<std::int64_t> duration_ms() const override { return duration_ms_; }
+    int buffering_percent() const override { return buffering_percent_; }
+
+    FrameStats frame_stats() const override
+    {
+        return {delivered_, superseded_ + shared_->dropped.load(std::memory_order_relaxed)};
+    }
+
+private:
+    void reset()
+    {
+        while (frames_->try_recv()) {}
+        shared_->last_pts_ms.store(-1, std::memory_order_relaxed);
+        shared_->oversized.store(false, std::memory_order_relaxed);
+        frame_.reset();
+        events_.clear();
+        duration_ms_.reset();
+        seek_target_.reset();
+        seek_sent_ = false;
+        want_playing_ = false;
+        buffering_ = false;
+        buffering_percent_ = 100;
+        last_position_ms_ = 0;
+        opened_ = false;
+    }
+
+    void set_state(PlaybackState state)
+    {
+        if (state_ == state) return;
+        state_ = state;
+        events_.emplace_back(StateChanged{state});
+    }
+
+    void fail(std::string text)
+    {
+        gst_element_set_state(playbin_, GST_STATE_NULL);
+        seek_target_.reset();
+        want_playing_ = false;
+        buffering_ = false;
+        set_state(PlaybackState::Failed);
+        events_.emplace_back(EngineError{std::move(text)});
+    }
+
+    void send_seek()
+    {
+        seek_sent_ = true;
+        auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, *seek_target_ * GST_MSECOND)) {
+            logger().debug("seek refused by the stream", {kesto_runtime::log::field("target_ms", *seek_target_)});
+            seek_target_.reset();
+        } else if (state_ == PlaybackState::Ended) {
+            set_state(want_playing_ ? PlaybackState::Playing : PlaybackState::Paused);
+        }
+    }
+
+    void query_duration()
+    {
+        gint64 duration = 0;
+        if (!gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) || duration <= 0) return;
+        std::int64_t ms = duration / std::int64_t(GST_MSECOND);
+        if (duration_ms_ == ms) return;
+        duration_ms_ = ms;
+        events_.emplace_back(DurationKnown{ms});
+    }
+
+    void handle(GstMessage* message)
+    {
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gchar* debug = nullptr;
+            gst_message_parse_error(message, &error, &debug);
+            logger().debug("stream error", {kesto_runtime::log::field("detail", debug ? debug : "")});
+            std::string text = std::string("playback failed: ") + (error ? error->message : "unknown error");
+            if (error) g_error_free(error);
+            g_free(debug);
+            if (state_ != PlaybackState::Failed) fail(std::move(text));
+            break;
+        }
+        case GST_MESSAGE_EOS: {
+            seek_target_.reset();
+            if (state_ == PlaybackState::Failed) break;
+            // A cut file or connection ends the stream early, without an error of its own.
+            std::int64_t reached = shared_->last_pts_ms.load(std::memory_order_relaxed);
+            gint video_streams = 0;
+            g_object_get(playbin_, "n-video", &video_streams, nullptr);
+            if (reached < 0 && video_streams > 0) reached = 0;
+            if (duration_ms_ && reached >= 0 && reached + early_end_tolerance_ms < *duration_ms_) {
+                fail("playback failed: the stream ended early, at " + std::to_string(reached) + " ms of " +
+                     std::to_string(*duration_ms_) + " ms");
+                break;
+            }
+            set_state(PlaybackState::Ended);
+            events_.emplace_back(EndOfStream{});
+            break;
+        }
+        case GST_MESSAGE_BUFFERING: {
+            gint percent = 100;
+            gst_message_parse_buffering(message, &percent);
+            if (percent == buffering_percent_) break;
+            buffering_percent_ = percent;
+            events_.emplace_back(Buffering{percent});
+            buffering_ = percent < 100;
+            if (want_playing_) gst_element_set_state(playbin_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+            break;
+        }
+        case GST_MESSAGE_STATE_CHANGED: {
+            if (GST_MESSAGE_SRC(message) != GST_OBJECT(playbin_) || state_ == PlaybackState::Failed) break;
+            GstState old_state, new_state, pending;
+            gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+            if (new_state == GST_STATE_PLAYING) set_state(PlaybackState::Playing);
+            else if (new_state == GST_STATE_PAUSED && state_ != PlaybackState::Ended) set_state(PlaybackState::Paused);
+            break;
+        }
+        case GST_MESSAGE_DURATION_CHANGED:
+            query_duration();
+            break;
+        case GST_MESSAGE_ASYNC_DONE:
+            if (!duration_ms_) query_duration();
+            if (seek_target_ && !seek_sent_) send_seek();
+            else seek_target_.reset();
+            break;
+        case GST_MESSAGE_CLOCK_LOST:
+            if (want_playing_) {
+                gst_element_set_state(playbin_, GST_STATE_PAUSED);
+                gst_element_set_state(playbin_, GST_STATE_PLAYING);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void take_frames()
+    {
+        bool took = false;
+        while (auto frame = frames_->try_recv()) {
+            if (took) ++superseded_;
+            frame_ = std::move(*frame);
+            ++delivered_;
+            took = true;
+        }
+    }
+
+    GstElement* playbin_;
+    GstBus* bus_;
+    guint timeout_seconds_;
+    std::shared_ptr<SinkShared> shared_;
+    std::optional<kesto_runtime::Receiver<VideoFrame>> frames_;
+    std::optional<VideoFrame> frame_;
+    std::vector<EngineEvent> events_;
+    PlaybackState state_ = PlaybackState::Idle;
+    std::optional<std::int64_t> duration_ms_;
+    std::optional<std::int64_t> seek_target_;
+    mutable std::int64_t last_position_ms_ = 0;
+    int buffering_percent_ = 100;
+    std::uint64_t delivered_ = 0;
+    std::uint64_t superseded_ = 0;
+    bool seek_sent_ = false;
+    bool want_playing_ = false;
+    bool buffering_ = false;
+    bool opened_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<EngineBackend> make_gstreamer_backend(const EngineSettings& settings)
+{
+    if (!gstreamer_ready()) return nullptr;
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin) return nullptr;
+    gst_object_ref_sink(playbin);
+    return std::make_unique<GstBackend>(playbin, settings);
+}
+
+} // namespace kesto_player::engine

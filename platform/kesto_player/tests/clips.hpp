@@ -1,0 +1,21 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace kesto_player::test_clips {
+
+struct ClipSpec {
+    int width = 320;
+    int height = 240;
+    int fps = 20;
+    int seconds = 3;
+    bool audio = true;
+};
+
+// Writes an mp4 (index at the front, so it streams) made by gst-launch from test sources: H.264
+// in 8-bit 4:2:0, as streams carry it.
+std::expected<std::filesystem::path, std::string> make_clip(const std::filesystem::path& folder, const ClipSpec& spec);
+
+} // namespace kesto_player::test_clips

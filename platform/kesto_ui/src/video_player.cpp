@@ -1,0 +1,603 @@
+#include "kesto_ui/widget/video_player.hpp"
+
+#include "kesto_ui/format.hpp"
+#include "kesto_ui/icons.hpp"
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/theme.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
+
+#include "base/utf8.hpp"
+
+#include <kesto_runtime/log.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesto_ui::widget::video_player {
+namespace {
+
+using kesto_player::engine::EngineEvent;
+using kesto_player::engine::PlaybackState;
+
+constexpr std::int64_t default_duration_ms = 60'000;
+constexpr std::int64_t key_seek_ms = 5'000;
+constexpr auto controls_linger = std::chrono::seconds(3);
+constexpr double bar_height = 52;
+constexpr double button_size = 32;
+constexpr double menu_width = 180;
+constexpr double menu_row = 28;
+
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("kesto_ui::video_player");
+    return instance;
+}
+
+PlayerStatus status_of(PlaybackState state)
+{
+    switch (state) {
+    case PlaybackState::Idle: return PlayerStatus::NoMedia;
+    case PlaybackState::Loading: return PlayerStatus::Loading;
+    case PlaybackState::Paused: return PlayerStatus::Paused;
+    case PlaybackState::Playing: return PlayerStatus::Playing;
+    case PlaybackState::Ended: return PlayerStatus::Ended;
+    case PlaybackState::Failed: break;
+    }
+    return PlayerStatus::Error;
+}
+
+Path play_triangle(const Rect& r)
+{
+    Path path;
+    path.move_to({r.x0 + 10, r.y0 + 7}).line_to({r.x1 - 7, (r.y0 + r.y1) / 2}).line_to({r.x0 + 10, r.y1 - 7}).close();
+    return path;
+}
+
+Path fullscreen_corners(const Rect& r, bool inward)
+{
+    double a = 8, d = 5;
+    Path path;
+    double x0 = r.x0 + d, y0 = r.y0 + d, x1 = r.x1 - d, y1 = r.y1 - d;
+    double s = inward ? -a : a;
+    double cx0 = inward ? x0 + a : x0, cy0 = inward ? y0 + a : y0, cx1 = inward ? x1 - a : x1, cy1 = inward ? y1 - a : y1;
+    path.move_to({cx0, cy0 + s}).line_to({cx0, cy0}).line_to({cx0 + s, cy0});
+    path.move_to({cx1 - s, cy0}).line_to({cx1, cy0}).line_to({cx1, cy0 + s});
+    path.move_to({cx1, cy1 - s}).line_to({cx1, cy1}).line_to({cx1 - s, cy1});
+    path.move_to({cx0 + s, cy1}).line_to({cx0, cy1}).line_to({cx0, cy1 - s});
+    return path;
+}
+
+} // namespace
+
+PlayerSetting::PlayerSetting(std::string key, std::string title, std::vector<std::string> options,
+                             std::size_t selected, std::uint8_t icon, std::uint32_t kind)
+    : key(std::move(key)), title(std::move(title)), options(std::move(options)),
+      selected(this->options.empty() ? 0 : std::min(selected, this->options.size() - 1)), icon(icon), kind(kind)
+{
+}
+
+// Where each control sits for the current bounds; drawing and hit tests share it.
+struct VideoPlayer::Parts {
+    struct MenuRow {
+        Rect rect;
+        std::size_t setting;
+        std::optional<std::size_t> option; // none: the setting's title row
+    };
+
+    Rect bar;
+    Rect timeline;
+    Rect timeline_hit;
+    Rect play;
+    std::optional<Rect> settings;
+    Rect fullscreen;
+    Point time_origin;
+    Rect menu;
+    std::vector<MenuRow> menu_rows;
+};
+
+VideoPlayer::VideoPlayer() : VideoPlayer(Clock{}) {}
+
+VideoPlayer::VideoPlayer(Clock clock) : clock_(std::move(clock))
+{
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+}
+
+VideoPlayer VideoPlayer::with_engine(kesto_player::engine::MediaEngine engine, Clock clock)
+{
+    VideoPlayer player(std::move(clock));
+    player.engine_.emplace(std::move(engine));
+    return player;
+}
+
+void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
+{
+    engine_.emplace(std::move(engine));
+    picture_.reset();
+    status_ = PlayerStatus::NoMedia;
+    error_.clear();
+    position_ms_ = 0;
+    buffering_ = 100;
+    wants_play_ = false;
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::open(const kesto_player::engine::MediaSource& source)
+{
+    if (!engine_) return;
+    engine_->open(source);
+    picture_.reset();
+    error_.clear();
+    position_ms_ = 0;
+    buffering_ = 100;
+    wants_play_ = false;
+    status_ = PlayerStatus::Loading;
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::play()
+{
+    if (!engine_) return;
+    wants_play_ = true;
+    engine_->play();
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::pause()
+{
+    if (!engine_) return;
+    wants_play_ = false;
+    engine_->pause();
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::toggle_play()
+{
+    if (is_playing() || (wants_play_ && status_ == PlayerStatus::Loading)) pause();
+    else play();
+}
+
+void VideoPlayer::seek(std::int64_t position_ms)
+{
+    if (!engine_) return;
+    position_ms_ = std::clamp<std::int64_t>(position_ms, 0, duration_ms());
+    engine_->seek(position_ms_);
+    needs_redraw_ = true;
+}
+
+std::int64_t VideoPlayer::duration_ms() const
+{
+    auto known = engine_ ? engine_->duration_ms() : std::nullopt;
+    return known && *known > 0 ? *known : default_duration_ms;
+}
+
+void VideoPlayer::set_sponsor_marks(std::vector<SponsorMark> marks)
+{
+    if (marks == marks_) return;
+    marks_ = std::move(marks);
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::set_setting(PlayerSetting setting)
+{
+    auto same = std::ranges::find(settings_, setting.key, &PlayerSetting::key);
+    if (same == settings_.end()) {
+        settings_.push_back(std::move(setting));
+    } else if (*same != setting) {
+        *same = std::move(setting);
+    } else {
+        return;
+    }
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::reveal_controls()
+{
+    controls_until_ = clock_() + controls_linger;
+    needs_redraw_ = true;
+}
+
+bool VideoPlayer::controls_visible() const
+{
+    if (menu_open_ || !is_playing()) return true;
+    return controls_until_ && clock_() < *controls_until_;
+}
+
+void VideoPlayer::set_window_state(bool fullscreen)
+{
+    if (fullscreen == window_mode_) return;
+    window_mode_ = fullscreen;
+    window_mode_changed_ = true;
+    needs_redraw_ = true;
+}
+
+std::optional<bool> VideoPlayer::requested_window_state() const
+{
+    return window_mode_changed_ ? std::optional<bool>(window_mode_) : std::nullopt;
+}
+
+// Kind 2 carries the picture's aspect ratio in thousandths; kind 1 means "no picture yet".
+ContentSize VideoPlayer::content_size() const
+{
+    if (!picture_ || picture_->height == 0) return {1, 0, false};
+    return {2, std::uint32_t(std::lround(1000.0 * picture_->width / picture_->height)), false};
+}
+
+std::expected<void, std::string> VideoPlayer::enable_mpris(const std::string& bus_suffix, const std::string& identity,
+                                                           std::optional<std::string> bus_address)
+{
+    if (mpris_) return {};
+    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address)});
+    if (!service) {
+        logger().warn("media controls unavailable", {kesto_runtime::log::field("error", service.error())});
+        return std::unexpected(service.error());
+    }
+    mpris_.emplace(std::move(*service));
+    mpris_->set_now_playing(now_playing_);
+    mpris_->set_status(media_status());
+    return {};
+}
+
+void VideoPlayer::set_now_playing(NowPlaying now_playing)
+{
+    now_playing_ = std::move(now_playing);
+    if (mpris_) mpris_->set_now_playing(now_playing_);
+}
+
+kesto_player::mpris::PlayerStatus VideoPlayer::media_status() const
+{
+    using kesto_player::mpris::Status;
+    Status status = Status::Stopped;
+    if (is_playing()) status = Status::Playing;
+    else if (status_ == PlayerStatus::Paused || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering)
+        status = Status::Paused;
+    auto known = engine_ ? engine_->duration_ms() : std::nullopt;
+    return {status, position_ms_, known};
+}
+
+void VideoPlayer::pump_media_controls()
+{
+    if (!mpris_) return;
+    mpris_->set_status(media_status());
+    using Kind = kesto_player::mpris::MediaCommand::Kind;
+    for (const auto& command : mpris_->pump()) {
+        switch (command.kind) {
+        case Kind::Play: play(); break;
+        case Kind::Pause: pause(); break;
+        case Kind::PlayPause: toggle_play(); break;
+        case Kind::Stop:
+            pause();
+            seek(0);
+            break;
+        case Kind::SeekBy: seek(position_ms_ + command.ms); break;
+        case Kind::SetPosition: seek(command.ms); break;
+        case Kind::Next:
+        case Kind::Previous: break;
+        }
+    }
+    mpris_->set_status(media_status());
+}
+
+void VideoPlayer::apply_event(const EngineEvent& event)
+{
+    using namespace kesto_player::engine;
+    std::visit(Overloaded{
+                   [&](const StateChanged& changed) {
+                       status_ = status_of(changed.state);
+                       if (status_ == PlayerStatus::Ended) wants_play_ = false;
+                       if (buffering_ < 100 && (status_ == PlayerStatus::Paused || status_ == PlayerStatus::Loading) &&
+                           wants_play_) {
+                           status_ = PlayerStatus::Buffering;
+                       }
+                   },
+                   [&](const Buffering& buffering) {
+                       buffering_ = buffering.percent;
+                       bool active = status_ != PlayerStatus::Error && status_ != PlayerStatus::Ended &&
+                                     status_ != PlayerStatus::NoMedia;
+                       if (buffering_ < 100 && active) status_ = PlayerStatus::Buffering;
+                       else if (buffering_ >= 100 && status_ == PlayerStatus::Buffering) {
+                           status_ = status_of(engine_->state());
+                       }
+                   },
+                   [&](const DurationKnown&) {},
+                   [&](const EndOfStream&) {
+                       status_ = PlayerStatus::Ended;
+                       wants_play_ = false;
+                   },
+                   [&](const EngineError& error) {
+                       status_ = PlayerStatus::Error;
+                       error_ = error.text;
+                       wants_play_ = false;
+                   },
+               },
+               event);
+    needs_redraw_ = true;
+}
+
+void VideoPlayer::take_frame()
+{
+    auto frame = engine_->current_frame();
+    if (!frame) return;
+    if (frame->picture != picture_) {
+        picture_ = std::move(frame->picture);
+        needs_redraw_ = true;
+    }
+}
+
+void VideoPlayer::sync(FrameContext&)
+{
+    if (!engine_) return;
+    for (const auto& event : engine_->poll_events()) apply_event(event);
+    take_frame();
+    auto position = std::clamp<std::int64_t>(engine_->position_ms(), 0, duration_ms());
+    if (position / 1000 != position_ms_ / 1000) needs_redraw_ = true;
+    position_ms_ = position;
+    if (controls_until_ && clock_() >= *controls_until_) {
+        controls_until_.reset();
+        needs_redraw_ = true;
+    }
+}
+
+layout::NodeId VideoPlayer::build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry)
+{
+    layout::Style style;
+    style.width = layout::Dimension::percent(1.0f);
+    style.height = layout::Dimension::percent(1.0f);
+    auto node = new_leaf_node(tree, style);
+    registry.insert(node, *this);
+    return node;
+}
+
+void VideoPlayer::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    Rect next = node_rect(tree, node, origin_x, origin_y);
+    if (next != bounds_) needs_redraw_ = true;
+    bounds_ = next;
+}
+
+VideoPlayer::Parts VideoPlayer::parts() const
+{
+    const Rect& b = bounds_;
+    Parts p;
+    p.bar = {b.x0, b.y1 - bar_height, b.x1, b.y1};
+    p.timeline = {b.x0 + 12, b.y1 - 46, std::max(b.x0 + 12, b.x1 - 12), b.y1 - 42};
+    p.timeline_hit = {b.x0, b.y1 - bar_height, b.x1, b.y1 - 36};
+    p.play = {b.x0 + 8, b.y1 - 36, b.x0 + 8 + button_size, b.y1 - 4};
+    p.fullscreen = {b.x1 - 8 - button_size, b.y1 - 36, b.x1 - 8, b.y1 - 4};
+    if (!settings_.empty()) p.settings = Rect{p.fullscreen.x0 - 4 - button_size, p.fullscreen.y0, p.fullscreen.x0 - 4, p.fullscreen.y1};
+    p.time_origin = {p.play.x1 + 10, b.y1 - 29};
+    if (menu_open_ && p.settings) {
+        std::size_t rows = 0;
+        for (const auto& setting : settings_) rows += 1 + setting.options.size();
+        double height = double(rows) * menu_row + 8;
+        double x1 = p.settings->x1;
+        p.menu = {std::max(b.x0, x1 - menu_width), p.bar.y0 - height, x1, p.bar.y0};
+        double y = p.menu.y0 + 4;
+        for (std::size_t s = 0; s < settings_.size(); ++s) {
+            p.menu_rows.push_back({{p.menu.x0, y, p.menu.x1, y + menu_row}, s, std::nullopt});
+            y += menu_row;
+            for (std::size_t o = 0; o < settings_[s].options.size(); ++o) {
+                p.menu_rows.push_back({{p.menu.x0, y, p.menu.x1, y + menu_row}, s, o});
+                y += menu_row;
+            }
+        }
+    }
+    return p;
+}
+
+void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                       DrawContext&)
+{
+    const Rect& b = bounds_;
+    if (b.width() <= 0 || b.height() <= 0) return;
+    scene.push_layer(RoundedRect{b, 0}, 1, transform);
+    scene.fill(RoundedRect{b, 0}, black, transform);
+
+    if (picture_ && picture_->width > 0 && picture_->height > 0) {
+        double scale = std::min(b.width() / picture_->width, b.height() / picture_->height);
+        double x = b.x0 + (b.width() - picture_->width * scale) / 2;
+        double y = b.y0 + (b.height() - picture_->height * scale) / 2;
+        scene.draw_image(picture_, transform.then_after(Affine{scale, 0, 0, scale, x, y}));
+    }
+
+    std::string status;
+    if (status_ == PlayerStatus::Loading) status = "Loading…";
+    else if (status_ == PlayerStatus::Buffering) status = fmt::format("Buffering {}%", std::clamp(buffering_, 0, 100));
+    else if (status_ == PlayerStatus::Error) status = base::utf8::to_lossy(error_);
+    if (!status.empty()) {
+        TextStyle style{.size = 15, .align = TextAlign::Center};
+        double wrap = std::max(1.0, b.width() - 40);
+        Size size = text.measure_style(status, style, wrap);
+        Point origin{b.x0 + 20, b.y0 + (b.height() - size.height) / 2};
+        text.draw_style(scene, status, style, origin, wrap, status_ == PlayerStatus::Error ? theme.danger : white,
+                        transform);
+    }
+
+    if (controls_visible()) {
+        Parts p = parts();
+        scene.fill(RoundedRect{p.bar, 0},
+                   LinearGradient{{p.bar.x0, p.bar.y0}, {p.bar.x0, p.bar.y1},
+                                  {{0, black.with_alpha(0)}, {1, black.with_alpha(0.75f)}}},
+                   transform);
+        scene.fill(RoundedRect{p.timeline, 2}, white.with_alpha(0.3f), transform);
+        double span = p.timeline.width();
+        for (const auto& mark : marks_) {
+            double start = std::clamp<double>(mark.start, 0, 1), end = std::clamp<double>(mark.end, 0, 1);
+            if (end <= start) continue;
+            scene.fill(RoundedRect{{p.timeline.x0 + start * span, p.timeline.y0, p.timeline.x0 + end * span, p.timeline.y1}, 0},
+                       mark.color, transform);
+        }
+        double played = std::clamp(double(position_ms_) / double(duration_ms()), 0.0, 1.0);
+        double knob = p.timeline.x0 + played * span;
+        scene.fill(RoundedRect{{p.timeline.x0, p.timeline.y0, knob, p.timeline.y1}, 2}, theme.accent, transform);
+        scene.fill(Circle{{knob, (p.timeline.y0 + p.timeline.y1) / 2}, 6}, theme.accent, transform);
+
+        if (is_playing()) {
+            const Rect& r = p.play;
+            scene.fill(RoundedRect{{r.x0 + 9, r.y0 + 7, r.x0 + 14, r.y1 - 7}, 1}, white, transform);
+            scene.fill(RoundedRect{{r.x1 - 14, r.y0 + 7, r.x1 - 9, r.y1 - 7}, 1}, white, transform);
+        } else {
+            scene.fill(play_triangle(p.play), white, transform);
+        }
+        std::string time = format::timecode(std::uint64_t(position_ms_ / 1000)) + " / " +
+                           format::timecode(std::uint64_t(duration_ms() / 1000));
+        text.draw_text(scene, time, p.time_origin, 13, white, transform);
+        if (p.settings) {
+            std::string glyph;
+            if (auto code = icons::glyph(settings_.front().icon)) base::utf8::append(glyph, *code);
+            else if (auto fallback = icons::glyph(26)) base::utf8::append(glyph, *fallback);
+            TextStyle style{.size = 20, .family = FontFamily::Icons};
+            Size size = text.measure_style(glyph, style);
+            Point origin{p.settings->x0 + (button_size - size.width) / 2, p.settings->y0 + (button_size - size.height) / 2};
+            text.draw_style(scene, glyph, style, origin, std::nullopt, white, transform);
+        }
+        scene.stroke(fullscreen_corners(p.fullscreen, window_mode_), white, 2, transform);
+
+        if (menu_open_) {
+            scene.fill(RoundedRect{p.menu, 8}, black.with_alpha(0.88f), transform);
+            for (const auto& row : p.menu_rows) {
+                const auto& setting = settings_[row.setting];
+                Point origin{row.rect.x0 + 12, row.rect.y0 + 6};
+                if (!row.option) {
+                    text.draw_text(scene, setting.title, origin, 12, white.with_alpha(0.6f), transform);
+                    continue;
+                }
+                bool selected = *row.option == setting.selected;
+                if (selected) scene.fill(Circle{{row.rect.x0 + 16, (row.rect.y0 + row.rect.y1) / 2}, 3}, theme.accent, transform);
+                text.draw_text(scene, setting.options[*row.option], {origin.x + 14, origin.y}, 13, white, transform);
+            }
+        }
+    }
+    if (focused_) scene.stroke(RoundedRect{b.inset(1), 0}, theme.accent, 2, transform);
+    scene.pop_layer();
+}
+
+void VideoPlayer::choose(std::size_t setting, std::size_t option)
+{
+    auto& chosen = settings_[setting];
+    chosen.selected = option;
+    choices_.push_back({chosen.key, option});
+    menu_open_ = false;
+}
+
+void VideoPlayer::press(Point at)
+{
+    bool was_visible = controls_visible();
+    Parts p = parts();
+    reveal_controls();
+    if (menu_open_) {
+        for (const auto& row : p.menu_rows) {
+            if (row.option && row.rect.contains(at.x, at.y)) return choose(row.setting, *row.option);
+        }
+        // Any click outside the options, the settings button included, closes the menu.
+        if (!p.menu.contains(at.x, at.y)) menu_open_ = false;
+        return;
+    }
+    if (!was_visible) {
+        if (!p.bar.contains(at.x, at.y)) toggle_play();
+        return;
+    }
+    if (p.settings && p.settings->contains(at.x, at.y)) {
+        menu_open_ = true;
+    } else if (p.fullscreen.contains(at.x, at.y)) {
+        set_window_state(!window_mode_);
+    } else if (p.play.contains(at.x, at.y)) {
+        toggle_play();
+    } else if (p.timeline_hit.contains(at.x, at.y)) {
+        double span = std::max(1.0, p.timeline.width());
+        double fraction = std::clamp((at.x - p.timeline.x0) / span, 0.0, 1.0);
+        seek(std::int64_t(std::llround(fraction * double(duration_ms()))));
+    } else if (!p.bar.contains(at.x, at.y)) {
+        toggle_play();
+    }
+}
+
+bool VideoPlayer::key(const KeyInput& key)
+{
+    switch (key.key) {
+    case NamedKey::Space:
+    case NamedKey::Enter:
+        if (key.repeat) return true;
+        toggle_play();
+        break;
+    case NamedKey::ArrowLeft: seek(position_ms_ - key_seek_ms); break;
+    case NamedKey::ArrowRight: seek(position_ms_ + key_seek_ms); break;
+    case NamedKey::Escape:
+        if (menu_open_) menu_open_ = false;
+        else if (window_mode_) set_window_state(false);
+        else return false;
+        break;
+    default: return false;
+    }
+    reveal_controls();
+    return true;
+}
+
+void VideoPlayer::handle_event(EventContext& event, layout::NodeId node)
+{
+    double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+    std::visit(Overloaded{
+                   [&](const PointerMoved& moved) {
+                       Point at{moved.position.x / scale, moved.position.y / scale};
+                       bool inside = bounds_.contains(at.x, at.y);
+                       if (inside != hovered_) {
+                           hovered_ = inside;
+                           needs_redraw_ = true;
+                       }
+                       if (inside) reveal_controls();
+                   },
+                   [&](const PointerPressed& pressed) {
+                       Point at{pressed.position.x / scale, pressed.position.y / scale};
+                       if (event.handled || pressed.button != PointerButton::Primary || !bounds_.contains(at.x, at.y)) return;
+                       press(at);
+                       event.handled = true;
+                       event.focus_request = node;
+                   },
+                   [&](const KeyInput& input) {
+                       if (event.handled || !focused_ || !input.pressed) return;
+                       if (key(input)) event.handled = true;
+                   },
+                   [](const auto&) {},
+               },
+               event.event);
+}
+
+std::uint8_t VideoPlayer::cursor_shape(double x, double y) const
+{
+    return bounds_.contains(x, y) ? cursor_pointer : no_cursor_preference;
+}
+
+void VideoPlayer::set_focus(bool focused)
+{
+    if (focused == focused_) return;
+    focused_ = focused;
+    needs_redraw_ = true;
+}
+
+std::optional<a11y::AccessNode> VideoPlayer::accessibility() const
+{
+    std::string name = now_playing_.title.empty() ? "Video player" : "Video player: " + base::utf8::to_lossy(now_playing_.title);
+    auto node = a11y::AccessNode::with_optional_name(a11y::Role::Generic, std::move(name), bounds_);
+    node.focusable = true;
+    node.focused = focused_;
+    return node;
+}
+
+bool VideoPlayer::needs_animation_frame() const
+{
+    return is_playing() || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering;
+}
+
+std::optional<WakeInstant> VideoPlayer::next_wake_deadline() const
+{
+    if (controls_until_ && is_playing()) return *controls_until_;
+    return std::nullopt;
+}
+
+} // namespace kesto_ui::widget::video_player

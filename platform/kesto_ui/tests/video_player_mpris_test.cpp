@@ -1,0 +1,99 @@
+#include "kesto_ui/widget/video_player.hpp"
+
+#include <kesto_spawn/run.hpp>
+#include <test_support/scoped_env.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace kesto_ui::widget::video_player {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* inner_marker = "KESTO_MPRIS_TEST_SESSION";
+
+// Runs the current test again inside `dbus-run-session`, so it has a session bus of its own.
+void run_on_private_bus()
+{
+    auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    test_support::ScopedEnv marker(inner_marker, "1");
+    auto run = kesto_spawn::run("dbus-run-session", {"--", self.string(), filter}, {1 << 20, 90s});
+    ASSERT_TRUE(run) << "dbus-run-session is required: " << run.error().text();
+    EXPECT_TRUE(run->status.success()) << run->stdout_bytes << run->stderr_bytes;
+    EXPECT_NE(run->stdout_bytes.find("[  PASSED  ] 1 test"), std::string::npos) << run->stdout_bytes;
+}
+
+// Runs playerctl while the UI thread keeps serving the bus, as the frame loop would.
+std::string playerctl(VideoPlayer& player, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--player=kesto-ambro"});
+    std::optional<std::expected<kesto_spawn::Output, kesto_spawn::SpawnError>> result;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        result = kesto_spawn::run("playerctl", args, {1 << 16, 30s});
+        done = true;
+    });
+    FrameContext frame;
+    while (!done) {
+        player.pump_media_controls();
+        player.sync(frame);
+        std::this_thread::sleep_for(2ms);
+    }
+    worker.join();
+    player.pump_media_controls();
+    player.sync(frame);
+    if (!*result) {
+        ADD_FAILURE() << "playerctl is required: " << result->error().text();
+        return {};
+    }
+    EXPECT_TRUE((*result)->status.success()) << (*result)->stderr_bytes;
+    std::string out = (*result)->stdout_bytes;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST(VideoPlayerMprisTest, PlayerctlSeesTheTitleAndTogglesTheEngine)
+{
+    if (!std::getenv(inner_marker)) return run_on_private_bus();
+
+    auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized());
+    player.open(kesto_player::engine::MediaSource::url("https://demo.kesto.invalid/clip.mp4"));
+    FrameContext frame;
+    player.sync(frame);
+    // Titles come from the network: broken UTF-8 must not break the bus message.
+    player.set_now_playing({"dQw4w9WgXcQ", "Caf\xc3\xa9 \xff night", "Some Channel", "https://i.example/x.jpg"});
+    auto enabled = player.enable_mpris("kesto-ambro", "Kesto Ambro");
+    ASSERT_TRUE(enabled) << enabled.error();
+
+    EXPECT_EQ(playerctl(player, {"metadata", "xesam:title"}), "Caf\xc3\xa9 \xef\xbf\xbd night");
+    EXPECT_EQ(playerctl(player, {"metadata", "xesam:artist"}), "Some Channel");
+    EXPECT_EQ(playerctl(player, {"status"}), "Paused");
+
+    playerctl(player, {"play-pause"});
+    EXPECT_EQ(player.engine()->state(), kesto_player::engine::PlaybackState::Playing);
+    EXPECT_EQ(playerctl(player, {"status"}), "Playing");
+    playerctl(player, {"play-pause"});
+    EXPECT_EQ(player.engine()->state(), kesto_player::engine::PlaybackState::Paused);
+
+    player.set_now_playing({"abc", "Second video", "", ""});
+    EXPECT_EQ(playerctl(player, {"metadata", "xesam:title"}), "Second video");
+}
+
+TEST(VideoPlayerMprisTest, BadBusNamesAreRefused)
+{
+    VideoPlayer player;
+    for (const char* suffix : {"", "1abc", "a.b", "a/b", "a b"}) {
+        EXPECT_FALSE(player.enable_mpris(suffix, "Kesto Ambro", "unix:path=/nonexistent")) << suffix;
+    }
+    EXPECT_FALSE(player.mpris_enabled());
+}
+
+} // namespace
+} // namespace kesto_ui::widget::video_player
