@@ -94,7 +94,7 @@ model::VideoItem map_playlist_video(const PlaylistVideoRenderer& r)
     v.id = r.video_id;
     v.name = r.title;
     v.thumbnail = map_thumbnails(r.thumbnail);
-    v.channel = channel_from_byline(r.short_byline_text);
+    if (r.short_byline_text) v.channel = channel_from_byline(*r.short_byline_text);
     v.length = r.length_seconds;
     // "1.2M views", " • ", "3 years ago"
     if (!r.video_info.empty()) v.view_count = util::parse_large_number(r.video_info.front());

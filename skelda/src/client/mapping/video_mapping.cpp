@@ -187,12 +187,16 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
     d.publish_date_txt = primary->date_text;
     d.like_count = like_count(*primary);
 
-    const auto& owner = secondary->owner.video_owner_renderer;
-    d.channel = channel_from_byline(owner.title).value_or(model::ChannelTag{});
-    d.channel.name = owner.title.text;
-    d.channel.avatar = map_thumbnails(owner.thumbnail);
-    d.channel.verification = verification_from_badges(owner.badges);
-    if (owner.subscriber_count_text) d.channel.subscriber_count = util::parse_large_number(*owner.subscriber_count_text);
+    if (secondary->owner) {
+        const auto& owner = secondary->owner->video_owner_renderer;
+        d.channel = channel_from_byline(owner.title).value_or(model::ChannelTag{});
+        d.channel.name = owner.title.text;
+        d.channel.avatar = map_thumbnails(owner.thumbnail);
+        d.channel.verification = verification_from_badges(owner.badges);
+        if (owner.subscriber_count_text) {
+            d.channel.subscriber_count = util::parse_large_number(*owner.subscriber_count_text);
+        }
+    }
     if (secondary->attributed_description) {
         d.description = *secondary->attributed_description;
     } else if (secondary->description) {
