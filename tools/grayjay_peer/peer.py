@@ -4,14 +4,14 @@
 Written from the wire description alone (not from the desktop's code), so that both sides are
 checked against the description rather than against each other.
 
-The first stdout line is a JSON object with "port", "publicKey" and "invite". Every accepted
+The first stdout line (and --hello-file) is a JSON object with "port", "publicKey" and "invite". Every accepted
 connection runs the next step of --steps; each step reports JSON lines ("event": ...). The peer
 exits after the last step.
 
 Steps: pair (check the pairing code, then authorize), pull (answer a state exchange with
 subscriptions, an unused payload and a large gzipped history), push (receive a subscriptions
 package), refuse (answer with Unauthorized), pings (only ping until the desktop leaves),
-garbage (send a frame whose tag is wrong after authorizing).
+garbage (send a frame whose tag is wrong instead of authorizing).
 """
 
 import argparse
@@ -300,11 +300,13 @@ def serve(conn, step, static, args):
             pass
         report(event="pings_done", pongs=pongs)
         return
-    channel.notify(AUTHORIZED)
     if step == "garbage":
         channel.send_garbage()
+        report(event="garbage_sent")
         drain_until_closed(channel)
-    elif step == "pair":
+        return
+    channel.notify(AUTHORIZED)
+    if step == "pair":
         report(event="paired")
         drain_until_closed(channel)
     elif step == "pull":
@@ -321,6 +323,7 @@ def main():
     parser.add_argument("--pairing-code", default="314159")
     parser.add_argument("--history", type=int, default=3000)
     parser.add_argument("--advertise-other-key", action="store_true")
+    parser.add_argument("--hello-file", help="also write the first line here (atomically)")
     args = parser.parse_args()
 
     dh = X25519DH()
@@ -334,8 +337,13 @@ def main():
     info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
             "pairingCode": args.pairing_code}
     blob = base64.urlsafe_b64encode(json.dumps(info).encode()).decode().rstrip("=")
-    report(port=port, publicKey=base64.b64encode(static.public.data).decode(),
-           invite="grayjay://sync/" + blob)
+    hello = {"port": port, "publicKey": base64.b64encode(static.public.data).decode(),
+             "invite": "grayjay://sync/" + blob}
+    report(**hello)
+    if args.hello_file:
+        with open(args.hello_file + ".tmp", "w") as out:
+            json.dump(hello, out)
+        os.rename(args.hello_file + ".tmp", args.hello_file)
     for step in args.steps.split(","):
         conn, _ = listener.accept()
         conn.settimeout(30)
