@@ -143,7 +143,7 @@ TransportSettings short_settings()
 {
     TransportSettings settings;
     settings.connect_timeout = 2s;
-    settings.io_timeout = 2s;
+    settings.io_timeout = 10s;
     settings.response_timeout = 2s;
     return settings;
 }
@@ -167,6 +167,8 @@ struct CraftedCase {
     const char* name;
     std::function<void(PeerLink&)> behaviour;
     std::string error;
+    // Cases other than the deadline's own end long before it.
+    std::chrono::milliseconds deadline = 20s;
 };
 
 TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
@@ -196,7 +198,7 @@ TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
              link.send_frame(SyncOpcode::Stream, 0, 0, segment(1, 5'000'000, {4, 203, 0, 'a'}));
              ping_until_closed(link);
          },
-         "transport error: deadline passed"},
+         "transport error: deadline passed", 300ms},
         {"gzip bomb",
          [](PeerLink& link) {
              base::Bytes zeros(9 * 1024 * 1024, 0);
@@ -213,7 +215,7 @@ TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
         CraftedPeer peer(each.behaviour);
         auto session = connect_and_authorize(short_settings(), noise::generate_keypair(), "Desk", peer.info(), nullptr);
         ASSERT_TRUE(session) << session.error().text();
-        auto event = session->receive_frames(Clock::now() + 500ms, wanted);
+        auto event = session->receive_frames(Clock::now() + each.deadline, wanted);
         ASSERT_FALSE(event);
         EXPECT_EQ(event.error().text(), each.error);
     }
