@@ -98,13 +98,12 @@ private:
         auto paired = transport_->pair_with_invite(invite);
         if (!paired) return post_error(paired.error());
         const std::string& id = *paired;
+        // An approved record with this id does not stop the scan: a later revoked one still counts.
         for (const PeerRecord& peer : peers_) {
-            if (peer.id != id) continue;
-            if (peer.revoked_at || peer.pending_approval) {
+            if (peer.id == id && (peer.revoked_at || peer.pending_approval)) {
                 transport_->forget_peer(id);
                 return post_error(revoked_error());
             }
-            break;
         }
         auto descriptor = transport_->peer_descriptor(id);
         if (!descriptor) return post_error(peer_store_error("transport did not expose a public peer route"));
