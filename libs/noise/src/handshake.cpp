@@ -109,6 +109,22 @@ std::expected<base::Bytes, Error> HandshakeState::decrypt_and_hash(base::ByteVie
     return opened;
 }
 
+std::expected<void, Error> HandshakeState::mix_token_dh(std::uint8_t token)
+{
+    bool initiator = config_.role == Role::Initiator;
+    switch (Token(token)) {
+    case Token::ee: return mix_dh(config_.local_ephemeral->private_key, *remote_ephemeral_);
+    case Token::es:
+        return initiator ? mix_dh(config_.local_ephemeral->private_key, *config_.remote_static)
+                         : mix_dh(config_.local_static->private_key, *remote_ephemeral_);
+    case Token::se:
+        return initiator ? mix_dh(config_.local_static->private_key, *remote_ephemeral_)
+                         : mix_dh(config_.local_ephemeral->private_key, *config_.remote_static);
+    case Token::ss: return mix_dh(config_.local_static->private_key, *config_.remote_static);
+    default: return std::unexpected(Error("not a key-agreement token"));
+    }
+}
+
 bool HandshakeState::finished() const
 {
     return next_message_ >= message_count(config_.pattern);
@@ -118,7 +134,6 @@ std::expected<base::Bytes, Error> HandshakeState::write_message(base::ByteView p
 {
     if (finished()) return std::unexpected(Error("handshake already finished"));
     if (!writes(config_.role, next_message_)) return std::unexpected(Error("not this side's turn to write"));
-    bool initiator = config_.role == Role::Initiator;
     base::Bytes out;
     for (Token token : message_tokens(config_.pattern, next_message_)) {
         std::expected<void, Error> step;
@@ -134,19 +149,8 @@ std::expected<base::Bytes, Error> HandshakeState::write_message(base::ByteView p
             out.insert(out.end(), sealed->begin(), sealed->end());
             break;
         }
-        case Token::ee:
-            step = mix_dh(config_.local_ephemeral->private_key, *remote_ephemeral_);
-            break;
-        case Token::es:
-            step = initiator ? mix_dh(config_.local_ephemeral->private_key, *config_.remote_static)
-                             : mix_dh(config_.local_static->private_key, *remote_ephemeral_);
-            break;
-        case Token::se:
-            step = initiator ? mix_dh(config_.local_static->private_key, *remote_ephemeral_)
-                             : mix_dh(config_.local_ephemeral->private_key, *config_.remote_static);
-            break;
-        case Token::ss:
-            step = mix_dh(config_.local_static->private_key, *config_.remote_static);
+        default:
+            step = mix_token_dh(static_cast<std::uint8_t>(token));
             break;
         }
         if (!step) return std::unexpected(step.error());
@@ -164,7 +168,6 @@ std::expected<base::Bytes, Error> HandshakeState::read_message(base::ByteView me
     if (finished()) return std::unexpected(Error("handshake already finished"));
     if (writes(config_.role, next_message_)) return std::unexpected(Error("not this side's turn to read"));
     if (message.size() > max_message) return std::unexpected(Error("handshake message too long"));
-    bool initiator = config_.role == Role::Initiator;
     auto take = [&](std::size_t count) -> std::expected<base::ByteView, Error> {
         if (message.size() < count) return std::unexpected(Error("handshake message too short"));
         base::ByteView part = message.first(count);
@@ -193,19 +196,8 @@ std::expected<base::Bytes, Error> HandshakeState::read_message(base::ByteView me
             config_.remote_static = key;
             break;
         }
-        case Token::ee:
-            step = mix_dh(config_.local_ephemeral->private_key, *remote_ephemeral_);
-            break;
-        case Token::es:
-            step = initiator ? mix_dh(config_.local_ephemeral->private_key, *config_.remote_static)
-                             : mix_dh(config_.local_static->private_key, *remote_ephemeral_);
-            break;
-        case Token::se:
-            step = initiator ? mix_dh(config_.local_static->private_key, *remote_ephemeral_)
-                             : mix_dh(config_.local_ephemeral->private_key, *config_.remote_static);
-            break;
-        case Token::ss:
-            step = mix_dh(config_.local_static->private_key, *config_.remote_static);
+        default:
+            step = mix_token_dh(static_cast<std::uint8_t>(token));
             break;
         }
         if (!step) return std::unexpected(step.error());

@@ -98,6 +98,8 @@ private:
     std::expected<base::Bytes, Error> encrypt_and_hash(base::ByteView plaintext);
     std::expected<base::Bytes, Error> decrypt_and_hash(base::ByteView ciphertext);
     std::expected<void, Error> mix_dh(const Key& private_key, const Key& public_key);
+    // One of the tokens ee, es, se, ss, seen from this side.
+    std::expected<void, Error> mix_token_dh(std::uint8_t token);
 
     HandshakeConfig config_;
     std::optional<Key> remote_ephemeral_;
