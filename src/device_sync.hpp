@@ -30,6 +30,8 @@ struct PeerDescriptor {
     std::vector<std::string> addresses;
     std::int32_t port = 0;
     friend bool operator==(const PeerDescriptor&, const PeerDescriptor&) = default;
+    // The peers file's form; defined where that file is read and written.
+    static constexpr auto json_schema();
 };
 
 // One paired device. Times are Unix seconds.
@@ -43,6 +45,7 @@ struct PeerRecord {
     PeerDescriptor descriptor;
     std::int64_t approved_at = 0;
     friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
+    static constexpr auto json_schema();
 };
 
 struct SyncStatus {

@@ -15,14 +15,14 @@
 
 namespace ambro {
 
-constexpr auto json_schema(PeerDescriptor)
+constexpr auto PeerDescriptor::json_schema()
 {
     return json::record<PeerDescriptor>("PeerDescriptor", json::required<&PeerDescriptor::public_key>("public_key"),
                                         json::required<&PeerDescriptor::addresses>("addresses"),
                                         json::required<&PeerDescriptor::port>("port"));
 }
 
-constexpr auto json_schema(PeerRecord)
+constexpr auto PeerRecord::json_schema()
 {
     return json::record<PeerRecord>(
         "PeerRecord", json::required<&PeerRecord::id>("id"), json::required<&PeerRecord::name>("name"),

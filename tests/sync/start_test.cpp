@@ -133,3 +133,20 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
 
 } // namespace
 } // namespace ambro::sync
+
+namespace ambro::sync {
+namespace {
+
+TEST(SyncStart, WithoutASecretServiceTheFeatureIsUnavailable)
+{
+    test_support::TempDir dir;
+    test_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
+    test_support::ScopedEnv display("DISPLAY", std::nullopt);
+    DeviceSyncState state = start_device_sync("Kesto Ambro test");
+    EXPECT_EQ(state.status.kind, SyncStatusKind::Unavailable);
+    EXPECT_EQ(state.status.text.rfind("device key unavailable: secret service: ", 0), 0u) << state.status.text;
+    EXPECT_FALSE(state.commands);
+}
+
+} // namespace
+} // namespace ambro::sync
