@@ -48,6 +48,11 @@ std::string protocol_name(Pattern pattern)
 
 HandshakeState::HandshakeState(HandshakeConfig config) : config_(std::move(config)) {}
 
+HandshakeState::~HandshakeState()
+{
+    detail::wipe(chaining_key_.data(), chaining_key_.size());
+}
+
 std::expected<HandshakeState, Error> HandshakeState::create(HandshakeConfig config)
 {
     bool initiator = config.role == Role::Initiator;

@@ -80,6 +80,12 @@ class HandshakeState {
 public:
     // Fails when a key the pattern needs is missing.
     static std::expected<HandshakeState, Error> create(HandshakeConfig config);
+    HandshakeState(const HandshakeState&) = default;
+    HandshakeState(HandshakeState&&) = default;
+    HandshakeState& operator=(const HandshakeState&) = default;
+    HandshakeState& operator=(HandshakeState&&) = default;
+    // Wipes the chaining key; the key pairs wipe themselves.
+    ~HandshakeState();
 
     std::expected<base::Bytes, Error> write_message(base::ByteView payload);
     // Gives the decrypted payload.
