@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace ambro::sync {
 namespace {
 
@@ -25,10 +27,17 @@ TransportSettings quick_settings()
     return settings;
 }
 
+// Channel ids are 22 random characters, so a real list compresses poorly and travels as a stream.
 std::vector<std::string> channel_links(std::size_t count)
 {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::mt19937 random(18);
     std::vector<std::string> links;
-    for (std::size_t i = 0; i < count; ++i) links.push_back("https://www.youtube.com/channel/UCpush" + std::to_string(i));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string id = i == 0 ? std::string("push0") : std::string();
+        while (id.size() < 22) id.push_back(alphabet[random() % 64]);
+        links.push_back("https://www.youtube.com/channel/UC" + id);
+    }
     return links;
 }
 
@@ -88,10 +97,15 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     const json::Tree* push = find_event(reports, "pushed");
     ASSERT_TRUE(push) << peer.diagnostics();
     EXPECT_EQ(number_of(member(*push, "count")), 4000);
+    EXPECT_EQ(number_of(member(*push, "encoding")), 1);
+    bool streamed = false;
+    for (const json::Tree& report : reports)
+        streamed = streamed || (text_of(member(report, "event")) == "stream_received" && number_of(member(report, "sub")) == 202);
+    EXPECT_TRUE(streamed) << "4000 subscriptions travel as a gzipped stream";
     EXPECT_EQ(json::write_compact(*member(*push, "removals")), "{}");
     const json::Tree* first = member(*push, "first");
     ASSERT_TRUE(first);
-    std::string link = "https://www.youtube.com/channel/UCpush0";
+    std::string link = outgoing.subscriptions[0];
     std::string written = json::write_compact(*first);
     EXPECT_EQ(written.substr(0, written.find(",\"creationTime\"")),
               "{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":\"" + link +
