@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include <ctime>
+
 namespace ambro {
 namespace {
 
@@ -31,17 +33,25 @@ DeviceSyncState placeholder_sync_state()
     return state;
 }
 
+DeviceSyncState sync_unavailable_state(std::string message)
+{
+    DeviceSyncState state = placeholder_sync_state();
+    state.status.text = std::move(message);
+    return state;
+}
+
 DeviceSyncState visual_sync_state()
 {
     DeviceSyncState state;
     state.status.kind = SyncStatusKind::Ready;
     state.status.text = "Two devices are ready; one awaits your approval.";
-    state.status.devices = {
-        PeerRecord{"pixel-phone@192.0.2.10", "Pixel phone", false, std::nullopt, 1'700'000'000, std::nullopt},
-        PeerRecord{"living-room-tablet@198.51.100.7", "Living-room tablet", true, std::nullopt, std::nullopt,
-                   std::nullopt},
-    };
-    state.status.own_key = "AmbroPreviewOwnKey0123456789abcdefABCDEF=";
+    auto now = static_cast<std::int64_t>(std::time(nullptr));
+    PeerRecord active{"6A:1C:92:7E:4B:80", "Pixel phone", false, std::nullopt, now - 180, std::nullopt,
+                      PeerDescriptor{"visual-active-key", {"192.0.2.10"}, 12315}, 1};
+    PeerRecord pending{"B5:73:0D:11:9A:CE", "Living-room tablet", true, std::nullopt, std::nullopt, std::nullopt,
+                       PeerDescriptor{"visual-pending-key", {"192.0.2.11"}, 12315}, 0};
+    state.status.devices = {std::move(active), std::move(pending)};
+    state.status.own_key = "Zb7Nc3Lq9Hs5Wd2Gm8Ft";
     return state;
 }
 

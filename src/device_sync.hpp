@@ -24,14 +24,28 @@ namespace ambro {
 
 enum class SyncStatusKind : std::uint8_t { Unavailable, Ready, Pairing, Syncing, NeedsAttention };
 
+// How to reach a paired device.
+struct PeerDescriptor {
+    std::string public_key;
+    std::vector<std::string> addresses;
+    std::int32_t port = 0;
+    friend bool operator==(const PeerDescriptor&, const PeerDescriptor&) = default;
+    // The peers file's form; defined where that file is read and written.
+    static constexpr auto json_schema();
+};
+
+// One paired device. Times are Unix seconds.
 struct PeerRecord {
     std::string id;
     std::string name;
     bool pending_approval = false;
-    std::optional<std::uint64_t> revoked_at;
-    std::optional<std::uint64_t> last_sync_at;
+    std::optional<std::int64_t> revoked_at;
+    std::optional<std::int64_t> last_sync_at;
     std::optional<std::string> last_error;
+    PeerDescriptor descriptor;
+    std::int64_t approved_at = 0;
     friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
+    static constexpr auto json_schema();
 };
 
 struct SyncStatus {
@@ -48,6 +62,9 @@ struct SyncSnapshot {
     std::vector<std::string> subscriptions;
     std::vector<std::string> history;
     std::optional<LibrarySettings> settings;
+    // Pulled only: channel links a device reports as unsubscribed there. The application turns
+    // those it holds into unsubscriptions; they are never pushed back to that device.
+    std::vector<std::string> removed_subscriptions;
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
 };
 
@@ -98,6 +115,8 @@ struct DrainedSyncEvents {
 };
 
 DeviceSyncState placeholder_sync_state();
+// A state without worker whose status text is the message.
+DeviceSyncState sync_unavailable_state(std::string message);
 DeviceSyncState visual_sync_state();
 
 // Overwrites the bytes with zeros before emptying, so the secret does not linger in freed memory.

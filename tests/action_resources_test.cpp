@@ -64,9 +64,9 @@ SyncStatus available_status()
 {
     return SyncStatus{SyncStatusKind::Ready,
                       "   ",
-                      {PeerRecord{"peer-a", "Phone\x07", false, std::nullopt, 10, std::nullopt},
-                       PeerRecord{"peer-b", "Tablet", true, std::nullopt, std::nullopt, std::nullopt},
-                       PeerRecord{"peer-c", "Old laptop", false, 99, std::nullopt, std::nullopt}},
+                      {PeerRecord{"peer-a", "Phone\x07", false, std::nullopt, 10, std::nullopt, {}, 0},
+                       PeerRecord{"peer-b", "Tablet", true, std::nullopt, std::nullopt, std::nullopt, {}, 0},
+                       PeerRecord{"peer-c", "Old laptop", false, 99, std::nullopt, std::nullopt, {}, 0}},
                       std::nullopt};
 }
 

@@ -60,13 +60,13 @@ TEST(DeviceSync, DrainReplacesAChangedStatusAndCollectsPulledSnapshots)
 {
     LiveState live;
     const SyncStatus same = live.state.status;
-    SyncStatus ready{SyncStatusKind::Ready, "Ready", {PeerRecord{"id", "Phone", true, {}, {}, {}}}, "key"};
+    SyncStatus ready{SyncStatusKind::Ready, "Ready", {PeerRecord{"id", "Phone", true, {}, {}, {}, {}, 0}}, "key"};
     ASSERT_TRUE(live.worker_events->try_send(sync_event::Status{same}));
     EXPECT_FALSE(drain_sync_events(live.state).status_changed);
 
-    ASSERT_TRUE(live.worker_events->try_send(sync_event::Pulled{SyncSnapshot{{"a"}, {}, {}}}));
+    ASSERT_TRUE(live.worker_events->try_send(sync_event::Pulled{SyncSnapshot{{"a"}, {}, {}, {}}}));
     ASSERT_TRUE(live.worker_events->try_send(sync_event::Status{ready}));
-    ASSERT_TRUE(live.worker_events->try_send(sync_event::Pulled{SyncSnapshot{{"b"}, {"v"}, {}}}));
+    ASSERT_TRUE(live.worker_events->try_send(sync_event::Pulled{SyncSnapshot{{"b"}, {"v"}, {}, {}}}));
     DrainedSyncEvents drained = drain_sync_events(live.state);
     EXPECT_TRUE(drained.status_changed);
     EXPECT_EQ(live.state.status, ready);
@@ -79,9 +79,9 @@ TEST(DeviceSync, ApprovedPeerNeedsNoRevocationAndNoPendingApproval)
 {
     const std::pair<std::vector<PeerRecord>, bool> cases[] = {
         {{}, false},
-        {{PeerRecord{"a", "A", true, {}, {}, {}}}, false},
-        {{PeerRecord{"a", "A", false, 5, {}, {}}}, false},
-        {{PeerRecord{"a", "A", true, {}, {}, {}}, PeerRecord{"b", "B", false, {}, {}, {}}}, true},
+        {{PeerRecord{"a", "A", true, {}, {}, {}, {}, 0}}, false},
+        {{PeerRecord{"a", "A", false, 5, {}, {}, {}, 0}}, false},
+        {{PeerRecord{"a", "A", true, {}, {}, {}, {}, 0}, PeerRecord{"b", "B", false, {}, {}, {}, {}, 0}}, true},
     };
     for (const auto& [peers, expected] : cases) EXPECT_EQ(has_approved_peer(peers), expected);
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+// Frames inside Noise transport messages, stream segments for payloads too large for one frame,
+// and the gzip coding of data payloads.
+
+#include "sync_error.hpp"
+
+#include "base/bytes.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ambro::sync {
+
+enum class SyncOpcode : std::uint8_t { Ping = 0, Pong = 1, Notify = 2, Stream = 3, Data = 4 };
+enum class NotifyKind : std::uint8_t { Authorized = 0, Unauthorized = 1 };
+enum class StreamSegmentKind : std::uint8_t { Start = 0, Data = 1, End = 2 };
+enum class SyncDataKind : std::uint8_t { StateExchange = 150, Subscriptions = 202, History = 203 };
+enum class ContentEncoding : std::uint8_t { Raw = 0, Gzip = 1 };
+
+inline constexpr std::size_t frame_header_size = 7;
+inline constexpr std::size_t max_noise_message = 65535;
+inline constexpr std::size_t max_frame_plaintext = max_noise_message - 16;
+inline constexpr std::size_t max_frame_payload = max_frame_plaintext - frame_header_size;     // 65,512
+inline constexpr std::size_t first_chunk_size = max_frame_payload - 11;                          // 65,501
+inline constexpr std::size_t later_chunk_size = max_frame_payload - 8;                           // 65,504
+inline constexpr std::size_t max_payload_bytes = 8 * 1024 * 1024;
+// What a peer may declare for one stream: its own limit. Only used payloads are kept.
+inline constexpr std::size_t max_stream_declaration = 10'000'000;
+inline constexpr std::size_t max_open_streams = 4;
+
+struct SyncFrame {
+    std::uint8_t opcode = 0;
+    std::uint8_t sub_opcode = 0;
+    std::uint8_t encoding = 0;
+    base::Bytes payload;
+    friend bool operator==(const SyncFrame&, const SyncFrame&) = default;
+};
+
+struct FrameDecodeError {
+    enum class Kind : std::uint8_t { TooShort, SizeMismatch } kind = Kind::TooShort;
+    std::uint32_t size_field = 0;
+    std::uint32_t actual = 0;
+
+    std::string text() const;
+};
+
+std::expected<SyncFrame, FrameDecodeError> parse_frame(base::ByteView plaintext);
+base::Bytes build_frame(std::uint8_t opcode, std::uint8_t sub_opcode, std::uint8_t encoding, base::ByteView payload);
+
+struct SegmentHeader {
+    std::uint32_t id = 0;
+    std::uint32_t second = 0; // total size for Start, offset for Data and End
+    base::ByteView rest;
+};
+SyncResult<SegmentHeader> split_segment_header(base::ByteView payload);
+
+// The frames one encoded payload travels in: one frame, or a stream of segments.
+SyncResult<std::vector<base::Bytes>> plan_frames(std::uint8_t opcode, std::uint8_t sub_opcode, std::uint8_t encoding,
+                                                 base::ByteView encoded, std::uint32_t stream_id);
+
+SyncResult<base::Bytes> gzip_compress(base::ByteView bytes);
+// Inflates at most `limit` bytes; more is an error, as is a corrupt stream.
+SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit);
+
+// A Data payload by sub-opcode, inflated when gzipped (at most 8 MiB).
+struct DataPayload {
+    std::uint8_t sub_opcode = 0;
+    base::Bytes bytes;
+};
+SyncResult<std::optional<DataPayload>> decode_data_payload(const SyncFrame& frame);
+
+// Reassembles inbound streams. Streams of Data payloads that `wanted` refuses are counted, not
+// kept, so a peer's large unused payloads cost no memory.
+class StreamAssembler {
+public:
+    using Wanted = std::function<bool(std::uint8_t sub_opcode)>;
+
+    // A completed stream comes back as a frame with the Start's opcode, sub-opcode and encoding.
+    SyncResult<std::optional<SyncFrame>> accept(std::uint8_t segment_kind, base::ByteView payload, const Wanted& wanted);
+    std::size_t open_streams() const { return streams_.size(); }
+
+private:
+    struct Partial {
+        base::Bytes buffer;
+        std::size_t received = 0;
+        std::size_t declared = 0;
+        std::uint8_t opcode = 0;
+        std::uint8_t sub_opcode = 0;
+        std::uint8_t encoding = 0;
+        bool kept = false;
+    };
+    std::map<std::uint32_t, Partial> streams_;
+};
+
+} // namespace ambro::sync

@@ -1,0 +1,186 @@
+#include "grayjay_transport.hpp"
+
+#include "base/unicode.hpp"
+#include "device_sync.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <string.h>
+
+namespace ambro::sync {
+namespace {
+
+void wipe_bytes(base::Bytes& bytes)
+{
+    if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+void wipe_info(SyncDeviceInfo& info)
+{
+    if (info.pairing_code) wipe_text(*info.pairing_code);
+    info.pairing_code.reset();
+}
+
+SyncError malformed_info() { return pairing_error("pairing metadata is malformed or exceeds its bounds"); }
+
+// The reader's texts may quote values, and an invite's values include the pairing code: only
+// texts that name a field are passed on.
+std::string invite_reader_detail(const SyncError& error)
+{
+    const std::string& detail = error.detail;
+    if (detail.starts_with("missing field") || detail.starts_with("duplicate field")) {
+        auto end = detail.find('`', detail.find('`') + 1);
+        return detail.substr(0, end == std::string::npos ? detail.size() : end + 1);
+    }
+    return "not a pairing record";
+}
+
+constexpr std::uint8_t subscriptions_kind = std::uint8_t(SyncDataKind::Subscriptions);
+constexpr std::uint8_t history_kind = std::uint8_t(SyncDataKind::History);
+
+} // namespace
+
+std::int64_t unix_now_secs()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return std::max<std::int64_t>(0, seconds.count());
+}
+
+SyncResult<void> validate_device_info(const SyncDeviceInfo& info)
+{
+    auto key = decode_base64_any(info.public_key);
+    if (!key) return std::unexpected(key.error());
+    bool key_ok = key->size() == noise::key_size;
+    if (!key_ok || info.addresses.empty() || info.addresses.size() > max_peer_addresses) return std::unexpected(malformed_info());
+    for (const std::string& address : info.addresses)
+        if (address.empty() || address.size() > 255) return std::unexpected(malformed_info());
+    if (info.port < 1 || info.port > 65535) return std::unexpected(malformed_info());
+    if (info.pairing_code && info.pairing_code->size() > max_pairing_code_bytes) return std::unexpected(malformed_info());
+    return {};
+}
+
+SyncResult<SyncDeviceInfo> read_invite(std::string_view invite)
+{
+    if (auto direct = read_device_info(invite)) return std::move(*direct);
+    auto from_blob = [](base::Bytes& blob) -> SyncResult<SyncDeviceInfo> {
+        if (blob.size() > max_invite_bytes) return std::unexpected(pairing_error("decoded pairing invite is too large"));
+        auto info = read_device_info(base::as_text(blob));
+        if (!info) return std::unexpected(pairing_error("unrecognized pairing blob: " + invite_reader_detail(info.error())));
+        return info;
+    };
+    // The whole text first: a Base64 blob may itself hold "/".
+    if (auto whole = decode_base64_any(invite)) {
+        auto info = from_blob(*whole);
+        wipe_bytes(*whole);
+        if (info) return info;
+    }
+    std::size_t cut = invite.find_last_of("/:");
+    std::string_view tail = cut == std::string_view::npos ? invite : invite.substr(cut + 1);
+    auto blob = decode_base64_any(tail);
+    if (!blob) return std::unexpected(blob.error());
+    auto info = from_blob(*blob);
+    wipe_bytes(*blob);
+    return info;
+}
+
+GrayjaySyncTransport::GrayjaySyncTransport(noise::KeyPair keys, std::string device_name, TransportSettings settings)
+    : keys_(keys), own_key_text_(encode_base64(keys.public_key)), device_name_(std::move(device_name)),
+      settings_(settings)
+{
+}
+
+void GrayjaySyncTransport::remember_peer(SyncDeviceInfo info)
+{
+    std::string key = info.public_key;
+    peers_.insert_or_assign(std::move(key), std::move(info));
+}
+
+SyncResult<std::string> GrayjaySyncTransport::pair_with_invite(const std::string& invite)
+{
+    std::string_view trimmed = base::unicode::trim(invite);
+    if (trimmed.empty() || trimmed.size() > max_invite_bytes)
+        return std::unexpected(pairing_error("pairing invite is empty or too large"));
+    auto info = read_invite(trimmed);
+    if (!info) return std::unexpected(info.error());
+    if (auto valid = validate_device_info(*info); !valid) {
+        wipe_info(*info);
+        return std::unexpected(valid.error());
+    }
+    std::string code;
+    if (info->pairing_code) code = std::move(*info->pairing_code);
+    wipe_info(*info);
+    auto session = connect_and_authorize(settings_, keys_, device_name_, *info, code.empty() ? nullptr : &code);
+    wipe_text(code);
+    if (!session) return std::unexpected(session.error());
+    std::string peer_id = session->remote_key_text();
+    info->public_key = peer_id;
+    remember_peer(std::move(*info));
+    return peer_id;
+}
+
+SyncResult<void> GrayjaySyncTransport::restore_peer(const PeerDescriptor& descriptor)
+{
+    SyncDeviceInfo info{descriptor.public_key, descriptor.addresses, descriptor.port, std::nullopt};
+    if (!validate_device_info(info)) return std::unexpected(peer_store_error("stored peer connection metadata is invalid"));
+    remember_peer(std::move(info));
+    return {};
+}
+
+std::optional<PeerDescriptor> GrayjaySyncTransport::peer_descriptor(const std::string& peer_id) const
+{
+    auto found = peers_.find(peer_id);
+    if (found == peers_.end()) return std::nullopt;
+    return PeerDescriptor{found->second.public_key, found->second.addresses, found->second.port};
+}
+
+SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string& peer_id)
+{
+    auto found = peers_.find(peer_id);
+    if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
+    auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
+    if (!session) return std::unexpected(session.error());
+
+    std::string exchange = write_state_exchange(StateExchange{own_key_text_, -1, -1});
+    if (auto sent = session->send_data(SyncDataKind::StateExchange, base::as_bytes(exchange)); !sent)
+        return std::unexpected(sent.error());
+
+    SyncSnapshot pulled;
+    bool subscriptions_arrived = false;
+    auto deadline = Clock::now() + settings_.response_timeout;
+    auto wanted = [](std::uint8_t kind) { return kind == subscriptions_kind || kind == history_kind; };
+    while (Clock::now() < deadline) {
+        // Errors end the pull and keep what arrived: a peer ends its side by closing.
+        auto event = session->receive_frames(deadline, wanted);
+        if (!event) break;
+        if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == subscriptions_kind) {
+            if (auto package = read_subscriptions_package(event->payload)) {
+                pulled.subscriptions = channel_links_from_package(*package);
+                pulled.removed_subscriptions.clear();
+                for (const auto& [link, when] : package->subscription_removals) pulled.removed_subscriptions.push_back(link);
+                subscriptions_arrived = true;
+            }
+        } else if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == history_kind) {
+            auto items = read_history(event->payload);
+            pulled.history = items ? history_links_from_items(*items) : std::vector<std::string>{};
+        }
+        if (subscriptions_arrived && deadline - Clock::now() < std::chrono::milliseconds(500)) break;
+    }
+    return pulled;
+}
+
+SyncResult<void> GrayjaySyncTransport::push_subscriptions(const std::string& peer_id, const SyncSnapshot& snapshot)
+{
+    auto found = peers_.find(peer_id);
+    if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
+    auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
+    if (!session) return std::unexpected(session.error());
+    std::string package = write_subscriptions_package(subscriptions_from_links(snapshot.subscriptions, unix_now_secs()));
+    if (auto sent = session->send_data(SyncDataKind::Subscriptions, base::as_bytes(package)); !sent)
+        return std::unexpected(sent.error());
+    session->finish();
+    return {};
+}
+
+} // namespace ambro::sync

@@ -1,0 +1,138 @@
+#include "payload_records.hpp"
+
+#include "json_map.hpp"
+
+#include "json/json.hpp"
+
+namespace ambro::sync {
+
+constexpr auto SyncDeviceInfo::json_schema()
+{
+    return json::record<SyncDeviceInfo>("SyncDeviceInfo", json::required<&SyncDeviceInfo::public_key>("publicKey"),
+                                        json::required<&SyncDeviceInfo::addresses>("addresses"),
+                                        json::required<&SyncDeviceInfo::port>("port"),
+                                        json::optional<&SyncDeviceInfo::pairing_code>("pairingCode"));
+}
+
+constexpr auto StateExchange::json_schema()
+{
+    return json::record<StateExchange>("StateExchange", json::required<&StateExchange::public_key>("publicKey"),
+                                       json::required<&StateExchange::last_history>("lastHistory"),
+                                       json::required<&StateExchange::last_subscription>("lastSubscription"));
+}
+
+constexpr auto PlatformId::json_schema()
+{
+    return json::record<PlatformId>("PlatformID", json::required<&PlatformId::platform>("platform"),
+                                    json::optional<&PlatformId::value>("value"),
+                                    json::optional<&PlatformId::plugin_id>("pluginId"),
+                                    json::defaulted<&PlatformId::claim_type>("claimType"),
+                                    json::defaulted<&PlatformId::claim_field_type>("claimFieldType"));
+}
+
+constexpr auto SerializedChannel::json_schema()
+{
+    return json::record<SerializedChannel>(
+        "SerializedChannel", json::required<&SerializedChannel::id>("id"),
+        json::required<&SerializedChannel::name>("name"), json::optional<&SerializedChannel::thumbnail>("thumbnail"),
+        json::optional<&SerializedChannel::banner>("banner"),
+        json::defaulted<&SerializedChannel::subscribers>("subscribers"),
+        json::optional<&SerializedChannel::description>("description"),
+        json::required<&SerializedChannel::url>("url"), json::defaulted<&SerializedChannel::links>("links"),
+        json::defaulted<&SerializedChannel::url_alternatives>("urlAlternatives"));
+}
+
+constexpr auto Subscription::json_schema()
+{
+    return json::record<Subscription>("Subscription", json::required<&Subscription::channel>("channel"),
+                                      json::defaulted<&Subscription::creation_time>("creationTime"));
+}
+
+constexpr auto SyncSubscriptionsPackage::json_schema()
+{
+    return json::record<SyncSubscriptionsPackage>(
+        "SyncSubscriptionsPackage", json::required<&SyncSubscriptionsPackage::subscriptions>("subscriptions"),
+        json::defaulted<&SyncSubscriptionsPackage::subscription_removals>("subscriptionRemovals"));
+}
+
+constexpr auto Vid::json_schema()
+{
+    return json::record<Vid>("Vid", json::optional<&Vid::url>("url"));
+}
+
+constexpr auto Hist::json_schema()
+{
+    return json::record<Hist>("Hist", json::optional<&Hist::video>("video"));
+}
+
+namespace {
+
+template <class T>
+SyncResult<T> read_record(std::string_view text)
+{
+    auto decoded = json::decode_document<T>(text);
+    if (!decoded) return std::unexpected(pairing_error(decoded.error().text()));
+    return std::move(*decoded);
+}
+
+} // namespace
+
+SyncResult<SyncDeviceInfo> read_device_info(std::string_view text)
+{
+    return read_record<SyncDeviceInfo>(text);
+}
+
+SyncResult<SyncSubscriptionsPackage> read_subscriptions_package(base::ByteView bytes)
+{
+    return read_record<SyncSubscriptionsPackage>(base::as_text(bytes));
+}
+
+SyncResult<std::vector<Hist>> read_history(base::ByteView bytes)
+{
+    return read_record<std::vector<Hist>>(base::as_text(bytes));
+}
+
+std::string write_state_exchange(const StateExchange& record)
+{
+    return json::write_compact(json::encode(record));
+}
+
+std::string write_subscriptions_package(const SyncSubscriptionsPackage& record)
+{
+    return json::write_compact(json::encode(record));
+}
+
+SerializedChannel channel_record_from_id(const std::string& link)
+{
+    SerializedChannel channel;
+    channel.id = PlatformId{"YouTube", link, std::nullopt, 0, -1};
+    channel.name = link;
+    channel.url = link;
+    return channel;
+}
+
+SyncSubscriptionsPackage subscriptions_from_links(const std::vector<std::string>& links, std::int64_t creation_time)
+{
+    SyncSubscriptionsPackage package;
+    package.subscriptions.reserve(links.size());
+    for (const std::string& link : links) package.subscriptions.push_back({channel_record_from_id(link), creation_time});
+    return package;
+}
+
+std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package)
+{
+    std::vector<std::string> links;
+    links.reserve(package.subscriptions.size());
+    for (const Subscription& subscription : package.subscriptions) links.push_back(subscription.channel.url);
+    return links;
+}
+
+std::vector<std::string> history_links_from_items(const std::vector<Hist>& items)
+{
+    std::vector<std::string> links;
+    for (const Hist& item : items)
+        if (item.video && item.video->url) links.push_back(*item.video->url);
+    return links;
+}
+
+} // namespace ambro::sync

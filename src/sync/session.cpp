@@ -1,0 +1,393 @@
+#include "session.hpp"
+
+#include "base/base64.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "base/uuid.hpp"
+
+#include <fmt/format.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace ambro::sync {
+namespace {
+
+constexpr std::size_t handshake_buffer = 512;
+
+SyncError io_error(int code) { return transport_error(fmt::format("io: {}", std::strerror(code))); }
+SyncError noise_error(const noise::Error& error) { return transport_error(fmt::format("noise: {}", error)); }
+
+void put_u32(base::Bytes& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint32_t get_u32(const base::Bytes& bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// Waits until the socket is ready or the earlier of the I/O time-out and the deadline passes.
+SyncResult<void> wait_ready(int socket, short events, std::chrono::milliseconds io_timeout,
+                            Clock::time_point deadline)
+{
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return std::unexpected(transport_error(deadline_passed));
+    auto until = std::min(deadline, now + io_timeout);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd entry{socket, events, 0};
+        int ready = ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (ready > 0) return {};
+        if (ready < 0 && errno != EINTR) return std::unexpected(io_error(errno));
+    }
+    if (Clock::now() >= deadline) return std::unexpected(transport_error(deadline_passed));
+    return std::unexpected(io_error(ETIMEDOUT));
+}
+
+SyncResult<base::Bytes> read_bytes(int socket, std::size_t count, std::chrono::milliseconds io_timeout,
+                                   Clock::time_point deadline)
+{
+    base::Bytes out(count);
+    std::size_t done = 0;
+    while (done < count) {
+        if (auto ready = wait_ready(socket, POLLIN, io_timeout, deadline); !ready) return std::unexpected(ready.error());
+        ssize_t got = ::recv(socket, out.data() + done, count - done, 0);
+        if (got == 0) return std::unexpected(transport_error("io: connection closed by peer"));
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return std::unexpected(io_error(errno));
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return out;
+}
+
+SyncResult<void> write_all(int socket, base::ByteView bytes, std::chrono::milliseconds io_timeout)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        if (auto ready = wait_ready(socket, POLLOUT, io_timeout, Clock::time_point::max()); !ready)
+            return std::unexpected(ready.error());
+        // MSG_NOSIGNAL: a peer that has gone must give an error here, not kill the process.
+        ssize_t sent = ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return std::unexpected(io_error(errno));
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return {};
+}
+
+SyncResult<base::UniqueFd> connect_with_timeout(const addrinfo& address, std::chrono::milliseconds timeout)
+{
+    base::UniqueFd socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                   address.ai_protocol));
+    if (!socket.valid()) return std::unexpected(io_error(errno));
+    if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) return std::unexpected(io_error(errno));
+        if (auto ready = wait_ready(socket.get(), POLLOUT, timeout, Clock::time_point::max()); !ready)
+            return std::unexpected(ready.error());
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) return std::unexpected(io_error(error));
+    }
+    int on = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return socket;
+}
+
+std::string peer_name_of(base::ByteView payload)
+{
+    if (payload.empty()) return {};
+    std::size_t skip = 1 + payload[0];
+    if (payload.size() <= skip) return {};
+    std::size_t length = payload[skip];
+    base::ByteView rest = payload.subspan(skip + 1);
+    rest = rest.first(std::min(length, rest.size()));
+    return base::utf8::to_lossy(base::as_text(rest));
+}
+
+} // namespace
+
+std::string encode_base64(base::ByteView bytes)
+{
+    return base::base64::encode(bytes, base::base64::Variant::Standard);
+}
+
+SyncResult<base::Bytes> decode_base64_any(std::string_view text)
+{
+    std::string_view trimmed = base::unicode::trim(text);
+    using base::base64::Variant;
+    for (Variant variant : {Variant::Standard, Variant::StandardNoPadding, Variant::UrlSafe, Variant::UrlSafeNoPadding})
+        if (auto decoded = base::base64::decode(trimmed, variant)) return std::move(*decoded);
+    return std::unexpected(pairing_error("invalid base64 value"));
+}
+
+std::string announced_name(std::string_view name)
+{
+    if (name.size() <= max_device_name) return std::string(name);
+    std::size_t end = max_device_name;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end));
+}
+
+SyncSession::SyncSession(base::UniqueFd socket, noise::TransportState cipher, std::string remote_key_text,
+                         std::string device_name, TransportSettings settings)
+    : socket_(std::move(socket)), cipher_(std::move(cipher)), remote_key_text_(std::move(remote_key_text)),
+      device_name_(std::move(device_name)), settings_(settings)
+{
+}
+
+SyncResult<base::Bytes> SyncSession::read_exact(std::size_t count, Clock::time_point deadline)
+{
+    return read_bytes(socket_.get(), count, settings_.io_timeout, deadline);
+}
+
+SyncResult<void> SyncSession::encrypt_and_send(base::ByteView plaintext)
+{
+    auto sealed = cipher_.send.encrypt_with_ad({}, plaintext);
+    if (!sealed) return std::unexpected(noise_error(sealed.error()));
+    if (sealed->size() != plaintext.size() + noise::tag_size || sealed->size() > max_noise_message)
+        return std::unexpected(transport_error("Noise produced an invalid ciphertext length"));
+    base::Bytes packet;
+    packet.reserve(4 + sealed->size());
+    put_u32(packet, static_cast<std::uint32_t>(sealed->size()));
+    packet.insert(packet.end(), sealed->begin(), sealed->end());
+    return write_all(socket_.get(), packet, settings_.io_timeout);
+}
+
+SyncResult<void> SyncSession::send_payload(SyncOpcode opcode, std::uint8_t sub_opcode, base::ByteView payload,
+                                           bool compress)
+{
+    if (payload.size() > max_payload_bytes)
+        return std::unexpected(transport_error("outgoing sync payload exceeds resource bound"));
+    base::Bytes compressed;
+    base::ByteView encoded = payload;
+    auto encoding = ContentEncoding::Raw;
+    if (opcode == SyncOpcode::Data && compress) {
+        auto gzipped = gzip_compress(payload);
+        if (!gzipped) return std::unexpected(gzipped.error());
+        compressed = std::move(*gzipped);
+        encoded = compressed;
+        encoding = ContentEncoding::Gzip;
+    }
+    if (encoded.size() > max_payload_bytes)
+        return std::unexpected(transport_error("encoded sync payload exceeds resource bound"));
+    std::uint32_t stream_id = next_stream_id_;
+    if (encoded.size() > max_frame_payload) ++next_stream_id_; // wraps
+    auto frames = plan_frames(std::uint8_t(opcode), sub_opcode, std::uint8_t(encoding), encoded, stream_id);
+    if (!frames) return std::unexpected(frames.error());
+    for (const base::Bytes& frame : *frames)
+        if (auto sent = encrypt_and_send(frame); !sent) return sent;
+    return {};
+}
+
+SyncResult<void> SyncSession::send_authorized_notice()
+{
+    std::string id = base::uuid::v4();
+    std::string name = announced_name(device_name_);
+    base::Bytes payload;
+    payload.push_back(static_cast<std::uint8_t>(id.size()));
+    payload.insert(payload.end(), id.begin(), id.end());
+    payload.push_back(static_cast<std::uint8_t>(name.size()));
+    payload.insert(payload.end(), name.begin(), name.end());
+    return send_payload(SyncOpcode::Notify, std::uint8_t(NotifyKind::Authorized), payload, false);
+}
+
+SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted)
+{
+    for (;;) {
+        if (Clock::now() >= deadline) return std::unexpected(transport_error(deadline_passed));
+        auto header = read_exact(4, deadline);
+        if (!header) return std::unexpected(header.error());
+        std::uint32_t length = get_u32(*header);
+        if (length >= 65536) return std::unexpected(transport_error(fmt::format("frame too large: {}", length)));
+        auto sealed = read_exact(length, deadline);
+        if (!sealed) return std::unexpected(sealed.error());
+        auto plain = cipher_.receive.decrypt_with_ad({}, *sealed);
+        if (!plain) return std::unexpected(noise_error(plain.error()));
+        auto frame = parse_frame(*plain);
+        if (!frame) return std::unexpected(transport_error(fmt::format("frame decode: {}", frame.error().text())));
+
+        switch (SyncOpcode(frame->opcode)) {
+        case SyncOpcode::Ping:
+            if (auto sent = send_payload(SyncOpcode::Pong, 0, {}, false); !sent) return std::unexpected(sent.error());
+            continue;
+        case SyncOpcode::Pong: continue;
+        case SyncOpcode::Notify:
+            if (frame->sub_opcode == std::uint8_t(NotifyKind::Authorized)) {
+                authorized_ = true;
+                return InboundEvent{InboundEvent::Kind::Authorized, peer_name_of(frame->payload), 0, {}};
+            }
+            if (frame->sub_opcode == std::uint8_t(NotifyKind::Unauthorized)) {
+                authorized_ = false;
+                return InboundEvent{InboundEvent::Kind::Unauthorized, {}, 0, {}};
+            }
+            continue;
+        case SyncOpcode::Stream: {
+            auto completed = streams_.accept(frame->sub_opcode, frame->payload, wanted);
+            if (!completed) return std::unexpected(completed.error());
+            if (!*completed) continue;
+            frame = std::move(**completed);
+            break;
+        }
+        case SyncOpcode::Data: break;
+        default: continue;
+        }
+        // Payloads the caller does not use are skipped before they are inflated.
+        if (!wanted || !wanted(frame->sub_opcode)) continue;
+        auto data = decode_data_payload(*frame);
+        if (!data) return std::unexpected(data.error());
+        if (!*data) continue;
+        return InboundEvent{InboundEvent::Kind::Data, {}, (*data)->sub_opcode, std::move((*data)->bytes)};
+    }
+}
+
+void SyncSession::finish()
+{
+    if (!socket_.valid()) return;
+    ::shutdown(socket_.get(), SHUT_WR);
+    auto deadline = Clock::now() + settings_.close_linger;
+    std::uint8_t sink[4096];
+    while (wait_ready(socket_.get(), POLLIN, settings_.close_linger, deadline)) {
+        ssize_t got = ::recv(socket_.get(), sink, sizeof sink, 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+    socket_.reset();
+}
+
+SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings)
+{
+    base::Bytes mine;
+    put_u32(mine, protocol_version);
+    if (auto sent = write_all(socket, mine, settings.io_timeout); !sent) return std::unexpected(sent.error());
+    auto theirs = read_bytes(socket, 4, settings.io_timeout, Clock::time_point::max());
+    if (!theirs) return std::unexpected(theirs.error());
+    std::uint32_t version = get_u32(*theirs);
+    if (static_cast<std::int32_t>(version) < static_cast<std::int32_t>(minimum_peer_version))
+        return std::unexpected(transport_error(fmt::format("peer protocol version {} < minimum {}",
+                                                           static_cast<std::int32_t>(version), minimum_peer_version)));
+    return version;
+}
+
+SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyPair& keys,
+                                        const std::string& expected_key_text, const std::string* pairing_code,
+                                        const std::string& device_name, const TransportSettings& settings)
+{
+    auto expected = decode_base64_any(expected_key_text);
+    if (!expected) return std::unexpected(expected.error());
+    if (expected->size() != noise::key_size) return std::unexpected(noise_error("remote key must be 32 bytes"));
+    noise::Key remote{};
+    std::copy(expected->begin(), expected->end(), remote.begin());
+
+    if (auto version = exchange_protocol_version(socket.get(), settings); !version)
+        return std::unexpected(version.error());
+
+    noise::HandshakeConfig ik_config;
+    ik_config.pattern = noise::Pattern::IK;
+    ik_config.local_static = keys;
+    ik_config.remote_static = remote;
+    auto ik = noise::HandshakeState::create(std::move(ik_config));
+    if (!ik) return std::unexpected(noise_error(ik.error()));
+
+    base::Bytes n_message;
+    if (pairing_code && !pairing_code->empty()) {
+        noise::HandshakeConfig n_config;
+        n_config.pattern = noise::Pattern::N;
+        n_config.remote_static = remote;
+        auto n = noise::HandshakeState::create(std::move(n_config));
+        if (!n) return std::unexpected(noise_error(n.error()));
+        auto written = n->write_message(base::as_bytes(*pairing_code));
+        if (!written) return std::unexpected(noise_error(written.error()));
+        if (written->size() > handshake_buffer) return std::unexpected(noise_error("pairing message exceeds its buffer"));
+        n_message = std::move(*written);
+    }
+    auto first = ik->write_message({});
+    if (!first) return std::unexpected(noise_error(first.error()));
+    if (first->size() > handshake_buffer)
+        return std::unexpected(transport_error("Noise produced an invalid handshake length"));
+
+    base::Bytes packet;
+    put_u32(packet, static_cast<std::uint32_t>(8 + n_message.size() + first->size()));
+    put_u32(packet, 0);
+    put_u32(packet, static_cast<std::uint32_t>(n_message.size()));
+    packet.insert(packet.end(), n_message.begin(), n_message.end());
+    packet.insert(packet.end(), first->begin(), first->end());
+    if (auto sent = write_all(socket.get(), packet, settings.io_timeout); !sent) return std::unexpected(sent.error());
+
+    auto length_bytes = read_bytes(socket.get(), 4, settings.io_timeout, Clock::time_point::max());
+    if (!length_bytes) return std::unexpected(length_bytes.error());
+    std::uint32_t length = get_u32(*length_bytes);
+    if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
+    auto reply = read_bytes(socket.get(), length, settings.io_timeout, Clock::time_point::max());
+    if (!reply) return std::unexpected(reply.error());
+    if (auto read = ik->read_message(*reply); !read) return std::unexpected(noise_error(read.error()));
+
+    if (!ik->remote_static()) return std::unexpected(transport_error("peer did not present a static key"));
+    std::string presented = encode_base64(*ik->remote_static());
+    if (presented != encode_base64(remote))
+        return std::unexpected(pairing_error(fmt::format("peer key mismatch: expected {}, got {}", expected_key_text, presented)));
+    auto transport = ik->split();
+    if (!transport) return std::unexpected(noise_error(transport.error()));
+    return SyncSession(std::move(socket), std::move(*transport), presented, device_name, settings);
+}
+
+SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings, const noise::KeyPair& keys,
+                                              const std::string& device_name, const SyncDeviceInfo& info,
+                                              const std::string* pairing_code)
+{
+    SyncError last = transport_error("no addresses to connect");
+    const std::string* code = pairing_code ? pairing_code : (info.pairing_code ? &*info.pairing_code : nullptr);
+    for (const std::string& address : info.addresses) {
+        std::string target = fmt::format("{}:{}", address, info.port);
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        std::string port = std::to_string(info.port);
+        int status = ::getaddrinfo(address.c_str(), port.c_str(), &hints, &found);
+        if (status != 0) {
+            last = transport_error(fmt::format("resolve {}: {}", target, ::gai_strerror(status)));
+            continue;
+        }
+        if (!found) continue;
+        auto connected = connect_with_timeout(*found, settings.connect_timeout);
+        ::freeaddrinfo(found);
+        if (!connected) {
+            last = connected.error();
+            continue;
+        }
+        auto session = noise_handshake(std::move(*connected), keys, info.public_key, code, device_name, settings);
+        if (!session) return std::unexpected(session.error());
+        auto deadline = Clock::now() + settings.response_timeout;
+        if (auto sent = session->send_authorized_notice(); !sent) return std::unexpected(sent.error());
+        for (;;) {
+            auto event = session->receive_frames(deadline, {});
+            if (!event) {
+                if (event.error().detail == deadline_passed)
+                    return std::unexpected(transport_error("timed out waiting for peer authorization"));
+                return std::unexpected(event.error());
+            }
+            if (event->kind == InboundEvent::Kind::Authorized) return std::move(*session);
+            if (event->kind == InboundEvent::Kind::Unauthorized)
+                return std::unexpected(pairing_error("peer refused authorization"));
+        }
+    }
+    return std::unexpected(last);
+}
+
+} // namespace ambro::sync

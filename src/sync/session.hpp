@@ -1,0 +1,100 @@
+#pragma once
+
+// One authenticated connection to a device: version exchange, Noise handshake (IK, optionally
+// after an N message carrying a pairing code), Authorized notices, then frames.
+
+#include "frame.hpp"
+#include "payload_records.hpp"
+#include "sync_error.hpp"
+
+#include "base/unique_fd.hpp"
+#include "noise/noise.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ambro::sync {
+
+inline constexpr std::uint32_t protocol_version = 5;
+inline constexpr std::uint32_t minimum_peer_version = 4;
+inline constexpr std::size_t max_device_name = 64;
+
+struct TransportSettings {
+    std::chrono::milliseconds connect_timeout{10'000};
+    std::chrono::milliseconds io_timeout{15'000};
+    std::chrono::milliseconds response_timeout{20'000};
+    // After a push: how long to read for the peer's close before closing ourselves.
+    std::chrono::milliseconds close_linger{2'000};
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct InboundEvent {
+    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data } kind = Kind::Data;
+    std::string peer_name;
+    std::uint8_t sub_opcode = 0;
+    base::Bytes payload;
+};
+
+class SyncSession {
+public:
+    SyncSession(base::UniqueFd socket, noise::TransportState cipher, std::string remote_key_text,
+                std::string device_name, TransportSettings settings);
+
+    const std::string& remote_key_text() const { return remote_key_text_; }
+    bool authorized() const { return authorized_; }
+
+    SyncResult<void> send_authorized_notice();
+    SyncResult<void> encrypt_and_send(base::ByteView plaintext);
+    SyncResult<void> send_payload(SyncOpcode opcode, std::uint8_t sub_opcode, base::ByteView payload, bool compress);
+    SyncResult<void> send_data(SyncDataKind kind, base::ByteView payload)
+    {
+        return send_payload(SyncOpcode::Data, std::uint8_t(kind), payload, true);
+    }
+
+    // The next notice, or a Data payload whose sub-opcode `wanted` accepts (others are dropped
+    // unread). Fails with "deadline passed" once `deadline` is reached, whatever the peer sends.
+    SyncResult<InboundEvent> receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted);
+
+    // Half-closes, then reads until the peer closes or the linger ends, so that the peer gets
+    // everything sent before the socket goes (closing with unread data resets the connection).
+    void finish();
+
+private:
+    SyncResult<base::Bytes> read_exact(std::size_t count, Clock::time_point deadline);
+
+    base::UniqueFd socket_;
+    noise::TransportState cipher_;
+    std::string remote_key_text_;
+    std::string device_name_;
+    TransportSettings settings_;
+    StreamAssembler streams_;
+    std::uint32_t next_stream_id_ = 0;
+    bool authorized_ = false;
+};
+
+inline const std::string deadline_passed = "deadline passed";
+
+SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings);
+
+// Runs the handshake on a connected socket; the socket is closed on failure.
+SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyPair& keys,
+                                        const std::string& expected_key_text, const std::string* pairing_code,
+                                        const std::string& device_name, const TransportSettings& settings);
+
+// Tries the addresses in order until one connects, then handshakes and waits for the peer's
+// Authorized notice.
+SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings, const noise::KeyPair& keys,
+                                              const std::string& device_name, const SyncDeviceInfo& info,
+                                              const std::string* pairing_code);
+
+std::string encode_base64(base::ByteView bytes);
+// Standard padded, standard unpadded, URL-safe padded, URL-safe unpadded: the first that decodes.
+SyncResult<base::Bytes> decode_base64_any(std::string_view text);
+
+// The device name cut to at most 64 bytes on a UTF-8 boundary.
+std::string announced_name(std::string_view name);
+
+} // namespace ambro::sync

@@ -1,0 +1,40 @@
+#pragma once
+
+// Start-up of the device sync: the desktop's key, the peers-file path and the worker thread.
+
+#include "session.hpp"
+#include "sync_error.hpp"
+#include "worker.hpp"
+
+#include "device_sync.hpp"
+#include "kesto_keystore/secret.hpp"
+#include "noise/noise.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace ambro::sync {
+
+inline constexpr std::size_t min_key_material = 16;
+inline constexpr std::string_view worker_thread_name = "ambro-grayjay-sync";
+inline constexpr std::string_view worker_os_thread_name = "ambro-gj-sync";
+
+// The static key pair for key material of at least 16 bytes; the same material gives the same key.
+SyncResult<noise::KeyPair> derive_device_key(base::ByteView material);
+SyncResult<noise::KeyPair> noise_static_keypair(base::ByteView private_key);
+std::string public_key_text(const noise::KeyPair& keys);
+
+// "<state>/kesto-ambro/grayjay-peers.json", the state folder from XDG_STATE_HOME or the default.
+SyncResult<std::filesystem::path> peers_file_path();
+
+struct StartOptions {
+    TransportSettings transport;
+    WorkerSettings worker;
+};
+
+// Never fails: a failure gives a state without a worker whose status tells why.
+DeviceSyncState start_device_sync(std::string_view display_name);
+DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keystore::SecretPortal& portal,
+                                       const StartOptions& options = {});
+
+} // namespace ambro::sync

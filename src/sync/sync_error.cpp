@@ -1,0 +1,18 @@
+#include "sync_error.hpp"
+
+namespace ambro::sync {
+
+std::string SyncError::text() const
+{
+    switch (kind) {
+    case SyncErrorKind::Unavailable: return "Grayjay sync unavailable: " + detail;
+    case SyncErrorKind::Pairing: return "pairing failed: " + detail;
+    case SyncErrorKind::Transport: return "transport error: " + detail;
+    case SyncErrorKind::DeviceKey: return "device key unavailable: " + detail;
+    case SyncErrorKind::PeerStore: return "peer store error: " + detail;
+    case SyncErrorKind::Revoked: return "peer was revoked on this device";
+    }
+    return detail;
+}
+
+} // namespace ambro::sync

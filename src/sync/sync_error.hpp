@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace ambro::sync {
+
+enum class SyncErrorKind : std::uint8_t { Unavailable, Pairing, Transport, DeviceKey, PeerStore, Revoked };
+
+// The error of every device-sync operation; `text()` is what the user sees. Details never hold
+// secrets or excerpts of what a peer sent.
+struct SyncError {
+    SyncErrorKind kind = SyncErrorKind::Transport;
+    std::string detail;
+
+    std::string text() const;
+    friend bool operator==(const SyncError&, const SyncError&) = default;
+};
+
+inline SyncError unavailable_error(std::string detail) { return {SyncErrorKind::Unavailable, std::move(detail)}; }
+inline SyncError pairing_error(std::string detail) { return {SyncErrorKind::Pairing, std::move(detail)}; }
+inline SyncError transport_error(std::string detail) { return {SyncErrorKind::Transport, std::move(detail)}; }
+inline SyncError device_key_error(std::string detail) { return {SyncErrorKind::DeviceKey, std::move(detail)}; }
+inline SyncError peer_store_error(std::string detail) { return {SyncErrorKind::PeerStore, std::move(detail)}; }
+inline SyncError revoked_error() { return {SyncErrorKind::Revoked, {}}; }
+
+template <class T>
+using SyncResult = std::expected<T, SyncError>;
+
+} // namespace ambro::sync

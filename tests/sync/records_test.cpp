@@ -1,0 +1,106 @@
+#include "grayjay_transport.hpp"
+#include "payload_records.hpp"
+
+#include "base/base64.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ambro::sync {
+namespace {
+
+const std::string key_text = encode_base64(base::Bytes(32, 7));
+
+std::string invite_json(std::string_view addresses = "[\"192.0.2.1\"]", int port = 12315)
+{
+    return "{\"publicKey\":\"" + key_text + "\",\"addresses\":" + std::string(addresses) +
+           ",\"port\":" + std::to_string(port) + ",\"pairingCode\":\"271828\"}";
+}
+
+TEST(SyncRecords, InvitesAreReadInEveryPastedForm)
+{
+    std::string json = invite_json();
+    std::string blob = base::base64::encode(base::as_bytes(json), base::base64::Variant::Standard);
+    std::string url_blob = base::base64::encode(base::as_bytes(json), base::base64::Variant::UrlSafeNoPadding);
+    for (std::string text : {json, blob, url_blob, "grayjay://sync/" + blob, "grayjay://sync/" + url_blob,
+                             "pair:" + url_blob}) {
+        SCOPED_TRACE(text);
+        auto info = read_invite(text);
+        ASSERT_TRUE(info) << info.error().text();
+        EXPECT_EQ(info->public_key, key_text);
+        EXPECT_EQ(info->port, 12315);
+        EXPECT_EQ(info->pairing_code, "271828");
+    }
+}
+
+TEST(SyncRecords, BadInvitesAreRefusedWithoutQuotingThem)
+{
+    auto no_port = read_device_info("{\"publicKey\":\"k\",\"addresses\":[]}");
+    ASSERT_FALSE(no_port);
+    EXPECT_EQ(no_port.error().detail, "missing field `port`");
+    EXPECT_TRUE(read_device_info("{\"publicKey\":\"k\",\"addresses\":[],\"port\":1}"));
+
+    // A code given as a number must not reach the status text.
+    std::string leaky = "{\"publicKey\":\"" + key_text + "\",\"addresses\":[\"a\"],\"port\":1,\"pairingCode\":987654}";
+    auto refused = read_invite("grayjay://sync/" + base::base64::encode(base::as_bytes(leaky)));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "pairing failed: unrecognized pairing blob: not a pairing record");
+    EXPECT_EQ(refused.error().text().find("987654"), std::string::npos);
+
+    std::string many;
+    for (int i = 0; i < 33; ++i) many += std::string(i ? "," : "") + "\"10.0.0." + std::to_string(i) + "\"";
+    std::string thirty_two = many.substr(0, many.rfind(','));
+    const std::pair<std::string, bool> cases[] = {
+        {invite_json("[" + thirty_two + "]"), true},
+        {invite_json("[" + many + "]"), false},
+        {invite_json("[]"), false},
+        {invite_json("[\"\"]"), false},
+        {invite_json("[\"" + std::string(256, 'h') + "\"]"), false},
+        {invite_json("[\"a\"]", 0), false},
+        {invite_json("[\"a\"]", 65536), false},
+    };
+    for (const auto& [text, valid] : cases) {
+        auto info = read_device_info(text).value();
+        auto checked = validate_device_info(info);
+        EXPECT_EQ(checked.has_value(), valid) << text;
+        if (!valid) {
+            EXPECT_EQ(checked.error().text(), "pairing failed: pairing metadata is malformed or exceeds its bounds");
+        }
+    }
+    SyncDeviceInfo long_key{encode_base64(base::Bytes(33, 1)), {"a"}, 1, std::nullopt};
+    EXPECT_FALSE(validate_device_info(long_key));
+}
+
+TEST(SyncRecords, WrittenRecordsKeepEveryField)
+{
+    EXPECT_EQ(write_state_exchange({"KEY=", -1, -1}), "{\"publicKey\":\"KEY=\",\"lastHistory\":-1,\"lastSubscription\":-1}");
+    EXPECT_EQ(write_subscriptions_package(subscriptions_from_links({"https://y/c/1"}, 1700000000)),
+              "{\"subscriptions\":[{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":\"https://y/c/1\","
+              "\"pluginId\":null,\"claimType\":0,\"claimFieldType\":-1},\"name\":\"https://y/c/1\",\"thumbnail\":null,"
+              "\"banner\":null,\"subscribers\":0,\"description\":null,\"url\":\"https://y/c/1\",\"links\":{},"
+              "\"urlAlternatives\":[]},\"creationTime\":1700000000}],\"subscriptionRemovals\":{}}");
+    EXPECT_EQ(write_subscriptions_package({}), "{\"subscriptions\":[],\"subscriptionRemovals\":{}}");
+}
+
+TEST(SyncRecords, ReceivedPackagesAndHistory)
+{
+    auto package = read_subscriptions_package(base::as_bytes(
+        "{\"subscriptions\":[{\"channel\":{\"id\":{\"platform\":\"YouTube\"},\"name\":\"n\",\"url\":\"u1\"}}],"
+        "\"subscriptionRemovals\":{\"gone\":5}}"));
+    ASSERT_TRUE(package) << package.error().text();
+    EXPECT_EQ(channel_links_from_package(*package), std::vector<std::string>{"u1"});
+    EXPECT_EQ(package->subscriptions[0].channel.subscribers, 0);
+    EXPECT_EQ(package->subscription_removals.at("gone"), 5);
+
+    auto history = read_history(base::as_bytes("[{\"video\":{\"url\":\"v1\"}},{},{\"video\":{}},{\"video\":{\"url\":\"v2\"}}]"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history_links_from_items(*history), (std::vector<std::string>{"v1", "v2"}));
+    EXPECT_FALSE(read_history(base::as_bytes("{\"video\":{}}")));
+    EXPECT_FALSE(read_history(base::as_bytes("[1]")));
+    EXPECT_FALSE(read_history(base::as_bytes("[{\"video\":3}]")));
+    // Nesting is bounded by the reader: deep input fails instead of recursing without end.
+    std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_FALSE(read_history(base::as_bytes(deep)));
+}
+
+} // namespace
+} // namespace ambro::sync
