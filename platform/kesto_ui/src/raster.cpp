@@ -190,6 +190,34 @@ private:
 
 } // namespace
 
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, const Rect& damage)
+{
+    if (image.width == 0 || image.height == 0) return {};
+    auto* data = reinterpret_cast<unsigned char*>(image.argb.data());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
+                                                                   int(image.height), int(image.width) * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, damage.x0, damage.y0, damage.width(), damage.height());
+    cairo_clip(cr);
+    set_color(cr, background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+
+    double scale = pixel_scale > 0 ? pixel_scale : 1.0;
+    Replay replay(cr, text, Affine::scale(scale, scale));
+    for (const auto& op : scene.ops()) std::visit(replay, op);
+    replay.finish();
+
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
+    return {};
+}
+
 std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
                                             const RasterOptions& options)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace automerge {
 class Document;
@@ -28,6 +29,8 @@ struct LayoutContext {
 struct FrameContext {
     std::uint64_t frame = 0;
     automerge::Document* library = nullptr;
+    // Something the launcher wants the user told (the library was reset), on one frame only.
+    std::optional<std::string> notice;
 };
 
 // What a library action is dispatched onto from an event: the launcher's document and the
