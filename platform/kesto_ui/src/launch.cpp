@@ -188,6 +188,8 @@ private:
             if (t && (!deadline || *t < *deadline)) deadline = t;
         };
         auto now = Clock::now();
+        // A document changed by this frame's input is read back by the next frame's sync at once.
+        if (std::exchange(frame_again_, false)) earliest(now);
         if (root_->needs_animation_frame()) earliest(now + std::chrono::milliseconds(16));
         if (root_->needs_idle_sync()) earliest(now + std::chrono::milliseconds(250));
         earliest(root_->next_wake_deadline());
@@ -267,8 +269,10 @@ private:
         widget::FrameContext context{frame_number_++, &record_.document(), std::exchange(notice_, std::nullopt)};
         root_->sync(context);
         window_state();
+        auto heads = record_.document().heads();
         for (const auto& event : events) deliver(event);
         perform_pending();
+        frame_again_ = record_.document().heads() != heads;
         layout_and_draw();
         record_.note_changes(Clock::now());
     }
@@ -518,6 +522,7 @@ private:
     bool full_redraw_ = true;
     bool resize_pending_ = false;
     bool present_pending_ = false;
+    bool frame_again_ = false;
 };
 
 // SDL and the process-wide hooks, released in reverse on every way out.

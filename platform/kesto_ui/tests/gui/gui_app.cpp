@@ -9,6 +9,10 @@
 #include "kesto_ui/widget/text.hpp"
 #include "kesto_ui/widget/text_input.hpp"
 
+#include "automerge/document.hpp"
+#include "automerge/transaction.hpp"
+#include "kesto_actions/document_action.hpp"
+
 #include <fmt/format.h>
 
 #include <any>
@@ -32,6 +36,24 @@ surface::Surface filled(Color color, double radius)
     s.radius = radius;
     return s;
 }
+
+// "test.action": writes the payload under "mark" in the library document.
+class MarkAction final : public kesto_actions::DocumentAction {
+public:
+    explicit MarkAction(std::string json) : json_(std::move(json)) {}
+    std::string fmt() const override { return "Mark"; }
+    std::expected<void, kesto_actions::ActionError> apply(automerge::Transaction& transaction) const override
+    {
+        if (!transaction.put(automerge::ObjId::root(), "mark", automerge::ScalarValue(json_))) {
+            return std::unexpected(kesto_actions::ActionError{kesto_actions::ActionError::Kind::Document, "put failed"});
+        }
+        return {};
+    }
+    bool is_collaborative() const override { return true; }
+
+private:
+    std::string json_;
+};
 
 class TitleSink final : public widget::IntentSink {
 public:
@@ -70,6 +92,20 @@ public:
         button.height = Length::points(40);
         button.surface = filled(Color{0.2f, 0.5f, 0.9f, 1}, 8);
 
+        auto share = Flex::row().with_action_binding(
+            kesto_actions::ActionBinding::unit_for("test.video", "share", "{\"Share\":{\"video_id\":\"v1\"}}"));
+        share = std::move(share).with_id("share_btn").with_child(widget::text::Text("Share"));
+        share.width = Length::points(100);
+        share.height = Length::points(40);
+        share.surface = filled(Color{0.3f, 0.7f, 0.4f, 1}, 8);
+        auto mark = Flex::row().with_action_binding(kesto_actions::ActionBinding::unit_for("test.video", "mark", "\"marked\""));
+        mark = std::move(mark).with_id("mark_btn").with_child(widget::text::Text("Mark"));
+        mark.width = Length::points(100);
+        mark.height = Length::points(40);
+        mark.surface = filled(Color{0.7f, 0.4f, 0.3f, 1}, 8);
+        auto bar = Flex::row().with_child(std::move(button)).with_child(std::move(share)).with_child(std::move(mark));
+        bar.gap = 10;
+
         auto rows = Flex::column();
         for (int i = 0; i < 60; ++i) {
             auto row = Flex::row().with_child(widget::text::Text(fmt::format("Row {}", i)));
@@ -82,7 +118,7 @@ public:
         auto scroll = widget::scrollable::Scrollable::with_child(std::move(rows)).with_persisted_offset(offset_);
 
         auto input = widget::text_input::TextInput::from_state(cell_).with_id("query").with_placeholder("Type here");
-        auto column = Flex::column().with_child(std::move(button)).with_child(std::move(input)).with_child(std::move(scroll));
+        auto column = Flex::column().with_child(std::move(bar)).with_child(std::move(input)).with_child(std::move(scroll));
         column.width = Length::fill();
         column.height = Length::fill();
         column.gap = 8;
@@ -90,6 +126,29 @@ public:
     }
 
     std::string_view type_name() const override { return "kesto_ui::gui_app::Root"; }
+    std::vector<kesto_actions::Resource> action_resources() const override
+    {
+        auto share = kesto_actions::ActionSpec::with_payload("share", "Share", {"test.operation", ""});
+        share.operation_class = 1;
+        auto mark = kesto_actions::ActionSpec::with_payload("mark", "Mark", {"test.action", ""});
+        return {kesto_actions::Resource("test.video", "video", "Video").with_action(std::move(share)).with_action(std::move(mark))};
+    }
+    widget::OperationResult perform_operation(widget::OperationKind kind, const widget::OperationInvocation& invocation) override
+    {
+        if (invocation.contract != "test.operation" || !kind) return widget::OperationOutcome::NotHandled;
+        report_.line(fmt::format("operation {} {}", *kind, invocation.json));
+        return widget::OperationOutcome::Handled;
+    }
+    void sync(widget::FrameContext& frame) override
+    {
+        children_[0]->sync(frame);
+        if (!frame.library) return;
+        auto mark = frame.library->get(automerge::ObjId::root(), "mark");
+        if (mark && *mark && !marked_) {
+            marked_ = true;
+            report_.line("document marked");
+        }
+    }
     std::string_view name() const override { return "Root"; }
     layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext& context,
                                 widget::NodeRegistry& registry) override
@@ -138,6 +197,7 @@ private:
     std::uint64_t reported_version_ = 0;
     float reported_offset_ = 0;
     bool ready_ = false;
+    bool marked_ = false;
 };
 
 } // namespace
@@ -157,6 +217,12 @@ int main()
         return std::make_unique<Root>(std::make_shared<TitleSink>(),
                                       std::make_shared<state::LocalState<std::string>>(std::string()),
                                       std::make_shared<widget::scrollable::ScrollOffset>());
+    };
+    spec.register_actions = [](launch::App& app) {
+        app.actions().register_contract("test.action", [](std::string_view json)
+                                            -> std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError> {
+            return std::make_unique<MarkAction>(std::string(json));
+        });
     };
     spec.initial_window_size = [](const launch::LaunchArgs&) { return launch::WindowSize{400, 300}; };
     auto result = launch::run(spec);

@@ -156,7 +156,15 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     ASSERT_TRUE(intent);
     EXPECT_EQ(*intent, "intent Like or unlike video");
 
-    // The scroll area starts below the button and the input.
+    // The bound controls: an operation comes back to the application, an action lands in the document.
+    tool(*xdotool, {"mousemove", "--window", window, "200", "20", "click", "1"});
+    auto operation = wait_for_line(report, "operation ");
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(*operation, "operation 1 {\"Share\":{\"video_id\":\"v1\"}}");
+    tool(*xdotool, {"mousemove", "--window", window, "310", "20", "click", "1"});
+    EXPECT_TRUE(wait_for_line(report, "document marked"));
+
+    // The scroll area starts below the buttons and the input.
     tool(*xdotool, {"mousemove", "--window", window, "200", "200", "click", "5"});
     auto scrolled = wait_for_line(report, "scroll ");
     ASSERT_TRUE(scrolled);
@@ -180,8 +188,9 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     ASSERT_TRUE(shot);
     EXPECT_TRUE(xwd_has_content(shot->stdout_bytes));
 
-    // A quit request ends the loop normally.
+    // A quit request ends the loop normally; the changed library is saved on the way out.
     EXPECT_EQ(app.stop(SIGTERM), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "kesto/guitest/library.automerge"));
 }
 
 } // namespace
