@@ -223,29 +223,9 @@ std::expected<Image, std::string> rasterize(const Scene& scene, text_render::Tex
 {
     auto image = make_image(options.width, options.height);
     if (!image) return std::unexpected(image.error());
-    if (options.width == 0 || options.height == 0) return image;
-
-    auto* data = reinterpret_cast<unsigned char*>(image->argb.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(options.width),
-                                                                   int(options.height), int(options.width) * 4);
-    cairo_t* cr = cairo_create(surface);
-    set_color(cr, options.background);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-
-    double scale = options.pixel_scale > 0 ? options.pixel_scale : 1.0;
-    Replay replay(cr, text, Affine::scale(scale, scale));
-    for (const auto& op : scene.ops()) std::visit(replay, op);
-    replay.finish();
-
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
-    }
+    Rect whole{0, 0, double(options.width), double(options.height)};
+    auto painted = rasterize_into(*image, scene, text, options.pixel_scale, options.background, whole);
+    if (!painted) return std::unexpected(painted.error());
     return image;
 }
 

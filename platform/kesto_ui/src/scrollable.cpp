@@ -111,7 +111,7 @@ void Scrollable::handle_event(EventContext& event, layout::NodeId node)
     if (const auto* wheel = std::get_if<WheelScrolled>(&event.event)) {
         if (event.handled || !pointer_ || !bounds_.contains(pointer_->x, pointer_->y)) return;
         double dy = wheel->lines ? wheel->dy * line_height : wheel->dy / scale;
-        // Positive wheel deltas point away from the user: the page moves up.
+        // A positive delta (wheel rolled away from the user) goes back toward the top.
         if (scroll_by(-dy, &event.tree, node)) event.handled = true;
         return;
     }

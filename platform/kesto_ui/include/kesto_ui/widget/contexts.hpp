@@ -30,7 +30,7 @@ struct FrameContext {
     std::uint64_t frame = 0;
     automerge::Document* library = nullptr;
     // Something the launcher wants the user told (the library was reset), on one frame only.
-    std::optional<std::string> notice;
+    std::optional<std::string> notice = std::nullopt;
 };
 
 // What a library action is dispatched onto from an event: the launcher's document and the
