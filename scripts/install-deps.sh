@@ -15,7 +15,7 @@ packages=(
   # fonts
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont
   # tests, benchmarks and oracles
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth yt-dlp b3sum python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps yt-dlp b3sum python3
   python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session
 )
 

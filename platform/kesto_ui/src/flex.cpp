@@ -312,7 +312,7 @@ std::vector<ControlBindingMetadata> Flex::control_action_bindings() const
 {
     std::vector<ControlBindingMetadata> bindings;
     if (emitter_) bindings.push_back({id_.value_or(std::string(unnamed_control_key)), emitter_->binding()});
-    auto from_children = Widget::control_action_bindings();
+    auto from_children = child_action_bindings();
     std::move(from_children.begin(), from_children.end(), std::back_inserter(bindings));
     return bindings;
 }

@@ -190,23 +190,22 @@ private:
 
 } // namespace
 
-std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
-                                            const RasterOptions& options)
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, const Rect& damage)
 {
-    auto image = make_image(options.width, options.height);
-    if (!image) return std::unexpected(image.error());
-    if (options.width == 0 || options.height == 0) return image;
-
-    auto* data = reinterpret_cast<unsigned char*>(image->argb.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(options.width),
-                                                                   int(options.height), int(options.width) * 4);
+    if (image.width == 0 || image.height == 0) return {};
+    auto* data = reinterpret_cast<unsigned char*>(image.argb.data());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
+                                                                   int(image.height), int(image.width) * 4);
     cairo_t* cr = cairo_create(surface);
-    set_color(cr, options.background);
+    cairo_rectangle(cr, damage.x0, damage.y0, damage.width(), damage.height());
+    cairo_clip(cr);
+    set_color(cr, background);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    double scale = options.pixel_scale > 0 ? options.pixel_scale : 1.0;
+    double scale = pixel_scale > 0 ? pixel_scale : 1.0;
     Replay replay(cr, text, Affine::scale(scale, scale));
     for (const auto& op : scene.ops()) std::visit(replay, op);
     replay.finish();
@@ -215,9 +214,18 @@ std::expected<Image, std::string> rasterize(const Scene& scene, text_render::Tex
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
-    }
+    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
+    return {};
+}
+
+std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
+                                            const RasterOptions& options)
+{
+    auto image = make_image(options.width, options.height);
+    if (!image) return std::unexpected(image.error());
+    Rect whole{0, 0, double(options.width), double(options.height)};
+    auto painted = rasterize_into(*image, scene, text, options.pixel_scale, options.background, whole);
+    if (!painted) return std::unexpected(painted.error());
     return image;
 }
 

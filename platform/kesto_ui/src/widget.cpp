@@ -51,14 +51,44 @@ std::optional<ControlInvocation> Widget::take_control_invocation()
     return std::nullopt;
 }
 
-std::vector<ControlBindingMetadata> Widget::control_action_bindings() const
+std::vector<ControlBindingMetadata> semantic_action_bindings(const std::optional<a11y::AccessNode>& node)
+{
+    if (!node || !node->name || node->name->empty()) return {};
+    if (node->role != a11y::Role::Button && node->role != a11y::Role::Switch) return {};
+    return {ControlBindingMetadata{*node->name, std::nullopt}};
+}
+
+void Widget::for_each_child(const ChildVisitor& visit) const
+{
+    for (const auto& child : children()) visit(*child);
+}
+
+std::vector<ControlBindingMetadata> Widget::child_action_bindings() const
 {
     std::vector<ControlBindingMetadata> bindings;
-    for (const auto& child : children()) {
-        auto list = child->control_action_bindings();
+    for_each_child([&](const Widget& child) {
+        auto list = child.control_action_bindings();
         std::move(list.begin(), list.end(), std::back_inserter(bindings));
-    }
+    });
     return bindings;
+}
+
+std::vector<ControlBindingMetadata> Widget::control_action_bindings() const
+{
+    auto bindings = semantic_action_bindings(accessibility());
+    auto from_children = child_action_bindings();
+    std::move(from_children.begin(), from_children.end(), std::back_inserter(bindings));
+    return bindings;
+}
+
+OperationResult Widget::perform_operation(OperationKind kind, const OperationInvocation& invocation)
+{
+    if (!kind) return OperationOutcome::NotHandled;
+    for (auto& child : children_mut()) {
+        auto result = child->perform_operation(kind, invocation);
+        if (!result || *result == OperationOutcome::Handled) return result;
+    }
+    return OperationOutcome::NotHandled;
 }
 
 bool Widget::has_action_control_bindings() const
@@ -74,27 +104,33 @@ void Widget::refresh_control_action_availability(const AvailableActions& availab
 
 bool Widget::needs_commit() const
 {
-    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_commit(); });
+    bool any = false;
+    for_each_child([&](const Widget& c) { any = any || c.needs_commit(); });
+    return any;
 }
 
 bool Widget::needs_animation_frame() const
 {
-    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_animation_frame(); });
+    bool any = false;
+    for_each_child([&](const Widget& c) { any = any || c.needs_animation_frame(); });
+    return any;
 }
 
 std::optional<WakeInstant> Widget::next_wake_deadline() const
 {
     std::optional<WakeInstant> earliest;
-    for (const auto& child : children()) {
-        auto deadline = child->next_wake_deadline();
+    for_each_child([&](const Widget& child) {
+        auto deadline = child.next_wake_deadline();
         if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
-    }
+    });
     return earliest;
 }
 
 bool Widget::needs_redraw() const
 {
-    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_redraw(); });
+    bool any = false;
+    for_each_child([&](const Widget& c) { any = any || c.needs_redraw(); });
+    return any;
 }
 
 void Widget::collect_damage(std::vector<Rect>& damage) const
@@ -109,13 +145,17 @@ void Widget::mark_drawn()
 
 bool Widget::is_layout_dirty() const
 {
-    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->is_layout_dirty(); });
+    bool any = false;
+    for_each_child([&](const Widget& c) { any = any || c.is_layout_dirty(); });
+    return any;
 }
 
 bool Widget::layout_needs_measure() const
 {
-    return is_layout_dirty() ||
-           std::ranges::any_of(children(), [](const WidgetBox& c) { return c->layout_needs_measure(); });
+    if (is_layout_dirty()) return true;
+    bool any = false;
+    for_each_child([&](const Widget& c) { any = any || c.layout_needs_measure(); });
+    return any;
 }
 
 } // namespace kesto_ui::widget

@@ -78,6 +78,7 @@ struct LaidOut {
     layout::Tree tree;
     widget::NodeRegistry registry;
     layout::NodeId node{};
+    widget::DispatchContext* dispatch = nullptr;
 
     void lay_out(widget::Widget& root, float width, float height)
     {
@@ -101,7 +102,7 @@ struct LaidOut {
     {
         bool handled = false;
         std::optional<layout::NodeId> focus;
-        widget::EventContext context{event, {}, handled, focus, scale, tree};
+        widget::EventContext context{event, {}, handled, focus, scale, tree, dispatch};
         root.handle_event(context, node);
         return handled;
     }

@@ -8,7 +8,7 @@
 
 namespace kesto_ui::a11y {
 
-enum class Role : std::uint8_t { Generic, Button, Image, Text, Switch };
+enum class Role : std::uint8_t { Generic, Button, Image, Text, Switch, TextInput, ScrollArea, Window };
 
 // Actions an assistive tool asks a widget to perform.
 enum class Action : std::uint8_t { Default = 0, Focus = 1, Activate = 2 };
@@ -22,6 +22,12 @@ struct AccessNode {
     // On or off, for switches and other two-state controls.
     std::optional<bool> checked;
     bool disabled = false;
+    // The editable value of an input; masked for sensitive ones.
+    std::optional<std::string> value;
+    std::optional<std::string> description;
+    // Announced politely when it changes (the newest notice).
+    std::optional<std::string> status;
+    bool busy = false;
 
     static AccessNode with_optional_name(Role role, std::optional<std::string> name, const Rect& bounds)
     {

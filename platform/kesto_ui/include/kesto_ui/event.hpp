@@ -2,7 +2,9 @@
 
 #include "kesto_ui/geometry.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace kesto_ui {
@@ -31,15 +33,32 @@ struct WheelScrolled {
     bool lines = true;
 };
 
-enum class NamedKey : std::uint8_t { Enter, Space, Escape, Tab, Backspace, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Other };
+enum class NamedKey : std::uint8_t {
+    Enter, Space, Escape, Tab, Backspace, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Other,
+    Delete, Home, End, BrowserBack
+};
 
 struct KeyInput {
     NamedKey key = NamedKey::Other;
     bool pressed = true; // false for the release
     bool repeat = false;
+    // The key's own text, lower case, for keys that are not named ("k" for Control + K).
+    std::string character = {};
 };
 
-using InputEvent = std::variant<PointerMoved, PointerPressed, PointerReleased, WheelScrolled, KeyInput>;
+// Text committed by the keyboard or the input method, as opposed to the keys that produced it.
+struct TextEntered {
+    std::string text;
+};
+
+// The input method's uncommitted composition; an empty text ends it.
+struct ImePreedit {
+    std::string text;
+    std::size_t cursor = 0; // byte offset in `text`
+};
+
+using InputEvent =
+    std::variant<PointerMoved, PointerPressed, PointerReleased, WheelScrolled, KeyInput, TextEntered, ImePreedit>;
 
 struct Modifiers {
     bool shift = false;

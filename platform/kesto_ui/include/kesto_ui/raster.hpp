@@ -2,6 +2,7 @@
 
 #include "kesto_ui/color.hpp"
 #include "kesto_ui/forward.hpp"
+#include "kesto_ui/geometry.hpp"
 #include "kesto_ui/image.hpp"
 
 #include <expected>
@@ -20,5 +21,9 @@ struct RasterOptions {
 // Replays the scene with Cairo into a new image of the given size.
 std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
                                             const RasterOptions& options);
+
+// Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, const Rect& damage);
 
 } // namespace kesto_ui::raster

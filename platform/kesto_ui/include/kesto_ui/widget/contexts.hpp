@@ -6,8 +6,15 @@
 
 #include <layout/tree.hpp>
 
+#include "kesto_actions/encoded_action.hpp"
+
 #include <cstdint>
 #include <optional>
+#include <string>
+
+namespace automerge {
+class Document;
+}
 
 namespace kesto_ui::widget {
 
@@ -17,9 +24,20 @@ struct LayoutContext {
     text_render::TextRenderer& text;
 };
 
-// Per-frame state handed to `sync`.
+// Per-frame state handed to `sync`: the frame counter and the shared library document as the
+// launcher holds it (absent in frames without one, such as still images).
 struct FrameContext {
     std::uint64_t frame = 0;
+    automerge::Document* library = nullptr;
+    // Something the launcher wants the user told (the library was reset), on one frame only.
+    std::optional<std::string> notice = std::nullopt;
+};
+
+// What a library action is dispatched onto from an event: the launcher's document and the
+// context its changes are recorded under.
+struct DispatchContext {
+    automerge::Document& library;
+    kesto_actions::ActionContext context;
 };
 
 struct DrawContext {
@@ -41,6 +59,8 @@ struct EventContext {
     std::optional<layout::NodeId>& focus_request;
     double scale_factor;
     const layout::Tree& tree;
+    // Absent where no shared document is kept.
+    DispatchContext* dispatch = nullptr;
 };
 
 } // namespace kesto_ui::widget

@@ -98,7 +98,7 @@ public:
     layout::Style layout_style(float text_scale) const;
 
     // Widget.
-    std::string_view type_name() const override { return "kesto_ui::widget::flex::Flex"; }
+    std::string_view type_name() const override { return "ambro::widgets::flex::Flex"; }
     std::string_view name() const override { return "Flex"; }
     std::optional<std::string_view> id() const override;
     void sync(FrameContext& frame) override;

@@ -6,11 +6,17 @@
 #include "kesto_ui/widget/action_emitter.hpp"
 #include "kesto_ui/widget/contexts.hpp"
 #include "kesto_ui/widget/node_registry.hpp"
+#include "kesto_ui/widget/operations.hpp"
+#include "kesto_ui/widget/window_hooks.hpp"
+
+#include "kesto_actions/resource.hpp"
+#include "kesto_actions/search_catalog.hpp"
 
 #include <layout/tree.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +32,22 @@ using WakeInstant = std::chrono::steady_clock::time_point;
 
 inline constexpr std::uint8_t cursor_pointer = 3;
 inline constexpr std::uint8_t no_cursor_preference = 255;
+
+inline constexpr std::uint8_t no_permission_restriction = 255;
+
+// What a widget keeps across a rebuild of the view tree, saved and restored by widget id: the
+// editing state of a text input, the offsets of a scroll area.
+struct WidgetState {
+    std::size_t caret = 0;
+    std::size_t anchor = 0;
+    double offset_x = 0;
+    double offset_y = 0;
+
+    friend bool operator==(const WidgetState&, const WidgetState&) = default;
+};
+
+using SearchProviderHandle = std::shared_ptr<kesto_actions::search::SearchProvider>;
+using ChildVisitor = std::function<void(const Widget&)>;
 
 struct Tooltip {
     Rect bounds;
@@ -45,12 +67,22 @@ public:
     virtual std::string_view name() const = 0;
     virtual std::optional<std::string_view> id() const { return std::nullopt; }
 
+    // The widget as a player that negotiates fullscreen with the window, if it is one.
+    virtual const PlayerWindowHooks* window_hooks() const { return nullptr; }
+    virtual PlayerWindowHooks* window_hooks_mut() { return nullptr; }
+
     // Frame cycle.
     virtual void sync(FrameContext& frame);
+    // Time-driven state (animations); answers whether anything changed.
+    virtual bool update(WakeInstant /*now*/) { return false; }
     virtual layout::NodeId build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry) = 0;
     // Content size of a measured leaf for the known width, if any, and the offered width.
     virtual Size measure(std::optional<float> known_width, layout::AvailableSpace available_width,
                          text_render::TextRenderer& text);
+    // A chance to change the own node's style without rebuilding; answers whether it did.
+    virtual bool adjust_layout_style(layout::Tree& /*tree*/, layout::NodeId /*node*/) { return false; }
+    // After a first solve: a chance to change the layout from measured sizes; answers whether it did.
+    virtual bool adjust_layout_with_measure(layout::Tree& /*tree*/, layout::NodeId /*node*/) { return false; }
     virtual void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) = 0;
     virtual void draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                       DrawContext& context) = 0;
@@ -64,6 +96,7 @@ public:
     // Children in layout, input and drawing order.
     virtual std::span<const WidgetBox> children() const { return {}; }
     virtual std::span<WidgetBox> children_mut() { return {}; }
+    virtual void for_each_child(const ChildVisitor& visit) const;
     virtual bool reveal_descendant(const Widget& target);
 
     virtual Rect bounds() const = 0;
@@ -78,12 +111,31 @@ public:
     virtual bool has_focus() const { return false; }
     virtual std::optional<a11y::AccessNode> accessibility() const { return std::nullopt; }
     virtual bool perform_action(a11y::Action /*action*/) { return false; }
+    virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
+    virtual std::optional<std::string> presence_key() const { return std::nullopt; }
+
+    // State that survives a rebuild, by widget id.
+    virtual std::optional<WidgetState> get_state() const { return std::nullopt; }
+    virtual void set_state(const WidgetState& /*state*/) {}
+    virtual std::optional<TextReview> text_review() const { return std::nullopt; }
 
     // Action system.
     virtual std::optional<ControlInvocation> take_control_invocation();
     virtual std::vector<ControlBindingMetadata> control_action_bindings() const;
     virtual bool has_action_control_bindings() const;
     virtual void refresh_control_action_availability(const AvailableActions& available);
+    virtual std::vector<std::string> operation_contracts() const { return {}; }
+    // Offered to the children in order when this widget does not handle it; an invocation without
+    // a declared kind is never handled.
+    virtual OperationResult perform_operation(OperationKind kind, const OperationInvocation& invocation);
+    OperationResult dispatch_operation(OperationKind kind, const OperationInvocation& invocation)
+    {
+        return perform_operation(kind, invocation);
+    }
+    virtual std::optional<PendingDispatch> take_pending_dispatch() { return std::nullopt; }
+    virtual std::vector<kesto_actions::Resource> action_resources() const { return {}; }
+    virtual std::vector<SearchProviderHandle> search_providers() const { return {}; }
+    virtual std::uint8_t permission_scope() const { return no_permission_restriction; }
 
     // Scheduling and damage.
     virtual bool needs_commit() const;
@@ -98,6 +150,14 @@ public:
     virtual void mark_drawn();
     virtual bool is_layout_dirty() const;
     virtual bool layout_needs_measure() const;
+
+protected:
+    // The children's bindings in child order, without the widget's own.
+    std::vector<ControlBindingMetadata> child_action_bindings() const;
 };
+
+// The bindings an accessibility node implies: a named control that announces itself as a button
+// or a switch reports itself under its name, with no action bound.
+std::vector<ControlBindingMetadata> semantic_action_bindings(const std::optional<a11y::AccessNode>& node);
 
 } // namespace kesto_ui::widget

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "kesto_ui/image.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesto_net::http {
+class Client;
+}
+
+namespace kesto_ui::image_store {
+
+// Fetches the bytes behind a URL, or nothing. Called from the store's worker threads.
+using Fetcher = std::function<std::optional<std::string>(const std::string& url)>;
+
+struct Limits {
+    std::size_t max_body_bytes = std::size_t{16} << 20;
+    std::uint64_t max_pixels = 4096ull * 4096ull;
+    std::size_t cache_bytes = std::size_t{192} << 20;
+    unsigned threads = 2;
+};
+
+namespace detail {
+struct StoreState;
+}
+
+// Remote pictures by URL: fetched and decoded on two worker threads, kept in a cache bounded by
+// decoded bytes (least recently used first out). Only http(s) URLs (and protocol-relative ones)
+// are fetched. A URL that failed is not tried again. Every arrival wakes the UI loop. Copies
+// share one store.
+class ImageStore {
+public:
+    static ImageStore create(Fetcher fetcher, Limits limits = {});
+
+    // The decoded image, or none while it loads or after it failed; the first call starts the load.
+    SharedImage get(std::string_view url) const;
+    // Loads queued or running.
+    std::size_t pending() const;
+    // Waits until nothing is pending or the time is up; answers whether the store is idle.
+    bool wait_idle(std::chrono::milliseconds timeout) const;
+    // Decoded bytes held in the cache.
+    std::size_t cached_bytes() const;
+    bool failed(std::string_view url) const;
+
+private:
+    explicit ImageStore(std::shared_ptr<detail::StoreState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::StoreState> state_;
+};
+
+// GETs the URL with `client` (which speaks only http and https, also across redirects); a
+// status other than success, a transport error or a body over the cap gives nothing.
+Fetcher http_fetcher(kesto_net::http::Client client, std::size_t max_body_bytes = std::size_t{16} << 20);
+
+// Accepted URLs: http://, https:// (any letter case) and protocol-relative //.
+bool fetchable_url(std::string_view url);
+
+} // namespace kesto_ui::image_store

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "automerge/document.hpp"
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+// The shared library document on disk: loaded at launch, saved atomically and privately after
+// changes (at most about once a second) and at exit.
+namespace kesto_ui::persist {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr std::chrono::milliseconds save_interval{1000};
+
+struct RecordOpenError {
+    std::string message;
+};
+
+// `$XDG_DATA_HOME/kesto/<program>/library.automerge` (or under ~/.local/share); none without a home.
+std::optional<std::filesystem::path> library_path(std::string_view program);
+
+class LibraryRecord {
+public:
+    const std::filesystem::path& path() const { return path_; }
+    automerge::Document& document() { return document_; }
+    const automerge::Document& document() const { return document_; }
+
+    // Set once when an unreadable file was moved aside and a fresh library started.
+    std::optional<std::string> take_notice() { return std::exchange(notice_, std::nullopt); }
+    const std::optional<std::filesystem::path>& kept_aside() const { return kept_aside_; }
+
+    // Called after anything may have changed the document: saves when it changed and the last
+    // save is at least `save_interval` old, else remembers that a save is due.
+    void note_changes(Clock::time_point now);
+    // When the loop must wake to write a due save; none when nothing is due.
+    std::optional<Clock::time_point> save_deadline() const;
+    // Writes now when the document differs from the file (at exit, at a deadline).
+    std::expected<void, std::error_code> flush();
+    std::size_t saves() const { return saves_; }
+
+private:
+    friend std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
+    std::expected<void, std::error_code> save(Clock::time_point now);
+
+    std::filesystem::path path_;
+    automerge::Document document_;
+    automerge::Heads saved_heads_;
+    std::optional<std::string> notice_;
+    std::optional<std::filesystem::path> kept_aside_;
+    std::optional<Clock::time_point> last_save_;
+    bool save_due_ = false;
+    std::size_t saves_ = 0;
+};
+
+// Loads the record at `path`. A missing file starts an empty library. A file that cannot be read
+// as a document is renamed aside with a time suffix (never overwritten) and a fresh library
+// starts with a notice. Fails only when the unreadable file cannot be moved out of the way.
+std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
+
+} // namespace kesto_ui::persist

@@ -1,0 +1,607 @@
+#include "kesto_ui/launch.hpp"
+
+#include "kesto_ui/raster.hpp"
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/text_selection.hpp"
+#include "kesto_ui/theme.hpp"
+#include "kesto_ui/wake.hpp"
+
+#include "kesto_actions/action_host.hpp"
+#include "kesto_runtime/log.hpp"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace kesto_ui::launch {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("kesto_ui::launch");
+    return instance;
+}
+
+std::mutex stats_mutex;
+LoopStats stats;
+
+void count(std::uint64_t LoopStats::*field)
+{
+    std::lock_guard lock(stats_mutex);
+    ++(stats.*field);
+}
+
+// Wakes posted while one is still queued are folded into it.
+std::atomic<bool> wake_queued{false};
+std::uint32_t wake_event = 0;
+
+class SdlClipboard final : public text_selection::ClipboardBackend {
+public:
+    bool set_text(std::string_view text) override { return SDL_SetClipboardText(std::string(text).c_str()) == 0; }
+    std::optional<std::string> text() override
+    {
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* raw = SDL_GetClipboardText();
+        if (!raw) return std::nullopt;
+        std::string out = raw;
+        SDL_free(raw);
+        return out;
+    }
+};
+
+LaunchError window_error(std::string what)
+{
+    return LaunchError{LaunchError::Kind::Window, fmt::format("{}: {}", what, SDL_GetError()), nullptr};
+}
+
+NamedKey named_key(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return NamedKey::Enter;
+    case SDLK_SPACE: return NamedKey::Space;
+    case SDLK_ESCAPE: return NamedKey::Escape;
+    case SDLK_TAB: return NamedKey::Tab;
+    case SDLK_BACKSPACE: return NamedKey::Backspace;
+    case SDLK_LEFT: return NamedKey::ArrowLeft;
+    case SDLK_RIGHT: return NamedKey::ArrowRight;
+    case SDLK_UP: return NamedKey::ArrowUp;
+    case SDLK_DOWN: return NamedKey::ArrowDown;
+    case SDLK_DELETE: return NamedKey::Delete;
+    case SDLK_HOME: return NamedKey::Home;
+    case SDLK_END: return NamedKey::End;
+    case SDLK_AC_BACK: return NamedKey::BrowserBack;
+    default: return NamedKey::Other;
+    }
+}
+
+PointerButton pointer_button(std::uint8_t button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return PointerButton::Primary;
+    case SDL_BUTTON_RIGHT: return PointerButton::Secondary;
+    case SDL_BUTTON_MIDDLE: return PointerButton::Middle;
+    default: return PointerButton::Other;
+    }
+}
+
+Modifiers modifiers_now()
+{
+    SDL_Keymod mod = SDL_GetModState();
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+const kesto_actions::ActionSpec* find_action(const std::vector<kesto_actions::Resource>& resources,
+                                             std::string_view resource_id, std::string_view action)
+{
+    for (const auto& resource : resources) {
+        if (resource.id == resource_id) {
+            for (const auto& spec : resource.actions) {
+                if (spec.name == action) return &spec;
+            }
+        }
+        if (const auto* found = find_action(resource.children, resource_id, action)) return found;
+    }
+    return nullptr;
+}
+
+Rect union_of(const Rect& a, const Rect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::string program_word(std::string_view app_id)
+{
+    auto dot = app_id.rfind('.');
+    return std::string(dot == std::string_view::npos ? app_id : app_id.substr(dot + 1));
+}
+
+// One window and its application.
+class Loop {
+public:
+    Loop(const LaunchSpec& spec, widget::WidgetBox root, persist::LibraryRecord record,
+         kesto_actions::ActionHost host, SDL_Window* window, SDL_Renderer* renderer)
+        : spec_(spec), root_(std::move(root)), record_(std::move(record)), host_(std::move(host)), window_(window),
+          renderer_(renderer), theme_(Theme::dark())
+    {
+        notice_ = record_.take_notice();
+    }
+
+    ~Loop()
+    {
+        if (texture_) SDL_DestroyTexture(texture_);
+        for (auto* cursor : cursors_) {
+            if (cursor) SDL_FreeCursor(cursor);
+        }
+    }
+
+    std::expected<void, LaunchError> run()
+    {
+        if (auto sized = resize(); !sized) return sized;
+        bool running = true;
+        std::vector<InputEvent> events;
+        while (running) {
+            events.clear();
+            wait(events, running);
+            frame(events);
+        }
+        if (auto flushed = record_.flush(); !flushed) {
+            logger().warn("library could not be saved at exit", {kesto_runtime::log::field("error", flushed.error().message())});
+        }
+        return {};
+    }
+
+private:
+    std::expected<void, LaunchError> resize()
+    {
+        int w = 0, h = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) return std::unexpected(window_error("output size"));
+        logical_ = {double(std::max(w, 1)), double(std::max(h, 1))};
+        scale_ = w > 0 ? double(pw) / double(w) : 1.0;
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::max(pw, 1),
+                                     std::max(ph, 1));
+        if (!texture_) return std::unexpected(window_error("texture"));
+        auto image = make_image(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)));
+        if (!image) return std::unexpected(LaunchError{LaunchError::Kind::Window, image.error(), nullptr});
+        pixels_ = std::move(*image);
+        text_ = text_render::TextRenderer(1.0);
+        needs_solve_ = true;
+        full_redraw_ = true;
+        return {};
+    }
+
+    // Sleeps until an event, a wake from a worker, or the earliest deadline; never spins.
+    void wait(std::vector<InputEvent>& events, bool& running)
+    {
+        std::optional<Clock::time_point> deadline;
+        auto earliest = [&](std::optional<Clock::time_point> t) {
+            if (t && (!deadline || *t < *deadline)) deadline = t;
+        };
+        auto now = Clock::now();
+        // A document changed by this frame's input is read back by the next frame's sync at once.
+        if (std::exchange(frame_again_, false)) earliest(now);
+        if (root_->needs_animation_frame()) earliest(now + std::chrono::milliseconds(16));
+        if (root_->needs_idle_sync()) earliest(now + std::chrono::milliseconds(250));
+        earliest(root_->next_wake_deadline());
+        earliest(record_.save_deadline());
+
+        SDL_Event event;
+        int got = 0;
+        if (!deadline) {
+            got = SDL_WaitEvent(&event);
+        } else {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            got = ms <= 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, int(std::min<long long>(ms, 1 << 30)));
+        }
+        while (got) {
+            translate(event, events, running);
+            got = SDL_PollEvent(&event);
+        }
+    }
+
+    void translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& running)
+    {
+        if (e.type == wake_event) {
+            wake_queued.store(false);
+            return;
+        }
+        switch (e.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize_pending_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present_pending_ = true;
+            break;
+        case SDL_MOUSEMOTION:
+            pointer_ = {e.motion.x * scale_, e.motion.y * scale_};
+            events.push_back(PointerMoved{pointer_});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            pointer_ = {e.button.x * scale_, e.button.y * scale_};
+            auto button = pointer_button(e.button.button);
+            if (e.type == SDL_MOUSEBUTTONDOWN) events.push_back(PointerPressed{pointer_, button});
+            else events.push_back(PointerReleased{pointer_, button});
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                dx = -dx;
+                dy = -dy;
+            }
+            events.push_back(WheelScrolled{dx, dy, true});
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            KeyInput key{named_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0};
+            if (key.key == NamedKey::Other && e.key.keysym.sym > 32 && e.key.keysym.sym < 127) {
+                char c = char(e.key.keysym.sym);
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+                key.character = std::string(1, c);
+            }
+            events.push_back(std::move(key));
+            break;
+        }
+        case SDL_TEXTINPUT: events.push_back(TextEntered{e.text.text}); break;
+        case SDL_TEXTEDITING: events.push_back(ImePreedit{e.edit.text, std::size_t(std::max(0, e.edit.start))}); break;
+        default: break;
+        }
+    }
+
+    void frame(const std::vector<InputEvent>& events)
+    {
+        count(&LoopStats::frames);
+        if (resize_pending_) {
+            resize_pending_ = false;
+            if (auto sized = resize(); !sized) logger().warn("window resize failed", {kesto_runtime::log::field("error", sized.error().message)});
+        }
+        widget::FrameContext context{frame_number_++, &record_.document(), std::exchange(notice_, std::nullopt)};
+        root_->sync(context);
+        window_state();
+        auto heads = record_.document().heads();
+        for (const auto& event : events) deliver(event);
+        perform_pending();
+        frame_again_ = record_.document().heads() != heads;
+        layout_and_draw();
+        record_.note_changes(Clock::now());
+    }
+
+    void window_state()
+    {
+        auto* hooks = root_->window_hooks_mut();
+        if (!hooks) return;
+        if (auto wanted = hooks->requested_window_state()) {
+            SDL_SetWindowFullscreen(window_, *wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            hooks->set_window_state((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+        }
+    }
+
+    kesto_actions::ActionContext dispatch_context(std::string label) const
+    {
+        return {spec_.app_id, "Kesto", std::move(label)};
+    }
+
+    void deliver(const InputEvent& event)
+    {
+        if (!root_node_) return;
+        bool handled = false;
+        std::optional<layout::NodeId> focus_request;
+        widget::DispatchContext dispatch{record_.document(), dispatch_context("Input")};
+        widget::EventContext context{event, modifiers_now(), handled, focus_request, scale_, tree_, &dispatch};
+        root_->handle_event(context, *root_node_);
+        if (focus_request) {
+            focus(registry_.find(*focus_request));
+        } else if (std::holds_alternative<PointerPressed>(event)) {
+            focus(nullptr);
+        }
+        perform_pending();
+        if (std::holds_alternative<PointerMoved>(event)) update_cursor();
+    }
+
+    void focus(widget::Widget* next)
+    {
+        if (next == focused_) return;
+        if (focused_) focused_->set_focus(false);
+        focused_ = next && next->is_focusable() ? next : nullptr;
+        focused_id_.reset();
+        if (focused_) {
+            focused_->set_focus(true);
+            if (auto id = focused_->id()) focused_id_ = std::string(*id);
+        }
+    }
+
+    // Invocations the controls queued and actions widgets left for the launcher to dispatch.
+    void perform_pending()
+    {
+        while (auto invocation = root_->take_control_invocation()) perform(*invocation);
+        while (auto pending = root_->take_pending_dispatch()) {
+            (void)host_.dispatch_with_context(record_.document(), dispatch_context("Action"),
+                                              {pending->contract, pending->json});
+        }
+    }
+
+    void perform(const kesto_actions::ControlInvocation& invocation)
+    {
+        auto resources = root_->action_resources();
+        const auto* spec = find_action(resources, invocation.resource_id, invocation.action);
+        if (!spec) {
+            logger().warn("control invocation for an unknown action",
+                          {kesto_runtime::log::field("resource", invocation.resource_id),
+                           kesto_runtime::log::field("action", invocation.action)});
+            return;
+        }
+        if (host_.registry().contains(spec->contract)) {
+            // The host logs its own failures.
+            (void)host_.dispatch_with_context(record_.document(), dispatch_context(spec->label),
+                                              {spec->contract, invocation.json});
+            return;
+        }
+        auto result = root_->dispatch_operation(spec->operation_class, {spec->contract, invocation.json});
+        if (!result) {
+            logger().warn("operation failed", {kesto_runtime::log::field("action", invocation.action),
+                                               kesto_runtime::log::field("error", result.error())});
+        } else if (*result == widget::OperationOutcome::NotHandled) {
+            logger().warn("operation not handled", {kesto_runtime::log::field("action", invocation.action)});
+        }
+    }
+
+    void update_cursor()
+    {
+        double x = pointer_.x / scale_, y = pointer_.y / scale_;
+        std::uint8_t shape = widget::no_cursor_preference;
+        registry_.for_each([&](layout::NodeId, widget::Widget& w) {
+            if (shape == widget::no_cursor_preference) shape = w.cursor_shape(x, y);
+        });
+        if (shape == cursor_shape_) return;
+        cursor_shape_ = shape;
+        SDL_SystemCursor id = shape == 2 ? SDL_SYSTEM_CURSOR_IBEAM : shape == 3 ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW;
+        auto& cursor = cursors_[std::size_t(id) % cursors_.size()];
+        if (!cursor) cursor = SDL_CreateSystemCursor(id);
+        if (cursor) SDL_SetCursor(cursor);
+    }
+
+    void rebuild()
+    {
+        // Focus is kept by widget id: the widgets themselves are about to be replaced.
+        std::optional<widget::WidgetState> focused_state;
+        if (focused_) focused_state = focused_->get_state();
+        focused_ = nullptr;
+        tree_.clear();
+        registry_.clear();
+        widget::LayoutContext context{theme_, text_};
+        root_node_ = root_->build_layout(tree_, context, registry_);
+        layout::Style frame;
+        frame.width = layout::Dimension::points(float(logical_.width));
+        frame.height = layout::Dimension::points(float(logical_.height));
+        std::array<layout::NodeId, 1> children{*root_node_};
+        auto node = tree_.new_node(frame, children);
+        frame_node_ = node ? std::optional(*node) : std::nullopt;
+        count(&LoopStats::layout_builds);
+        if (focused_id_) {
+            registry_.for_each([&](layout::NodeId, widget::Widget& w) {
+                if (!focused_ && w.is_focusable() && w.id() == std::optional<std::string_view>(*focused_id_)) focused_ = &w;
+            });
+            if (focused_) {
+                focused_->set_focus(true);
+                if (focused_state) focused_->set_state(*focused_state);
+            } else {
+                focused_id_.reset();
+            }
+        }
+        needs_solve_ = true;
+        full_redraw_ = true;
+    }
+
+    void solve()
+    {
+        if (!frame_node_ || !root_node_) return;
+        layout::Style frame;
+        frame.width = layout::Dimension::points(float(logical_.width));
+        frame.height = layout::Dimension::points(float(logical_.height));
+        (void)tree_.set_style(*frame_node_, frame);
+        layout::AvailableSize available{layout::AvailableSpace::definite(float(logical_.width)),
+                                        layout::AvailableSpace::definite(float(logical_.height))};
+        if (!tree_.compute(*frame_node_, available)) return;
+        bool adjusted = false;
+        registry_.for_each([&](layout::NodeId node, widget::Widget& w) { adjusted = w.adjust_layout_with_measure(tree_, node) || adjusted; });
+        if (adjusted) (void)tree_.compute(*frame_node_, available);
+        root_->apply_layout(tree_, *root_node_, 0, 0);
+        count(&LoopStats::layout_solves);
+        full_redraw_ = true;
+    }
+
+    // The areas to paint again: every dirty widget none of whose children is dirty, and every
+    // dirty scroll area whole (its children moved).
+    std::optional<Rect> damage() const
+    {
+        std::optional<Rect> area;
+        registry_.for_each([&](layout::NodeId, widget::Widget& w) {
+            if (!w.needs_redraw()) return;
+            bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
+            if (child_dirty && !w.child_clip_rect()) return;
+            Rect box = w.child_clip_rect().value_or(w.bounds());
+            area = area ? union_of(*area, box) : box;
+        });
+        return area;
+    }
+
+    void layout_and_draw()
+    {
+        bool dirty = root_->take_structure_dirty();
+        if (dirty || !root_node_) rebuild();
+        if (needs_solve_ || root_->is_layout_dirty()) {
+            needs_solve_ = false;
+            solve();
+        }
+        std::optional<Rect> area;
+        if (full_redraw_) area = Rect{0, 0, logical_.width, logical_.height};
+        else if (root_->needs_redraw()) area = damage();
+        full_redraw_ = false;
+        if (area) draw(*area);
+        else if (present_pending_) present(std::nullopt);
+        present_pending_ = false;
+        if (focused_) {
+            if (auto caret = focused_->ime_cursor_rect()) {
+                SDL_Rect rect{int(caret->x0), int(caret->y0), int(caret->width()) + 1, int(caret->height())};
+                SDL_SetTextInputRect(&rect);
+            }
+        }
+    }
+
+    void draw(const Rect& logical_area)
+    {
+        count(&LoopStats::draws);
+        scene_.clear();
+        widget::DrawContext context{scale_};
+        widget::PresenceContext presence{Rect{0, 0, logical_.width, logical_.height}};
+        root_->draw_with_presence(scene_, Affine{}, text_, theme_, context, presence);
+        root_->draw_overlay(scene_, Affine{}, text_, theme_, context);
+        root_->mark_drawn();
+        Rect device{std::floor(logical_area.x0 * scale_), std::floor(logical_area.y0 * scale_),
+                    std::ceil(logical_area.x1 * scale_), std::ceil(logical_area.y1 * scale_)};
+        device = {std::max(0.0, device.x0), std::max(0.0, device.y0), std::min(double(pixels_.width), device.x1),
+                  std::min(double(pixels_.height), device.y1)};
+        if (device.width() <= 0 || device.height() <= 0) return;
+        auto painted = raster::rasterize_into(pixels_, scene_, text_, scale_, theme_.background, device);
+        if (!painted) {
+            logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
+            return;
+        }
+        present(device);
+    }
+
+    // Uploads the damaged rows and columns only, then shows the frame.
+    void present(std::optional<Rect> device)
+    {
+        if (device) {
+            SDL_Rect rect{int(device->x0), int(device->y0), int(device->width()), int(device->height())};
+            const std::uint32_t* first = pixels_.argb.data() + std::size_t(rect.y) * pixels_.width + std::size_t(rect.x);
+            SDL_UpdateTexture(texture_, &rect, first, int(pixels_.width * 4));
+        }
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    const LaunchSpec& spec_;
+    widget::WidgetBox root_;
+    persist::LibraryRecord record_;
+    kesto_actions::ActionHost host_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
+    Theme theme_;
+    text_render::TextRenderer text_;
+    layout::Tree tree_;
+    widget::NodeRegistry registry_;
+    std::optional<layout::NodeId> root_node_;
+    std::optional<layout::NodeId> frame_node_;
+    Scene scene_;
+    Image pixels_;
+    Size logical_;
+    double scale_ = 1.0;
+    Point pointer_;
+    widget::Widget* focused_ = nullptr;
+    std::optional<std::string> focused_id_;
+    std::optional<std::string> notice_;
+    std::uint64_t frame_number_ = 0;
+    std::uint8_t cursor_shape_ = widget::no_cursor_preference;
+    bool needs_solve_ = true;
+    bool full_redraw_ = true;
+    bool resize_pending_ = false;
+    bool present_pending_ = false;
+    bool frame_again_ = false;
+};
+
+// SDL and the process-wide hooks, released in reverse on every way out.
+struct SdlSession {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    ~SdlSession()
+    {
+        wake::set_loop_waker({});
+        text_selection::install_clipboard(nullptr);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+} // namespace
+
+LoopStats loop_stats()
+{
+    std::lock_guard lock(stats_mutex);
+    return stats;
+}
+
+std::expected<void, LaunchError> run(const LaunchSpec& spec)
+{
+    auto args = spec.args ? *spec.args : process_args();
+    LaunchArgs parsed = parse_launch_args(args, spec.switches, spec.value_flags);
+
+    auto path = spec.library_path ? spec.library_path : persist::library_path(program_word(spec.app_id));
+    if (!path) return std::unexpected(LaunchError{LaunchError::Kind::RecordOpen, "no data folder for the library", nullptr});
+    auto opener = spec.open_persistence ? spec.open_persistence : PersistenceOpener(persist::open);
+    auto record = opener(*path);
+    if (!record) {
+        auto cause = std::make_shared<const LaunchError>(LaunchError{LaunchError::Kind::RecordOpen, record.error().message, nullptr});
+        return std::unexpected(LaunchError{LaunchError::Kind::RecordOpen, "the library could not be opened", cause});
+    }
+
+    App app;
+    if (spec.register_actions) spec.register_actions(app);
+    kesto_actions::ActionHost host(app.actions());
+
+    WindowSize size{1280, 800};
+    if (spec.initial_window_size) size = spec.initial_window_size(parsed);
+    if (parsed.size && !spec.initial_window_size) size = *parsed.size;
+
+    widget::WidgetBox root;
+    if (parsed.any() && spec.make_app_from_args) {
+        auto made = spec.make_app_from_args(parsed);
+        if (!made) return std::unexpected(made.error());
+        root = std::move(*made);
+    } else if (spec.make_app) {
+        root = spec.make_app();
+    }
+    if (!root) return std::unexpected(LaunchError{LaunchError::Kind::App, "the application built no root widget", nullptr});
+
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(window_error("SDL"));
+    SdlSession session;
+    session.window = SDL_CreateWindow(spec.app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
+                                      int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!session.window) return std::unexpected(window_error("window"));
+    session.renderer = SDL_CreateRenderer(session.window, -1, 0);
+    if (!session.renderer) session.renderer = SDL_CreateRenderer(session.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!session.renderer) return std::unexpected(window_error("renderer"));
+
+    wake_event = SDL_RegisterEvents(1);
+    wake::set_loop_waker([] {
+        if (wake_queued.exchange(true)) return;
+        SDL_Event event{};
+        event.type = wake_event;
+        SDL_PushEvent(&event);
+    });
+    text_selection::install_clipboard(std::make_shared<SdlClipboard>());
+    SDL_StartTextInput();
+
+    Loop loop(spec, std::move(root), std::move(*record), std::move(host), session.window, session.renderer);
+    return loop.run();
+}
+
+} // namespace kesto_ui::launch

@@ -1,0 +1,206 @@
+#include "kesto_ui/widget/scrollable.hpp"
+
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/theme.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kesto_ui::widget::scrollable {
+namespace {
+
+// Where a pointer event goes when it lies outside the viewport: far from every child, so
+// scrolled-away controls lose their hover and are never pressed through the clip.
+constexpr Point nowhere{-1e9, -1e9};
+
+std::optional<Point> pointer_position(const InputEvent& event)
+{
+    if (const auto* e = std::get_if<PointerMoved>(&event)) return e->position;
+    if (const auto* e = std::get_if<PointerPressed>(&event)) return e->position;
+    if (const auto* e = std::get_if<PointerReleased>(&event)) return e->position;
+    return std::nullopt;
+}
+
+} // namespace
+
+Scrollable::Scrollable(WidgetBox child) : child_(std::move(child)), offset_(std::make_shared<ScrollOffset>()) {}
+
+Scrollable Scrollable::with_persisted_offset(SharedOffset offset) &&
+{
+    if (offset) offset_ = std::move(offset);
+    return std::move(*this);
+}
+
+void Scrollable::sync(FrameContext& frame)
+{
+    child_->sync(frame);
+}
+
+layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
+{
+    layout::NodeId child = child_->build_layout(tree, context, registry);
+    // The child keeps its content height: it is never squeezed into the viewport.
+    if (auto style = tree.style(child)) {
+        style->shrink = 0;
+        (void)tree.set_style(child, *style);
+    }
+    layout::Style style;
+    style.direction = layout::FlexDirection::Column;
+    style.width = layout::Dimension::percent(1.0f);
+    style.height = layout::Dimension::percent(1.0f);
+    style.grow = 1;
+    style.shrink = 1;
+    style.basis = layout::Dimension::points(0);
+    style.min_height = layout::Dimension::points(0);
+    style.overflow_x = layout::Overflow::Hidden;
+    style.overflow_y = layout::Overflow::Hidden;
+    std::array<layout::NodeId, 1> children{child};
+    auto node = tree.new_node(style, children);
+    if (!node) layout_invariant_broken(node.error());
+    registry.insert(*node, *this);
+    return *node;
+}
+
+double Scrollable::max_offset() const
+{
+    return std::max(0.0, content_height_ - bounds_.height());
+}
+
+void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
+{
+    auto child_nodes = tree.children(node);
+    if (!child_nodes || child_nodes->empty()) return;
+    child_->apply_layout(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y);
+}
+
+void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    Rect next = node_rect(tree, node, origin_x, origin_y);
+    if (next != bounds_) needs_redraw_ = true;
+    bounds_ = next;
+    if (auto child_nodes = tree.children(node); child_nodes && !child_nodes->empty()) {
+        auto l = node_layout(tree, (*child_nodes)[0]);
+        content_height_ = l.location.y + std::max(l.size.height, l.content_size.height);
+    }
+    // A persisted offset from a longer page, or a shrunken window, is pulled back into range.
+    offset_->y = float(std::clamp(double(offset_->y), 0.0, max_offset()));
+    place_child(tree, node);
+}
+
+bool Scrollable::scroll_by(double dy, const layout::Tree* tree, layout::NodeId node)
+{
+    double next = std::clamp(double(offset_->y) + dy, 0.0, max_offset());
+    if (next == offset_->y) return false;
+    offset_->y = float(next);
+    needs_redraw_ = true;
+    if (tree) {
+        place_child(*tree, node);
+        ++scroll_placements_;
+    }
+    return true;
+}
+
+void Scrollable::handle_event(EventContext& event, layout::NodeId node)
+{
+    double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+    auto position = pointer_position(event.event);
+    if (position) pointer_ = Point{position->x / scale, position->y / scale};
+
+    if (const auto* wheel = std::get_if<WheelScrolled>(&event.event)) {
+        if (event.handled || !pointer_ || !bounds_.contains(pointer_->x, pointer_->y)) return;
+        double dy = wheel->lines ? wheel->dy * line_height : wheel->dy / scale;
+        // A positive delta (wheel rolled away from the user) goes back toward the top.
+        if (scroll_by(-dy, &event.tree, node)) event.handled = true;
+        return;
+    }
+
+    auto child_nodes = event.tree.children(node);
+    if (!child_nodes || child_nodes->empty()) return;
+    if (position && !bounds_.contains(pointer_->x, pointer_->y)) {
+        InputEvent outside = PointerMoved{nowhere};
+        EventContext moved{outside, event.modifiers, event.handled, event.focus_request, 1.0, event.tree, event.dispatch};
+        if (std::holds_alternative<PointerMoved>(event.event)) child_->handle_event(moved, (*child_nodes)[0]);
+        return;
+    }
+    child_->handle_event(event, (*child_nodes)[0]);
+}
+
+void Scrollable::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                      DrawContext& context)
+{
+    draw_with_presence(scene, transform, text, theme, context, PresenceContext{bounds_});
+}
+
+void Scrollable::draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
+                                    const Theme& theme, DrawContext& context, const PresenceContext& presence)
+{
+    Rect visible = bounds_;
+    if (presence.visible) {
+        const Rect& outer = *presence.visible;
+        visible = {std::max(visible.x0, outer.x0), std::max(visible.y0, outer.y0), std::min(visible.x1, outer.x1),
+                   std::min(visible.y1, outer.y1)};
+        if (visible.width() <= 0 || visible.height() <= 0) return;
+    }
+    scene.push_layer(RoundedRect{bounds_, 0}, 1.0, transform);
+    child_->draw_with_presence(scene, transform, text, theme, context, PresenceContext{visible});
+    scene.pop_layer();
+    paint_scrollbar(scene, transform, theme);
+}
+
+void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Theme& theme) const
+{
+    double viewport = bounds_.height();
+    if (content_height_ <= viewport || viewport <= 0) return;
+    double inset = 3;
+    double track = viewport - 2 * inset;
+    double thumb = std::max(24.0, track * viewport / content_height_);
+    double travel = track - thumb;
+    double y = bounds_.y0 + inset + (max_offset() > 0 ? travel * offset_->y / max_offset() : 0);
+    double w = std::max(2.0, double(scrollbar_width) / 2 - 1);
+    double x = bounds_.x1 - inset - w;
+    Color color = theme.secondary_text;
+    color.a *= 0.5f;
+    scene.fill(RoundedRect{Rect{x, y, x + w, y + thumb}, w / 2}, color, transform);
+}
+
+bool Scrollable::reveal_descendant(const Widget& target)
+{
+    if (child_.get() != &target && !child_->reveal_descendant(target)) return false;
+    Rect box = target.bounds();
+    double dy = 0;
+    if (box.y0 < bounds_.y0) dy = box.y0 - bounds_.y0;
+    else if (box.y1 > bounds_.y1) dy = std::min(box.y1 - bounds_.y1, box.y0 - bounds_.y0);
+    // Placed again at the next layout pass.
+    if (dy != 0) {
+        offset_->y = float(std::clamp(double(offset_->y) + dy, 0.0, max_offset()));
+        needs_redraw_ = true;
+    }
+    return true;
+}
+
+std::optional<a11y::AccessNode> Scrollable::accessibility() const
+{
+    return a11y::AccessNode::with_optional_name(a11y::Role::ScrollArea, std::nullopt, bounds_);
+}
+
+std::optional<WidgetState> Scrollable::get_state() const
+{
+    return WidgetState{.offset_x = offset_->x, .offset_y = offset_->y};
+}
+
+void Scrollable::set_state(const WidgetState& state)
+{
+    offset_->x = float(state.offset_x);
+    offset_->y = float(std::max(0.0, state.offset_y));
+    needs_redraw_ = true;
+}
+
+void Scrollable::mark_drawn()
+{
+    needs_redraw_ = false;
+    child_->mark_drawn();
+}
+
+} // namespace kesto_ui::widget::scrollable

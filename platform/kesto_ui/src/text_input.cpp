@@ -1,0 +1,506 @@
+#include "kesto_ui/widget/text_input.hpp"
+
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/text_selection.hpp"
+#include "kesto_ui/theme.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kesto_ui::widget::text_input {
+namespace {
+
+constexpr std::size_t undo_limit = 100;
+constexpr std::string_view bullet = "\u2022";
+constexpr std::uint8_t text_cursor = 2;
+// Sensitive text is edited in place inside this much room, so growing it never leaves an
+// unwiped copy behind in a freed allocation.
+constexpr std::size_t sensitive_reserve = 4096;
+
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t previous_boundary(std::string_view text, std::size_t at)
+{
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && is_continuation(text[at])) --at;
+    return at;
+}
+
+std::size_t next_boundary(std::string_view text, std::size_t at)
+{
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && is_continuation(text[at])) ++at;
+    return at;
+}
+
+std::size_t char_count(std::string_view text, std::size_t end)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < end && i < text.size(); ++i) n += !is_continuation(text[i]);
+    return n;
+}
+
+// Single line: line breaks and other control bytes are dropped.
+std::string single_line(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void wipe_string(std::string& text)
+{
+    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+ExternalBuffer::ExternalBuffer()
+{
+    text_.reserve(sensitive_reserve);
+}
+
+std::string ExternalBuffer::take()
+{
+    std::string out = text_;
+    wipe();
+    return out;
+}
+
+void ExternalBuffer::wipe()
+{
+    wipe_string(text_);
+}
+
+TextInput TextInput::local(std::string text)
+{
+    TextInput input;
+    input.local_ = std::move(text);
+    input.caret_ = input.anchor_ = input.local_.size();
+    return input;
+}
+
+TextInput TextInput::from_state(state::SharedState<std::string> cell)
+{
+    TextInput input;
+    input.cell_ = std::move(cell);
+    if (input.cell_) {
+        input.local_ = input.cell_->read();
+        input.seen_version_ = input.cell_->version();
+    }
+    input.caret_ = input.anchor_ = input.local_.size();
+    return input;
+}
+
+TextInput TextInput::with_external_buffer(std::shared_ptr<ExternalBuffer> buffer)
+{
+    TextInput input;
+    input.external_ = std::move(buffer);
+    input.kind_ = InputKind::Sensitive;
+    input.caret_ = input.anchor_ = input.buffer().size();
+    return input;
+}
+
+TextInput::~TextInput()
+{
+    wipe_string(preedit_);
+    if (sensitive()) wipe_string(local_);
+}
+
+TextInput TextInput::with_id(std::string id) &&
+{
+    id_ = std::move(id);
+    return std::move(*this);
+}
+
+TextInput TextInput::with_kind(InputKind kind) &&
+{
+    kind_ = kind;
+    if (sensitive()) {
+        for (auto& [text, caret] : undo_) wipe_string(text);
+        undo_.clear();
+        local_.reserve(sensitive_reserve);
+    }
+    return std::move(*this);
+}
+
+TextInput TextInput::with_placeholder(std::string placeholder) &&
+{
+    placeholder_ = std::move(placeholder);
+    return std::move(*this);
+}
+
+std::string& TextInput::buffer()
+{
+    return external_ ? external_->edit() : local_;
+}
+
+const std::string& TextInput::buffer() const
+{
+    return external_ ? external_->text() : local_;
+}
+
+std::string TextInput::text() const
+{
+    return buffer();
+}
+
+std::optional<std::string_view> TextInput::id() const
+{
+    if (!id_ || id_->empty()) return std::string_view("text_input");
+    return std::string_view(*id_);
+}
+
+void TextInput::sync(FrameContext&)
+{
+    // Someone else published into the shared cell: show their text.
+    if (!cell_ || cell_->version() == seen_version_) return;
+    seen_version_ = cell_->version();
+    std::string next = cell_->read();
+    if (next == local_) return;
+    local_ = std::move(next);
+    caret_ = std::min(caret_, local_.size());
+    while (caret_ > 0 && caret_ < local_.size() && is_continuation(local_[caret_])) --caret_;
+    anchor_ = caret_;
+    needs_redraw_ = true;
+}
+
+layout::NodeId TextInput::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
+{
+    double line = context.text.measure_style("Ag", style).height;
+    layout::Style node_style;
+    node_style.width = layout::Dimension::percent(1.0f);
+    node_style.min_width = layout::Dimension::points(80);
+    node_style.height = layout::Dimension::points(float(line + 2 * padding));
+    node_style.shrink = 1;
+    auto node = new_leaf_node(tree, node_style);
+    registry.insert(node, *this);
+    return node;
+}
+
+Size TextInput::measure(std::optional<float> known_width, layout::AvailableSpace, text_render::TextRenderer& text)
+{
+    Size line = text.measure_style(shown_text(), style);
+    return {known_width ? *known_width : line.width + 2 * padding, line.height + 2 * padding};
+}
+
+void TextInput::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    Rect next = node_rect(tree, node, origin_x, origin_y);
+    if (next != bounds_) needs_redraw_ = true;
+    bounds_ = next;
+}
+
+std::string TextInput::shown_text() const
+{
+    if (!sensitive()) return buffer();
+    std::string dots;
+    std::size_t n = char_count(buffer(), buffer().size());
+    dots.reserve(n * bullet.size());
+    for (std::size_t i = 0; i < n; ++i) dots += bullet;
+    return dots;
+}
+
+std::size_t TextInput::shown_offset(std::size_t byte) const
+{
+    return sensitive() ? char_count(buffer(), byte) * bullet.size() : byte;
+}
+
+void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                     DrawContext&)
+{
+    if (bounds_.width() <= 0) return;
+    scene.fill(RoundedRect{bounds_, theme.control_radius}, theme.subtle_surface, transform);
+    scene.stroke(RoundedRect{bounds_.inset(0.5), theme.control_radius}, focused_ ? theme.accent : theme.input_border,
+                 focused_ ? 2.0 : 1.0, transform);
+    scene.push_layer(RoundedRect{bounds_.inset(1), theme.control_radius}, 1.0, transform);
+
+    std::string shown = shown_text();
+    double x0 = bounds_.x0 + padding;
+    double line = text.measure_style("Ag", style).height;
+    double y0 = bounds_.y0 + (bounds_.height() - line) / 2;
+
+    // Caret positions of every character boundary, for drawing and pointer hits.
+    caret_xs_.clear();
+    for (std::size_t i = 0; i <= shown.size(); i = next_boundary(shown, i)) {
+        caret_xs_.push_back(i == 0 ? 0.0 : text.measure_style(std::string_view(shown).substr(0, i), style).width);
+        if (i == shown.size()) break;
+    }
+    auto x_of = [&](std::size_t byte) {
+        std::size_t index = char_count(shown, shown_offset(byte));
+        return x0 + (index < caret_xs_.size() ? caret_xs_[index] : caret_xs_.back());
+    };
+
+    auto [from, to] = selection();
+    if (focused_ && from != to) {
+        Color highlight = theme.accent;
+        highlight.a = 0.35f;
+        scene.fill(RoundedRect{Rect{x_of(from), y0, x_of(to), y0 + line}, 2}, highlight, transform);
+    }
+    if (shown.empty() && preedit_.empty()) {
+        if (!placeholder_.empty()) text.draw_style(scene, placeholder_, style, {x0, y0}, std::nullopt, theme.secondary_text, transform);
+    } else {
+        std::string with_preedit = shown;
+        std::size_t at = shown_offset(caret_);
+        std::string shown_preedit = sensitive() && !preedit_.empty() ? std::string(bullet) : preedit_;
+        with_preedit.insert(at, shown_preedit);
+        text.draw_style(scene, with_preedit, style, {x0, y0}, std::nullopt, theme.primary_text, transform);
+        if (!shown_preedit.empty()) {
+            double px0 = x_of(caret_);
+            double px1 = px0 + text.measure_style(shown_preedit, style).width;
+            scene.fill(RoundedRect{Rect{px0, y0 + line - 1, px1, y0 + line}, 0}, theme.primary_text, transform);
+        }
+    }
+    if (focused_) {
+        double x = x_of(caret_);
+        scene.fill(RoundedRect{Rect{x, y0, x + 1.5, y0 + line}, 0}, theme.accent, transform);
+    }
+    scene.pop_layer();
+}
+
+std::size_t TextInput::caret_at(double x) const
+{
+    const std::string& text = buffer();
+    double local_x = x - bounds_.x0 - padding;
+    std::size_t best = 0;
+    std::size_t byte = 0;
+    for (std::size_t index = 0; index < caret_xs_.size(); ++index) {
+        double mid = index + 1 < caret_xs_.size() ? (caret_xs_[index] + caret_xs_[index + 1]) / 2 : 1e300;
+        best = byte;
+        if (local_x < mid) break;
+        byte = next_boundary(text, byte);
+    }
+    return std::min(best, text.size());
+}
+
+void TextInput::set_caret(std::size_t caret, bool extend)
+{
+    caret_ = std::min(caret, buffer().size());
+    if (!extend) anchor_ = caret_;
+    needs_redraw_ = true;
+}
+
+void TextInput::remember_for_undo()
+{
+    if (sensitive()) return;
+    if (undo_.size() == undo_limit) undo_.erase(undo_.begin());
+    undo_.emplace_back(buffer(), caret_);
+}
+
+void TextInput::undo()
+{
+    if (undo_.empty()) return;
+    auto [text, caret] = std::move(undo_.back());
+    undo_.pop_back();
+    buffer() = std::move(text);
+    set_caret(caret, false);
+    edited();
+}
+
+bool TextInput::delete_selection()
+{
+    auto [from, to] = selection();
+    if (from == to) return false;
+    buffer().erase(from, to - from);
+    set_caret(from, false);
+    return true;
+}
+
+void TextInput::insert(std::string_view text)
+{
+    std::string clean = single_line(text);
+    if (clean.empty()) return;
+    remember_for_undo();
+    delete_selection();
+    buffer().insert(caret_, clean);
+    set_caret(caret_ + clean.size(), false);
+    if (sensitive()) wipe_string(clean);
+    edited();
+}
+
+void TextInput::edited()
+{
+    needs_redraw_ = true;
+    if (cell_) {
+        if (auto version = cell_->publish(local_)) seen_version_ = *version;
+    }
+}
+
+void TextInput::set_preedit(std::string text, std::size_t cursor)
+{
+    wipe_string(preedit_);
+    preedit_ = std::move(text);
+    preedit_cursor_ = std::min(cursor, preedit_.size());
+    needs_redraw_ = true;
+}
+
+bool TextInput::handle_key(const KeyInput& key, Modifiers modifiers)
+{
+    std::string& text = buffer();
+    bool shortcut = modifiers.ctrl && !modifiers.alt;
+    if (shortcut && key.key == NamedKey::Other) {
+        if (key.character == "a") {
+            anchor_ = 0;
+            caret_ = text.size();
+            needs_redraw_ = true;
+            return true;
+        }
+        if (key.character == "c" || key.character == "x") {
+            auto [from, to] = selection();
+            // Sensitive text never reaches the clipboard.
+            if (sensitive() || from == to) return true;
+            text_selection::clipboard_copy(std::string_view(text).substr(from, to - from));
+            if (key.character == "x") {
+                remember_for_undo();
+                delete_selection();
+                edited();
+            }
+            return true;
+        }
+        if (key.character == "v") {
+            if (auto pasted = text_selection::clipboard_paste()) insert(*pasted);
+            return true;
+        }
+        if (key.character == "z") {
+            undo();
+            return true;
+        }
+        return false;
+    }
+    switch (key.key) {
+    case NamedKey::Backspace:
+    case NamedKey::Delete: {
+        if (selection().first == selection().second) {
+            std::size_t other = key.key == NamedKey::Backspace ? previous_boundary(text, caret_) : next_boundary(text, caret_);
+            if (other == caret_) return true;
+            anchor_ = other;
+        }
+        remember_for_undo();
+        delete_selection();
+        edited();
+        return true;
+    }
+    case NamedKey::ArrowLeft: {
+        auto [from, to] = selection();
+        set_caret(from != to && !modifiers.shift ? from : previous_boundary(text, caret_), modifiers.shift);
+        return true;
+    }
+    case NamedKey::ArrowRight: {
+        auto [from, to] = selection();
+        set_caret(from != to && !modifiers.shift ? to : next_boundary(text, caret_), modifiers.shift);
+        return true;
+    }
+    case NamedKey::Home: set_caret(0, modifiers.shift); return true;
+    case NamedKey::End: set_caret(text.size(), modifiers.shift); return true;
+    case NamedKey::Space:
+        // The space arrives as committed text as well.
+        return true;
+    default: return false;
+    }
+}
+
+void TextInput::handle_event(EventContext& event, layout::NodeId node)
+{
+    double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+    if (const auto* press = std::get_if<PointerPressed>(&event.event)) {
+        if (event.handled || press->button != PointerButton::Primary) return;
+        double x = press->position.x / scale;
+        double y = press->position.y / scale;
+        if (!bounds_.contains(x, y)) return;
+        event.focus_request = node;
+        set_caret(caret_at(x), false);
+        event.handled = true;
+        return;
+    }
+    if (!focused_ || event.handled) return;
+    if (const auto* key = std::get_if<KeyInput>(&event.event)) {
+        if (key->pressed && handle_key(*key, event.modifiers)) event.handled = true;
+    } else if (const auto* entered = std::get_if<TextEntered>(&event.event)) {
+        set_preedit({}, 0);
+        insert(entered->text);
+        event.handled = true;
+    } else if (const auto* preedit = std::get_if<ImePreedit>(&event.event)) {
+        set_preedit(preedit->text, preedit->cursor);
+        event.handled = true;
+    }
+}
+
+std::uint8_t TextInput::cursor_shape(double x, double y) const
+{
+    return bounds_.contains(x, y) ? text_cursor : no_cursor_preference;
+}
+
+void TextInput::set_focus(bool focused)
+{
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (!focused) set_preedit({}, 0);
+    needs_redraw_ = true;
+}
+
+std::optional<Rect> TextInput::ime_cursor_rect() const
+{
+    if (!focused_) return std::nullopt;
+    std::size_t index = char_count(shown_text(), shown_offset(caret_));
+    double x = bounds_.x0 + padding + (index < caret_xs_.size() ? caret_xs_[index] : 0.0);
+    return Rect{x, bounds_.y0 + padding / 2, x + 1, bounds_.y1 - padding / 2};
+}
+
+std::optional<a11y::AccessNode> TextInput::accessibility() const
+{
+    auto node = a11y::AccessNode::with_optional_name(
+        a11y::Role::TextInput, placeholder_.empty() ? std::nullopt : std::optional(placeholder_), bounds_);
+    node.focusable = true;
+    node.focused = focused_;
+    node.value = shown_text();
+    return node;
+}
+
+bool TextInput::perform_action(a11y::Action action)
+{
+    if (action != a11y::Action::Focus && action != a11y::Action::Default) return false;
+    set_focus(true);
+    return true;
+}
+
+std::optional<WidgetState> TextInput::get_state() const
+{
+    return WidgetState{.caret = caret_, .anchor = anchor_};
+}
+
+void TextInput::set_state(const WidgetState& state)
+{
+    const std::string& text = buffer();
+    auto clamp = [&](std::size_t at) {
+        at = std::min(at, text.size());
+        while (at > 0 && at < text.size() && is_continuation(text[at])) --at;
+        return at;
+    };
+    caret_ = clamp(state.caret);
+    anchor_ = clamp(state.anchor);
+    needs_redraw_ = true;
+}
+
+std::optional<TextReview> TextInput::text_review() const
+{
+    if (sensitive()) return std::nullopt;
+    return TextReview{buffer()};
+}
+
+std::optional<std::string> TextInput::presence_key() const
+{
+    return std::string(*id());
+}
+
+} // namespace kesto_ui::widget::text_input

@@ -1,0 +1,190 @@
+#include "kesto_ui/image_store.hpp"
+#include "kesto_ui/wake.hpp"
+
+#include "kesto_net/http/client.hpp"
+#include "loopback/server.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+
+namespace kesto_ui::image_store {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Opaque red pictures in each format, made by the codecs themselves.
+std::vector<std::uint8_t> rgb(int width, int height)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(width * height * 3), 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i] = 255;
+    return pixels;
+}
+
+std::string jpeg(int width, int height)
+{
+    auto pixels = rgb(width, height);
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0), 0);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+std::string png(int width, int height)
+{
+    auto pixels = rgb(width, height);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = std::uint32_t(width);
+    image.height = std::uint32_t(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    bytes.resize(size);
+    return bytes;
+}
+
+std::string webp(int width, int height)
+{
+    auto pixels = rgb(width, height);
+    std::uint8_t* out = nullptr;
+    std::size_t size = WebPEncodeLosslessRGB(pixels.data(), width, height, width * 3, &out);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+class ImageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << server.error();
+        wake::set_loop_waker([this] { wakes.fetch_add(1); });
+    }
+    void TearDown() override { wake::set_loop_waker({}); }
+
+    ImageStore networked(Limits limits = {})
+    {
+        auto client = kesto_net::http::blocking_client().timeout(5s).build();
+        EXPECT_TRUE(client.has_value());
+        return ImageStore::create(http_fetcher(*client, limits.max_body_bytes), limits);
+    }
+
+    loopback::Server server;
+    std::atomic<int> wakes{0};
+};
+
+TEST_F(ImageStoreTest, DecodesEachFormatOffTheUiThreadAndWakesTheLoop)
+{
+    server.route("/a.jpg", loopback::Reply::text(200, jpeg(8, 6)));
+    server.route("/a.png", loopback::Reply::text(200, png(8, 6)));
+    server.route("/a.webp", loopback::Reply::text(200, webp(8, 6)));
+    auto store = networked();
+    for (const char* path : {"/a.jpg", "/a.png", "/a.webp"}) {
+        EXPECT_EQ(store.get(server.url(path)), nullptr) << path;
+    }
+    ASSERT_TRUE(store.wait_idle(10s));
+    for (const char* path : {"/a.jpg", "/a.png", "/a.webp"}) {
+        auto image = store.get(server.url(path));
+        ASSERT_NE(image, nullptr) << path;
+        EXPECT_EQ(image->width, 8u);
+        EXPECT_EQ(image->height, 6u);
+        std::uint32_t p = image->pixel(3, 3);
+        EXPECT_EQ(p >> 24, 0xffu) << path;
+        EXPECT_GE((p >> 16) & 0xff, 0xf0u) << path;
+        EXPECT_LE(p & 0xff, 0x10u) << path;
+    }
+    EXPECT_EQ(wakes.load(), 3);
+    EXPECT_EQ(server.count("/a.jpg"), 1u);
+}
+
+TEST_F(ImageStoreTest, BadAnswersGiveNoImageAndAreNotFetchedAgain)
+{
+    std::string truncated = jpeg(64, 64);
+    truncated.resize(truncated.size() / 2);
+    server.route("/truncated.jpg", loopback::Reply::text(200, truncated));
+    server.route("/huge-body.png", loopback::Reply::text(200, std::string((std::size_t{16} << 20) + 1, 'x')));
+    server.route("/many-pixels.png", loopback::Reply::text(200, png(40, 40)));
+    server.route("/text", loopback::Reply::text(200, "not a picture"));
+    Limits limits;
+    limits.max_pixels = 1000;
+    auto store = networked(limits);
+    std::vector<std::string> urls{server.url("/missing.png"), server.url("/truncated.jpg"), server.url("/huge-body.png"),
+                                  server.url("/many-pixels.png"), server.url("/text")};
+    for (const auto& url : urls) EXPECT_EQ(store.get(url), nullptr);
+    ASSERT_TRUE(store.wait_idle(10s));
+    for (const auto& url : urls) {
+        EXPECT_EQ(store.get(url), nullptr) << url;
+        EXPECT_TRUE(store.failed(url)) << url;
+    }
+    EXPECT_EQ(server.count("/missing.png"), 1u);
+    EXPECT_EQ(store.pending(), 0u);
+}
+
+TEST_F(ImageStoreTest, OnlyWebUrlsAreFetched)
+{
+    std::atomic<int> calls{0};
+    auto store = ImageStore::create([&](const std::string&) {
+        calls.fetch_add(1);
+        return std::optional<std::string>(png(2, 2));
+    });
+    for (const char* url : {"file:///etc/passwd", "ftp://host/a.png", "data:image/png;base64,AAAA", "/relative.png", ""}) {
+        EXPECT_EQ(store.get(url), nullptr) << url;
+        EXPECT_TRUE(store.failed(url)) << url;
+    }
+    EXPECT_EQ(store.pending(), 0u);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_TRUE(fetchable_url("HTTPS://host/a.png"));
+    EXPECT_TRUE(fetchable_url("//host/a.png"));
+}
+
+TEST_F(ImageStoreTest, GetNeverWaitsForASlowFetch)
+{
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto store = ImageStore::create([&, released](const std::string&) {
+        released.wait();
+        return std::optional<std::string>(png(2, 2));
+    });
+    EXPECT_EQ(store.get("https://slow.invalid/a.png"), nullptr);
+    EXPECT_EQ(store.get("https://slow.invalid/a.png"), nullptr);
+    EXPECT_EQ(store.pending(), 1u);
+    EXPECT_FALSE(store.wait_idle(0ms));
+    release.set_value();
+    ASSERT_TRUE(store.wait_idle(10s));
+    EXPECT_NE(store.get("https://slow.invalid/a.png"), nullptr);
+}
+
+TEST_F(ImageStoreTest, CacheDropsTheLeastRecentlyUsedBeyondItsBytes)
+{
+    Limits limits;
+    limits.cache_bytes = 2 * 10 * 10 * 4; // two 10x10 pictures
+    auto store = ImageStore::create([&](const std::string&) { return std::optional<std::string>(png(10, 10)); }, limits);
+    auto load = [&](const std::string& url) {
+        store.get(url);
+        EXPECT_TRUE(store.wait_idle(10s));
+        return store.get(url);
+    };
+    ASSERT_NE(load("https://h/a"), nullptr);
+    ASSERT_NE(load("https://h/b"), nullptr);
+    ASSERT_NE(store.get("https://h/a"), nullptr); // a is now the most recent
+    ASSERT_NE(load("https://h/c"), nullptr);
+    EXPECT_LE(store.cached_bytes(), limits.cache_bytes);
+    EXPECT_NE(store.get("https://h/a"), nullptr);
+    EXPECT_EQ(store.get("https://h/b"), nullptr); // evicted, loading again
+}
+
+} // namespace
+} // namespace kesto_ui::image_store

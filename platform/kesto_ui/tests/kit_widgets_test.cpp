@@ -1,0 +1,235 @@
+#include "widget_fixture.hpp"
+
+#include "kesto_ui/text_selection.hpp"
+#include "kesto_ui/widget/nav_split.hpp"
+#include "kesto_ui/widget/scrollable.hpp"
+#include "kesto_ui/widget/text_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kesto_ui::widget {
+namespace {
+
+using flex::Flex;
+using scrollable::Scrollable;
+using testing::LaidOut;
+using testing::Probe;
+
+// A column of `count` probes of 50 px each.
+Flex probe_column(std::vector<std::string>* log, int count)
+{
+    auto column = Flex::column();
+    for (int i = 0; i < count; ++i) column = std::move(column).with_child(Probe("p" + std::to_string(i), log, 50));
+    return column;
+}
+
+TEST(ScrollableTest, WheelMovesChildrenWithinTheClampWithoutSolvingAgain)
+{
+    std::vector<std::string> log;
+    auto offset = std::make_shared<scrollable::ScrollOffset>();
+    auto scroll = Scrollable::with_child(probe_column(&log, 20)).with_persisted_offset(offset);
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 200);
+    ASSERT_DOUBLE_EQ(scroll.content_height(), 1000);
+    const Widget& column = *scroll.children()[0];
+    const Widget& first = *column.children()[0];
+    EXPECT_DOUBLE_EQ(first.bounds().y0, 0);
+
+    frame.send(scroll, PointerMoved{{10, 10}});
+    EXPECT_TRUE(frame.send(scroll, WheelScrolled{0, -2, true}));
+    EXPECT_DOUBLE_EQ(offset->y, 96);
+    EXPECT_DOUBLE_EQ(first.bounds().y0, -96);
+    EXPECT_EQ(scroll.scroll_placements(), 1u);
+    EXPECT_FALSE(frame.tree.is_dirty(frame.node).value());
+
+    // Past the end: held at content minus viewport; back past the top: held at 0.
+    frame.send(scroll, WheelScrolled{0, -1000, false});
+    EXPECT_DOUBLE_EQ(offset->y, 800);
+    frame.send(scroll, WheelScrolled{0, 5000, false});
+    EXPECT_DOUBLE_EQ(offset->y, 0);
+    // Nothing to move: the event stays unhandled for the containers above.
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, 1, true}));
+    // A wheel outside the viewport is not this area's.
+    frame.send(scroll, PointerMoved{{150, 10}});
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true}));
+}
+
+TEST(ScrollableTest, OffsetSurvivesARebuildAndOnlyVisibleChildrenAreDrawn)
+{
+    std::vector<std::string> log;
+    auto offset = std::make_shared<scrollable::ScrollOffset>(scrollable::ScrollOffset{0, 120});
+    auto rebuilt = Scrollable::with_child(probe_column(&log, 20)).with_persisted_offset(offset);
+    LaidOut frame;
+    frame.lay_out(rebuilt, 100, 200);
+    EXPECT_DOUBLE_EQ(rebuilt.children()[0]->children()[2]->bounds().y0, -20);
+
+    Scene scene;
+    DrawContext context;
+    rebuilt.draw_with_presence(scene, Affine{}, frame.text, frame.theme, context, PresenceContext{Rect{0, 0, 100, 200}});
+    std::vector<std::string> drawn;
+    std::ranges::copy_if(log, std::back_inserter(drawn), [](const std::string& s) { return s.starts_with("draw"); });
+    // Offset 120 shows 120..320: probes 2 to 6.
+    EXPECT_EQ(drawn, (std::vector<std::string>{"draw p2", "draw p3", "draw p4", "draw p5", "draw p6"}));
+
+    // A persisted offset past the end of a shorter page is pulled back.
+    offset->y = 5000;
+    auto shorter = Scrollable::with_child(probe_column(&log, 5)).with_persisted_offset(offset);
+    frame.lay_out(shorter, 100, 200);
+    EXPECT_DOUBLE_EQ(offset->y, 50);
+}
+
+TEST(ScrollableTest, PointerOutsideTheViewportNeverReachesClippedControls)
+{
+    auto sink = std::make_shared<testing::RecordingSink>();
+    auto button = Flex::row().bind_intent(sink, std::string("hidden"), "Hidden");
+    button.width = flex::Length::points(100);
+    button.height = flex::Length::points(50);
+    std::vector<std::string> log;
+    auto column = Flex::column().with_child(Probe("spacer", &log, 200)).with_child(std::move(button));
+    auto scroll = Scrollable::with_child(std::move(column));
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 100);
+    // The button lies at 200..250, below the viewport's 100 px.
+    for (InputEvent e : {InputEvent{PointerMoved{{10, 220}}}, InputEvent{PointerPressed{{10, 220}}},
+                         InputEvent{PointerReleased{{10, 220}}}}) {
+        frame.send(scroll, e);
+    }
+    EXPECT_TRUE(sink->intents.empty());
+}
+
+TEST(NavSplitTest, RailSitsBesideTheContentOrBecomesADrawerWhenCompact)
+{
+    std::vector<std::string> log;
+    auto split = nav_split::NavSplit(std::make_unique<Probe>("rail", &log, 10), std::make_unique<Probe>("content", &log, 10));
+    split.rail_width = 200;
+    LaidOut frame;
+    auto lay_out = [&](float width) {
+        frame.lay_out(split, width, 400);
+        if (split.adjust_layout_with_measure(frame.tree, frame.node)) {
+            ASSERT_TRUE(frame.tree.compute(frame.node, {layout::AvailableSpace::definite(width),
+                                                        layout::AvailableSpace::definite(400)}));
+            split.apply_layout(frame.tree, frame.node, 0, 0);
+        }
+    };
+    lay_out(900);
+    EXPECT_FALSE(split.compact());
+    EXPECT_DOUBLE_EQ(split.children()[1]->bounds().x0, 200);
+
+    lay_out(600);
+    EXPECT_TRUE(split.compact());
+    EXPECT_DOUBLE_EQ(split.children()[1]->bounds().x0, 0);
+    EXPECT_DOUBLE_EQ(split.children()[0]->bounds().x0, 0);
+    // An open drawer is modal.
+    log.clear();
+    frame.send(split, KeyInput{NamedKey::Enter});
+    EXPECT_EQ(log, std::vector<std::string>{"event rail"});
+
+    split.rail_shown = false;
+    log.clear();
+    frame.send(split, KeyInput{NamedKey::Enter});
+    EXPECT_EQ(log, std::vector<std::string>{"event content"});
+}
+
+class TextInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { text_selection::install_clipboard(nullptr); }
+    void TearDown() override { text_selection::install_clipboard(nullptr); }
+
+    // Lays the input out, clicks into it, routes the focus request as the launcher does.
+    void focus(text_input::TextInput& input)
+    {
+        frame.lay_out(input, 300, 40);
+        bool handled = false;
+        std::optional<layout::NodeId> request;
+        InputEvent press = PointerPressed{{5, 5}};
+        EventContext context{press, {}, handled, request, 1.0, frame.tree};
+        input.handle_event(context, frame.node);
+        ASSERT_TRUE(request.has_value());
+        input.set_focus(true);
+        frame.draw(input);
+    }
+    void type(text_input::TextInput& input, std::string text) { frame.send(input, TextEntered{std::move(text)}); }
+    bool key(text_input::TextInput& input, NamedKey named, Modifiers modifiers = {}, std::string character = {})
+    {
+        bool handled = false;
+        std::optional<layout::NodeId> request;
+        InputEvent event = KeyInput{named, true, false, std::move(character)};
+        EventContext context{event, modifiers, handled, request, 1.0, frame.tree};
+        input.handle_event(context, frame.node);
+        return handled;
+    }
+
+    LaidOut frame;
+};
+
+TEST_F(TextInputTest, EditsCaretSelectionAndClipboard)
+{
+    auto input = text_input::TextInput::local();
+    type(input, "ignored before focus");
+    EXPECT_EQ(input.text(), "");
+    focus(input);
+    type(input, "héllo\nworld");
+    EXPECT_EQ(input.text(), "hélloworld");
+    key(input, NamedKey::Backspace);
+    key(input, NamedKey::Home);
+    key(input, NamedKey::ArrowRight);
+    key(input, NamedKey::ArrowRight, {.shift = true});
+    EXPECT_EQ(input.selection(), (std::pair<std::size_t, std::size_t>{1, 3})); // "é" is two bytes
+    key(input, NamedKey::Other, {.ctrl = true}, "c");
+    EXPECT_EQ(text_selection::clipboard_paste(), "é");
+    key(input, NamedKey::Other, {.ctrl = true}, "x");
+    EXPECT_EQ(input.text(), "hlloworl");
+    key(input, NamedKey::End);
+    key(input, NamedKey::Other, {.ctrl = true}, "v");
+    EXPECT_EQ(input.text(), "hlloworlé");
+    key(input, NamedKey::Other, {.ctrl = true}, "z");
+    EXPECT_EQ(input.text(), "hlloworl");
+    // Escape and Enter stay with the application.
+    EXPECT_FALSE(key(input, NamedKey::Escape));
+    EXPECT_FALSE(key(input, NamedKey::Enter));
+}
+
+TEST_F(TextInputTest, SharedCellCarriesEditsBothWays)
+{
+    auto cell = std::make_shared<state::LocalState<std::string>>(std::string("abc"));
+    auto input = text_input::TextInput::from_state(cell);
+    focus(input);
+    // The click landed left of the text.
+    EXPECT_EQ(input.caret(), 0u);
+    key(input, NamedKey::End);
+    type(input, "d");
+    EXPECT_EQ(cell->read(), "abcd");
+    EXPECT_EQ(cell->version(), 1u);
+    cell->publish("from the application");
+    FrameContext frame_context;
+    input.sync(frame_context);
+    EXPECT_EQ(input.text(), "from the application");
+    EXPECT_LE(input.caret(), input.text().size());
+}
+
+TEST_F(TextInputTest, SensitiveTextStaysOutOfUndoClipboardAndAccessibility)
+{
+    auto buffer = std::make_shared<text_input::ExternalBuffer>();
+    auto input = text_input::TextInput::with_external_buffer(buffer);
+    focus(input);
+    frame.send(input, ImePreedit{"sec", 3});
+    EXPECT_EQ(input.preedit(), "sec");
+    type(input, "secret");
+    EXPECT_EQ(input.preedit(), "");
+    EXPECT_EQ(buffer->text(), "secret");
+    EXPECT_EQ(input.undo_depth(), 0u);
+    key(input, NamedKey::Other, {.ctrl = true}, "a");
+    key(input, NamedKey::Other, {.ctrl = true}, "c");
+    EXPECT_FALSE(text_selection::clipboard_paste().has_value());
+    auto node = input.accessibility();
+    ASSERT_TRUE(node && node->value);
+    EXPECT_EQ(node->value->find("secret"), std::string::npos);
+    EXPECT_FALSE(input.text_review().has_value());
+    EXPECT_EQ(buffer->take(), "secret");
+    EXPECT_EQ(buffer->text(), "");
+}
+
+} // namespace
+} // namespace kesto_ui::widget
