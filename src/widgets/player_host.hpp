@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kesto_ui/widget/player_window_hooks.hpp>
+#include <kesto_ui/widget/window_hooks.hpp>
 #include <kesto_ui/widget/video_player.hpp>
 #include <kesto_ui/widget/widget.hpp>
 

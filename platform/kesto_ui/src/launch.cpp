@@ -281,10 +281,12 @@ private:
     {
         auto* hooks = root_->window_hooks_mut();
         if (!hooks) return;
-        if (auto wanted = hooks->requested_window_state()) {
-            SDL_SetWindowFullscreen(window_, *wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            hooks->set_window_state((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
-        }
+        auto wanted = hooks->requested_window_state();
+        bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        // The player keeps its marker after a read, so apply only a mode the window is not in.
+        if (!wanted || *wanted == fullscreen) return;
+        SDL_SetWindowFullscreen(window_, *wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        hooks->set_window_state((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
     }
 
     kesto_actions::ActionContext dispatch_context(std::string label) const

@@ -2,7 +2,7 @@
 
 #include "kesto_ui/color.hpp"
 #include "kesto_ui/image.hpp"
-#include "kesto_ui/widget/player_window_hooks.hpp"
+#include "kesto_ui/widget/window_hooks.hpp"
 #include "kesto_ui/widget/widget.hpp"
 
 #include <kesto_player/engine.hpp>
