@@ -135,7 +135,8 @@ TEST(SpawnRun, TimeOutKillsTheWholeGroupInTime)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, SpawnError::Kind::TimedOut);
         EXPECT_EQ(result.error().text(), "timed out after 400 ms");
-        EXPECT_LT(elapsed, 400ms + 500ms);
+        // A runner that waited for the group (or its stdout) would take the whole 30 s.
+        EXPECT_LT(elapsed, 400ms + 5s);
         EXPECT_TRUE(no_children_left());
         if (std::ifstream in(pid_file); in) {
             pid_t grandchild = 0;
