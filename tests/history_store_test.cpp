@@ -2,7 +2,7 @@
 
 #include "automerge/transaction.hpp"
 #include "kesto_runtime/log.hpp"
-#include "kesto_safewrite/safewrite.hpp"
+#include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -186,6 +186,7 @@ TEST_F(HistoryStoreTest, CompactionKeepsTheNewestVisibleEntries)
     ASSERT_TRUE(apply_owner_history_action(store, host, entry("gone", 5, false)));
     ASSERT_TRUE(apply_owner_history_action(store, host, owner_history::Clear{7, "first"}));
     ASSERT_TRUE(apply_owner_history_action(store, host, owner_history::Clear{9, "second"}));
+    const automerge::ActorId first_actor = store.document.actor();
     // Mutation ids that do not compress push the saved size past the threshold quickly.
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     auto noise = [&] {
@@ -214,6 +215,10 @@ TEST_F(HistoryStoreTest, CompactionKeepsTheNewestVisibleEntries)
     EXPECT_EQ(rows.back().first, fmt::format("v{:03}", applied - 1));
     OwnerHistoryStore reopened = open_owner_history_in(data.path(), owner);
     EXPECT_EQ(history_rows(reopened.document, false), rows);
+
+    // The compacted changes start a new history: under the old actor they would reuse its
+    // sequence numbers for different changes.
+    EXPECT_NE(store.document.actor(), first_actor);
 }
 
 TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
@@ -224,8 +229,10 @@ TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
     const std::string on_disk = read_file(path());
 
     kesto_runtime::log::Capture capture;
-    kesto_safewrite::testing::fail_next_write(kesto_safewrite::testing::Fault::Write);
-    EXPECT_FALSE(apply_owner_history_action(store, host, entry("v2", 20)));
+    {
+        test_support::ScopedFileSizeLimit disk_full(on_disk.size());
+        EXPECT_FALSE(apply_owner_history_action(store, host, entry("v2", 20)));
+    }
     EXPECT_EQ(store.document.heads(), heads);
     EXPECT_THAT(visible(store), ElementsAre("v1"));
     EXPECT_EQ(read_file(path()), on_disk);
