@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace ambro {
 namespace {
@@ -237,6 +238,37 @@ TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
     EXPECT_THAT(visible(store), ElementsAre("v1"));
     EXPECT_EQ(read_file(path()), on_disk);
     EXPECT_TRUE(capture.contains(kesto_runtime::log::Level::Warn, "could not persist owner-local Ambro history"));
+}
+
+TEST(OwnerHistoryAction, RefusedPayloadsAreLoggedByPlaceNotByValue)
+{
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"wrong type", R"({"SetEntry":{"video_id":"v","watched_at_ms":"secret-1","present":true,"mutation_id":"m"}})",
+         "SetEntry.watched_at_ms"},
+        {"unknown variant", R"({"secret-variant":{}})", ""},
+        {"invalid UTF-8", "{\"SetEntry\":{\"video_id\":\"secret\xC3(\"}}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        automerge::Document document;
+        kesto_runtime::log::Capture capture;
+        auto result = owner_history_host().dispatch_with_context(
+            document, {"org.example.test", "tester", "Set"}, {std::string(owner_history_contract), c.payload});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, kesto_actions::ActionError::Kind::Decode);
+        auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u);
+        std::map<std::string, std::string> fields;
+        for (const auto& field : records[0].fields) fields[field.key] = field.value;
+        EXPECT_EQ(fields["path"], c.path);
+        EXPECT_THAT(fields["position"], ::testing::StartsWith("line 1 column "));
+        for (const auto& [key, value] : fields) EXPECT_EQ(value.find("secret"), std::string::npos) << key;
+    }
 }
 
 TEST(OwnerHistoryAction, JsonRoundTripsAndEntryDecodingIsLenientAboutOrder)
