@@ -6,10 +6,10 @@ JOBS ?= $(shell nproc)
 deps:
 	bash scripts/install-deps.sh
 
-# The fuzz runs go first so that the unit-test summary is the last thing printed.
+# The unit tests go first: a broken test reports before minutes of fuzzing.
 test: deps
-	$(MAKE) fuzz-test
 	$(MAKE) unit-test
+	$(MAKE) fuzz-test
 
 unit-test:
 	cmake --preset asan

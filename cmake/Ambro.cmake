@@ -17,7 +17,9 @@ if(AMBRO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(AMBRO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every sanitizer report ends the run with an error: a fuzz run that hits UB must not exit 0.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -52,7 +54,8 @@ function(ambro_test name)
   target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
   target_compile_definitions(${name} PRIVATE AMBRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              AMBRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ambro_test_main)
+  target_precompile_headers(${name} REUSE_FROM ambro_test_main)
   gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120
                        DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -98,4 +101,10 @@ endfunction()
 
 if(AMBRO_TESTS)
   find_package(GTest REQUIRED)
+  # The main of every test binary; it also holds the precompiled GoogleTest and GoogleMock
+  # headers that every test reuses.
+  add_library(ambro_test_main STATIC ${CMAKE_SOURCE_DIR}/tools/test_support/main/test_main.cpp)
+  target_compile_options(ambro_test_main PRIVATE ${AMBRO_WARNINGS})
+  target_link_libraries(ambro_test_main PUBLIC GTest::gmock GTest::gtest)
+  target_precompile_headers(ambro_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()

@@ -30,7 +30,10 @@ std::string variant_debug_text(const Held& held)
     DebugRecord record(name_of(held));
     std::visit(
         [&](const auto& alternative) {
-            if constexpr (HasPayloadSchema<std::remove_cvref_t<decltype(alternative)>>) {
+            using Alternative = std::remove_cvref_t<decltype(alternative)>;
+            if constexpr (std::is_same_v<Alternative, operation::PairDevice>) {
+                record.raw("invite", "<redacted>"); // a pairing secret: never in logs or renderings
+            } else if constexpr (HasPayloadSchema<Alternative>) {
                 for_each_field(alternative, [&](std::string_view name, const auto& value) {
                     record.raw(name, debug_value(value));
                 });

@@ -7,6 +7,8 @@
 #include "kesto_actions/humanize.hpp"
 
 #include <memory>
+#include <string>
+#include <variant>
 
 namespace ambro {
 namespace {
@@ -41,9 +43,16 @@ private:
 
 using Decoded = std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError>;
 
-kesto_actions::ActionError decode_error(std::string message)
+kesto_actions::ActionError decode_error(const json::Error& error)
 {
-    return {kesto_actions::ActionError::Kind::Decode, std::move(message)};
+    kesto_actions::ActionError out{kesto_actions::ActionError::Kind::Decode, error.text()};
+    for (const json::PathStep& step : error.path) {
+        if (!out.path.empty()) out.path += '.';
+        if (const auto* key = std::get_if<std::string>(&step)) out.path += *key;
+        else out.path += std::to_string(std::get<std::size_t>(step));
+    }
+    if (error.position) out.position = kesto_actions::ActionError::PayloadPosition{error.position->line, error.position->column};
+    return out;
 }
 
 kesto_actions::ActionContext context_for(std::string_view app_id, std::string_view actor, std::string_view name)
@@ -83,8 +92,8 @@ kesto_actions::ActionContext owner_history_label(std::string_view app_id, const 
 void register_action_contracts(kesto_actions::ActionRegistry& registry)
 {
     registry.register_contract(std::string(action_contract), [](std::string_view json) -> Decoded {
-        auto action = action_from_json(json);
-        if (!action) return std::unexpected(decode_error(std::move(action.error())));
+        auto action = decode_action_payload(json);
+        if (!action) return std::unexpected(decode_error(action.error()));
         return std::make_unique<LibraryDocumentAction>(std::move(*action));
     });
 }
@@ -92,8 +101,8 @@ void register_action_contracts(kesto_actions::ActionRegistry& registry)
 void register_owner_history_contract(kesto_actions::ActionRegistry& registry)
 {
     registry.register_contract(std::string(owner_history_contract), [](std::string_view json) -> Decoded {
-        auto action = owner_history_action_from_json(json);
-        if (!action) return std::unexpected(decode_error(std::move(action.error())));
+        auto action = decode_owner_history_payload(json);
+        if (!action) return std::unexpected(decode_error(action.error()));
         return std::make_unique<OwnerHistoryDocumentAction>(std::move(*action));
     });
 }

@@ -1,6 +1,7 @@
 #include "action_json.hpp"
 
 #include "action_schema.hpp"
+#include "device_sync.hpp"
 
 #include "json/json.hpp"
 #include "json/locate.hpp"
@@ -62,11 +63,31 @@ json::Tree tree_of(const ViewRoute& route)
 }
 
 template <class Holder>
-std::expected<decltype(Holder::value), std::string> decode_text(std::string_view text)
+std::expected<decltype(Holder::value), json::Error> decode_payload(std::string_view text)
 {
     auto decoded = json::decode_document_located<Holder>(text);
-    if (!decoded) return std::unexpected(decoded.error().text());
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
     return std::move(decoded->value);
+}
+
+template <class Holder>
+std::expected<decltype(Holder::value), std::string> decode_text(std::string_view text)
+{
+    auto decoded = decode_payload<Holder>(text);
+    if (!decoded) return std::unexpected(decoded.error().text());
+    return std::move(*decoded);
+}
+
+// Clears every string of a tree that held a secret before its memory is released.
+void wipe_strings(json::Tree& tree)
+{
+    if (auto* text = std::get_if<std::string>(&tree.value)) {
+        wipe_text(*text);
+    } else if (auto* items = std::get_if<json::Tree::Array>(&tree.value)) {
+        for (auto& item : *items) wipe_strings(item);
+    } else if (auto* members = std::get_if<json::Tree::Object>(&tree.value)) {
+        for (auto& member : *members) wipe_strings(member.value);
+    }
 }
 
 } // namespace
@@ -78,7 +99,10 @@ std::string to_json(const AmbroAction& action)
 
 std::string to_json(const AmbroOperation& operation)
 {
-    return json::write_compact(variant_tree(operation));
+    json::Tree tree = variant_tree(operation);
+    std::string text = json::write_compact(tree);
+    if (std::holds_alternative<operation::PairDevice>(operation)) wipe_strings(tree); // the invite
+    return text;
 }
 
 std::string to_json(const ViewRoute& route)
@@ -104,6 +128,11 @@ std::string to_json(SettingFlag flag)
 std::expected<AmbroAction, std::string> action_from_json(std::string_view text)
 {
     return decode_text<ActionHolder>(text);
+}
+
+std::expected<AmbroAction, json::Error> decode_action_payload(std::string_view text)
+{
+    return decode_payload<ActionHolder>(text);
 }
 
 std::expected<AmbroOperation, std::string> operation_from_json(std::string_view text)

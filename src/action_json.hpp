@@ -3,6 +3,8 @@
 #include "action.hpp"
 #include "vocabulary.hpp"
 
+#include "json/error.hpp"
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ std::string to_json(SettingFlag flag);
 // also as {"Name":null}, and ignores unknown members. Errors are the reader's texts with
 // " at line {} column {}" appended.
 std::expected<AmbroAction, std::string> action_from_json(std::string_view text);
+// The same with the error as the JSON library gives it: message, path and position apart.
+std::expected<AmbroAction, json::Error> decode_action_payload(std::string_view text);
 std::expected<AmbroOperation, std::string> operation_from_json(std::string_view text);
 
 // Nothing unless the contract is exactly "ambro.operation"; then the decoded operation or the

@@ -1,6 +1,7 @@
 #include "action_resources.hpp"
 
 #include "action_contracts.hpp"
+#include "device_sync.hpp"
 #include "records.hpp"
 
 #include "base/fnv.hpp"
@@ -435,7 +436,10 @@ std::expected<kesto_actions::EncodedAction, std::string> encode_comment_reply(st
 
 std::expected<kesto_actions::EncodedAction, std::string> encode_pair_operation(const kesto_actions::ActionArgs& args)
 {
-    return encode_operation(operation::PairDevice{text_argument(args, "invite")});
+    operation::PairDevice pair{text_argument(args, "invite")};
+    auto encoded = encode_operation(pair);
+    wipe_text(pair.invite);
+    return encoded;
 }
 
 std::expected<kesto_actions::ControlInvocation, std::string> build_control_invocation(

@@ -118,8 +118,9 @@ void import_pulled_action(automerge::Document& document, const kesto_actions::Ac
     auto result = host.dispatch_with_context(document, action_label(app_id, device_sync_actor, action),
                                              encode_action(action));
     if (!result)
+        // The error text may quote the pulled payload; the host has logged where it failed.
         app_logger().warn("refused a pulled Ambro device-sync action",
-                          {kesto_runtime::log::field("error", result.error().text())});
+                          {kesto_runtime::log::field("kind", result.error().kind_name())});
 }
 
 bool has_approved_peer(const std::vector<PeerRecord>& peers)

@@ -81,7 +81,8 @@ std::expected<automerge::Document, std::string> compacted(const automerge::Docum
     });
     if (rows.size() > history_compacted_entries) rows.resize(history_compacted_entries);
 
-    automerge::Document fresh(document.actor());
+    // A fresh actor: the compacted changes must not reuse (actor, seq) pairs of the old history.
+    automerge::Document fresh(automerge::ActorId::random());
     auto transaction = fresh.transaction();
     for (const auto& [video_id, record] : rows) {
         auto applied = apply_owner_history_action_to(

@@ -136,10 +136,9 @@ std::optional<std::size_t> subscription_index(const AmbroModel& model, std::stri
 
 } // namespace
 
-std::optional<std::string_view> AmbroModel::subscription_entry_for(std::string_view channel_id,
-                                                                   std::string_view link_prefix) const
+std::optional<std::string_view> AmbroModel::subscription_entry_for(std::string_view channel_id) const
 {
-    auto index = subscription_index(*this, channel_id, link_prefix);
+    auto index = subscription_index(*this, channel_id, channel_link_prefix);
     if (!index) return std::nullopt;
     return subscriptions[*index];
 }
@@ -355,7 +354,7 @@ void AmbroModel::toggle_liked(std::string_view video_id)
 
 void AmbroModel::toggle_subscription(std::string_view channel_id)
 {
-    if (auto index = subscription_index(*this, channel_id, default_channel_link_prefix)) {
+    if (auto index = subscription_index(*this, channel_id, channel_link_prefix)) {
         subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*index));
         return;
     }

@@ -3,6 +3,8 @@
 #include "records.hpp"
 #include "vocabulary.hpp"
 
+#include "service_endpoints.hpp"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,9 +17,6 @@ namespace ambro {
 inline constexpr std::size_t history_limit = 50;
 inline constexpr std::size_t notice_limit = 8;
 
-// The canonical channel-link prefix of the default deployment (see ServiceEndpoints).
-inline constexpr std::string_view default_channel_link_prefix = "https://youtube.com/";
-
 // The in-memory library. Plain owned data used on the UI thread only; lookups and lists hand out
 // pointers into the model that stay valid until the model is next changed.
 struct AmbroModel {
@@ -27,6 +26,8 @@ struct AmbroModel {
     std::vector<Playlist> playlists;
     // Channel ids, handles or channel links (see subscription_entry_for).
     std::vector<std::string> subscriptions;
+    // Channel links in `subscriptions` start with this: the configured web host's canonical prefix.
+    std::string channel_link_prefix = canonical_link_prefix(ServiceEndpoints{});
     std::vector<std::string> queue;
     std::string history_owner = "profile:local";
     // Newest first, at most history_limit.
@@ -69,9 +70,8 @@ struct AmbroModel {
     std::optional<std::uint64_t> dislike_count(std::string_view video_id) const;
     std::string_view display_thumbnail(const Video& video) const;
     // The first entry naming the channel: its id, or for a known channel its handle or a channel
-    // link made of `link_prefix` and the handle.
-    std::optional<std::string_view> subscription_entry_for(
-        std::string_view channel_id, std::string_view link_prefix = default_channel_link_prefix) const;
+    // link made of `channel_link_prefix` and the handle.
+    std::optional<std::string_view> subscription_entry_for(std::string_view channel_id) const;
     bool is_subscribed(std::string_view channel_id) const;
 
     // Lists: matching records in model order; ids the model does not know are skipped.

@@ -106,8 +106,15 @@ std::string to_json(const OwnerHistoryAction& action)
 
 std::expected<OwnerHistoryAction, std::string> owner_history_action_from_json(std::string_view text)
 {
-    auto holder = decode_text<ActionHolder>(text);
-    if (!holder) return std::unexpected(holder.error());
+    auto decoded = decode_owner_history_payload(text);
+    if (!decoded) return std::unexpected(decoded.error().text());
+    return std::move(*decoded);
+}
+
+std::expected<OwnerHistoryAction, json::Error> decode_owner_history_payload(std::string_view text)
+{
+    auto holder = json::decode_document_located<ActionHolder>(text);
+    if (!holder) return std::unexpected(std::move(holder.error()));
     return std::move(holder->value);
 }
 

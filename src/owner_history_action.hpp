@@ -3,6 +3,7 @@
 // Owner-local history changes (contract "ambro.owner-history.action") and the entry record that
 // the history document stores as JSON text.
 
+#include "json/error.hpp"
 #include "kesto_actions/action_error.hpp"
 
 #include <array>
@@ -71,6 +72,8 @@ std::expected<HistoryEntryRecord, std::string> history_entry_from_json(std::stri
 // Externally tagged: {"SetEntry":{…}}, {"Clear":{…}} or "LegacyMigrationComplete".
 std::string to_json(const OwnerHistoryAction& action);
 std::expected<OwnerHistoryAction, std::string> owner_history_action_from_json(std::string_view text);
+// The same with the error as the JSON library gives it: message, path and position apart.
+std::expected<OwnerHistoryAction, json::Error> decode_owner_history_payload(std::string_view text);
 
 std::string debug_text(const OwnerHistoryAction& action);
 

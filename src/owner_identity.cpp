@@ -22,7 +22,7 @@ constexpr std::size_t identity_file_cap = 4096;
 
 std::optional<std::string> signing_key()
 {
-    auto identity = kesto_signing::unix::load();
+    auto identity = kesto_signing::host::load();
     if (!identity) return std::nullopt;
     return fmt::format("{}{}", key_prefix, base::to_hex(identity->public_key));
 }

@@ -34,7 +34,7 @@ TEST(ActionKeysTest, DefaultThumbnailUrl)
     ServiceEndpoints loopback;
     loopback.image_origin = "http://127.0.0.1:9";
     EXPECT_EQ(default_thumbnail_url("abc", loopback), "http://127.0.0.1:9/vi/abc/hqdefault.jpg");
-    EXPECT_EQ(canonical_link_prefix(ServiceEndpoints{}), default_channel_link_prefix);
+    EXPECT_EQ(canonical_link_prefix(ServiceEndpoints{}), "https://youtube.com/");
 }
 
 TEST(ActionKeysTest, CollaborativeVariants)
@@ -57,6 +57,7 @@ TEST(ActionKeysTest, DebugText)
     EXPECT_EQ(debug_text(AmbroOperation{operation::Navigate{route::Search{"q"}}}),
               R"(Navigate { route: Search("q") })");
     EXPECT_EQ(debug_text(AmbroOperation{operation::Navigate{route::Queue{}}}), "Navigate { route: Queue }");
+    EXPECT_EQ(debug_text(AmbroOperation{operation::PairDevice{"secret-invite"}}), "PairDevice { invite: <redacted> }");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "automerge/transaction.hpp"
 #include "kesto_runtime/log.hpp"
-#include "kesto_safewrite/safewrite.hpp"
+#include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace ambro {
 namespace {
@@ -186,6 +187,7 @@ TEST_F(HistoryStoreTest, CompactionKeepsTheNewestVisibleEntries)
     ASSERT_TRUE(apply_owner_history_action(store, host, entry("gone", 5, false)));
     ASSERT_TRUE(apply_owner_history_action(store, host, owner_history::Clear{7, "first"}));
     ASSERT_TRUE(apply_owner_history_action(store, host, owner_history::Clear{9, "second"}));
+    const automerge::ActorId first_actor = store.document.actor();
     // Mutation ids that do not compress push the saved size past the threshold quickly.
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     auto noise = [&] {
@@ -214,6 +216,10 @@ TEST_F(HistoryStoreTest, CompactionKeepsTheNewestVisibleEntries)
     EXPECT_EQ(rows.back().first, fmt::format("v{:03}", applied - 1));
     OwnerHistoryStore reopened = open_owner_history_in(data.path(), owner);
     EXPECT_EQ(history_rows(reopened.document, false), rows);
+
+    // The compacted changes start a new history: under the old actor they would reuse its
+    // sequence numbers for different changes.
+    EXPECT_NE(store.document.actor(), first_actor);
 }
 
 TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
@@ -224,12 +230,45 @@ TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
     const std::string on_disk = read_file(path());
 
     kesto_runtime::log::Capture capture;
-    kesto_safewrite::testing::fail_next_write(kesto_safewrite::testing::Fault::Write);
-    EXPECT_FALSE(apply_owner_history_action(store, host, entry("v2", 20)));
+    {
+        test_support::ScopedFileSizeLimit disk_full(on_disk.size());
+        EXPECT_FALSE(apply_owner_history_action(store, host, entry("v2", 20)));
+    }
     EXPECT_EQ(store.document.heads(), heads);
     EXPECT_THAT(visible(store), ElementsAre("v1"));
     EXPECT_EQ(read_file(path()), on_disk);
     EXPECT_TRUE(capture.contains(kesto_runtime::log::Level::Warn, "could not persist owner-local Ambro history"));
+}
+
+TEST(OwnerHistoryAction, RefusedPayloadsAreLoggedByPlaceNotByValue)
+{
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"wrong type", R"({"SetEntry":{"video_id":"v","watched_at_ms":"secret-1","present":true,"mutation_id":"m"}})",
+         "SetEntry.watched_at_ms"},
+        {"unknown variant", R"({"secret-variant":{}})", ""},
+        {"invalid UTF-8", "{\"SetEntry\":{\"video_id\":\"secret\xC3(\"}}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        automerge::Document document;
+        kesto_runtime::log::Capture capture;
+        auto result = owner_history_host().dispatch_with_context(
+            document, {"org.example.test", "tester", "Set"}, {std::string(owner_history_contract), c.payload});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, kesto_actions::ActionError::Kind::Decode);
+        auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u);
+        std::map<std::string, std::string> fields;
+        for (const auto& field : records[0].fields) fields[field.key] = field.value;
+        EXPECT_EQ(fields["path"], c.path);
+        EXPECT_THAT(fields["position"], ::testing::StartsWith("line 1 column "));
+        for (const auto& [key, value] : fields) EXPECT_EQ(value.find("secret"), std::string::npos) << key;
+    }
 }
 
 TEST(OwnerHistoryAction, JsonRoundTripsAndEntryDecodingIsLenientAboutOrder)

@@ -48,30 +48,50 @@ protected:
     AmbroModel model = model_with_videos();
 };
 
+// The replies the document holds for one comment.
+std::optional<automerge::ObjId> reply_map(const automerge::Document& document, std::string_view comment)
+{
+    auto root = child_map(document, automerge::ObjId::root(), "ambro");
+    auto replies = root ? child_map(document, *root, "comment_replies") : std::nullopt;
+    return replies ? child_map(document, *replies, comment) : std::nullopt;
+}
+
 TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
 {
     struct Case {
         AmbroAction action;
-        std::function<bool(const AmbroModel&)> holds;
+        std::function<bool(const AmbroModel&, const automerge::Document&)> holds;
     };
     const Case cases[] = {
-        {action::SetVideoLiked{"v2", true}, [](const AmbroModel& m) { return m.likes == std::vector<std::string>{"v2"}; }},
-        {action::AddToQueue{"v3"}, [](const AmbroModel& m) { return m.queue == std::vector<std::string>{"v3"}; }},
+        {action::SetVideoLiked{"v2", true}, [](const AmbroModel& m, const automerge::Document&) { return m.likes == std::vector<std::string>{"v2"}; }},
+        {action::AddToQueue{"v3"}, [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v3"}; }},
         {action::SetQueueMembership{"v1", true},
-         [](const AmbroModel& m) { return m.queue == std::vector<std::string>{"v1"}; }},
+         [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v1"}; }},
         {action::SetSubscription{"UCz", true},
-         [](const AmbroModel& m) { return m.subscriptions == std::vector<std::string>{"UCz"}; }},
-        {action::SetSetting{SettingFlag::Autoplay, true}, [](const AmbroModel& m) { return m.settings.autoplay; }},
-        {action::SetPreferredQuality{"auto"}, [](const AmbroModel& m) { return m.settings.preferred_quality == "auto"; }},
+         [](const AmbroModel& m, const automerge::Document&) { return m.subscriptions == std::vector<std::string>{"UCz"}; }},
+        {action::SetSetting{SettingFlag::Autoplay, true}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.autoplay; }},
+        {action::SetPreferredQuality{"auto"}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.preferred_quality == "auto"; }},
         {action::SetSponsorCategory{SponsorCategory::Sponsor, SponsorMode::Show},
-         [](const AmbroModel& m) { return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show; }},
+         [](const AmbroModel& m, const automerge::Document&) { return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show; }},
         {action::LikeComment{"v1", 3, ""},
-         [](const AmbroModel& m) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}}; }},
+         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}}; }},
         {action::SetCommentLiked{"", true},
-         [](const AmbroModel& m) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}}; }},
-        // Replies are not read into the model; the document holds them (checked below).
-        {action::ReplyToComment{"v1", 0, "c1", "hi"}, [](const AmbroModel&) { return true; }},
-        {action::SetCommentReply{"c1", "r1", "hello", true}, [](const AmbroModel&) { return true; }},
+         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}}; }},
+        // Replies are not read into the model; the document holds them.
+        {action::ReplyToComment{"v1", 0, "c1", "hi"},
+         [](const AmbroModel&, const automerge::Document& d) {
+             auto replies = reply_map(d, "c1");
+             auto text = replies ? value_at(d, *replies, reply_id_for("c1", "hi")) : std::nullopt;
+             return text && text_value(*text) == "hi";
+         }},
+        {action::SetCommentReply{"c1", "r1", "hello", true},
+         [](const AmbroModel&, const automerge::Document& d) {
+             auto replies = reply_map(d, "c1");
+             auto reply = replies ? child_map(d, *replies, "r1") : std::nullopt;
+             auto text = reply ? value_at(d, *reply, "text") : std::nullopt;
+             auto active = reply ? value_at(d, *reply, "active") : std::nullopt;
+             return text && text_value(*text) == "hello" && active && bool_value(*active) == true;
+         }},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(debug_text(item.action));
@@ -83,7 +103,7 @@ TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
         EXPECT_EQ(report->collaborative, is_collaborative(item.action));
         EXPECT_NE(report->heads_before, report->heads_after);
         hydrate_from_library_document(local, document);
-        EXPECT_TRUE(item.holds(local));
+        EXPECT_TRUE(item.holds(local, document));
     }
 }
 

@@ -271,6 +271,18 @@ TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
     }
 }
 
+TEST(ModelTest, ChannelLinksFollowTheConfiguredWebHost)
+{
+    AmbroModel model = small_model();
+    ServiceEndpoints endpoints;
+    endpoints.web_host = "video.example";
+    model.channel_link_prefix = canonical_link_prefix(endpoints);
+    model.subscriptions = {"https://youtube.com/@alpha"};
+    EXPECT_FALSE(model.is_subscribed("ch1"));
+    model.subscriptions = {"https://video.example/@alpha"};
+    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://video.example/@alpha");
+}
+
 TEST(ModelTest, ToggleSubscriptionRemovesTheMatchingEntryOrAddsTheId)
 {
     AmbroModel model = small_model();

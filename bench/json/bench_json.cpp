@@ -194,6 +194,23 @@ void BM_BareSimdjsonParse(benchmark::State& state)
 }
 BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond);
 
+// One object of `range(0)` keys: the writer must stay linear in the width.
+void BM_WriteWideObject(benchmark::State& state)
+{
+    json::Tree::Object members;
+    for (std::int64_t i = 0; i < state.range(0); ++i) members.push_back({fmt::format("key{}", i), json::Tree{i}});
+    json::Tree tree{std::move(members)};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = json::write_compact(tree);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WriteWideObject)->RangeMultiplier(4)->Range(10'000, 160'000)->Complexity()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

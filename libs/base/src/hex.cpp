@@ -1,5 +1,7 @@
 #include "base/hex.hpp"
 
+#include "base/ascii.hpp"
+
 namespace base {
 
 std::string to_hex(ByteView bytes)
@@ -14,24 +16,14 @@ std::string to_hex(ByteView bytes)
     return out;
 }
 
-namespace {
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 std::expected<Bytes, std::string> from_hex(std::string_view text)
 {
     if (text.size() % 2 != 0) return std::unexpected("odd number of hex digits");
     Bytes out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = digit_value(text[i]);
-        int low = digit_value(text[i + 1]);
+        int high = ascii::hex_digit_value(text[i]);
+        int low = ascii::hex_digit_value(text[i + 1]);
         if (high < 0 || low < 0) return std::unexpected("invalid hex digit");
         out.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }

@@ -46,15 +46,18 @@ long sequence_at(std::string_view bytes, std::size_t pos)
 
 } // namespace
 
-bool is_valid(std::string_view bytes)
+std::size_t valid_prefix(std::string_view bytes)
 {
-    for (std::size_t pos = 0; pos < bytes.size();) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
         long length = sequence_at(bytes, pos);
-        if (length < 0) return false;
+        if (length < 0) break;
         pos += static_cast<std::size_t>(length);
     }
-    return true;
+    return pos;
 }
+
+bool is_valid(std::string_view bytes) { return valid_prefix(bytes) == bytes.size(); }
 
 std::string to_lossy(std::string_view bytes)
 {

@@ -69,7 +69,7 @@ std::string widen_integers(std::string_view text, const std::vector<std::size_t>
 
 } // namespace
 
-Status visit_document(std::string_view body, DocumentVisitor visitor, void* context)
+Status visit_document(std::string_view body, DocumentVisitor visitor, void* context, Utf8 utf8)
 {
     ParserLease lease;
     if (!lease.get()) return std::unexpected(reader_error(simdjson::MEMALLOC));
@@ -79,6 +79,11 @@ Status visit_document(std::string_view body, DocumentVisitor visitor, void* cont
     // The parser validates UTF-8 on its fast path; only a refused body pays for the repair.
     auto code = lease.get()->parse(text.data(), text.size(), true).get(root);
     if (code != simdjson::SUCCESS && !base::utf8::is_valid(body)) {
+        if (utf8 == Utf8::strict) {
+            Error error = custom_error("invalid unicode code point");
+            error.position = detail::position_at(body, base::utf8::valid_prefix(body));
+            return std::unexpected(std::move(error));
+        }
         repaired = base::utf8::to_lossy(body);
         text = repaired;
         code = lease.get()->parse(text.data(), text.size(), true).get(root);

@@ -2,46 +2,151 @@
 
 #include "json/lists.hpp"
 
+#include "base/utf8.hpp"
+
 #include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace json {
 namespace {
 
-using Ordered = nlohmann::ordered_json;
+constexpr char hex_digits[] = "0123456789abcdef";
 
-Ordered to_ordered(const Tree& tree)
+void write_string(std::string& out, std::string_view text)
 {
-    struct Convert {
-        Ordered operator()(std::nullptr_t) const { return nullptr; }
-        Ordered operator()(bool value) const { return value; }
-        Ordered operator()(std::int64_t value) const { return value; }
-        Ordered operator()(std::uint64_t value) const { return value; }
-        Ordered operator()(double value) const { return value; }
-        Ordered operator()(const std::string& value) const { return value; }
-        Ordered operator()(const Tree::Array& items) const
-        {
-            Ordered out = Ordered::array();
-            for (const Tree& item : items) out.push_back(to_ordered(item));
-            return out;
+    std::string repaired;
+    if (!base::utf8::is_valid(text)) {
+        repaired = base::utf8::to_lossy(text);
+        text = repaired;
+    }
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex_digits[(c >> 4) & 0xF];
+                out += hex_digits[c & 0xF];
+            } else {
+                out += c;
+            }
         }
-        Ordered operator()(const Tree::Object& members) const
-        {
-            // A repeated key keeps its first place and takes the later value.
-            Ordered out = Ordered::object();
-            for (const TreeMember& member : members) out[member.key] = to_ordered(member.value);
-            return out;
-        }
-    };
-    return std::visit(Convert{}, tree.value);
+    }
+    out += '"';
 }
+
+void write_double(std::string& out, double value)
+{
+    // nlohmann's shortest round-trip form ("2.0", "1e+100"); not finite has no JSON form.
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    out += nlohmann::json(value).dump();
+}
+
+// A repeated key keeps its first place and takes the later value: for each distinct key, the
+// index of its first member and of its last.
+struct Slot {
+    std::size_t first;
+    std::size_t last;
+};
+
+std::vector<Slot> distinct_keys(const Tree::Object& members)
+{
+    std::vector<Slot> slots;
+    slots.reserve(members.size());
+    std::unordered_map<std::string_view, std::size_t> slot_of;
+    slot_of.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        auto [it, inserted] = slot_of.try_emplace(members[i].key, slots.size());
+        if (inserted) slots.push_back({i, i});
+        else slots[it->second].last = i;
+    }
+    return slots;
+}
+
+class Writer {
+public:
+    explicit Writer(int indent) : indent_(indent) {}
+
+    void value(const Tree& tree, int depth)
+    {
+        std::visit([&](const auto& v) { scalar_or_container(v, depth); }, tree.value);
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    void scalar_or_container(std::nullptr_t, int) { out_ += "null"; }
+    void scalar_or_container(bool v, int) { out_ += v ? "true" : "false"; }
+    void scalar_or_container(std::int64_t v, int) { out_ += std::to_string(v); }
+    void scalar_or_container(std::uint64_t v, int) { out_ += std::to_string(v); }
+    void scalar_or_container(double v, int) { write_double(out_, v); }
+    void scalar_or_container(const std::string& v, int) { write_string(out_, v); }
+
+    void scalar_or_container(const Tree::Array& items, int depth)
+    {
+        if (items.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out_ += ',';
+            break_line(depth + 1);
+            value(items[i], depth + 1);
+        }
+        break_line(depth);
+        out_ += ']';
+    }
+
+    void scalar_or_container(const Tree::Object& members, int depth)
+    {
+        if (members.empty()) {
+            out_ += "{}";
+            return;
+        }
+        std::vector<Slot> slots = distinct_keys(members);
+        out_ += '{';
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (i > 0) out_ += ',';
+            break_line(depth + 1);
+            write_string(out_, members[slots[i].first].key);
+            out_ += indent_ < 0 ? ":" : ": ";
+            value(members[slots[i].last].value, depth + 1);
+        }
+        break_line(depth);
+        out_ += '}';
+    }
+
+    void break_line(int depth)
+    {
+        if (indent_ < 0) return;
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(depth * indent_), ' ');
+    }
+
+    int indent_;
+    std::string out_;
+};
 
 std::string dump(const Tree& tree, int indent)
 {
-    try {
-        return to_ordered(tree).dump(indent, ' ', false, Ordered::error_handler_t::replace);
-    } catch (const std::exception&) {
-        return {};
-    }
+    Writer writer(indent);
+    writer.value(tree, 0);
+    return writer.take();
 }
 
 } // namespace

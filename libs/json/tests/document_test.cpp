@@ -1,5 +1,7 @@
 #include "test_records.hpp"
 
+#include "json/locate.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,14 @@ TEST(JsonDocument, InvalidUtf8IsReplacedNotRefused)
     auto decoded = parse<Continuation>("{\"token\":\"a\xC3(b\xFF\",\"x\xE2\x82\":1}");
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->token, "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+}
+
+TEST(JsonDocument, OwnPayloadsRefuseInvalidUtf8AtTheFirstBadByte)
+{
+    auto refused = decode_document_located<Continuation>("{\n \"token\":\"a\xC3(b\"}");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "invalid unicode code point at line 2 column 12");
+    EXPECT_TRUE(decode_document_located<Continuation>("{\"token\":\"\xC3\xA9\"}"));
 }
 
 TEST(JsonDocument, OnlyWhitespaceMayFollowTheDocument)

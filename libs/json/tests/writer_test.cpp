@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace json {
 namespace {
 
@@ -43,6 +45,25 @@ TEST(JsonWriter, PrettyUsesTwoSpacesAndNoFinalNewline)
     EXPECT_EQ(write_pretty(array({})), "[]");
     EXPECT_EQ(write_pretty(object({})), "{}");
     EXPECT_EQ(write_compact(Tree{}), "null");
+}
+
+TEST(JsonWriter, ARepeatedKeyKeepsItsFirstPlaceAndTakesTheLaterValue)
+{
+    Tree tree = object({
+        {"a", text("first")},
+        {"b", Tree{std::int64_t{1}}},
+        {"a", text("second")},
+        {"c", Tree{nullptr}},
+        {"b", Tree{std::int64_t{2}}},
+    });
+    EXPECT_EQ(write_compact(tree), R"({"a":"second","b":2,"c":null})");
+}
+
+TEST(JsonWriter, ControlCharactersAndNonFiniteNumbers)
+{
+    EXPECT_EQ(write_compact(text("\b\f\r\x1f")), R"("\b\f\r\u001f")");
+    EXPECT_EQ(write_compact(array({Tree{std::numeric_limits<double>::infinity()}, Tree{-0.5}, Tree{1e100}})),
+              "[null,-0.5,1e+100]");
 }
 
 TEST(JsonWriter, InvalidUtf8InAStringIsReplaced)

@@ -10,4 +10,4 @@ namespace layout::testing {
 // max-content all words on one line, a definite space fits as many words per line as it holds.
 MeasureFn word_boxes(std::vector<float> words, float line_height);
 
-}  // namespace layout::testing
+} // namespace layout::testing

@@ -15,4 +15,15 @@ std::string ActionError::text() const
     return message;
 }
 
+std::string_view ActionError::kind_name() const
+{
+    switch (kind) {
+    case Kind::Refused: return "refused";
+    case Kind::UnknownContract: return "unknown contract";
+    case Kind::Decode: return "decode";
+    case Kind::Document: return "document";
+    }
+    return "unknown";
+}
+
 } // namespace kesto_actions

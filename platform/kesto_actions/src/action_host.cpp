@@ -4,6 +4,10 @@
 #include "automerge/transaction.hpp"
 #include "kesto_runtime/log.hpp"
 
+#include <fmt/format.h>
+
+#include <string>
+
 namespace kesto_actions {
 namespace {
 
@@ -40,13 +44,17 @@ std::expected<DispatchReport, ActionError> ActionHost::dispatch_with_context(aut
                                                                              const ActionContext& context,
                                                                              const EncodedAction& action) const
 {
+    namespace log = kesto_runtime::log;
     auto result = dispatch(document, context, action, registry_);
     if (!result) {
-        logger().warn("action dispatch failed", {kesto_runtime::log::field("app_id", context.app_id),
-                                                 kesto_runtime::log::field("actor", context.actor),
-                                                 kesto_runtime::log::field("label", context.label),
-                                                 kesto_runtime::log::field("contract", action.contract),
-                                                 kesto_runtime::log::field("error", result.error().text())});
+        // Error messages may quote the payload (a decode error names the value it refused), so
+        // the log says what failed and where, never with what.
+        const ActionError& error = result.error();
+        std::string position;
+        if (error.position) position = fmt::format("line {} column {}", error.position->line, error.position->column);
+        logger().warn("action dispatch failed",
+                      {log::field("kind", error.kind_name()), log::field("contract", action.contract),
+                       log::field("path", error.path), log::field("position", position)});
     }
     return result;
 }

@@ -1,12 +1,14 @@
 #include "kesto_actions/humanize.hpp"
 
+#include "base/ascii.hpp"
+
 namespace kesto_actions {
 namespace {
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::ascii::is_lower;
+using base::ascii::is_upper;
+using base::ascii::to_lower;
+using base::ascii::to_upper;
 
 } // namespace
 

@@ -29,7 +29,11 @@ std::optional<std::filesystem::path> data_dir()
     return under_home(".local/share");
 }
 
-std::optional<std::filesystem::path> state_dir() { return under_home(".local/state"); }
+std::optional<std::filesystem::path> state_dir()
+{
+    if (auto dir = env_dir("XDG_STATE_HOME")) return dir;
+    return under_home(".local/state");
+}
 
 std::filesystem::path temp_dir()
 {

@@ -38,9 +38,17 @@ TEST(Locations, DataAndStateDirsFollowXdgAndHome)
         ScopedEnv data("XDG_DATA_HOME", "/data");
         EXPECT_EQ(data_dir().value(), "/data");
     }
-    EXPECT_EQ(state_dir().value(), "/home/u/.local/state");
+    {
+        ScopedEnv state("XDG_STATE_HOME", std::nullopt);
+        EXPECT_EQ(state_dir().value(), "/home/u/.local/state");
+    }
+    {
+        ScopedEnv state("XDG_STATE_HOME", "/state");
+        EXPECT_EQ(state_dir().value(), "/state");
+    }
     ScopedEnv no_home("HOME", "");
     ScopedEnv data("XDG_DATA_HOME", "rel");
+    ScopedEnv state("XDG_STATE_HOME", "rel");
     EXPECT_FALSE(data_dir().has_value());
     EXPECT_FALSE(state_dir().has_value());
 }

@@ -97,6 +97,12 @@ ClientBuilder& ClientBuilder::ca_file(std::string path)
     return *this;
 }
 
+ClientBuilder& ClientBuilder::proxy(std::string url)
+{
+    settings_.proxy = std::move(url);
+    return *this;
+}
+
 ClientBuilder& ClientBuilder::cancel_with(CancelToken token)
 {
     settings_.cancel = std::move(token);
@@ -115,6 +121,7 @@ std::expected<Client, HttpError> ClientBuilder::build() const
     if (!settings_.ca_file.empty() && ::access(settings_.ca_file.c_str(), R_OK) != 0) {
         return std::unexpected(invalid(fmt::format("CA file {} is not readable", settings_.ca_file)));
     }
+    if (settings_.proxy && !valid_header_value(*settings_.proxy)) return std::unexpected(invalid("proxy URL holds CR, LF or NUL"));
     if (!curl_ready()) return std::unexpected(invalid("libcurl failed to initialise"));
     auto state = std::make_shared<detail::ClientState>(settings_);
     if (!state->share) return std::unexpected(invalid("libcurl share handle unavailable"));

@@ -2,6 +2,8 @@
 
 #include "prepared_request.hpp"
 
+#include "base/ascii.hpp"
+
 #include <fmt/format.h>
 
 #include <string>
@@ -45,7 +47,7 @@ HttpError refused_redirect(CURL* easy)
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
     std::string_view url = target ? target : "";
     auto colon = url.find(':');
-    std::string scheme = colon == std::string_view::npos ? "unknown" : ascii_lower(std::string(url.substr(0, colon)));
+    std::string scheme = colon == std::string_view::npos ? "unknown" : base::ascii::to_lower(url.substr(0, colon));
     return {HttpError::Kind::UnsupportedScheme, fmt::format("{} (redirect)", scheme)};
 }
 

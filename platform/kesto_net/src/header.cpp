@@ -1,5 +1,7 @@
 #include "kesto_net/http/header.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 
 namespace kesto_net::http {
@@ -11,8 +13,6 @@ bool is_token_char(unsigned char c)
     if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -30,8 +30,7 @@ bool valid_header_value(std::string_view value)
 
 bool header_name_equals(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return base::ascii::equals_ignoring_case(a, b);
 }
 
 } // namespace kesto_net::http

@@ -2,6 +2,8 @@
 
 #include "kesto_net/http/form.hpp"
 
+#include "base/ascii.hpp"
+
 #include <fmt/format.h>
 
 #include <string_view>
@@ -30,14 +32,6 @@ std::string with_query(std::string_view url, const std::vector<std::pair<std::st
 
 } // namespace
 
-std::string ascii_lower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::expected<std::string, HttpError> final_url(const Request& request)
 {
     std::string text = with_query(request.url, request.query);
@@ -50,7 +44,7 @@ std::expected<std::string, HttpError> final_url(const Request& request)
     if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw_scheme, 0) != CURLUE_OK) {
         return std::unexpected(HttpError{HttpError::Kind::InvalidUrl, "no scheme"});
     }
-    std::string scheme = ascii_lower(CurlPtr<char>(raw_scheme).get());
+    std::string scheme = base::ascii::to_lower(CurlPtr<char>(raw_scheme).get());
     if (scheme != "http" && scheme != "https") {
         return std::unexpected(HttpError{HttpError::Kind::UnsupportedScheme, scheme});
     }

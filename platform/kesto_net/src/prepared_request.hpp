@@ -16,6 +16,4 @@ std::expected<std::string, HttpError> final_url(const Request& request);
 // The caller's headers in order, checked for request splitting, plus what the request needs.
 std::expected<CurlPtr<curl_slist>, HttpError> header_list(const Request& request);
 
-std::string ascii_lower(std::string text);
-
 } // namespace kesto_net::http::detail

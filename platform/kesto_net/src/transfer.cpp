@@ -11,13 +11,22 @@ namespace {
 
 constexpr int poll_slice_ms = 100;
 
+// The options the transfer is unsafe or wrong without: a libcurl that refuses one must not send.
+CURLcode restrict(CURL* easy, const ClientSettings& settings)
+{
+    CURLcode code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Through a proxy the tunnel's "200 Connection established" must not pass for the reply.
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (code == CURLE_OK && settings.proxy) code = curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy->c_str());
+    return code;
+}
+
 void configure(CURL* easy, const ClientState& state, const Request& request, const std::string& url,
                curl_slist* headers, Progress& progress, char* error_buffer)
 {
     const auto& settings = state.settings;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SHARE, state.share);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
@@ -67,6 +76,9 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
     std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
     if (!easy || !multi) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
     char error_buffer[CURL_ERROR_SIZE] = {};
+    if (CURLcode code = restrict(easy.get(), state.settings); code != CURLE_OK) {
+        return std::unexpected(HttpError{HttpError::Kind::InvalidSettings, curl_easy_strerror(code)});
+    }
     configure(easy.get(), state, request, *url, headers->get(), progress, error_buffer);
 
     curl_multi_add_handle(multi.get(), easy.get());

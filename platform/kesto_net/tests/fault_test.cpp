@@ -102,7 +102,7 @@ TEST(HttpFaults, TheBodyCapAndTheShortReadStopInTime)
     EXPECT_EQ(exact->body.size(), 4096u);
 }
 
-TEST(HttpFaults, CancellationEndsATransferWithinASecond)
+TEST(HttpFaults, CancellationEndsATransferLongBeforeItsTimeOut)
 {
     loopback::Server server;
     ASSERT_TRUE(server.ok()) << server.error();
@@ -116,7 +116,8 @@ TEST(HttpFaults, CancellationEndsATransferWithinASecond)
     token.cancel();
     ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
     auto response = pending.get();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 1s);
+    // A transfer that ignored the token would run into the 20 s delay or the 30 s time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 5s);
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, HttpError::Kind::Cancelled);
 

@@ -76,8 +76,9 @@ bool Logger::enabled(Level level) const
     return static_cast<spdlog::logger*>(sink_.get())->should_log(to_spdlog(level));
 }
 
-void Logger::write(Level level, std::string_view message, std::initializer_list<Field> fields) const
+void Logger::write(Level level, Message fixed, std::initializer_list<Field> fields) const
 {
+    const std::string_view message = fixed.text();
     {
         std::lock_guard lock(capture_mutex);
         if (capture_records) capture_records->push_back({target_, level, std::string(message), fields});

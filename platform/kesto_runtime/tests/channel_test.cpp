@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace kesto_runtime {
 namespace {
+
+// An end built from a bare state would not be counted among the senders.
+static_assert(!std::is_constructible_v<Sender<int>, std::shared_ptr<detail::ChannelState<int>>>);
+static_assert(!std::is_constructible_v<Receiver<int>, std::shared_ptr<detail::ChannelState<int>>>);
 
 using namespace std::chrono_literals;
 

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 namespace kesto_runtime::log {
 namespace {
+
+// Only a literal is a message: outside text cannot become one by accident.
+static_assert(std::is_convertible_v<const char (&)[6], Message>);
+static_assert(!std::is_convertible_v<std::string, Message>);
+static_assert(!std::is_convertible_v<std::string_view, Message>);
+static_assert(!std::is_convertible_v<const char*, Message>);
 
 TEST(Log, RendersFieldsAsKeyValue)
 {

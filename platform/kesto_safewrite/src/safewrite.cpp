@@ -8,25 +8,26 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <random>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace kesto_safewrite {
 namespace {
 
-std::atomic<testing::Fault> pending_fault{testing::Fault::None};
-
-bool take_fault(testing::Fault at)
-{
-    testing::Fault expected = at;
-    return pending_fault.compare_exchange_strong(expected, testing::Fault::None);
-}
-
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 using Fd = base::UniqueFd;
+
+WriteResult sync_folder(const std::filesystem::path& dir)
+{
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(last_error());
+    if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
+    return {};
+}
 
 WriteResult create_parents(const std::filesystem::path& dir)
 {
@@ -40,21 +41,30 @@ WriteResult create_parents(const std::filesystem::path& dir)
     if (dir.has_parent_path() && dir.parent_path() != dir) {
         if (auto made = create_parents(dir.parent_path()); !made) return made;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_error());
-    return {};
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        if (errno == EEXIST) return {};
+        return std::unexpected(last_error());
+    }
+    // The new folder's entry must reach the disk before a file inside it can count as saved.
+    return sync_folder(dir.parent_path());
 }
 
-std::string random_suffix()
+std::expected<std::string, std::error_code> random_suffix()
 {
-    std::random_device device;
-    std::array<std::uint8_t, 8> bytes{};
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
-    return base::to_hex(bytes);
+    try {
+        std::random_device device;
+        std::array<std::uint8_t, 8> bytes{};
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
+        return base::to_hex(bytes);
+    } catch (const std::system_error& error) {
+        return std::unexpected(error.code());
+    } catch (const std::exception&) {
+        return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
 }
 
 WriteResult write_all(int fd, base::ByteView bytes)
 {
-    if (take_fault(testing::Fault::Write)) return std::unexpected(std::make_error_code(std::errc::io_error));
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -63,14 +73,6 @@ WriteResult write_all(int fd, base::ByteView bytes)
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    return {};
-}
-
-WriteResult sync_folder(const std::filesystem::path& dir)
-{
-    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(last_error());
-    if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
     return {};
 }
 
@@ -96,11 +98,10 @@ WriteResult write_creating_parent_with_mode(const std::filesystem::path& path, b
     std::filesystem::path dir = path.parent_path();
     if (auto made = create_parents(dir); !made) return made;
 
-    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" + random_suffix());
+    auto suffix = random_suffix();
+    if (!suffix) return std::unexpected(suffix.error());
+    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" + *suffix);
     auto result = fill_temp(temp, bytes, mode);
-    if (result && take_fault(testing::Fault::Rename)) {
-        result = std::unexpected(std::make_error_code(std::errc::io_error));
-    }
     // rename replaces a link at the target instead of writing through it.
     if (result && ::rename(temp.c_str(), path.c_str()) != 0) result = std::unexpected(last_error());
     if (!result) {
@@ -114,7 +115,5 @@ WriteResult write_private(const std::filesystem::path& path, base::ByteView byte
 {
     return write_creating_parent_with_mode(path, bytes, 0600);
 }
-
-void testing::fail_next_write(Fault fault) { pending_fault = fault; }
 
 } // namespace kesto_safewrite

@@ -1,5 +1,6 @@
 #include "kesto_safewrite/safewrite.hpp"
 
+#include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -50,20 +51,31 @@ TEST(SafeWrite, LinkAtTargetIsReplacedNotFollowed)
     EXPECT_EQ(read_file(tmp / "target"), "new");
 }
 
-TEST(SafeWrite, ForcedFailureLeavesOldBytesAndNoTemporaryFile)
+TEST(SafeWrite, AFullDiskLeavesOldBytesAndNoTemporaryFile)
 {
-    for (auto fault : {testing::Fault::Write, testing::Fault::Rename}) {
-        test_support::TempDir tmp;
-        fs::path target = tmp / "file";
-        ASSERT_TRUE(write_private(target, base::as_bytes("old")).has_value());
-        testing::fail_next_write(fault);
+    test_support::TempDir tmp;
+    fs::path target = tmp / "file";
+    ASSERT_TRUE(write_private(target, base::as_bytes("old")).has_value());
+    {
+        test_support::ScopedFileSizeLimit disk_full(4);
         auto result = write_private(target, base::as_bytes("new bytes"));
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), std::errc::io_error);
-        EXPECT_EQ(read_file(target), "old");
-        EXPECT_EQ(entries_in(tmp.path()), 1u);
-        ASSERT_TRUE(write_private(target, base::as_bytes("later")).has_value()) << "fault is one-shot";
+        EXPECT_EQ(result.error(), std::errc::file_too_large);
     }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(entries_in(tmp.path()), 1u);
+    ASSERT_TRUE(write_private(target, base::as_bytes("later")).has_value());
+}
+
+TEST(SafeWrite, AFolderInTheWayFailsTheRenameAndLeavesNoTemporaryFile)
+{
+    test_support::TempDir tmp;
+    fs::path target = tmp / "file";
+    test_support::write_file(target / "inside", "kept");
+    auto result = write_private(target, base::as_bytes("new bytes"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(read_file(target / "inside"), "kept");
+    EXPECT_EQ(entries_in(tmp.path()), 1u);
 }
 
 TEST(SafeWrite, ParentThatIsAFileIsAnError)

@@ -8,7 +8,7 @@ std::mutex injected_mutex;
 std::optional<std::array<std::uint8_t, 32>> injected;
 } // namespace
 
-std::expected<SigningIdentity, std::string> unix::load()
+std::expected<SigningIdentity, std::string> host::load()
 {
     std::lock_guard lock(injected_mutex);
     if (!injected) return std::unexpected("no signing identity is available in this runtime");

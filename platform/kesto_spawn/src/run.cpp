@@ -8,12 +8,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -49,13 +51,6 @@ std::string duration_text(std::chrono::milliseconds timeout)
 {
     if (timeout.count() % 1000 == 0) return fmt::format("{} s", timeout.count() / 1000);
     return fmt::format("{} ms", timeout.count());
-}
-
-ExitStatus decode_status(int raw)
-{
-    if (WIFEXITED(raw)) return {WEXITSTATUS(raw), 0};
-    if (WIFSIGNALED(raw)) return {std::nullopt, WTERMSIG(raw)};
-    return {std::nullopt, 0};
 }
 
 int reap(pid_t pid)
@@ -147,7 +142,7 @@ int poll_timeout_ms(SteadyClock::time_point deadline)
 } // namespace
 
 std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args,
-                                      Limits limits)
+                                      Limits limits, std::stop_token stop)
 {
     const auto deadline = SteadyClock::now() + limits.timeout;
     if (program.empty()) return std::unexpected(SpawnError{SpawnError::Kind::NotRunnable, "empty program name"});
@@ -160,6 +155,10 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
     if (!out_pipe) return std::unexpected(out_pipe.error());
     auto err_pipe = open_pipe();
     if (!err_pipe) return std::unexpected(err_pipe.error());
+    // A stop request writes here, so that the wait below wakes for it.
+    auto stop_pipe = open_pipe();
+    if (!stop_pipe) return std::unexpected(stop_pipe.error());
+    if (::fcntl(stop_pipe->write.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(system_error("fcntl", errno));
 
     SpawnSetup setup;
     if (int e = setup.prepare(out_pipe->write.get(), err_pipe->write.get())) {
@@ -183,58 +182,72 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
     }
     out_pipe->write.reset();
     err_pipe->write.reset();
+    // glibc 2.36 declares pidfd_open without C linkage; the system call has none of that.
+    Fd child(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (child.get() < 0) {
+        int e = errno;
+        kill_group_and_reap(pid);
+        return std::unexpected(system_error("pidfd_open", e));
+    }
+    std::stop_callback on_stop(stop, [fd = stop_pipe->write.get()] {
+        char byte = 1;
+        [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+    });
 
     Output output;
     std::array<Stream, 2> streams{Stream{std::move(out_pipe->read), &output.stdout_bytes},
                                   Stream{std::move(err_pipe->read), &output.stderr_bytes}};
-    auto timed_out = [&] {
-        kill_group_and_reap(pid);
-        return std::unexpected(SpawnError{SpawnError::Kind::TimedOut, duration_text(limits.timeout)});
+    bool exited = false;
+    auto failed = [&](SpawnError error) {
+        if (!exited) kill_group_and_reap(pid); // once reaped, the pid may name someone else
+        return std::unexpected(std::move(error));
     };
 
-    while (streams[0].fd.get() >= 0 || streams[1].fd.get() >= 0) {
-        std::array<pollfd, 2> fds{};
+    while (!exited || streams[0].fd.get() >= 0 || streams[1].fd.get() >= 0) {
+        // Slots: the two streams while open, the child until it exits, the stop pipe.
+        std::array<pollfd, 4> fds{};
+        std::array<Stream*, 4> polled{};
         nfds_t count = 0;
-        std::array<Stream*, 2> polled{};
         for (auto& stream : streams) {
             if (stream.fd.get() < 0) continue;
             fds[count] = {stream.fd.get(), POLLIN, 0};
             polled[count++] = &stream;
         }
+        const nfds_t child_slot = exited ? fds.size() : count;
+        if (!exited) fds[count++] = {child.get(), POLLIN, 0};
+        const nfds_t stop_slot = count;
+        fds[count++] = {stop_pipe->read.get(), POLLIN, 0};
+
         int timeout_ms = poll_timeout_ms(deadline);
-        if (timeout_ms == 0) return timed_out();
+        if (timeout_ms == 0) return failed({SpawnError::Kind::TimedOut, duration_text(limits.timeout)});
         int ready = ::poll(fds.data(), count, timeout_ms);
-        if (ready < 0 && errno != EINTR) {
-            int e = errno;
-            kill_group_and_reap(pid);
-            return std::unexpected(system_error("poll", e));
+        if (ready < 0 && errno != EINTR) return failed(system_error("poll", errno));
+        if (ready <= 0) continue;
+        if (fds[stop_slot].revents != 0) return failed({SpawnError::Kind::Stopped, "stop requested"});
+        if (child_slot < count && fds[child_slot].revents != 0) {
+            // Read the status without reaping: the unreaped leader keeps its group id from being
+            // reused while what is left of the group is killed. Then reap.
+            siginfo_t info{};
+            if (::waitid(P_PIDFD, static_cast<id_t>(child.get()), &info, WEXITED | WNOWAIT) != 0)
+                return failed(system_error("waitid", errno));
+            ::killpg(pid, SIGKILL);
+            output.status = info.si_code == CLD_EXITED ? ExitStatus{info.si_status, 0}
+                                                       : ExitStatus{std::nullopt, info.si_status};
+            reap(pid);
+            exited = true;
+            continue;
         }
-        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
-            if (fds[i].revents == 0) continue;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (polled[i] == nullptr || fds[i].revents == 0) continue;
             switch (drain(*polled[i], limits.output_cap)) {
             case ReadResult::More: break;
             case ReadResult::Eof: polled[i]->fd.reset(); break;
             case ReadResult::OverCap:
-                kill_group_and_reap(pid);
-                return std::unexpected(
-                    SpawnError{SpawnError::Kind::OutputTooLarge, fmt::format("{} bytes", limits.output_cap)});
+                return failed({SpawnError::Kind::OutputTooLarge, fmt::format("{} bytes", limits.output_cap)});
             }
         }
     }
-
-    // Both pipes are closed; the child may still be running without them.
-    for (;;) {
-        int raw = 0;
-        pid_t done = ::waitpid(pid, &raw, WNOHANG);
-        if (done == pid) {
-            output.status = decode_status(raw);
-            return output;
-        }
-        if (done < 0 && errno != EINTR) return std::unexpected(system_error("waitpid", errno));
-        int timeout_ms = poll_timeout_ms(deadline);
-        if (timeout_ms == 0) return timed_out();
-        ::poll(nullptr, 0, std::min(timeout_ms, 5));
-    }
+    return output;
 }
 
 } // namespace kesto_spawn

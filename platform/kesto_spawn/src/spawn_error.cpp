@@ -9,6 +9,7 @@ std::string SpawnError::text() const
     switch (kind) {
     case Kind::NotRunnable: return fmt::format("not runnable: {}", detail);
     case Kind::TimedOut: return fmt::format("timed out after {}", detail);
+    case Kind::Stopped: return "stopped";
     case Kind::OutputTooLarge: return fmt::format("output exceeded the cap of {}", detail);
     case Kind::InvalidArgument: return fmt::format("invalid argument: {}", detail);
     case Kind::System: return fmt::format("process error: {}", detail);

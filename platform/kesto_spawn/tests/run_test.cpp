@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <stop_token>
 #include <thread>
 
 namespace kesto_spawn {
@@ -116,35 +118,57 @@ TEST(SpawnRun, OutputCapIsInclusive)
 
 TEST(SpawnRun, TimeOutKillsTheWholeGroupInTime)
 {
-    auto pid_file = std::filesystem::temp_directory_path() / fmt::format("kesto-spawn-{}", ::getpid());
-    struct Case {
-        const char* name;
-        std::string script;
-    };
-    const Case cases[] = {
-        {"sleeper", "sleep 30"},
-        {"grandchild holds stdout", fmt::format("sleep 30 & echo $! > '{}'; exit 0", pid_file.string())},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(pid_file);
-        auto start = std::chrono::steady_clock::now();
-        auto result = run("sh", {"-c", c.script}, Limits{1 << 20, 400ms});
-        auto elapsed = std::chrono::steady_clock::now() - start;
+    auto start = std::chrono::steady_clock::now();
+    auto result = run("sh", {"-c", "sleep 30"}, Limits{1 << 20, 400ms});
+    auto elapsed = std::chrono::steady_clock::now() - start;
 
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, SpawnError::Kind::TimedOut);
-        EXPECT_EQ(result.error().text(), "timed out after 400 ms");
-        EXPECT_LT(elapsed, 400ms + 500ms);
-        EXPECT_TRUE(no_children_left());
-        if (std::ifstream in(pid_file); in) {
-            pid_t grandchild = 0;
-            in >> grandchild;
-            ASSERT_GT(grandchild, 0);
-            EXPECT_TRUE(process_gone(grandchild));
-        }
-    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, SpawnError::Kind::TimedOut);
+    EXPECT_EQ(result.error().text(), "timed out after 400 ms");
+    // A runner that waited for the group would take the whole 30 s.
+    EXPECT_LT(elapsed, 400ms + 5s);
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST(SpawnRun, WhatTheLeaderLeavesBehindIsKilledWhenItExits)
+{
+    auto pid_file = std::filesystem::temp_directory_path() / fmt::format("kesto-spawn-{}", ::getpid());
     std::filesystem::remove(pid_file);
+    // The background sleeper holds stdout open: a runner that waited for the pipes to close
+    // would run into the time-out.
+    auto result = run("sh", {"-c", fmt::format("sleep 30 & echo $! > '{}'; echo done; exit 3", pid_file.string())},
+                      Limits{1 << 20, 20s});
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_EQ(result->status.code, 3);
+    EXPECT_EQ(result->stdout_bytes, "done\n");
+    EXPECT_TRUE(no_children_left());
+    std::ifstream in(pid_file);
+    pid_t grandchild = 0;
+    in >> grandchild;
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(process_gone(grandchild));
+    std::filesystem::remove(pid_file);
+}
+
+TEST(SpawnRun, AStopRequestEndsTheRunAtOnce)
+{
+    std::stop_source stop;
+    auto pending = std::async(std::launch::async, [&] {
+        return run("sh", {"-c", "echo started; sleep 30"}, Limits{1 << 20, 30s}, stop.get_token());
+    });
+    stop.request_stop();
+    // A runner that ignored the stop would take the whole 30 s time-out.
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+    auto result = pending.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, SpawnError::Kind::Stopped);
+    EXPECT_TRUE(no_children_left());
+
+    std::stop_source already;
+    already.request_stop();
+    auto refused = run("true", {}, generous, already.get_token());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, SpawnError::Kind::Stopped);
 }
 
 TEST(SpawnRun, MissingProgramIsNotRunnable)

@@ -53,10 +53,23 @@ Runtime::Runtime(RuntimeOptions options)
     for (std::size_t i = 0; i < count; ++i) {
         workers_.push_back(kesto_runtime::spawn_named(fmt::format("{}-{}", options.name, i),
                                                       [queue = queue_, stop = stop_.get_token()] { work(queue, stop); }));
+        worker_ids_.push_back(workers_.back().get_id());
     }
 }
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime()
+{
+    request_stop();
+    std::lock_guard lock(join_mutex_);
+    for (auto& worker : workers_) {
+        if (!worker.joinable()) continue;
+        if (worker.get_id() == std::this_thread::get_id()) {
+            worker.detach(); // destroyed by one of its own tasks: this worker ends after the task
+        } else {
+            worker.join();
+        }
+    }
+}
 
 bool Runtime::spawn(std::function<void()> task)
 {
@@ -65,21 +78,26 @@ bool Runtime::spawn(std::function<void()> task)
     return queue_->sender->try_send(std::move(task)).has_value();
 }
 
-void Runtime::shutdown()
+void Runtime::request_stop()
 {
     stop_.request_stop();
     sleeper_->stop();
-    {
-        std::lock_guard lock(queue_->sender_mutex);
-        queue_->sender.reset();
-    }
+    std::lock_guard lock(queue_->sender_mutex);
+    queue_->sender.reset();
+}
+
+bool Runtime::on_worker() const
+{
+    return std::ranges::find(worker_ids_, std::this_thread::get_id()) != worker_ids_.end();
+}
+
+void Runtime::shutdown()
+{
+    request_stop();
+    if (on_worker()) return;
+    std::lock_guard lock(join_mutex_);
     for (auto& worker : workers_) {
-        if (!worker.joinable()) continue;
-        if (worker.get_id() == std::this_thread::get_id()) {
-            worker.detach(); // shut down from one of its own tasks: this worker ends after the task
-        } else {
-            worker.join();
-        }
+        if (worker.joinable()) worker.join();
     }
 }
 

@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <latch>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace kesto_tasks {
 namespace {
@@ -49,12 +51,49 @@ TEST(TaskRuntime, RunsTasksConcurrentlyOnItsNamedWorkers)
     EXPECT_EQ(names, (std::set<std::string>{"ambro-skelda-0", "ambro-skelda-1"}));
 }
 
-TEST(TaskRuntime, BlockOnRunsOnTheCallingThread)
+TEST(TaskRuntime, ShutdownsAtOnceAllReturnAfterTheJoin)
 {
-    Runtime runtime;
-    auto caller = std::this_thread::get_id();
-    auto result = runtime.block_on([&] { return std::this_thread::get_id() == caller ? 42 : 0; });
-    EXPECT_EQ(result, 42);
+    Runtime runtime(pool(2));
+    std::latch running(2);
+    std::latch release(1);
+    std::atomic<int> finished = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(runtime.spawn([&] {
+            running.count_down();
+            release.wait();
+            ++finished;
+        }));
+    }
+    running.wait();
+    std::vector<std::future<int>> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.push_back(std::async(std::launch::async, [&] {
+            runtime.shutdown();
+            return finished.load();
+        }));
+    }
+    release.count_down();
+    for (auto& caller : callers) EXPECT_EQ(caller.get(), 2);
+}
+
+TEST(TaskRuntime, ShutdownFromATaskLeavesTheJoinToTheOwner)
+{
+    auto runtime = std::make_unique<Runtime>(pool(1));
+    std::latch shut(1);
+    std::latch release(1);
+    bool finished = false;
+    ASSERT_TRUE(runtime->spawn([&, raw = runtime.get()] {
+        raw->shutdown();
+        EXPECT_TRUE(raw->stop_token().stop_requested());
+        shut.count_down();
+        release.wait();
+        finished = true;
+    }));
+    shut.wait();
+    std::thread releaser([&] { release.count_down(); });
+    runtime.reset(); // must wait for the task that asked for the stop
+    EXPECT_TRUE(finished);
+    releaser.join();
 }
 
 TEST(TaskRuntime, ShutdownWakesSleepersAndRefusesNewTasks)

@@ -1,8 +1,6 @@
 #include "exchange.hpp"
 
-
-#include <kesto_net/http/header.hpp>
-#include <kesto_net/http/status.hpp>
+#include "base/ascii.hpp"
 
 #include <fmt/format.h>
 
@@ -64,14 +62,39 @@ std::optional<RecordedRequest> parse_head(std::string_view head)
 bool has_header(const Reply& reply, std::string_view name)
 {
     return std::any_of(reply.headers.begin(), reply.headers.end(),
-                       [&](const HeaderLine& h) { return kesto_net::http::header_name_equals(h.name, name); });
+                       [&](const HeaderLine& h) { return base::ascii::equals_ignoring_case(h.name, name); });
+}
+
+// The phrases of the statuses tests commonly script; a reply may name any other itself. The
+// server keeps its own table: it must not lean on the client it is there to test.
+std::string_view default_reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
 }
 
 std::string head_of(const Reply& reply, std::size_t announced_length)
 {
-    std::string_view reason = reply.reason;
-    if (reason.empty()) reason = kesto_net::http::canonical_reason(static_cast<std::uint16_t>(reply.status));
-    std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason.empty() ? "Status" : reason);
+    std::string_view reason = reply.reason.empty() ? default_reason(reply.status) : std::string_view(reply.reason);
+    std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason);
     for (const auto& header : reply.headers) head += fmt::format("{}: {}\r\n", header.name, header.value);
     if (!has_header(reply, "content-length") && !has_header(reply, "transfer-encoding")) {
         head += fmt::format("Content-Length: {}\r\n", announced_length);
@@ -177,7 +200,7 @@ bool write_reply(Connection& connection, const Reply& reply)
 bool wants_close(const RecordedRequest& request)
 {
     auto value = request.header("connection");
-    return (value && kesto_net::http::header_name_equals(*value, "close")) || request.version == "HTTP/1.0";
+    return (value && base::ascii::equals_ignoring_case(*value, "close")) || request.version == "HTTP/1.0";
 }
 
 } // namespace loopback

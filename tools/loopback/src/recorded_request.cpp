@@ -1,6 +1,6 @@
 #include "loopback/recorded_request.hpp"
 
-#include <kesto_net/http/header.hpp>
+#include "base/ascii.hpp"
 
 namespace loopback {
 
@@ -8,7 +8,7 @@ std::vector<std::string> RecordedRequest::values(std::string_view name) const
 {
     std::vector<std::string> found;
     for (const auto& header : headers) {
-        if (kesto_net::http::header_name_equals(header.name, name)) found.push_back(header.value);
+        if (base::ascii::equals_ignoring_case(header.name, name)) found.push_back(header.value);
     }
     return found;
 }
@@ -16,7 +16,7 @@ std::vector<std::string> RecordedRequest::values(std::string_view name) const
 std::optional<std::string> RecordedRequest::header(std::string_view name) const
 {
     for (const auto& header : headers) {
-        if (kesto_net::http::header_name_equals(header.name, name)) return header.value;
+        if (base::ascii::equals_ignoring_case(header.name, name)) return header.value;
     }
     return std::nullopt;
 }

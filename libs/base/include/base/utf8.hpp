@@ -9,6 +9,8 @@ namespace base::utf8 {
 inline constexpr char32_t replacement_character = U'\uFFFD';
 
 bool is_valid(std::string_view bytes);
+// Length of the longest well-formed prefix: the offset of the first bad byte, or the size.
+std::size_t valid_prefix(std::string_view bytes);
 
 // Replaces every maximal invalid subsequence with U+FFFD, as the WHATWG decoder does.
 std::string to_lossy(std::string_view bytes);

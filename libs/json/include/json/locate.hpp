@@ -19,11 +19,12 @@ std::optional<Position> locate(std::string_view text, std::span<const PathStep> 
 // one; right after the key for an unknown variant or a duplicate field; else as `locate`.
 std::optional<Position> locate_error(std::string_view text, const Error& error);
 
-// `decode_document` for small texts whose every error must name a position (action payloads).
+// `decode_document` for the program's own small payloads (actions, owner history): strict UTF-8,
+// and every error names a position.
 template <class T>
 std::expected<T, Error> decode_document_located(std::string_view text)
 {
-    auto decoded = decode_document<T>(text);
+    auto decoded = decode_document<T>(text, Utf8::strict);
     if (!decoded) decoded.error().position = locate_error(text, decoded.error());
     return decoded;
 }

@@ -13,7 +13,7 @@ std::optional<std::filesystem::path> env_dir(std::string_view name);
 // The user's local data directory: XDG_DATA_HOME, else ~/.local/share.
 std::optional<std::filesystem::path> data_dir();
 
-// The default state directory, ~/.local/state (callers consult XDG_STATE_HOME through env_dir).
+// The user's state directory: XDG_STATE_HOME, else ~/.local/state.
 std::optional<std::filesystem::path> state_dir();
 
 // TMPDIR when it is usable, else /tmp.

@@ -42,9 +42,15 @@ struct ChannelState {
 } // namespace detail
 
 template <class T>
+struct BoundedChannel;
+template <class T>
+struct UnboundedChannel;
+
+// Both ends come only from opening a channel: an end made from a bare state would not be counted
+// among the senders, and the receiver would see the channel close while it still sends.
+template <class T>
 class Sender {
 public:
-    explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
     Sender(const Sender& other) : state_(other.state_)
     {
         if (state_) {
@@ -103,13 +109,16 @@ private:
         state_.reset();
     }
 
+    friend struct BoundedChannel<T>;
+    friend struct UnboundedChannel<T>;
+    explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
+
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
 template <class T>
 class Receiver {
 public:
-    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&& other) noexcept
     {
@@ -167,6 +176,10 @@ private:
         state_->writable.notify_all();
         state_.reset();
     }
+
+    friend struct BoundedChannel<T>;
+    friend struct UnboundedChannel<T>;
+    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::ChannelState<T>> state_;
 };

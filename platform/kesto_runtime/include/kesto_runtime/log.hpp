@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -26,18 +27,32 @@ Field field(std::string_view key, const V& value)
 // "message key=value key2=\"with space\"": values that would break the key=value form are quoted.
 std::string render(std::string_view message, const std::vector<Field>& fields);
 
+// A log message is fixed text written at the call: only a string literal converts. Outside text
+// (errors, names, paths) goes in fields, where it is quoted and cannot pose as the message.
+class Message {
+public:
+    template <std::size_t N>
+    consteval Message(const char (&text)[N]) : text_(text, N - 1)
+    {
+    }
+    constexpr std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
 // One named logger per module ("ambro::app", "ambro::history_store"). Levels follow SPDLOG_LEVEL
 // (for example "warn,ambro::api=debug"); the default is info.
 class Logger {
 public:
     explicit Logger(std::string target);
 
-    void write(Level level, std::string_view message, std::initializer_list<Field> fields = {}) const;
-    void trace(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Trace, message, fields); }
-    void debug(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Debug, message, fields); }
-    void info(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Info, message, fields); }
-    void warn(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Warn, message, fields); }
-    void error(std::string_view message, std::initializer_list<Field> fields = {}) const { write(Level::Error, message, fields); }
+    void write(Level level, Message message, std::initializer_list<Field> fields = {}) const;
+    void trace(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Trace, message, fields); }
+    void debug(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Debug, message, fields); }
+    void info(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Info, message, fields); }
+    void warn(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Warn, message, fields); }
+    void error(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Error, message, fields); }
 
     bool enabled(Level level) const;
     const std::string& target() const { return target_; }

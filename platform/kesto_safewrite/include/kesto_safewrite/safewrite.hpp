@@ -13,21 +13,13 @@ namespace kesto_safewrite {
 
 using WriteResult = std::expected<void, std::error_code>;
 
-// Missing parent folders are created with mode 0700; the file gets exactly `mode`. The bytes go to a
-// new temporary file beside the target (never through a link), are synced, renamed over the target,
-// and the folder is synced. On failure the temporary file is removed and the target is untouched.
+// Missing parent folders are created with mode 0700, each synced into its parent; the file gets
+// exactly `mode`. The bytes go to a new temporary file beside the target (never through a link), are
+// synced, renamed over the target, and the folder is synced. On failure the temporary file is removed and the target is untouched.
 WriteResult write_creating_parent_with_mode(const std::filesystem::path& path, base::ByteView bytes,
                                             mode_t mode);
 
 // The same with mode 0600.
 WriteResult write_private(const std::filesystem::path& path, base::ByteView bytes);
-
-namespace testing {
-// Where a forced failure strikes. CI runs as root, which ignores permission bits, so tests cannot
-// make a write fail through modes alone.
-enum class Fault { None, Write, Rename };
-// The next write fails at the given step with EIO; the fault then clears itself.
-void fail_next_write(Fault fault);
-} // namespace testing
 
 } // namespace kesto_safewrite

@@ -12,11 +12,11 @@ struct SigningIdentity {
     std::array<std::uint8_t, 32> public_key;
 };
 
-namespace unix {
+namespace host {
 // The runtime's signing identity. This runtime has none of its own, so the answer is an error
 // unless a test has injected a key.
 std::expected<SigningIdentity, std::string> load();
-} // namespace unix
+} // namespace host
 
 namespace testing {
 void inject_public_key(std::optional<std::array<std::uint8_t, 32>> key);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ struct Output {
 };
 
 struct SpawnError {
-    enum class Kind { NotRunnable, TimedOut, OutputTooLarge, InvalidArgument, System };
+    enum class Kind { NotRunnable, TimedOut, Stopped, OutputTooLarge, InvalidArgument, System };
 
     Kind kind;
     std::string detail;
@@ -40,8 +41,10 @@ struct Limits {
 
 // Runs `program` (looked up on PATH unless it holds a '/') with `args` passed verbatim, no shell,
 // standard input from /dev/null, in a process group of its own. When the cap or the time-out is
-// hit, the whole group is killed with SIGKILL and the child reaped before the error returns.
+// hit, or `stop` is requested, the whole group is killed with SIGKILL and the child reaped before
+// the error returns. When the child exits, what is left of its group is killed too: a background
+// process holding the output open cannot keep the call waiting.
 std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args,
-                                      Limits limits);
+                                      Limits limits, std::stop_token stop = {});
 
 } // namespace kesto_spawn

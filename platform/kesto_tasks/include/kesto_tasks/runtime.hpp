@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace kesto_tasks {
@@ -34,14 +33,9 @@ public:
     // Queues a detached task; false once the runtime is shut down. A task that throws is logged.
     bool spawn(std::function<void()> task);
 
-    // Runs a call to completion on the calling thread, which waits for it either way.
-    template <class F>
-    std::invoke_result_t<F&> block_on(F&& call)
-    {
-        return std::invoke(call);
-    }
-
-    // Stops the token, wakes every sleeper, drops queued tasks and joins the workers. Idempotent.
+    // Stops the token, wakes every sleeper, drops queued tasks and joins the workers. Idempotent,
+    // and callers at once all return after the join. From inside a task it only requests the stop:
+    // a worker cannot join itself, and the outside caller that joins must still wait for that task.
     void shutdown();
 
     Sleeper& sleeper() { return *sleeper_; }
@@ -52,12 +46,16 @@ public:
 private:
     struct Queue;
     static void work(const std::shared_ptr<Queue>& queue, std::stop_token stop);
+    void request_stop();
+    bool on_worker() const;
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
     std::stop_source stop_;
     std::shared_ptr<Queue> queue_;
     std::vector<std::thread> workers_;
+    std::vector<std::thread::id> worker_ids_; // read without the lock while another caller joins
+    std::mutex join_mutex_;
 };
 
 } // namespace kesto_tasks

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kesto_net::http {
@@ -20,7 +21,10 @@ struct ClientSettings {
     std::size_t max_body_bytes = 32 * 1024 * 1024;
     long max_redirects = 10;
     std::string ca_file; // empty: the system's trust store
-    CancelToken cancel;  // ends every transfer of the client, now and later
+    // Unset: the proxy the environment names (http_proxy, https_proxy, no_proxy). Empty: no proxy,
+    // whatever the environment says. Else the proxy URL ("http://127.0.0.1:3128").
+    std::optional<std::string> proxy;
+    CancelToken cancel; // ends every transfer of the client, now and later
 };
 
 namespace detail {
@@ -51,6 +55,8 @@ public:
     ClientBuilder& max_body_bytes(std::size_t value);
     ClientBuilder& max_redirects(long value);
     ClientBuilder& ca_file(std::string path);
+    // See ClientSettings::proxy; "" turns the environment's proxy off.
+    ClientBuilder& proxy(std::string url);
     ClientBuilder& cancel_with(CancelToken token);
 
     std::expected<Client, HttpError> build() const;
