@@ -365,7 +365,7 @@ FetchLink spawn_fetch_worker(FetchServices services, const ThreadStarter& start_
         start_thread("ambro-fetch", std::move(body)).detach();
     } catch (const std::system_error& error) {
         kesto_runtime::log::Logger("ambro::api")
-            .error(fmt::format("failed to spawn the ambro-fetch worker thread: {}", error.what()));
+            .error("failed to spawn the ambro-fetch worker thread", {kesto_runtime::log::field("error", error.what())});
     }
     return FetchLink{std::move(requests.sender), std::move(events.receiver)};
 }

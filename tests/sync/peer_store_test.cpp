@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace ambro::sync {
@@ -93,8 +95,10 @@ TEST(PeerStore, RecordsRoundTripWithDefaultsAndNulls)
     EXPECT_FALSE(minimal.pending_approval);
     EXPECT_FALSE(minimal.revoked_at || minimal.last_sync_at || minimal.last_error);
 
-    kesto_safewrite::testing::fail_next_write(kesto_safewrite::testing::Fault::Write);
-    auto failed = save_peer_store(path, peers);
+    // A non-empty folder where the file should be makes the final rename fail.
+    auto blocked = dir / "blocked" / "grayjay-peers.json";
+    std::filesystem::create_directories(blocked / "inside");
+    auto failed = save_peer_store(blocked, peers);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text().rfind("peer store error: ", 0), 0u);
 }

@@ -112,7 +112,9 @@ bool Capture::contains(Level level, std::string_view message) const
 {
     auto all = records();
     return std::any_of(all.begin(), all.end(),
-                       [&](const Record& r) { return r.level == level && r.message == message; });
+                       [&](const Record& r) {
+                           return r.level == level && (r.message == message || render(r.message, r.fields) == message);
+                       });
 }
 
 } // namespace kesto_runtime::log

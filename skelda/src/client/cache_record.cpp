@@ -93,7 +93,7 @@ void Skelda::store_cache() const
     try {
         written = json::write_compact(json::Tree{std::move(record)});
     } catch (const std::exception& error) {
-        inner.log.error(fmt::format("Could not serialize cache. Error: {}", error.what()));
+        inner.log.error("Could not serialize cache", {kesto_runtime::log::field("error", error.what())});
         return;
     }
     inner.cache_store->save(written);

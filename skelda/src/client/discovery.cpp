@@ -102,7 +102,8 @@ std::expected<std::string, error::Error> http_request(const detail::SkeldaInner&
         }
         if (n == retries) break;
         auto delay = detail::retry_delay(n, 1000, 60000, 3);
-        inner.log.warn(fmt::format("Retry attempt #{}. Error: {}. Waiting {} ms", n + 1, message, delay));
+        inner.log.warn("Retry attempt", {kesto_runtime::log::field("attempt", n + 1), kesto_runtime::log::field("error", message),
+                                          kesto_runtime::log::field("waiting_ms", delay)});
         if (inner.sleeper().sleep_for(std::chrono::milliseconds(delay)) == kesto_tasks::Wake::Stopped) break;
     }
     if (!outcome) return std::unexpected(from_http_error(outcome.error()));
@@ -144,10 +145,10 @@ std::string Skelda::get_client_version(ClientType type) const
     auto now = inner.now_sec();
     if (client::fresh(slot.entry, now)) return slot.entry.data->version;
     if (!client::discovery_allowed(slot.entry, now)) {
-        inner.log.warn(fmt::format("falling back to hardcoded {} client version", name));
+        inner.log.warn("falling back to hardcoded client version", {kesto_runtime::log::field("client", name)});
         return std::string(client::fixed_client_version(type));
     }
-    inner.log.debug(fmt::format("getting {} client version", name));
+    inner.log.debug("getting client version", {kesto_runtime::log::field("client", name)});
 
     auto source = client::source_of(inner.settings, type);
     std::expected<std::string, error::Error> version =
@@ -166,7 +167,8 @@ std::string Skelda::get_client_version(ClientType type) const
     slot.entry.failed_version = std::string(detail::package_version);
     lock.unlock();
     store_cache();
-    inner.log.warn(fmt::format("{}, falling back to hardcoded {} client version", version.error().text(), name));
+    inner.log.warn("falling back to hardcoded client version",
+                   {kesto_runtime::log::field("client", name), kesto_runtime::log::field("error", version.error().text())});
     return std::string(client::fixed_client_version(type));
 }
 

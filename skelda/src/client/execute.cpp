@@ -48,7 +48,7 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
     if (!response) return std::unexpected(from_http_error(response.error()));
     attempt.status = response->status;
     attempt.text = response->text();
-    inner.log.debug(fmt::format("fetched {} bytes from YT", attempt.text.size()));
+    inner.log.debug("fetched from YT", {kesto_runtime::log::field("bytes", attempt.text.size())});
     return attempt;
 }
 
@@ -108,7 +108,8 @@ void send_report(const detail::SkeldaInner& inner, std::string_view operation, c
 
 void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error, std::uint32_t delay_ms)
 {
-    inner.log.warn(fmt::format("Retry attempt #{}. Error: {}. Waiting {} ms", attempt, error.text(), delay_ms));
+    inner.log.warn("Retry attempt", {kesto_runtime::log::field("attempt", attempt), kesto_runtime::log::field("error", error.text()),
+                                      kesto_runtime::log::field("waiting_ms", delay_ms)});
 }
 
 } // namespace skelda::client

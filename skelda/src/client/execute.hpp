@@ -76,7 +76,7 @@ std::expected<Record, error::Error> execute_request_ctx(const SkeldaQuery& query
                                                         DecodeMap decode_map, const RequestOptions& options = {})
 {
     const auto& inner = *query.client().inner();
-    inner.log.debug(fmt::format("getting {}({})", operation, id));
+    inner.log.debug("getting", {kesto_runtime::log::field("operation", operation), kesto_runtime::log::field("id", id)});
     const std::uint32_t retries = inner.settings.retries;
     std::optional<std::expected<MappedRecord<Record>, error::Error>> last;
     std::optional<SentAttempt> last_sent;

@@ -78,7 +78,7 @@ std::expected<std::string, error::Error> VisitorDataCache::get() const
             thread_local std::mt19937_64 random{std::random_device{}()};
             std::uniform_int_distribution<std::size_t> pick(0, state_->pool.size() - 1);
             std::string chosen = state_->pool[pick(random)];
-            state_->log.debug(fmt::format("visitor data {} picked from cache", chosen));
+            state_->log.debug("visitor data picked from cache", {kesto_runtime::log::field("visitor_data", chosen)});
             return chosen;
         }
     }
@@ -117,12 +117,13 @@ void VisitorDataCache::new_visitor_data(std::string visitor_data) const
     if (pool.size() >= state_->capacity) {
         auto excess = static_cast<std::ptrdiff_t>(pool.size() - state_->capacity);
         for (auto it = pool.begin(); it != pool.begin() + excess; ++it) {
-            state_->log.debug(fmt::format("visitor data {} removed from cache", *it));
+            state_->log.debug("visitor data removed from cache", {kesto_runtime::log::field("visitor_data", *it)});
         }
         pool.erase(pool.begin(), pool.begin() + excess);
     }
     pool.push_back(std::move(visitor_data));
-    state_->log.debug(fmt::format("visitor data {} added to cache ({} ids)", pool.back(), pool.size()));
+    state_->log.debug("visitor data added to cache",
+                      {kesto_runtime::log::field("visitor_data", pool.back()), kesto_runtime::log::field("ids", pool.size())});
 }
 
 void VisitorDataCache::remove_visitor_data(const std::string& visitor_data) const

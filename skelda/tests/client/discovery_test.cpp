@@ -57,13 +57,13 @@ TEST(ClientVersion, FailureBacksOffForAnHour)
     auto client = h.build();
     kesto_runtime::log::Capture logs;
     EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20241216.05.00");
-    EXPECT_TRUE(logs.contains(Level::Warn, "http status 404, falling back to hardcoded Desktop client version"));
+    EXPECT_TRUE(logs.contains(Level::Warn, R"(falling back to hardcoded client version client=Desktop error="http status 404")"));
     auto asked = h.server.requests().size();
 
     h.clock->advance(minutes(59));
     EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20241216.05.00");
     EXPECT_EQ(h.server.requests().size(), asked);
-    EXPECT_TRUE(logs.contains(Level::Warn, "falling back to hardcoded Desktop client version"));
+    EXPECT_TRUE(logs.contains(Level::Warn, "falling back to hardcoded client version client=Desktop"));
 
     h.clock->advance(minutes(2));
     client.get_client_version(ClientType::Desktop);
@@ -94,8 +94,8 @@ TEST(HttpRequest, RetriesOnlyBusyAndFailedStatuses)
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().debug(), "HttpStatus(503, \"\")");
     EXPECT_EQ(h.server.count("/busy"), 3u);
-    EXPECT_TRUE(logs.contains(Level::Warn, "Retry attempt #1. Error: 503 Service Unavailable. Waiting 1000 ms"));
-    EXPECT_TRUE(logs.contains(Level::Warn, "Retry attempt #2. Error: 503 Service Unavailable. Waiting 3000 ms"));
+    EXPECT_TRUE(logs.contains(Level::Warn, R"(Retry attempt attempt=1 error="503 Service Unavailable" waiting_ms=1000)"));
+    EXPECT_TRUE(logs.contains(Level::Warn, R"(Retry attempt attempt=2 error="503 Service Unavailable" waiting_ms=3000)"));
 
     auto missing = client::http_request(inner, kesto_net::http::Request::get(h.server.url("/missing")));
     ASSERT_FALSE(missing);

@@ -79,8 +79,8 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
     EXPECT_EQ(sent[2].header("X-Goog-EOM-Visitor-Id"), "Visitor3");
     EXPECT_TRUE(client.inner()->visitor_data.pool().empty());
     EXPECT_EQ(h.clock->sleeps(), (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, "Retry attempt #1. Error: http status 503: busy. Waiting 1000 ms"));
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, "Retry attempt #2. Error: http status 503: busy. Waiting 3000 ms"));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=1 error="http status 503: busy" waiting_ms=1000)"));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=2 error="http status 503: busy" waiting_ms=3000)"));
 }
 
 TEST(RequestRoad, NoRetriesStillDropsTheVisitorData)
@@ -189,11 +189,11 @@ TEST(SearchMapping, CountAndVisitorData)
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->visitor_data, "Own");
     EXPECT_TRUE(bare->items.items.empty());
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, "getting search(a)"));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, "getting operation=search id=a"));
 
     h.server.route("/web/youtubei/v1/browse", Reply::text(503, ""));
     (void)client.query().trending();
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, "getting trends()"));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Debug, R"(getting operation=trends id="")"));
 }
 
 } // namespace

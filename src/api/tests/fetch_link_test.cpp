@@ -100,7 +100,8 @@ TEST_F(FetchLinkTest, ThreadThatCannotStartLeavesAClosedLink)
     bool logged = false;
     for (const auto& record : capture.records()) {
         logged |= record.target == "ambro::api" && record.level == kesto_runtime::log::Level::Error &&
-                  record.message.starts_with("failed to spawn the ambro-fetch worker thread: ");
+                  record.message == "failed to spawn the ambro-fetch worker thread" && record.fields.size() == 1 &&
+                  record.fields[0].key == "error";
     }
     EXPECT_TRUE(logged);
     EXPECT_FALSE(link.events.recv());

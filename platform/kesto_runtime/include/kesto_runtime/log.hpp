@@ -78,6 +78,7 @@ public:
     Capture& operator=(const Capture&) = delete;
 
     std::vector<Record> records() const;
+    // True when a record of the level has this message, alone or rendered with its fields.
     bool contains(Level level, std::string_view message) const;
 };
 
