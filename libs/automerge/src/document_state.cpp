@@ -22,8 +22,12 @@ std::expected<void, Error> DocumentState::apply_change(Change change)
         return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
     }
     const ActorProgress& before = progress[change.actors[0]];
-    if (change.seq <= before.seq || (!change.ops.empty() && change.start_op <= before.max_op)) {
-        return std::unexpected(malformed("change reuses a sequence number or operation counter"));
+    // A gap would be saved as is, and the reference refuses such a document as out of order.
+    if (change.seq != before.seq + 1) {
+        return std::unexpected(malformed("change does not follow its author's previous sequence number"));
+    }
+    if (!change.ops.empty() && change.start_op <= before.max_op) {
+        return std::unexpected(malformed("change reuses an operation counter"));
     }
     std::vector<std::uint32_t> actor_map;
     actor_map.reserve(change.actors.size());

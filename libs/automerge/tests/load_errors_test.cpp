@@ -163,6 +163,54 @@ TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
     EXPECT_EQ(corrupted.error().code, ErrorCode::ChecksumMismatch);
 }
 
+// Hand-written change chunks of actor aa: one op, put "k" = 1 under the root.
+constexpr const char* first_change =
+    "856f4a83baaa6f9101200001aa0101000000061503340142025602570170027f016b017f017f14017f00";
+
+TEST(AutomergeLoadErrors, SequenceNumbersOfAnActorFollowEachOther)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> chunks;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"seq 1 then 2", {first_change,
+                          "856f4a833aee5d1e014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0202"
+                          "000000061503340142025602570170027f016b017f017f14017f00"},
+         true},
+        {"first change has seq 2",
+         {"856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00"},
+         false},
+        {"seq 1 then 3", {first_change,
+                          "856f4a833f9feffe014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0302"
+                          "000000061503340142025602570170027f016b017f017f14017f00"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Bytes bytes;
+        for (const char* chunk : c.chunks) {
+            auto part = *base::from_hex(chunk);
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        auto loaded = Document::load(bytes);
+        ASSERT_EQ(loaded.has_value(), c.loads) << (loaded ? "" : loaded.error().message);
+        if (loaded) {
+            EXPECT_TRUE(Document::load(loaded->save()));
+        } else {
+            EXPECT_EQ(loaded.error().code, ErrorCode::Malformed);
+        }
+        // One chunk at a time through an existing document: the gap is refused there too.
+        Document incremental(*ActorId::from_hex("bbbb"));
+        bool all = true;
+        for (const char* chunk : c.chunks) {
+            all = all && incremental.load_incremental(*base::from_hex(chunk)).has_value();
+        }
+        EXPECT_EQ(all, c.loads);
+    }
+}
+
 TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)
 {
     auto loaded = Document::load(sample_document());
