@@ -78,8 +78,12 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
         if (!change) {
             return std::unexpected(change.error());
         }
-        change->hash = chunk->hash;
-        change->chunk = write_chunk(ChunkType::Change, chunk->contents);
+        // Saving re-encodes every change; one encoded any other way would then change its hash and
+        // the saved document would fail its heads.
+        encode_change(*change);
+        if (change->hash != chunk->hash) {
+            return std::unexpected(malformed("change chunk is not canonically encoded"));
+        }
         changes.push_back(std::move(*change));
     }
     return state.apply_changes(std::move(changes));

@@ -211,6 +211,46 @@ TEST(AutomergeLoadErrors, SequenceNumbersOfAnActorFollowEachOther)
     }
 }
 
+TEST(AutomergeLoadErrors, OnlyCanonicallyEncodedChangesAreAccepted)
+{
+    // Two puts, "a" = 1 and "b" = 1; every other row encodes the same ops differently. Saved, such a
+    // change would be re-encoded, its hash would change and the document would fail its heads.
+    struct Case {
+        const char* name;
+        const char* hex;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"canonical", "856f4a8302516a4101230001aa0101000000061505340142025602570270027e01610162020201021401010200", true},
+        {"literal run", "856f4a8322ee2a8501240001aa0101000000061505340142035602570270027e01610162027e0101021401010200",
+         false},
+        {"null column written out",
+         "856f4a834521a1e601270001aa010100000007010215053401420256025702700200027e01610162020201021401010200", false},
+        {"unknown column",
+         "856f4a836232e81a01280001aa010100000007150534014202560257027002f003027e016101620202010214010102000200", false},
+        {"deflated column", "856f4a8304431b9e01250001aa0101000000061d0734014202560257027002ab634c644c0200020201021401010200",
+         false},
+        {"no insert column", "856f4a8328d3237201200001aa010100000005150542025602570270027e016101620201021401010200", false},
+        {"no pred column", "856f4a83c356f907011f0001aa010100000005150534014202560257027e0161016202020102140101", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = *base::from_hex(c.hex);
+        auto loaded = Document::load(bytes);
+        ASSERT_EQ(loaded.has_value(), c.loads) << (loaded ? "" : loaded.error().message);
+        if (loaded) {
+            auto reloaded = Document::load(loaded->save());
+            ASSERT_TRUE(reloaded) << reloaded.error().message;
+            EXPECT_EQ(reloaded->heads(), loaded->heads());
+            EXPECT_EQ(*loaded->change_chunk(loaded->heads()[0]), bytes);
+        } else {
+            EXPECT_EQ(loaded.error().code, ErrorCode::Malformed);
+        }
+        Document incremental(*ActorId::from_hex("bbbb"));
+        EXPECT_EQ(incremental.load_incremental(bytes).has_value(), c.loads);
+    }
+}
+
 TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)
 {
     auto loaded = Document::load(sample_document());
