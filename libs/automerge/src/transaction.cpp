@@ -2,7 +2,10 @@
 
 #include "automerge/document.hpp"
 
+#include "byte_reader.hpp"
 #include "document_state.hpp"
+
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,13 @@ struct PendingChange {
 std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view key, Action action,
                                               ScalarValue value)
 {
+    // Text that is not UTF-8 would be committed and saved, and the document would no longer load.
+    if (!base::utf8::is_valid(key)) {
+        return std::unexpected(malformed("key is not UTF-8"));
+    }
+    if (const auto* text = std::get_if<std::string>(&value); text && !base::utf8::is_valid(*text)) {
+        return std::unexpected(malformed("string value is not UTF-8"));
+    }
     auto target = resolve(*state, obj);
     if (!target) {
         return std::unexpected(target.error());
@@ -201,10 +211,13 @@ std::size_t Transaction::pending_ops() const
     return pending_ ? pending_->ops.size() : 0;
 }
 
-std::optional<ChangeHash> Transaction::commit(const CommitOptions& options)
+std::expected<std::optional<ChangeHash>, Error> Transaction::commit(const CommitOptions& options)
 {
     if (!pending_) {
-        return std::nullopt;
+        return std::unexpected(detail::closed());
+    }
+    if (options.message && !base::utf8::is_valid(*options.message)) {
+        return std::unexpected(detail::malformed("commit message is not UTF-8"));
     }
     auto pending = std::move(pending_);
     pending->state->in_transaction = false;

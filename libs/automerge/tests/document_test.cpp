@@ -30,7 +30,7 @@ void put(Document& document, const ObjId& obj, std::string_view key, ScalarValue
 {
     auto tx = document.transaction();
     ASSERT_TRUE(tx.put(obj, key, std::move(value)));
-    ASSERT_TRUE(tx.commit({std::nullopt, 0}));
+    ASSERT_TRUE(tx.commit({std::nullopt, 0}).value());
 }
 
 TEST(AutomergeDocument, EveryScalarKindSurvivesSaveAndLoad)
@@ -59,7 +59,7 @@ TEST(AutomergeDocument, EveryScalarKindSurvivesSaveAndLoad)
     for (std::size_t i = 0; i < values.size(); ++i) {
         ASSERT_TRUE(tx.put(nested, std::to_string(i), values[i]));
     }
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
 
     auto loaded = Document::load(document.save());
     ASSERT_TRUE(loaded) << loaded.error().message;
@@ -121,7 +121,7 @@ TEST(AutomergeDocument, CommitMakesOneChangeAndNoOpsMakeNone)
     ASSERT_TRUE(tx.put(ObjId::root(), "k", std::string("v")));
     ASSERT_TRUE(tx.delete_key(ObjId::root(), "missing"));
     EXPECT_EQ(tx.pending_ops(), 1u);
-    auto hash = tx.commit({"first", 0});
+    auto hash = tx.commit({"first", 0}).value();
     ASSERT_TRUE(hash);
     EXPECT_EQ(document.heads(), Heads{*hash});
     EXPECT_EQ(document.change_count(), 1u);
@@ -131,7 +131,7 @@ TEST(AutomergeDocument, CommitMakesOneChangeAndNoOpsMakeNone)
     ASSERT_TRUE(again.put(ObjId::root(), "k", std::string("v")));
     ASSERT_TRUE(again.delete_key(ObjId::root(), "missing"));
     EXPECT_EQ(again.pending_ops(), 0u);
-    EXPECT_FALSE(again.commit());
+    EXPECT_FALSE(again.commit().value());
     EXPECT_EQ(document.heads(), Heads{*hash});
     EXPECT_EQ(document.change_count(), 1u);
 }
@@ -149,7 +149,7 @@ TEST(AutomergeDocument, ConcurrentChangesMergeWithConflictsKept)
     {
         auto tx = left.transaction();
         ASSERT_TRUE(tx.delete_key(ObjId::root(), "doomed"));
-        ASSERT_TRUE(tx.commit());
+        ASSERT_TRUE(tx.commit().value());
     }
 
     Document merged_left = left;
@@ -185,7 +185,7 @@ TEST(AutomergeDocument, KeysComeInByteOrderAndDeletedKeysDisappear)
     }
     ASSERT_TRUE(tx.delete_key(ObjId::root(), "ab"));
     ASSERT_TRUE(tx.put(ObjId::root(), "a", "a literal is text, not a boolean"));
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     EXPECT_EQ(scalar(document.get(ObjId::root(), "a")), ScalarValue{std::string("a literal is text, not a boolean")});
     EXPECT_EQ(document.keys(ObjId::root()).value(), (std::vector<std::string>{"", "B", "a", "b", "\xc3\xa9"}));
     EXPECT_EQ(document.length(ObjId::root()).value(), 5u);
@@ -201,7 +201,7 @@ TEST(AutomergeDocument, UnknownObjectsAndClosedTransactionsAreErrors)
     auto tx = document.transaction();
     EXPECT_EQ(tx.put(unknown, "k", true).error().code, ErrorCode::InvalidObject);
     ASSERT_TRUE(tx.put(ObjId::root(), "k", true));
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     EXPECT_EQ(tx.put(ObjId::root(), "k", false).error().code, ErrorCode::TransactionClosed);
 
     auto open = document.transaction();
@@ -251,13 +251,65 @@ TEST(AutomergeDocument, LargeDocumentsUseDeflatedColumns)
     for (int i = 0; i < 2000; ++i) {
         ASSERT_TRUE(tx.put(map, "video-" + std::to_string(i), i % 2 == 0));
     }
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     auto saved = document.save();
     EXPECT_LT(saved.size(), 2000u * 4);
     auto loaded = Document::load(saved);
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->length(object(loaded->get(ObjId::root(), "ambro"))).value(), 2000u);
     EXPECT_EQ(loaded->save(), saved);
+}
+
+TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
+{
+    // A stray continuation byte, a truncated sequence, an overlong slash and an encoded surrogate.
+    const std::vector<std::string> invalid{"\x80", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80"};
+    enum class Where { PutKey, ObjectKey, DeleteKey, Value, Message };
+    for (const auto& text : invalid) {
+        for (Where where : {Where::PutKey, Where::ObjectKey, Where::DeleteKey, Where::Value, Where::Message}) {
+            SCOPED_TRACE(base::to_hex(base::as_bytes(text)) + " at " + std::to_string(static_cast<int>(where)));
+            Document document(actor('a'));
+            put(document, ObjId::root(), "kept", std::int64_t{1});
+            auto saved = document.save();
+            auto tx = document.transaction();
+            std::optional<Error> refused;
+            auto note = [&](const auto& result) {
+                if (!result) {
+                    refused = result.error();
+                }
+            };
+            switch (where) {
+            case Where::PutKey:
+                note(tx.put(ObjId::root(), text, true));
+                break;
+            case Where::ObjectKey:
+                note(tx.put_object(ObjId::root(), text, ObjType::Map));
+                break;
+            case Where::DeleteKey:
+                note(tx.delete_key(ObjId::root(), text));
+                break;
+            case Where::Value:
+                note(tx.put(ObjId::root(), "kept", text));
+                break;
+            case Where::Message:
+                ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+                note(tx.commit({text, 0}));
+                break;
+            }
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->code, ErrorCode::Malformed);
+            if (where != Where::Message) {
+                EXPECT_EQ(tx.pending_ops(), 0u);
+                ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+            }
+            // The transaction is still usable, and what it commits loads back.
+            ASSERT_TRUE(tx.commit({"valid", 0}).value());
+            auto loaded = Document::load(document.save());
+            ASSERT_TRUE(loaded) << loaded.error().message;
+            EXPECT_EQ(scalar(loaded->get(ObjId::root(), "kept")), ScalarValue{std::int64_t{2}});
+            EXPECT_NE(document.save(), saved);
+        }
+    }
 }
 
 } // namespace

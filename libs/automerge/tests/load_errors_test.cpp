@@ -141,7 +141,7 @@ TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(tx.put(ObjId::root(), "key-" + std::to_string(i), std::string(20, 'v')));
     }
-    auto hash = tx.commit({std::nullopt, 0}).value();
+    auto hash = tx.commit({std::nullopt, 0}).value().value();
     base::Bytes change = *document.change_chunk(hash);
 
     // Same magic and checksum, type 2, deflated contents: the checksum covers the inflated change.

@@ -36,6 +36,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
 
+    // Keys and string values must be UTF-8.
     std::expected<void, Error> put(const ObjId& obj, std::string_view key, ScalarValue value);
     std::expected<ObjId, Error> put_object(const ObjId& obj, std::string_view key, ObjType type);
     std::expected<void, Error> delete_key(const ObjId& obj, std::string_view key);
@@ -48,7 +49,8 @@ public:
 
     std::size_t pending_ops() const;
     // Makes one change of the pending operations; none pending makes no change and gives no hash.
-    std::optional<ChangeHash> commit(const CommitOptions& options = {});
+    // A message that is not UTF-8 is refused and leaves the transaction open.
+    std::expected<std::optional<ChangeHash>, Error> commit(const CommitOptions& options = {});
     void rollback();
 
 private:
