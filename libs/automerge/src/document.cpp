@@ -5,6 +5,7 @@
 #include "byte_reader.hpp"
 #include "chunk.hpp"
 #include "document_chunk.hpp"
+#include "document_reads.hpp"
 #include "document_state.hpp"
 
 #include <fmt/format.h>
@@ -42,15 +43,6 @@ namespace {
 Error transaction_open()
 {
     return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
-}
-
-std::expected<const MapObject*, Error> find_object(const DocumentState& state, const ObjId& obj)
-{
-    auto id = resolve(state, obj);
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    return state.ops.find(*id);
 }
 
 std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options)
@@ -95,17 +87,17 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
 
 Document::Document() : Document(ActorId::random()) {}
 
-Document::Document(ActorId actor) : state_(std::make_unique<detail::DocumentState>())
+Document::Document(ActorId actor) : state_(std::make_shared<detail::DocumentState>())
 {
     state_->actor = std::move(actor);
 }
 
-Document::Document(const Document& other) : state_(std::make_unique<detail::DocumentState>(*other.state_)) {}
+Document::Document(const Document& other) : state_(std::make_shared<detail::DocumentState>(*other.state_)) {}
 
 Document& Document::operator=(const Document& other)
 {
     if (this != &other) {
-        state_ = std::make_unique<detail::DocumentState>(*other.state_);
+        state_ = std::make_shared<detail::DocumentState>(*other.state_);
     }
     return *this;
 }
@@ -131,7 +123,7 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    auto next = std::make_unique<detail::DocumentState>(*state_);
+    auto next = std::make_shared<detail::DocumentState>(*state_);
     if (auto applied = detail::apply_chunks(*next, bytes, options); !applied) {
         return applied;
     }
@@ -185,7 +177,7 @@ std::expected<void, Error> Document::merge(const Document& other)
     if (missing.empty()) {
         return {};
     }
-    auto next = std::make_unique<detail::DocumentState>(*state_);
+    auto next = std::make_shared<detail::DocumentState>(*state_);
     if (auto applied = next->apply_changes(std::move(missing)); !applied) {
         return applied;
     }
@@ -200,65 +192,27 @@ Transaction Document::transaction()
 
 std::expected<std::optional<Value>, Error> Document::get(const ObjId& obj, std::string_view key) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    auto visible = state_->ops.visible(**object, key);
-    if (visible.empty()) {
-        return std::nullopt;
-    }
-    return detail::to_value(*state_, *visible.back());
+    return detail::get(*state_, obj, key);
 }
 
 std::expected<std::vector<Value>, Error> Document::get_all(const ObjId& obj, std::string_view key) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::vector<Value> values;
-    for (const auto* entry : state_->ops.visible(**object, key)) {
-        values.push_back(detail::to_value(*state_, *entry));
-    }
-    return values;
+    return detail::get_all(*state_, obj, key);
 }
 
 std::expected<std::vector<std::string>, Error> Document::keys(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::vector<std::string> keys;
-    for (const auto& [key, entries] : (*object)->props) {
-        if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); })) {
-            keys.push_back(key);
-        }
-    }
-    return keys;
+    return detail::keys(*state_, obj);
 }
 
 std::expected<std::size_t, Error> Document::length(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::size_t count = 0;
-    for (const auto& [key, entries] : (*object)->props) {
-        count += std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); }) ? 1 : 0;
-    }
-    return count;
+    return detail::length(*state_, obj);
 }
 
 std::expected<ObjType, Error> Document::object_type(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    return ObjType::Map;
+    return detail::object_type(*state_, obj);
 }
 
 std::optional<base::Bytes> Document::change_chunk(const ChangeHash& hash) const

@@ -312,5 +312,46 @@ TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
     }
 }
 
+TEST(AutomergeDocument, TransactionsNeverReachADocumentThatIsGone)
+{
+    enum class Fate { Destroyed, Replaced, Moved };
+    for (Fate fate : {Fate::Destroyed, Fate::Replaced, Fate::Moved}) {
+        SCOPED_TRACE(static_cast<int>(fate));
+        auto document = std::make_optional<Document>(actor('a'));
+        std::optional<Document> moved;
+        auto tx = std::make_optional<Transaction>(document->transaction());
+        ASSERT_TRUE(tx->put(ObjId::root(), "k", true));
+        switch (fate) {
+        case Fate::Destroyed:
+            document.reset();
+            break;
+        case Fate::Replaced:
+            *document = Document(actor('b'));
+            break;
+        case Fate::Moved:
+            moved.emplace(std::move(*document));
+            document.reset();
+            break;
+        }
+        if (fate == Fate::Moved) {
+            // The document lives on elsewhere, and so does its transaction.
+            ASSERT_TRUE(tx->put(ObjId::root(), "k2", true));
+            EXPECT_EQ(tx->keys(ObjId::root()).value().size(), 2u);
+            ASSERT_TRUE(tx->commit({std::nullopt, 0}).value());
+            EXPECT_EQ(moved->keys(ObjId::root()).value().size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(tx->put(ObjId::root(), "k2", true).error().code, ErrorCode::TransactionClosed);
+        EXPECT_EQ(tx->get(ObjId::root(), "k").error().code, ErrorCode::TransactionClosed);
+        EXPECT_EQ(tx->commit().error().code, ErrorCode::TransactionClosed);
+        tx.reset();
+        if (document) {
+            EXPECT_EQ(document->change_count(), 0u);
+            EXPECT_FALSE(document->get(ObjId::root(), "k").value());
+            EXPECT_TRUE(document->transaction().put(ObjId::root(), "k", true));
+        }
+    }
+}
+
 } // namespace
 } // namespace automerge

@@ -17,8 +17,9 @@ namespace automerge {
 class Document;
 
 namespace detail {
+struct DocumentState;
 struct PendingChange;
-}
+} // namespace detail
 
 struct CommitOptions {
     std::optional<std::string> message;
@@ -26,7 +27,8 @@ struct CommitOptions {
     std::optional<std::int64_t> time;
 };
 
-// Changes to one document; not committed when destroyed means rolled back.
+// Changes to one document; not committed when destroyed means rolled back. Once the document is
+// destroyed or assigned another one, every call is refused as closed.
 class Transaction {
 public:
     explicit Transaction(Document& document);
@@ -54,7 +56,11 @@ public:
     void rollback();
 
 private:
-    Document* document_;
+    std::expected<std::shared_ptr<detail::DocumentState>, Error> document() const;
+    // The document, while this transaction is still open.
+    std::expected<std::shared_ptr<detail::DocumentState>, Error> open() const;
+
+    std::weak_ptr<detail::DocumentState> state_;
     std::unique_ptr<detail::PendingChange> pending_;
 };
 
