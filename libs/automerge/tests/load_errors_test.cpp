@@ -145,7 +145,7 @@ TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
     base::Bytes change = *document.change_chunk(hash);
 
     // Same magic and checksum, type 2, deflated contents: the checksum covers the inflated change.
-    auto deflated = detail::deflate_raw(base::ByteView(change).subspan(contents_offset(change)));
+    auto deflated = *detail::deflate_raw(base::ByteView(change).subspan(contents_offset(change)));
     base::Bytes compressed(change.begin(), change.begin() + 8);
     compressed.push_back(2);
     detail::write_uleb(compressed, deflated.size());
