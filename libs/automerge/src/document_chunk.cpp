@@ -66,7 +66,8 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     std::vector<OpId> succ;
     for (const OpId& obj : ops.sorted_objects()) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
-            for (const auto& entry : entries) {
+            for (const MapEntry* entry_ptr : ops.sorted(entries)) {
+                const MapEntry& entry = *entry_ptr;
                 if (obj.counter == 0) {
                     obj_actor.append_null();
                     obj_ctr.append_null();

@@ -1,7 +1,5 @@
 #include "document_reads.hpp"
 
-#include <algorithm>
-
 namespace automerge::detail {
 
 namespace {
@@ -50,8 +48,9 @@ std::expected<std::vector<std::string>, Error> keys(const DocumentState& state, 
         return std::unexpected(object.error());
     }
     std::vector<std::string> keys;
+    keys.reserve((*object)->visible_keys);
     for (const auto& [key, entries] : (*object)->props) {
-        if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); })) {
+        if (!entries.visible.empty()) {
             keys.push_back(key);
         }
     }
@@ -64,11 +63,7 @@ std::expected<std::size_t, Error> length(const DocumentState& state, const ObjId
     if (!object) {
         return std::unexpected(object.error());
     }
-    std::size_t count = 0;
-    for (const auto& [key, entries] : (*object)->props) {
-        count += std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); }) ? 1 : 0;
-    }
-    return count;
+    return (*object)->visible_keys;
 }
 
 std::expected<ObjType, Error> object_type(const DocumentState& state, const ObjId& obj)

@@ -353,5 +353,61 @@ TEST(AutomergeDocument, TransactionsNeverReachADocumentThatIsGone)
     }
 }
 
+TEST(AutomergeDocument, OverwrittenKeysShowOnlyTheirLatestValues)
+{
+    enum class Case { Overwrites, ConflictThenResolve, RollbackRestores, ForkedCopiesStayApart };
+    for (Case c : {Case::Overwrites, Case::ConflictThenResolve, Case::RollbackRestores, Case::ForkedCopiesStayApart}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        Document document(actor('a'));
+        for (std::int64_t i = 0; i < 200; ++i) {
+            put(document, ObjId::root(), "k", i);
+        }
+        put(document, ObjId::root(), "other", true);
+        std::vector<ScalarValue> expected{std::int64_t{199}}; // the one visible value
+        switch (c) {
+        case Case::Overwrites:
+            break;
+        case Case::ConflictThenResolve: {
+            Document left = document.fork(actor('b'));
+            Document right = document.fork(actor('c'));
+            put(left, ObjId::root(), "k", std::string("left"));
+            put(right, ObjId::root(), "k", std::string("right"));
+            ASSERT_TRUE(document.merge(left));
+            ASSERT_TRUE(document.merge(right));
+            EXPECT_EQ(document.get_all(ObjId::root(), "k").value().size(), 2u);
+            put(document, ObjId::root(), "k", std::string("resolved"));
+            expected = {std::string("resolved")};
+            break;
+        }
+        case Case::RollbackRestores: {
+            auto tx = document.transaction();
+            ASSERT_TRUE(tx.put(ObjId::root(), "k", std::int64_t{-1}));
+            ASSERT_TRUE(tx.delete_key(ObjId::root(), "other"));
+            EXPECT_EQ(tx.length(ObjId::root()).value(), 1u);
+            tx.rollback();
+            break;
+        }
+        case Case::ForkedCopiesStayApart: {
+            Document copy = document.fork(actor('b'));
+            put(copy, ObjId::root(), "k", std::string("copy"));
+            put(document, ObjId::root(), "k", std::string("original"));
+            EXPECT_EQ(scalar(copy.get(ObjId::root(), "k")), ScalarValue{std::string("copy")});
+            expected = {std::string("original")};
+            break;
+        }
+        }
+        auto all = document.get_all(ObjId::root(), "k").value();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(std::get<ScalarValue>(all[0]), expected[0]);
+        EXPECT_EQ(document.keys(ObjId::root()).value(), (std::vector<std::string>{"k", "other"}));
+        EXPECT_EQ(document.length(ObjId::root()).value(), 2u);
+        auto loaded = Document::load(document.save());
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        EXPECT_EQ(loaded->save(), document.save());
+        EXPECT_EQ(scalar(loaded->get(ObjId::root(), "k")), expected[0]);
+        EXPECT_EQ(loaded->length(ObjId::root()).value(), 2u);
+    }
+}
+
 } // namespace
 } // namespace automerge
