@@ -39,13 +39,14 @@ Value to_value(const DocumentState& state, const MapEntry& entry)
 
 namespace {
 
-// Both would swap the state that the open transaction's undo log points into.
+// Both would change the state under the open transaction's undo log.
 Error transaction_open()
 {
     return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
 }
 
-std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options)
+std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options,
+                                        std::vector<AppliedOp>* undo)
 {
     if (bytes.size() > options.max_bytes) {
         return std::unexpected(Error{ErrorCode::TooLarge, "Automerge data exceeds the size limit"});
@@ -78,7 +79,7 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
         }
         changes.push_back(std::move(*change));
     }
-    return state.apply_changes(std::move(changes));
+    return state.apply_changes(std::move(changes), undo);
 }
 
 } // namespace
@@ -112,7 +113,7 @@ std::expected<Document, Error> Document::load(base::ByteView bytes, const LoadOp
         return std::unexpected(Error{ErrorCode::NotAutomerge, "not an Automerge document"});
     }
     Document document;
-    if (auto applied = detail::apply_chunks(*document.state_, bytes, options); !applied) {
+    if (auto applied = detail::apply_chunks(*document.state_, bytes, options, nullptr); !applied) {
         return std::unexpected(applied.error());
     }
     return document;
@@ -123,11 +124,12 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    auto next = std::make_shared<detail::DocumentState>(*state_);
-    if (auto applied = detail::apply_chunks(*next, bytes, options); !applied) {
+    // In place, so that the cost follows the new changes rather than the document.
+    detail::UndoRecord undo = state_->begin_undo();
+    if (auto applied = detail::apply_chunks(*state_, bytes, options, &undo.ops); !applied) {
+        state_->roll_back(undo);
         return applied;
     }
-    state_ = std::move(next);
     return {};
 }
 
@@ -177,11 +179,11 @@ std::expected<void, Error> Document::merge(const Document& other)
     if (missing.empty()) {
         return {};
     }
-    auto next = std::make_shared<detail::DocumentState>(*state_);
-    if (auto applied = next->apply_changes(std::move(missing)); !applied) {
+    detail::UndoRecord undo = state_->begin_undo();
+    if (auto applied = state_->apply_changes(std::move(missing), &undo.ops); !applied) {
+        state_->roll_back(undo);
         return applied;
     }
-    state_ = std::move(next);
     return {};
 }
 

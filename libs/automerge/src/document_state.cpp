@@ -13,7 +13,7 @@ bool DocumentState::deps_present(const Change& change) const
     return std::all_of(change.deps.begin(), change.deps.end(), [&](const ChangeHash& dep) { return has(dep); });
 }
 
-std::expected<void, Error> DocumentState::apply_change(Change change)
+std::expected<void, Error> DocumentState::apply_change(Change change, std::vector<AppliedOp>* undo)
 {
     if (has(change.hash)) {
         return {};
@@ -50,6 +50,9 @@ std::expected<void, Error> DocumentState::apply_change(Change change)
         if (!applied) {
             return std::unexpected(applied.error());
         }
+        if (undo) {
+            undo->push_back(std::move(*applied));
+        }
     }
     record_change(std::move(change));
     return {};
@@ -72,7 +75,7 @@ void DocumentState::record_change(Change change)
     history.push_back(std::move(change));
 }
 
-std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes)
+std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo)
 {
     // Kahn's algorithm over the dependencies still missing, so any arrival order is linear.
     std::unordered_map<ChangeHash, std::vector<std::size_t>, ChangeHashHash> blocked;
@@ -97,7 +100,7 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
         ++applied_count;
         ChangeHash hash = changes[i].hash;
         if (!has(hash)) {
-            if (auto applied = apply_change(std::move(changes[i])); !applied) {
+            if (auto applied = apply_change(std::move(changes[i]), undo); !applied) {
                 return applied;
             }
         }
@@ -116,6 +119,27 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
         return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
     }
     return {};
+}
+
+UndoRecord DocumentState::begin_undo() const
+{
+    return UndoRecord{{}, history.size(), ops.actors().size(), heads, progress, max_op};
+}
+
+void DocumentState::roll_back(UndoRecord& undo)
+{
+    for (auto it = undo.ops.rbegin(); it != undo.ops.rend(); ++it) {
+        ops.undo(*it);
+    }
+    undo.ops.clear();
+    while (history.size() > undo.history_size) {
+        by_hash.erase(history.back().hash);
+        history.pop_back();
+    }
+    ops.actors().truncate(undo.actor_count);
+    heads = std::move(undo.heads);
+    progress = std::move(undo.progress);
+    max_op = undo.max_op;
 }
 
 } // namespace automerge::detail

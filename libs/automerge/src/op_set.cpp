@@ -15,6 +15,14 @@ std::uint32_t ActorTable::intern(const ActorId& actor)
     return it->second;
 }
 
+void ActorTable::truncate(std::size_t count)
+{
+    while (actors_.size() > count) {
+        index_.erase(actors_.back());
+        actors_.pop_back();
+    }
+}
+
 std::optional<std::uint32_t> ActorTable::find(const ActorId& actor) const
 {
     auto it = index_.find(actor);

@@ -39,6 +39,8 @@ public:
     std::optional<std::uint32_t> find(const ActorId& actor) const;
     const ActorId& operator[](std::uint32_t index) const { return actors_[index]; }
     std::size_t size() const { return actors_.size(); }
+    // Forgets the actors interned after the first `count`.
+    void truncate(std::size_t count);
 
 private:
     std::vector<ActorId> actors_;

@@ -251,6 +251,45 @@ TEST(AutomergeLoadErrors, OnlyCanonicallyEncodedChangesAreAccepted)
     }
 }
 
+TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
+{
+    // The document holds actor aa's first change ("k" = 1); each input applies a valid change of a
+    // new actor cc (seq 1, "n" = 1) before a bad one.
+    const std::string from_cc = "856f4a83b1ebb17201200001cc0101000000061503340142025602570170027f016e017f017f14017f00";
+    struct Case {
+        const char* name;
+        std::string hex;
+        ErrorCode code;
+    };
+    const std::vector<Case> cases{
+        {"then a sequence gap", from_cc + "856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00",
+         ErrorCode::Malformed},
+        {"then a missing dependency",
+         from_cc + "856f4a835e1c14f6014001" + std::string(64, '0') +
+             "01dd0101000000061503340142025602570170027f016b017f017f14017f00",
+         ErrorCode::MissingDependency},
+        {"then a counter", from_cc + counter_change, ErrorCode::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = Document::load(*base::from_hex(first_change));
+        ASSERT_TRUE(document) << document.error().message;
+        auto heads = document->heads();
+        auto saved = document->save();
+        auto loaded = document->load_incremental(*base::from_hex(c.hex));
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().code, c.code) << loaded.error().message;
+        EXPECT_EQ(document->heads(), heads);
+        EXPECT_EQ(document->change_count(), 1u);
+        EXPECT_EQ(document->keys(ObjId::root()).value(), std::vector<std::string>{"k"});
+        EXPECT_EQ(document->save(), saved);
+        // Nothing of the failed input lingers: the same valid change applies afresh.
+        ASSERT_TRUE(document->load_incremental(*base::from_hex(from_cc)));
+        EXPECT_EQ(document->keys(ObjId::root()).value(), (std::vector<std::string>{"k", "n"}));
+        EXPECT_TRUE(Document::load(document->save()));
+    }
+}
+
 TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)
 {
     auto loaded = Document::load(sample_document());
