@@ -6,6 +6,7 @@
 #include "column_encoders.hpp"
 #include "column_spec.hpp"
 #include "op_decoding.hpp"
+#include "op_set.hpp"
 
 #include "base/utf8.hpp"
 
@@ -101,7 +102,7 @@ std::expected<std::vector<ChangeOp>, Error> decode_ops(const ColumnSet& columns,
     DeltaDecoder pred_ctr(columns.get(column::pred_ctr));
     std::vector<ChangeOp> ops;
     while (!fields.done() || !pred_group.done()) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        if (auto taken = limits.take(sizeof(ChangeOp) + applied_op_memory); !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);

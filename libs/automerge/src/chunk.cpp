@@ -136,7 +136,7 @@ std::expected<base::Bytes, Error> inflate_raw(base::ByteView data, Limits& limit
             return std::unexpected(malformed("compressed data does not inflate"));
         }
         std::size_t produced = buffer.size() - stream.avail_out;
-        if (auto taken = limits.take_inflated(produced); !taken) {
+        if (auto taken = limits.take(produced); !taken) {
             inflateEnd(&stream);
             return std::unexpected(taken.error());
         }

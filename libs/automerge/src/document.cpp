@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <new>
 #include <iterator>
 
 namespace automerge {
@@ -45,13 +46,24 @@ Error transaction_open()
     return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
 }
 
+// Allocation failure is one more limit reached, never an exception through the API.
+template <typename Action>
+auto out_of_memory_as_error(Action action) -> decltype(action())
+{
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(Error{ErrorCode::TooLarge, "not enough memory for the Automerge data"});
+    }
+}
+
 std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options,
                                         std::vector<AppliedOp>* undo)
 {
     if (bytes.size() > options.max_bytes) {
         return std::unexpected(Error{ErrorCode::TooLarge, "Automerge data exceeds the size limit"});
     }
-    Limits limits(options.max_bytes);
+    Limits limits(options.max_bytes, bytes.size());
     ByteReader reader(bytes);
     std::vector<Change> changes;
     while (!reader.done()) {
@@ -112,11 +124,13 @@ std::expected<Document, Error> Document::load(base::ByteView bytes, const LoadOp
     if (bytes.empty()) {
         return std::unexpected(Error{ErrorCode::NotAutomerge, "not an Automerge document"});
     }
-    Document document;
-    if (auto applied = detail::apply_chunks(*document.state_, bytes, options, nullptr); !applied) {
-        return std::unexpected(applied.error());
-    }
-    return document;
+    return detail::out_of_memory_as_error([&]() -> std::expected<Document, Error> {
+        Document document;
+        if (auto applied = detail::apply_chunks(*document.state_, bytes, options, nullptr); !applied) {
+            return std::unexpected(applied.error());
+        }
+        return document;
+    });
 }
 
 std::expected<void, Error> Document::load_incremental(base::ByteView bytes, const LoadOptions& options)
@@ -126,7 +140,8 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
     }
     // In place, so that the cost follows the new changes rather than the document.
     detail::UndoRecord undo = state_->begin_undo();
-    if (auto applied = detail::apply_chunks(*state_, bytes, options, &undo.ops); !applied) {
+    auto applied = detail::out_of_memory_as_error([&] { return detail::apply_chunks(*state_, bytes, options, &undo.ops); });
+    if (!applied) {
         state_->roll_back(undo);
         return applied;
     }
@@ -170,21 +185,24 @@ std::expected<void, Error> Document::merge(const Document& other)
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    std::vector<detail::Change> missing;
-    for (const auto& change : other.state_->history) {
-        if (!state_->has(change.hash)) {
-            missing.push_back(change);
+    return detail::out_of_memory_as_error([&]() -> std::expected<void, Error> {
+        std::vector<detail::Change> missing;
+        for (const auto& change : other.state_->history) {
+            if (!state_->has(change.hash)) {
+                missing.push_back(change);
+            }
         }
-    }
-    if (missing.empty()) {
-        return {};
-    }
-    detail::UndoRecord undo = state_->begin_undo();
-    if (auto applied = state_->apply_changes(std::move(missing), &undo.ops); !applied) {
-        state_->roll_back(undo);
+        if (missing.empty()) {
+            return {};
+        }
+        detail::UndoRecord undo = state_->begin_undo();
+        auto applied =
+            detail::out_of_memory_as_error([&] { return state_->apply_changes(std::move(missing), &undo.ops); });
+        if (!applied) {
+            state_->roll_back(undo);
+        }
         return applied;
-    }
-    return {};
+    });
 }
 
 Transaction Document::transaction()

@@ -113,6 +113,14 @@ struct DocOp {
     std::vector<ColumnOpId> succ;
 };
 
+// One operation of a rebuilt change: a stored op, or a delete known only as a successor.
+struct RebuiltOp {
+    std::uint64_t counter = 0;
+    std::size_t source = 0; // the stored op, or for a delete the first op it deleted
+    bool is_delete = false;
+    std::vector<OpId> pred;
+};
+
 struct DocChange {
     std::uint32_t actor = 0;
     std::uint64_t seq = 0;
@@ -141,7 +149,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
     std::vector<DocChange> rows;
     while (!(actor.done() && seq.done() && max_op.done() && time.done() && message.done() && deps_group.done() &&
              extra.done())) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        if (auto taken = limits.take(sizeof(DocChange) + sizeof(Change)); !taken) {
             return std::unexpected(taken.error());
         }
         DocChange row;
@@ -168,7 +176,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
         if (!count) {
             return std::unexpected(count.error());
         }
-        if (auto taken = limits.take_rows(count->value_or(0)); !taken) {
+        if (auto taken = limits.take(count->value_or(0), sizeof(std::uint64_t) + sizeof(ChangeHash)); !taken) {
             return std::unexpected(taken.error());
         }
         for (std::uint64_t i = 0; i < count->value_or(0); ++i) {
@@ -186,7 +194,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
             return std::unexpected(raw.error());
         }
         row.extra.assign(raw->bytes.begin(), raw->bytes.end());
-        if (auto taken = limits.take_copied(row.extra.size() + (row.message ? row.message->size() : 0)); !taken) {
+        if (auto taken = limits.take(2, row.extra.size() + (row.message ? row.message->size() : 0)); !taken) {
             return std::unexpected(taken.error());
         }
         rows.push_back(std::move(row));
@@ -210,7 +218,9 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     DeltaDecoder succ_ctr(columns.get(column::succ_ctr));
     std::vector<DocOp> ops;
     while (!fields.done() || !id_actor.done() || !id_ctr.done() || !succ_group.done()) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
+        if (auto taken = limits.take(sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64);
+            !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);
@@ -236,17 +246,10 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     return ops;
 }
 
-// One operation of a rebuilt change: a stored op, or a delete known only as a successor.
-struct RebuiltOp {
-    std::uint64_t counter = 0;
-    std::size_t source = 0; // the stored op, or for a delete the first op it deleted
-    bool is_delete = false;
-    std::vector<OpId> pred;
-};
 
 // Rebuilds the operations of every change from the stored ops and their successors.
 std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
-                                                                     std::size_t actor_count)
+                                                                     std::size_t actor_count, Limits& limits)
 {
     std::unordered_map<OpId, std::size_t, OpIdHash> index;
     index.reserve(ops.size());
@@ -273,6 +276,11 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
                 }
                 preds[target->second].push_back(key_of(ops[i].id));
                 continue;
+            }
+            if (!deletes.contains(key_of(s))) {
+                if (auto taken = limits.take(2 * sizeof(RebuiltOp) + sizeof(ChangeOp) + 64); !taken) {
+                    return std::unexpected(taken.error());
+                }
             }
             auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}});
             if (!inserted && !same_place(i, del->second.source)) {
@@ -423,7 +431,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (!ops) {
         return std::unexpected(ops.error());
     }
-    auto by_actor = rebuild_ops(*ops, actors.size());
+    auto by_actor = rebuild_ops(*ops, actors.size(), limits);
     if (!by_actor) {
         return std::unexpected(by_actor.error());
     }
@@ -503,6 +511,9 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
             is_dep[dep] = true;
         }
         encode_change(change);
+        if (auto taken = limits.take(change.chunk.size()); !taken) {
+            return std::unexpected(taken.error());
+        }
     }
     Heads heads;
     for (std::size_t i = 0; i < rows->size(); ++i) {

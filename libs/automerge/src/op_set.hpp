@@ -56,6 +56,10 @@ struct MapEntry {
     std::vector<OpId> succ;
 };
 
+// What an applied operation costs the document beyond its key and value: its entry, its slot in
+// the op id index and a share of its key's node.
+inline constexpr std::size_t applied_op_memory = sizeof(MapEntry) + 96;
+
 // Everything written under one key, in the order it was applied, and apart from it the few
 // entries still visible, so that a key overwritten many times costs no more to read or write.
 struct KeyEntries {

@@ -164,7 +164,7 @@ TEST(AutomergeColumns, AColumnThatCannotBeDeflatedIsStoredWhole)
         chunk.insert(chunk.end(), data.begin(), data.end());
         ByteReader reader(chunk);
         ColumnSet columns;
-        Limits limits(1 << 20);
+        Limits limits(1 << 20, chunk.size());
         ASSERT_TRUE(columns.read_meta(reader));
         ASSERT_TRUE(columns.read_data(reader, limits));
         EXPECT_TRUE(reader.done());

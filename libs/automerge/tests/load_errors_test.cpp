@@ -290,6 +290,24 @@ TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
     }
 }
 
+TEST(AutomergeLoadErrors, RunsThatStandForMillionsOfOperationsEndInTooLarge)
+{
+    // Runs of 2^22 and 2^26 puts of "k" under the root: 54 bytes that would decode into 4 and 64
+    // million operations, hundreds of MiB to GiB. Under every cap the load stops after a few MiB.
+    const std::vector<const char*> chunks{
+        "856f4a832efaebf7012c0001aa0101000000051506340442055605700580808002016b80808002808080020180808002008080800200",
+        "856f4a83e28801b8012c0001aa0101000000051506340442055605700580808020016b80808020808080200180808020008080802000",
+    };
+    for (const char* hex : chunks) {
+        for (std::size_t cap : {LoadOptions{}.max_bytes, std::size_t{4} << 20, std::size_t{1} << 10}) {
+            SCOPED_TRACE(cap);
+            auto loaded = Document::load(*base::from_hex(hex), {cap});
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error().code, ErrorCode::TooLarge) << loaded.error().message;
+        }
+    }
+}
+
 TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)
 {
     auto loaded = Document::load(sample_document());
