@@ -8,7 +8,6 @@
 #include "op_decoding.hpp"
 #include "op_set.hpp"
 
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <map>
@@ -190,7 +189,7 @@ std::expected<Change, Error> decode_change(base::ByteView contents, Limits& limi
     }
     if (!message->empty()) {
         std::string_view text = base::as_text(*message);
-        if (!base::utf8::is_valid(text)) {
+        if (!is_utf8(text)) {
             return std::unexpected(malformed("change message is not UTF-8"));
         }
         change.message = std::string(text);

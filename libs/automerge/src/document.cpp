@@ -96,6 +96,24 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
 
 } // namespace
 
+std::expected<Change, Error> decode_recorded(const Change& recorded)
+{
+    // The chunk was checked when the change arrived: no cap beyond the memory it already took.
+    Limits limits(SIZE_MAX, SIZE_MAX);
+    ByteReader reader(recorded.chunk);
+    auto chunk = read_chunk(reader, limits);
+    if (!chunk) {
+        return std::unexpected(chunk.error());
+    }
+    auto change = decode_change(chunk->contents, limits);
+    if (!change) {
+        return std::unexpected(change.error());
+    }
+    change->hash = recorded.hash;
+    change->chunk = recorded.chunk;
+    return change;
+}
+
 } // namespace detail
 
 Document::Document() : Document(ActorId::random()) {}
@@ -189,7 +207,11 @@ std::expected<void, Error> Document::merge(const Document& other)
         std::vector<detail::Change> missing;
         for (const auto& change : other.state_->history) {
             if (!state_->has(change.hash)) {
-                missing.push_back(change);
+                auto decoded = detail::decode_recorded(change);
+                if (!decoded) {
+                    return std::unexpected(decoded.error());
+                }
+                missing.push_back(std::move(*decoded));
             }
         }
         if (missing.empty()) {

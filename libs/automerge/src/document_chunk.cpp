@@ -119,6 +119,7 @@ struct RebuiltOp {
     std::size_t source = 0; // the stored op, or for a delete the first op it deleted
     bool is_delete = false;
     std::vector<OpId> pred;
+    std::string key; // a delete's own copy: the stored op's key moves into its change
 };
 
 struct DocChange {
@@ -278,11 +279,12 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
                 continue;
             }
             if (!deletes.contains(key_of(s))) {
-                if (auto taken = limits.take(2 * sizeof(RebuiltOp) + sizeof(ChangeOp) + 64); !taken) {
+                if (auto taken = limits.take(2 * sizeof(RebuiltOp) + sizeof(ChangeOp) + 64 + ops[i].fields.key.size());
+                    !taken) {
                     return std::unexpected(taken.error());
                 }
             }
-            auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}});
+            auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}, ops[i].fields.key});
             if (!inserted && !same_place(i, del->second.source)) {
                 return std::unexpected(malformed("successor in another place"));
             }
@@ -291,7 +293,7 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
     }
     std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i])});
+        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i]), {}});
     }
     for (auto& [id, del] : deletes) {
         by_actor[id.actor].push_back(std::move(del));
@@ -445,7 +447,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     for (std::size_t actor = 0; actor < actors.size(); ++actor) {
         auto& list = changes_of[actor];
         std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
-        const auto& actor_ops = (*by_actor)[actor];
+        auto& actor_ops = (*by_actor)[actor];
         std::size_t next = 0;
         std::uint64_t previous_seq = 0;
         for (std::size_t row_index : list) {
@@ -474,16 +476,22 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
                 return ChangeOpId{id.counter, it->second};
             };
             for (std::size_t k = first; k < next; ++k) {
-                const RebuiltOp& rebuilt = actor_ops[k];
+                RebuiltOp& rebuilt = actor_ops[k];
                 if (rebuilt.counter != change.start_op + (k - first)) {
                     return std::unexpected(malformed("operation counters of a change are not contiguous"));
                 }
-                const DocOp& source = (*ops)[rebuilt.source];
+                DocOp& source = (*ops)[rebuilt.source];
                 ChangeOp op;
                 op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
-                op.key = source.fields.key;
-                op.action = rebuilt.is_delete ? Action::Delete : source.fields.action;
-                op.value = rebuilt.is_delete ? ScalarValue{Null{}} : source.fields.value;
+                // Each stored op becomes one change op: its strings move. Deletes took copies.
+                if (rebuilt.is_delete) {
+                    op.key = std::move(rebuilt.key);
+                    op.action = Action::Delete;
+                } else {
+                    op.key = std::move(source.fields.key);
+                    op.action = source.fields.action;
+                    op.value = std::move(source.fields.value);
+                }
                 for (const auto& pred : rebuilt.pred) {
                     op.pred.push_back(local_id(pred));
                 }

@@ -46,7 +46,7 @@ std::expected<void, Error> DocumentState::apply_change(Change change, std::vecto
                 return std::unexpected(malformed("operation overwrites a later operation"));
             }
         }
-        auto applied = ops.apply(id, doc_id(op.obj), op.key, op.action, op.value, pred);
+        auto applied = ops.apply(id, doc_id(op.obj), std::move(op.key), op.action, std::move(op.value), pred);
         if (!applied) {
             return std::unexpected(applied.error());
         }
@@ -60,10 +60,11 @@ std::expected<void, Error> DocumentState::apply_change(Change change, std::vecto
 
 void DocumentState::record_change(Change change)
 {
+    change.drop_ops();
     ActorProgress& after = progress[change.actors[0]];
     after.seq = change.seq;
     after.last_change = change.hash;
-    if (!change.ops.empty()) {
+    if (change.op_count() != 0) {
         after.max_op = change.max_op();
         max_op = std::max(max_op, change.max_op());
     }
@@ -77,6 +78,11 @@ void DocumentState::record_change(Change change)
 
 std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo)
 {
+    std::size_t op_count = 0;
+    for (const auto& change : changes) {
+        op_count += change.ops.size();
+    }
+    ops.reserve(op_count);
     // Kahn's algorithm over the dependencies still missing, so any arrival order is linear.
     std::unordered_map<ChangeHash, std::vector<std::size_t>, ChangeHashHash> blocked;
     std::vector<std::size_t> missing(changes.size(), 0);

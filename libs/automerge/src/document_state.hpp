@@ -67,6 +67,8 @@ struct DocumentState {
     void roll_back(UndoRecord& undo);
 };
 
+// A recorded change with its operations decoded again from its chunk.
+std::expected<Change, Error> decode_recorded(const Change& recorded);
 // The op id of an object of the document; `InvalidObject` when there is none.
 std::expected<OpId, Error> resolve(const DocumentState& state, const ObjId& obj);
 Value to_value(const DocumentState& state, const MapEntry& entry);

@@ -112,7 +112,8 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         return std::unexpected(malformed("duplicate operation id"));
     }
     auto& props = object->second.props;
-    auto prop = props.find(key);
+    auto hint = props.lower_bound(key);
+    auto prop = hint != props.end() && hint->first == key ? hint : props.end();
     for (const auto& p : pred) {
         auto target = index_.find(p);
         if (target == index_.end() || prop == props.end() || target->second.key != &prop->second) {
@@ -122,7 +123,7 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
     AppliedOp applied{obj, prop, id, false, {}};
     if (action != Action::Delete) {
         if (prop == props.end()) {
-            prop = props.emplace(std::move(key), KeyEntries{}).first;
+            prop = props.emplace_hint(hint, std::move(key), KeyEntries{});
         }
         KeyEntries& entries = prop->second;
         auto index = static_cast<std::uint32_t>(entries.entries.size());
@@ -148,6 +149,11 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         }
     }
     return applied;
+}
+
+void OpSet::reserve(std::size_t more_ops)
+{
+    index_.reserve(index_.size() + more_ops);
 }
 
 void OpSet::undo(const AppliedOp& applied)

@@ -103,6 +103,7 @@ public:
     std::expected<AppliedOp, Error> apply(const OpId& id, const OpId& obj, std::string key, Action action,
                                           ScalarValue value, std::span<const OpId> pred);
     void undo(const AppliedOp& applied);
+    void reserve(std::size_t more_ops);
 
     // The entries under `key` that nothing overwrote, in op id order.
     std::vector<const MapEntry*> visible(const MapObject& object, std::string_view key) const;

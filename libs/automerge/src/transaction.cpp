@@ -6,7 +6,6 @@
 #include "document_reads.hpp"
 #include "document_state.hpp"
 
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +38,10 @@ std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view
                                               ScalarValue value)
 {
     // Text that is not UTF-8 would be committed and saved, and the document would no longer load.
-    if (!base::utf8::is_valid(key)) {
+    if (!detail::is_utf8(key)) {
         return std::unexpected(malformed("key is not UTF-8"));
     }
-    if (const auto* text = std::get_if<std::string>(&value); text && !base::utf8::is_valid(*text)) {
+    if (const auto* text = std::get_if<std::string>(&value); text && !detail::is_utf8(*text)) {
         return std::unexpected(malformed("string value is not UTF-8"));
     }
     auto target = resolve(*state, obj);
@@ -248,7 +247,7 @@ std::expected<std::optional<ChangeHash>, Error> Transaction::commit(const Commit
     if (!state) {
         return std::unexpected(state.error());
     }
-    if (options.message && !base::utf8::is_valid(*options.message)) {
+    if (options.message && !detail::is_utf8(*options.message)) {
         return std::unexpected(detail::malformed("commit message is not UTF-8"));
     }
     auto pending = std::move(pending_);
