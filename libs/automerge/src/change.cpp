@@ -147,6 +147,7 @@ void encode_change(Change& change)
     }
     base::Bytes data;
     write_columns(encode_ops(change), contents, data);
+    contents.reserve(contents.size() + data.size() + change.extra.size());
     contents.insert(contents.end(), data.begin(), data.end());
     contents.insert(contents.end(), change.extra.begin(), change.extra.end());
     change.chunk = write_chunk(ChunkType::Change, contents, &change.hash);

@@ -9,9 +9,13 @@ void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::
                    std::size_t deflate_above, std::optional<base::Bytes> (*deflate)(base::ByteView))
 {
     std::size_t count = 0;
+    std::size_t total = 0;
     for (const auto& column : columns) {
         count += column.data.empty() ? 0 : 1;
+        total += column.data.size();
     }
+    // Large columns would otherwise be copied at every doubling of `data`.
+    data.reserve(data.size() + total);
     write_uleb(meta, count);
     for (auto& column : columns) {
         if (column.data.empty()) {

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <new>
 #include <iterator>
+#include <new>
 
 namespace automerge {
 

@@ -468,6 +468,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
             }
             std::unordered_map<std::uint32_t, std::uint32_t> local{{static_cast<std::uint32_t>(actor), 0}};
             change.actors.push_back(actors[actor]);
+            change.ops.reserve(next - first);
             auto local_id = [&](const OpId& id) {
                 auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
                 if (inserted) {
