@@ -60,13 +60,13 @@ function(ambro_test name)
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# ambro_fuzz(name SOURCES ... LIBS ... [SECONDS n] [CORPUS dir])
+# ambro_fuzz(name SOURCES ... LIBS ... [SECONDS n] [CORPUS dir] [ARGS libFuzzer flags...])
 # Built only in the fuzz preset; each target runs for a bounded time as a `fuzz` test.
 function(ambro_fuzz name)
   if(NOT AMBRO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "SECONDS;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;CORPUS" "SOURCES;LIBS;ARGS" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 10)
   endif()
@@ -82,7 +82,7 @@ function(ambro_fuzz name)
   endif()
   add_test(NAME ${name}
            COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
-                   -print_final_stats=1 ${work} ${seeds})
+                   -print_final_stats=1 ${F_ARGS} ${work} ${seeds})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
 

@@ -135,7 +135,7 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
                                                      .expected = FileIdentity{info.st_dev, info.st_ino},
                                                      .enforce_private_mode = true});
     if (!bytes) return recovery_store(path, bytes.error());
-    auto document = automerge::Document::load(*bytes);
+    auto document = automerge::Document::load(*bytes, {history_file_limit});
     if (!document) return recovery_store(path, document.error().message);
     return OwnerHistoryStore{std::move(*document), std::move(path), false};
 }

@@ -7,9 +7,8 @@
 // Any bytes: load fails cleanly, or what loaded saves and loads back to the same heads and keys.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    automerge::LoadOptions options;
-    options.max_bytes = std::size_t{1} << 20;
-    auto loaded = automerge::Document::load({data, size}, options);
+    // The default cap: the load's own memory budget must keep it within the fuzzer's limits.
+    auto loaded = automerge::Document::load({data, size});
     if (!loaded) {
         return 0;
     }

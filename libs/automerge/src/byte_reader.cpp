@@ -1,5 +1,7 @@
 #include "byte_reader.hpp"
 
+#include "base/utf8.hpp"
+
 #include <fmt/format.h>
 
 namespace automerge::detail {
@@ -12,6 +14,15 @@ Error truncated(std::string_view what)
 Error malformed(std::string_view what)
 {
     return {ErrorCode::Malformed, fmt::format("malformed Automerge data: {}", what)};
+}
+
+bool is_utf8(std::string_view text)
+{
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+        ++ascii;
+    }
+    return ascii == text.size() || base::utf8::is_valid(text.substr(ascii));
 }
 
 void write_uleb(base::Bytes& out, std::uint64_t value)

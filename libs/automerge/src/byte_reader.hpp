@@ -12,6 +12,8 @@
 namespace automerge::detail {
 
 Error truncated(std::string_view what);
+// Whether `text` is UTF-8; keys and values are mostly ASCII, which is checked a byte at a time here.
+bool is_utf8(std::string_view text);
 Error malformed(std::string_view what);
 
 void write_uleb(base::Bytes& out, std::uint64_t value);

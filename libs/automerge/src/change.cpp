@@ -6,8 +6,8 @@
 #include "column_encoders.hpp"
 #include "column_spec.hpp"
 #include "op_decoding.hpp"
+#include "op_set.hpp"
 
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <map>
@@ -101,7 +101,7 @@ std::expected<std::vector<ChangeOp>, Error> decode_ops(const ColumnSet& columns,
     DeltaDecoder pred_ctr(columns.get(column::pred_ctr));
     std::vector<ChangeOp> ops;
     while (!fields.done() || !pred_group.done()) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        if (auto taken = limits.take(sizeof(ChangeOp) + applied_op_memory); !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);
@@ -147,6 +147,7 @@ void encode_change(Change& change)
     }
     base::Bytes data;
     write_columns(encode_ops(change), contents, data);
+    contents.reserve(contents.size() + data.size() + change.extra.size());
     contents.insert(contents.end(), data.begin(), data.end());
     contents.insert(contents.end(), change.extra.begin(), change.extra.end());
     change.chunk = write_chunk(ChunkType::Change, contents, &change.hash);
@@ -189,7 +190,7 @@ std::expected<Change, Error> decode_change(base::ByteView contents, Limits& limi
     }
     if (!message->empty()) {
         std::string_view text = base::as_text(*message);
-        if (!base::utf8::is_valid(text)) {
+        if (!is_utf8(text)) {
             return std::unexpected(malformed("change message is not UTF-8"));
         }
         change.message = std::string(text);

@@ -38,12 +38,20 @@ struct Change {
     std::optional<std::string> message;
     Heads deps; // ascending
     std::vector<ChangeOp> ops;
+    std::uint64_t dropped_ops = 0; // ops applied and then dropped: the chunk still holds them
     base::Bytes extra;
     ChangeHash hash{};
     base::Bytes chunk; // the uncompressed change chunk
 
     // The counter of the last op; start_op - 1 for a change without ops.
-    std::uint64_t max_op() const { return start_op + ops.size() - 1; }
+    std::uint64_t max_op() const { return start_op + ops.size() + dropped_ops - 1; }
+    std::uint64_t op_count() const { return ops.size() + dropped_ops; }
+    // Once applied, a document needs only the change's chunk and metadata.
+    void drop_ops()
+    {
+        dropped_ops += ops.size();
+        ops = {};
+    }
 };
 
 // Sorts the other actors and the preds into canonical order, then fills `chunk` and `hash`.

@@ -79,20 +79,40 @@ base::Bytes write_chunk(ChunkType type, base::ByteView contents, ChangeHash* has
     return out;
 }
 
-base::Bytes deflate_raw(base::ByteView data)
+std::optional<base::Bytes> deflate_raw(base::ByteView data)
 {
     z_stream stream{};
     // Raw deflate (no zlib header), as the format stores it. The fastest level: saves run on every
     // change, and repetitive columns compress almost as well as at the default level.
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return std::nullopt;
+    }
+    // zlib counts in 32 bits: larger data goes through in steps.
+    constexpr std::size_t step = std::size_t{1} << 30;
     base::Bytes out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
+    std::size_t in_pos = 0;
+    std::size_t out_pos = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (out_pos == out.size()) {
+            out.resize(out.size() * 2 + 64);
+        }
+        std::size_t in_take = std::min(data.size() - in_pos, step);
+        std::size_t out_take = std::min(out.size() - out_pos, step);
+        stream.next_in = const_cast<Bytef*>(data.data() + in_pos);
+        stream.avail_in = static_cast<uInt>(in_take);
+        stream.next_out = out.data() + out_pos;
+        stream.avail_out = static_cast<uInt>(out_take);
+        status = deflate(&stream, in_pos + in_take == data.size() ? Z_FINISH : Z_NO_FLUSH);
+        in_pos += in_take - stream.avail_in;
+        out_pos += out_take - stream.avail_out;
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            deflateEnd(&stream);
+            return std::nullopt;
+        }
+    }
     deflateEnd(&stream);
+    out.resize(out_pos);
     return out;
 }
 
@@ -116,7 +136,7 @@ std::expected<base::Bytes, Error> inflate_raw(base::ByteView data, Limits& limit
             return std::unexpected(malformed("compressed data does not inflate"));
         }
         std::size_t produced = buffer.size() - stream.avail_out;
-        if (auto taken = limits.take_inflated(produced); !taken) {
+        if (auto taken = limits.take(produced); !taken) {
             inflateEnd(&stream);
             return std::unexpected(taken.error());
         }

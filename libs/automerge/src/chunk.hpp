@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 
 namespace automerge::detail {
 
@@ -23,7 +24,8 @@ std::expected<Chunk, Error> read_chunk(ByteReader& reader, Limits& limits);
 // The whole chunk (magic, checksum, type, length, contents); `hash` receives the chunk's hash.
 base::Bytes write_chunk(ChunkType type, base::ByteView contents, ChangeHash* hash = nullptr);
 
-base::Bytes deflate_raw(base::ByteView data);
+// Nothing when zlib fails.
+std::optional<base::Bytes> deflate_raw(base::ByteView data);
 std::expected<base::Bytes, Error> inflate_raw(base::ByteView data, Limits& limits);
 
 } // namespace automerge::detail

@@ -1,6 +1,5 @@
 #include "column_decoders.hpp"
 
-#include "base/utf8.hpp"
 
 #include <bit>
 #include <type_traits>
@@ -20,7 +19,7 @@ std::expected<T, Error> RleDecoder<T>::read_value()
             return std::unexpected(bytes.error());
         }
         std::string_view text = base::as_text(*bytes);
-        if (!base::utf8::is_valid(text)) {
+        if (!is_utf8(text)) {
             return std::unexpected(malformed("string column holds invalid UTF-8"));
         }
         return std::string(text);
@@ -193,7 +192,7 @@ std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw)
     }
     case static_cast<std::uint8_t>(ValueType::String): {
         std::string_view text = base::as_text(raw.bytes);
-        if (!base::utf8::is_valid(text)) {
+        if (!is_utf8(text)) {
             return std::unexpected(malformed("string value holds invalid UTF-8"));
         }
         return std::string(text);

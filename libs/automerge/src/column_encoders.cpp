@@ -167,7 +167,8 @@ base::Bytes BooleanEncoder::finish()
 
 void ValueEncoder::append(const ScalarValue& value)
 {
-    base::Bytes encoded;
+    // Written straight into the raw column; the metadata needs the length written.
+    const std::size_t start = raw_.size();
     ValueType type = ValueType::Null;
     std::visit(
         [&](const auto& v) {
@@ -178,30 +179,29 @@ void ValueEncoder::append(const ScalarValue& value)
                 type = v ? ValueType::True : ValueType::False;
             } else if constexpr (std::is_same_v<V, std::int64_t>) {
                 type = ValueType::Int;
-                write_sleb(encoded, v);
+                write_sleb(raw_, v);
             } else if constexpr (std::is_same_v<V, Uint>) {
                 type = ValueType::Uint;
-                write_uleb(encoded, v.value);
+                write_uleb(raw_, v.value);
             } else if constexpr (std::is_same_v<V, double>) {
                 type = ValueType::Float;
                 auto bits = std::bit_cast<std::uint64_t>(v);
                 for (int i = 0; i < 8; ++i) {
-                    encoded.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+                    raw_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
                 }
             } else if constexpr (std::is_same_v<V, std::string>) {
                 type = ValueType::String;
-                encoded.assign(v.begin(), v.end());
+                raw_.insert(raw_.end(), v.begin(), v.end());
             } else if constexpr (std::is_same_v<V, base::Bytes>) {
                 type = ValueType::Bytes;
-                encoded = v;
+                raw_.insert(raw_.end(), v.begin(), v.end());
             } else {
                 type = ValueType::Timestamp;
-                write_sleb(encoded, v.millis);
+                write_sleb(raw_, v.millis);
             }
         },
         value);
-    meta_.append((static_cast<std::uint64_t>(encoded.size()) << 4) | static_cast<std::uint64_t>(type));
-    raw_.insert(raw_.end(), encoded.begin(), encoded.end());
+    meta_.append((static_cast<std::uint64_t>(raw_.size() - start) << 4) | static_cast<std::uint64_t>(type));
 }
 
 void ValueEncoder::append_bytes(const base::Bytes& bytes)

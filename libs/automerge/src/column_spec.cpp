@@ -6,12 +6,16 @@
 namespace automerge::detail {
 
 void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data,
-                   std::size_t deflate_above)
+                   std::size_t deflate_above, std::optional<base::Bytes> (*deflate)(base::ByteView))
 {
     std::size_t count = 0;
+    std::size_t total = 0;
     for (const auto& column : columns) {
         count += column.data.empty() ? 0 : 1;
+        total += column.data.size();
     }
+    // Large columns would otherwise be copied at every doubling of `data`.
+    data.reserve(data.size() + total);
     write_uleb(meta, count);
     for (auto& column : columns) {
         if (column.data.empty()) {
@@ -19,8 +23,11 @@ void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::
         }
         std::uint32_t spec = column.spec;
         if (column.data.size() > deflate_above) {
-            column.data = deflate_raw(column.data);
-            spec |= column::deflate_flag;
+            // Stored whole, the column still reads back; a short one would lose the document.
+            if (auto deflated = deflate(column.data)) {
+                column.data = std::move(*deflated);
+                spec |= column::deflate_flag;
+            }
         }
         write_uleb(meta, spec);
         write_uleb(meta, column.data.size());

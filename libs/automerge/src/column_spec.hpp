@@ -1,11 +1,14 @@
 #pragma once
 
+#include "chunk.hpp"
+
 #include "automerge/error.hpp"
 
 #include "base/bytes.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,9 +42,10 @@ struct EncodedColumn {
 
 // Writes the column metadata (count, then spec and length of each non-empty column) to `meta`
 // and the column data to `data`; columns must come in ascending spec order. Columns longer than
-// `deflate_above` bytes are deflated.
+// `deflate_above` bytes are deflated; one that fails to deflate is stored as it is.
 void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data,
-                   std::size_t deflate_above = SIZE_MAX);
+                   std::size_t deflate_above = SIZE_MAX,
+                   std::optional<base::Bytes> (*deflate)(base::ByteView) = deflate_raw);
 
 class ByteReader;
 class Limits;

@@ -5,12 +5,14 @@
 #include "byte_reader.hpp"
 #include "chunk.hpp"
 #include "document_chunk.hpp"
+#include "document_reads.hpp"
 #include "document_state.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 namespace automerge {
 
@@ -38,27 +40,30 @@ Value to_value(const DocumentState& state, const MapEntry& entry)
 
 namespace {
 
-// Both would swap the state that the open transaction's undo log points into.
+// Both would change the state under the open transaction's undo log.
 Error transaction_open()
 {
     return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
 }
 
-std::expected<const MapObject*, Error> find_object(const DocumentState& state, const ObjId& obj)
+// Allocation failure is one more limit reached, never an exception through the API.
+template <typename Action>
+auto out_of_memory_as_error(Action action) -> decltype(action())
 {
-    auto id = resolve(state, obj);
-    if (!id) {
-        return std::unexpected(id.error());
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(Error{ErrorCode::TooLarge, "not enough memory for the Automerge data"});
     }
-    return state.ops.find(*id);
 }
 
-std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options)
+std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView bytes, const LoadOptions& options,
+                                        std::vector<AppliedOp>* undo)
 {
     if (bytes.size() > options.max_bytes) {
         return std::unexpected(Error{ErrorCode::TooLarge, "Automerge data exceeds the size limit"});
     }
-    Limits limits(options.max_bytes);
+    Limits limits(options.max_bytes, bytes.size());
     ByteReader reader(bytes);
     std::vector<Change> changes;
     while (!reader.done()) {
@@ -78,30 +83,52 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
         if (!change) {
             return std::unexpected(change.error());
         }
-        change->hash = chunk->hash;
-        change->chunk = write_chunk(ChunkType::Change, chunk->contents);
+        // Saving re-encodes every change; one encoded any other way would then change its hash and
+        // the saved document would fail its heads.
+        encode_change(*change);
+        if (change->hash != chunk->hash) {
+            return std::unexpected(malformed("change chunk is not canonically encoded"));
+        }
         changes.push_back(std::move(*change));
     }
-    return state.apply_changes(std::move(changes));
+    return state.apply_changes(std::move(changes), undo);
 }
 
 } // namespace
+
+std::expected<Change, Error> decode_recorded(const Change& recorded)
+{
+    // The chunk was checked when the change arrived: no cap beyond the memory it already took.
+    Limits limits(SIZE_MAX, SIZE_MAX);
+    ByteReader reader(recorded.chunk);
+    auto chunk = read_chunk(reader, limits);
+    if (!chunk) {
+        return std::unexpected(chunk.error());
+    }
+    auto change = decode_change(chunk->contents, limits);
+    if (!change) {
+        return std::unexpected(change.error());
+    }
+    change->hash = recorded.hash;
+    change->chunk = recorded.chunk;
+    return change;
+}
 
 } // namespace detail
 
 Document::Document() : Document(ActorId::random()) {}
 
-Document::Document(ActorId actor) : state_(std::make_unique<detail::DocumentState>())
+Document::Document(ActorId actor) : state_(std::make_shared<detail::DocumentState>())
 {
     state_->actor = std::move(actor);
 }
 
-Document::Document(const Document& other) : state_(std::make_unique<detail::DocumentState>(*other.state_)) {}
+Document::Document(const Document& other) : state_(std::make_shared<detail::DocumentState>(*other.state_)) {}
 
 Document& Document::operator=(const Document& other)
 {
     if (this != &other) {
-        state_ = std::make_unique<detail::DocumentState>(*other.state_);
+        state_ = std::make_shared<detail::DocumentState>(*other.state_);
     }
     return *this;
 }
@@ -115,11 +142,13 @@ std::expected<Document, Error> Document::load(base::ByteView bytes, const LoadOp
     if (bytes.empty()) {
         return std::unexpected(Error{ErrorCode::NotAutomerge, "not an Automerge document"});
     }
-    Document document;
-    if (auto applied = detail::apply_chunks(*document.state_, bytes, options); !applied) {
-        return std::unexpected(applied.error());
-    }
-    return document;
+    return detail::out_of_memory_as_error([&]() -> std::expected<Document, Error> {
+        Document document;
+        if (auto applied = detail::apply_chunks(*document.state_, bytes, options, nullptr); !applied) {
+            return std::unexpected(applied.error());
+        }
+        return document;
+    });
 }
 
 std::expected<void, Error> Document::load_incremental(base::ByteView bytes, const LoadOptions& options)
@@ -127,11 +156,13 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    auto next = std::make_unique<detail::DocumentState>(*state_);
-    if (auto applied = detail::apply_chunks(*next, bytes, options); !applied) {
+    // In place, so that the cost follows the new changes rather than the document.
+    detail::UndoRecord undo = state_->begin_undo();
+    auto applied = detail::out_of_memory_as_error([&] { return detail::apply_chunks(*state_, bytes, options, &undo.ops); });
+    if (!applied) {
+        state_->roll_back(undo);
         return applied;
     }
-    state_ = std::move(next);
     return {};
 }
 
@@ -172,21 +203,28 @@ std::expected<void, Error> Document::merge(const Document& other)
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    std::vector<detail::Change> missing;
-    for (const auto& change : other.state_->history) {
-        if (!state_->has(change.hash)) {
-            missing.push_back(change);
+    return detail::out_of_memory_as_error([&]() -> std::expected<void, Error> {
+        std::vector<detail::Change> missing;
+        for (const auto& change : other.state_->history) {
+            if (!state_->has(change.hash)) {
+                auto decoded = detail::decode_recorded(change);
+                if (!decoded) {
+                    return std::unexpected(decoded.error());
+                }
+                missing.push_back(std::move(*decoded));
+            }
         }
-    }
-    if (missing.empty()) {
-        return {};
-    }
-    auto next = std::make_unique<detail::DocumentState>(*state_);
-    if (auto applied = next->apply_changes(std::move(missing)); !applied) {
+        if (missing.empty()) {
+            return {};
+        }
+        detail::UndoRecord undo = state_->begin_undo();
+        auto applied =
+            detail::out_of_memory_as_error([&] { return state_->apply_changes(std::move(missing), &undo.ops); });
+        if (!applied) {
+            state_->roll_back(undo);
+        }
         return applied;
-    }
-    state_ = std::move(next);
-    return {};
+    });
 }
 
 Transaction Document::transaction()
@@ -196,65 +234,27 @@ Transaction Document::transaction()
 
 std::expected<std::optional<Value>, Error> Document::get(const ObjId& obj, std::string_view key) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    auto visible = state_->ops.visible(**object, key);
-    if (visible.empty()) {
-        return std::nullopt;
-    }
-    return detail::to_value(*state_, *visible.back());
+    return detail::get(*state_, obj, key);
 }
 
 std::expected<std::vector<Value>, Error> Document::get_all(const ObjId& obj, std::string_view key) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::vector<Value> values;
-    for (const auto* entry : state_->ops.visible(**object, key)) {
-        values.push_back(detail::to_value(*state_, *entry));
-    }
-    return values;
+    return detail::get_all(*state_, obj, key);
 }
 
 std::expected<std::vector<std::string>, Error> Document::keys(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::vector<std::string> keys;
-    for (const auto& [key, entries] : (*object)->props) {
-        if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); })) {
-            keys.push_back(key);
-        }
-    }
-    return keys;
+    return detail::keys(*state_, obj);
 }
 
 std::expected<std::size_t, Error> Document::length(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    std::size_t count = 0;
-    for (const auto& [key, entries] : (*object)->props) {
-        count += std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.succ.empty(); }) ? 1 : 0;
-    }
-    return count;
+    return detail::length(*state_, obj);
 }
 
 std::expected<ObjType, Error> Document::object_type(const ObjId& obj) const
 {
-    auto object = detail::find_object(*state_, obj);
-    if (!object) {
-        return std::unexpected(object.error());
-    }
-    return ObjType::Map;
+    return detail::object_type(*state_, obj);
 }
 
 std::optional<base::Bytes> Document::change_chunk(const ChangeHash& hash) const

@@ -66,7 +66,8 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     std::vector<OpId> succ;
     for (const OpId& obj : ops.sorted_objects()) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
-            for (const auto& entry : entries) {
+            for (const MapEntry* entry_ptr : ops.sorted(entries)) {
+                const MapEntry& entry = *entry_ptr;
                 if (obj.counter == 0) {
                     obj_actor.append_null();
                     obj_ctr.append_null();
@@ -112,6 +113,15 @@ struct DocOp {
     std::vector<ColumnOpId> succ;
 };
 
+// One operation of a rebuilt change: a stored op, or a delete known only as a successor.
+struct RebuiltOp {
+    std::uint64_t counter = 0;
+    std::size_t source = 0; // the stored op, or for a delete the first op it deleted
+    bool is_delete = false;
+    std::vector<OpId> pred;
+    std::string key; // a delete's own copy: the stored op's key moves into its change
+};
+
 struct DocChange {
     std::uint32_t actor = 0;
     std::uint64_t seq = 0;
@@ -140,7 +150,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
     std::vector<DocChange> rows;
     while (!(actor.done() && seq.done() && max_op.done() && time.done() && message.done() && deps_group.done() &&
              extra.done())) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        if (auto taken = limits.take(sizeof(DocChange) + sizeof(Change)); !taken) {
             return std::unexpected(taken.error());
         }
         DocChange row;
@@ -167,7 +177,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
         if (!count) {
             return std::unexpected(count.error());
         }
-        if (auto taken = limits.take_rows(count->value_or(0)); !taken) {
+        if (auto taken = limits.take(count->value_or(0), sizeof(std::uint64_t) + sizeof(ChangeHash)); !taken) {
             return std::unexpected(taken.error());
         }
         for (std::uint64_t i = 0; i < count->value_or(0); ++i) {
@@ -185,7 +195,7 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
             return std::unexpected(raw.error());
         }
         row.extra.assign(raw->bytes.begin(), raw->bytes.end());
-        if (auto taken = limits.take_copied(row.extra.size() + (row.message ? row.message->size() : 0)); !taken) {
+        if (auto taken = limits.take(2, row.extra.size() + (row.message ? row.message->size() : 0)); !taken) {
             return std::unexpected(taken.error());
         }
         rows.push_back(std::move(row));
@@ -209,7 +219,9 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     DeltaDecoder succ_ctr(columns.get(column::succ_ctr));
     std::vector<DocOp> ops;
     while (!fields.done() || !id_actor.done() || !id_ctr.done() || !succ_group.done()) {
-        if (auto taken = limits.take_rows(1); !taken) {
+        // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
+        if (auto taken = limits.take(sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64);
+            !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);
@@ -235,17 +247,10 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     return ops;
 }
 
-// One operation of a rebuilt change: a stored op, or a delete known only as a successor.
-struct RebuiltOp {
-    std::uint64_t counter = 0;
-    std::size_t source = 0; // the stored op, or for a delete the first op it deleted
-    bool is_delete = false;
-    std::vector<OpId> pred;
-};
 
 // Rebuilds the operations of every change from the stored ops and their successors.
 std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
-                                                                     std::size_t actor_count)
+                                                                     std::size_t actor_count, Limits& limits)
 {
     std::unordered_map<OpId, std::size_t, OpIdHash> index;
     index.reserve(ops.size());
@@ -273,7 +278,13 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
                 preds[target->second].push_back(key_of(ops[i].id));
                 continue;
             }
-            auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}});
+            if (!deletes.contains(key_of(s))) {
+                if (auto taken = limits.take(2 * sizeof(RebuiltOp) + sizeof(ChangeOp) + 64 + ops[i].fields.key.size());
+                    !taken) {
+                    return std::unexpected(taken.error());
+                }
+            }
+            auto [del, inserted] = deletes.try_emplace(key_of(s), RebuiltOp{s.counter, i, true, {}, ops[i].fields.key});
             if (!inserted && !same_place(i, del->second.source)) {
                 return std::unexpected(malformed("successor in another place"));
             }
@@ -282,7 +293,7 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
     }
     std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i])});
+        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i]), {}});
     }
     for (auto& [id, del] : deletes) {
         by_actor[id.actor].push_back(std::move(del));
@@ -422,7 +433,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (!ops) {
         return std::unexpected(ops.error());
     }
-    auto by_actor = rebuild_ops(*ops, actors.size());
+    auto by_actor = rebuild_ops(*ops, actors.size(), limits);
     if (!by_actor) {
         return std::unexpected(by_actor.error());
     }
@@ -436,7 +447,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     for (std::size_t actor = 0; actor < actors.size(); ++actor) {
         auto& list = changes_of[actor];
         std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
-        const auto& actor_ops = (*by_actor)[actor];
+        auto& actor_ops = (*by_actor)[actor];
         std::size_t next = 0;
         std::uint64_t previous_seq = 0;
         for (std::size_t row_index : list) {
@@ -457,6 +468,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
             }
             std::unordered_map<std::uint32_t, std::uint32_t> local{{static_cast<std::uint32_t>(actor), 0}};
             change.actors.push_back(actors[actor]);
+            change.ops.reserve(next - first);
             auto local_id = [&](const OpId& id) {
                 auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
                 if (inserted) {
@@ -465,16 +477,22 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
                 return ChangeOpId{id.counter, it->second};
             };
             for (std::size_t k = first; k < next; ++k) {
-                const RebuiltOp& rebuilt = actor_ops[k];
+                RebuiltOp& rebuilt = actor_ops[k];
                 if (rebuilt.counter != change.start_op + (k - first)) {
                     return std::unexpected(malformed("operation counters of a change are not contiguous"));
                 }
-                const DocOp& source = (*ops)[rebuilt.source];
+                DocOp& source = (*ops)[rebuilt.source];
                 ChangeOp op;
                 op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
-                op.key = source.fields.key;
-                op.action = rebuilt.is_delete ? Action::Delete : source.fields.action;
-                op.value = rebuilt.is_delete ? ScalarValue{Null{}} : source.fields.value;
+                // Each stored op becomes one change op: its strings move. Deletes took copies.
+                if (rebuilt.is_delete) {
+                    op.key = std::move(rebuilt.key);
+                    op.action = Action::Delete;
+                } else {
+                    op.key = std::move(source.fields.key);
+                    op.action = source.fields.action;
+                    op.value = std::move(source.fields.value);
+                }
                 for (const auto& pred : rebuilt.pred) {
                     op.pred.push_back(local_id(pred));
                 }
@@ -502,6 +520,9 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
             is_dep[dep] = true;
         }
         encode_change(change);
+        if (auto taken = limits.take(change.chunk.size()); !taken) {
+            return std::unexpected(taken.error());
+        }
     }
     Heads heads;
     for (std::size_t i = 0; i < rows->size(); ++i) {

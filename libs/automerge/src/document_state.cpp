@@ -13,7 +13,7 @@ bool DocumentState::deps_present(const Change& change) const
     return std::all_of(change.deps.begin(), change.deps.end(), [&](const ChangeHash& dep) { return has(dep); });
 }
 
-std::expected<void, Error> DocumentState::apply_change(Change change)
+std::expected<void, Error> DocumentState::apply_change(Change change, std::vector<AppliedOp>* undo)
 {
     if (has(change.hash)) {
         return {};
@@ -22,8 +22,12 @@ std::expected<void, Error> DocumentState::apply_change(Change change)
         return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
     }
     const ActorProgress& before = progress[change.actors[0]];
-    if (change.seq <= before.seq || (!change.ops.empty() && change.start_op <= before.max_op)) {
-        return std::unexpected(malformed("change reuses a sequence number or operation counter"));
+    // A gap would be saved as is, and the reference refuses such a document as out of order.
+    if (change.seq != before.seq + 1) {
+        return std::unexpected(malformed("change does not follow its author's previous sequence number"));
+    }
+    if (!change.ops.empty() && change.start_op <= before.max_op) {
+        return std::unexpected(malformed("change reuses an operation counter"));
     }
     std::vector<std::uint32_t> actor_map;
     actor_map.reserve(change.actors.size());
@@ -42,9 +46,12 @@ std::expected<void, Error> DocumentState::apply_change(Change change)
                 return std::unexpected(malformed("operation overwrites a later operation"));
             }
         }
-        auto applied = ops.apply(id, doc_id(op.obj), op.key, op.action, op.value, pred);
+        auto applied = ops.apply(id, doc_id(op.obj), std::move(op.key), op.action, std::move(op.value), pred);
         if (!applied) {
             return std::unexpected(applied.error());
+        }
+        if (undo) {
+            undo->push_back(std::move(*applied));
         }
     }
     record_change(std::move(change));
@@ -53,10 +60,11 @@ std::expected<void, Error> DocumentState::apply_change(Change change)
 
 void DocumentState::record_change(Change change)
 {
+    change.drop_ops();
     ActorProgress& after = progress[change.actors[0]];
     after.seq = change.seq;
     after.last_change = change.hash;
-    if (!change.ops.empty()) {
+    if (change.op_count() != 0) {
         after.max_op = change.max_op();
         max_op = std::max(max_op, change.max_op());
     }
@@ -68,8 +76,13 @@ void DocumentState::record_change(Change change)
     history.push_back(std::move(change));
 }
 
-std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes)
+std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo)
 {
+    std::size_t op_count = 0;
+    for (const auto& change : changes) {
+        op_count += change.ops.size();
+    }
+    ops.reserve(op_count);
     // Kahn's algorithm over the dependencies still missing, so any arrival order is linear.
     std::unordered_map<ChangeHash, std::vector<std::size_t>, ChangeHashHash> blocked;
     std::vector<std::size_t> missing(changes.size(), 0);
@@ -93,7 +106,7 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
         ++applied_count;
         ChangeHash hash = changes[i].hash;
         if (!has(hash)) {
-            if (auto applied = apply_change(std::move(changes[i])); !applied) {
+            if (auto applied = apply_change(std::move(changes[i]), undo); !applied) {
                 return applied;
             }
         }
@@ -112,6 +125,27 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
         return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
     }
     return {};
+}
+
+UndoRecord DocumentState::begin_undo() const
+{
+    return UndoRecord{{}, history.size(), ops.actors().size(), heads, progress, max_op};
+}
+
+void DocumentState::roll_back(UndoRecord& undo)
+{
+    for (auto it = undo.ops.rbegin(); it != undo.ops.rend(); ++it) {
+        ops.undo(*it);
+    }
+    undo.ops.clear();
+    while (history.size() > undo.history_size) {
+        by_hash.erase(history.back().hash);
+        history.pop_back();
+    }
+    ops.actors().truncate(undo.actor_count);
+    heads = std::move(undo.heads);
+    progress = std::move(undo.progress);
+    max_op = undo.max_op;
 }
 
 } // namespace automerge::detail

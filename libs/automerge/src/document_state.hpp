@@ -32,6 +32,16 @@ struct ActorProgress {
     std::optional<ChangeHash> last_change;
 };
 
+// What applying changes in place altered, so that a failed load or merge can be taken back.
+struct UndoRecord {
+    std::vector<AppliedOp> ops;
+    std::size_t history_size = 0;
+    std::size_t actor_count = 0;
+    Heads heads;
+    std::map<ActorId, ActorProgress> progress;
+    std::uint64_t max_op = 0;
+};
+
 struct DocumentState {
     ActorId actor;
     OpSet ops;
@@ -45,13 +55,20 @@ struct DocumentState {
     bool has(const ChangeHash& hash) const { return by_hash.contains(hash); }
     bool deps_present(const Change& change) const;
     // Applies the operations of a change whose dependencies are present; a known change is skipped.
-    std::expected<void, Error> apply_change(Change change);
+    // Each applied operation goes to `undo` when there is one.
+    std::expected<void, Error> apply_change(Change change, std::vector<AppliedOp>* undo = nullptr);
     // Records a change whose operations are already applied.
     void record_change(Change change);
     // Applies changes in causal order, whatever their order in `changes`.
-    std::expected<void, Error> apply_changes(std::vector<Change> changes);
+    std::expected<void, Error> apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo = nullptr);
+
+    UndoRecord begin_undo() const;
+    // Takes back everything applied since `begin_undo`.
+    void roll_back(UndoRecord& undo);
 };
 
+// A recorded change with its operations decoded again from its chunk.
+std::expected<Change, Error> decode_recorded(const Change& recorded);
 // The op id of an object of the document; `InvalidObject` when there is none.
 std::expected<OpId, Error> resolve(const DocumentState& state, const ObjId& obj);
 Value to_value(const DocumentState& state, const MapEntry& entry);

@@ -147,7 +147,8 @@ std::expected<OpFields, Error> OpColumnReader::next(std::size_t actor_count, Lim
         return std::unexpected(malformed("value on an operation that takes none"));
     }
     op.value = std::move(*value);
-    if (auto taken = limits.take_copied(op.key.size() + scalar_size(op.value)); !taken) {
+    // Copied twice: into the decoded operation and into the document's entry.
+    if (auto taken = limits.take(2, op.key.size() + scalar_size(op.value)); !taken) {
         return std::unexpected(taken.error());
     }
     return op;
@@ -172,7 +173,8 @@ std::expected<std::vector<ColumnOpId>, Error> read_op_ids(UintDecoder& group, Ui
     }
     std::vector<ColumnOpId> ids;
     std::uint64_t n = count->value_or(0);
-    if (auto taken = limits.take_rows(n); !taken) {
+    // Each id is decoded, copied into its operation and recorded as its target's successor.
+    if (auto taken = limits.take(n, 3 * sizeof(ColumnOpId)); !taken) {
         return std::unexpected(taken.error());
     }
     for (std::uint64_t i = 0; i < n; ++i) {

@@ -15,6 +15,14 @@ std::uint32_t ActorTable::intern(const ActorId& actor)
     return it->second;
 }
 
+void ActorTable::truncate(std::size_t count)
+{
+    while (actors_.size() > count) {
+        index_.erase(actors_.back());
+        actors_.pop_back();
+    }
+}
+
 std::optional<std::uint32_t> ActorTable::find(const ActorId& actor) const
 {
     auto it = index_.find(actor);
@@ -27,6 +35,33 @@ std::optional<std::uint32_t> ActorTable::find(const ActorId& actor) const
 OpSet::OpSet()
 {
     objects_.emplace(OpId{}, MapObject{});
+}
+
+OpSet::OpSet(const OpSet& other) : actors_(other.actors_), objects_(other.objects_)
+{
+    rebuild_index();
+}
+
+OpSet& OpSet::operator=(const OpSet& other)
+{
+    if (this != &other) {
+        actors_ = other.actors_;
+        objects_ = other.objects_;
+        rebuild_index();
+    }
+    return *this;
+}
+
+void OpSet::rebuild_index()
+{
+    index_.clear();
+    for (auto& [id, object] : objects_) {
+        for (auto& [key, entries] : object.props) {
+            for (std::uint32_t i = 0; i < entries.entries.size(); ++i) {
+                index_.emplace(entries.entries[i].id, EntryRef{&object, &entries, i});
+            }
+        }
+    }
 }
 
 bool OpSet::less(const OpId& a, const OpId& b) const
@@ -43,6 +78,29 @@ const MapObject* OpSet::find(const OpId& obj) const
     return it == objects_.end() ? nullptr : &it->second;
 }
 
+void OpSet::show(MapObject& object, KeyEntries& key, std::uint32_t index)
+{
+    if (key.visible.empty()) {
+        ++object.visible_keys;
+    }
+    const OpId& id = key.entries[index].id;
+    auto at = std::lower_bound(key.visible.begin(), key.visible.end(), id,
+                               [&](std::uint32_t i, const OpId& target) { return less(key.entries[i].id, target); });
+    key.visible.insert(at, index);
+}
+
+void OpSet::hide(MapObject& object, KeyEntries& key, std::uint32_t index)
+{
+    auto at = std::find(key.visible.begin(), key.visible.end(), index);
+    if (at == key.visible.end()) {
+        return;
+    }
+    key.visible.erase(at);
+    if (key.visible.empty()) {
+        --object.visible_keys;
+    }
+}
+
 std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, std::string key, Action action,
                                              ScalarValue value, std::span<const OpId> pred)
 {
@@ -50,70 +108,79 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
     if (object == objects_.end()) {
         return std::unexpected(malformed("operation on an unknown object"));
     }
-    if (action == Action::MakeMap && objects_.contains(id)) {
+    if (action != Action::Delete && index_.contains(id)) {
         return std::unexpected(malformed("duplicate operation id"));
     }
     auto& props = object->second.props;
-    auto prop = props.find(key);
+    auto hint = props.lower_bound(key);
+    auto prop = hint != props.end() && hint->first == key ? hint : props.end();
     for (const auto& p : pred) {
-        bool found = prop != props.end() && std::any_of(prop->second.begin(), prop->second.end(),
-                                                        [&](const MapEntry& e) { return e.id == p; });
-        if (!found) {
+        auto target = index_.find(p);
+        if (target == index_.end() || prop == props.end() || target->second.key != &prop->second) {
             return std::unexpected(malformed("operation overwrites an unknown operation"));
         }
     }
-    AppliedOp applied{obj, key, id, false, {}};
+    AppliedOp applied{obj, prop, id, false, {}};
     if (action != Action::Delete) {
         if (prop == props.end()) {
-            prop = props.emplace(std::move(key), std::vector<MapEntry>{}).first;
+            prop = props.emplace_hint(hint, std::move(key), KeyEntries{});
         }
-        auto& entries = prop->second;
-        auto at = std::lower_bound(entries.begin(), entries.end(), id,
-                                   [&](const MapEntry& e, const OpId& target) { return less(e.id, target); });
-        if (at != entries.end() && at->id == id) {
-            return std::unexpected(malformed("duplicate operation id"));
-        }
-        entries.insert(at, MapEntry{id, action == Action::MakeMap, std::move(value), {}});
+        KeyEntries& entries = prop->second;
+        auto index = static_cast<std::uint32_t>(entries.entries.size());
+        entries.entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}});
+        index_.emplace(id, EntryRef{&object->second, &entries, index});
+        show(object->second, entries, index);
+        applied.prop = prop;
         applied.inserted = true;
         if (action == Action::MakeMap) {
             objects_.emplace(id, MapObject{});
         }
     }
     for (const auto& p : pred) {
-        for (auto& entry : prop->second) {
-            if (entry.id == p && std::find(entry.succ.begin(), entry.succ.end(), id) == entry.succ.end()) {
-                entry.succ.push_back(id);
-                applied.pred.push_back(p);
-            }
+        EntryRef& target = index_.find(p)->second;
+        MapEntry& entry = target.key->entries[target.index];
+        if (std::find(entry.succ.begin(), entry.succ.end(), id) != entry.succ.end()) {
+            continue;
+        }
+        entry.succ.push_back(id);
+        applied.pred.push_back(p);
+        if (entry.succ.size() == 1) {
+            hide(*target.object, *target.key, target.index);
         }
     }
     return applied;
 }
 
+void OpSet::reserve(std::size_t more_ops)
+{
+    index_.reserve(index_.size() + more_ops);
+}
+
 void OpSet::undo(const AppliedOp& applied)
 {
-    auto& props = objects_.at(applied.obj).props;
-    auto prop = props.find(applied.key);
-    if (prop == props.end()) {
+    for (const auto& p : applied.pred) {
+        EntryRef& target = index_.at(p);
+        MapEntry& entry = target.key->entries[target.index];
+        std::erase(entry.succ, applied.id);
+        if (entry.succ.empty()) {
+            show(*target.object, *target.key, target.index);
+        }
+    }
+    if (!applied.inserted) {
         return;
     }
-    auto& entries = prop->second;
-    for (auto& entry : entries) {
-        if (std::find(applied.pred.begin(), applied.pred.end(), entry.id) != applied.pred.end()) {
-            std::erase(entry.succ, applied.id);
-        }
+    MapObject& object = objects_.at(applied.obj);
+    KeyEntries& entries = applied.prop->second;
+    // Later operations are undone first, so this one is the last entry of its key.
+    auto index = static_cast<std::uint32_t>(entries.entries.size() - 1);
+    hide(object, entries, index);
+    if (entries.entries.back().is_object) {
+        objects_.erase(applied.id);
     }
-    if (applied.inserted) {
-        auto removed = std::find_if(entries.begin(), entries.end(), [&](const MapEntry& e) { return e.id == applied.id; });
-        if (removed != entries.end()) {
-            if (removed->is_object) {
-                objects_.erase(applied.id);
-            }
-            entries.erase(removed);
-        }
-        if (entries.empty()) {
-            props.erase(prop);
-        }
+    index_.erase(applied.id);
+    entries.entries.pop_back();
+    if (entries.entries.empty()) {
+        object.props.erase(applied.prop);
     }
 }
 
@@ -124,10 +191,24 @@ std::vector<const MapEntry*> OpSet::visible(const MapObject& object, std::string
     if (prop == object.props.end()) {
         return out;
     }
-    for (const auto& entry : prop->second) {
-        if (entry.succ.empty()) {
-            out.push_back(&entry);
-        }
+    out.reserve(prop->second.visible.size());
+    for (std::uint32_t index : prop->second.visible) {
+        out.push_back(&prop->second.entries[index]);
+    }
+    return out;
+}
+
+std::vector<const MapEntry*> OpSet::sorted(const KeyEntries& key) const
+{
+    std::vector<const MapEntry*> out;
+    out.reserve(key.entries.size());
+    for (const auto& entry : key.entries) {
+        out.push_back(&entry);
+    }
+    auto order = [&](const MapEntry* a, const MapEntry* b) { return less(a->id, b->id); };
+    // Applied in causal order, entries are nearly always sorted already.
+    if (!std::is_sorted(out.begin(), out.end(), order)) {
+        std::sort(out.begin(), out.end(), order);
     }
     return out;
 }

@@ -39,6 +39,8 @@ public:
     std::optional<std::uint32_t> find(const ActorId& actor) const;
     const ActorId& operator[](std::uint32_t index) const { return actors_[index]; }
     std::size_t size() const { return actors_.size(); }
+    // Forgets the actors interned after the first `count`.
+    void truncate(std::size_t count);
 
 private:
     std::vector<ActorId> actors_;
@@ -54,15 +56,29 @@ struct MapEntry {
     std::vector<OpId> succ;
 };
 
-struct MapObject {
-    // Entries of each key in ascending op id order.
-    std::map<std::string, std::vector<MapEntry>, std::less<>> props;
+// What an applied operation costs the document beyond its key and value: its entry, its slot in
+// the op id index and a share of its key's node.
+inline constexpr std::size_t applied_op_memory = sizeof(MapEntry) + 96;
+
+// Everything written under one key, in the order it was applied, and apart from it the few
+// entries still visible, so that a key overwritten many times costs no more to read or write.
+struct KeyEntries {
+    std::vector<MapEntry> entries;
+    std::vector<std::uint32_t> visible; // indices into `entries`, in op id order
 };
 
-// What one applied operation changed, so that a rolled-back transaction can take it out again.
+struct MapObject {
+    std::map<std::string, KeyEntries, std::less<>> props;
+    std::size_t visible_keys = 0;
+};
+
+using PropIterator = std::map<std::string, KeyEntries, std::less<>>::iterator;
+
+// What one applied operation changed, so that it can be taken out again; operations are undone
+// in the reverse order of their application.
 struct AppliedOp {
     OpId obj;
-    std::string key;
+    PropIterator prop; // the key's entries when the operation touched any
     OpId id;
     bool inserted = false;
     std::vector<OpId> pred;
@@ -71,6 +87,11 @@ struct AppliedOp {
 class OpSet {
 public:
     OpSet();
+    OpSet(const OpSet& other);
+    OpSet& operator=(const OpSet& other);
+    OpSet(OpSet&&) noexcept = default;
+    OpSet& operator=(OpSet&&) noexcept = default;
+    ~OpSet() = default;
 
     ActorTable& actors() { return actors_; }
     const ActorTable& actors() const { return actors_; }
@@ -82,15 +103,30 @@ public:
     std::expected<AppliedOp, Error> apply(const OpId& id, const OpId& obj, std::string key, Action action,
                                           ScalarValue value, std::span<const OpId> pred);
     void undo(const AppliedOp& applied);
+    void reserve(std::size_t more_ops);
 
     // The entries under `key` that nothing overwrote, in op id order.
     std::vector<const MapEntry*> visible(const MapObject& object, std::string_view key) const;
+    // Every entry of a key, in op id order.
+    std::vector<const MapEntry*> sorted(const KeyEntries& key) const;
     // Root first, then in op id order.
     std::vector<OpId> sorted_objects() const;
 
 private:
+    struct EntryRef {
+        MapObject* object = nullptr;
+        KeyEntries* key = nullptr;
+        std::uint32_t index = 0;
+    };
+
+    void show(MapObject& object, KeyEntries& key, std::uint32_t index);
+    void hide(MapObject& object, KeyEntries& key, std::uint32_t index);
+    void rebuild_index();
+
     ActorTable actors_;
     std::unordered_map<OpId, MapObject, OpIdHash> objects_;
+    // Every entry by its op id; points into `objects_`, whose nodes never move.
+    std::unordered_map<OpId, EntryRef, OpIdHash> index_;
 };
 
 } // namespace automerge::detail

@@ -2,7 +2,10 @@
 
 #include "automerge/document.hpp"
 
+#include "byte_reader.hpp"
+#include "document_reads.hpp"
 #include "document_state.hpp"
+
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,13 @@ struct PendingChange {
 std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view key, Action action,
                                               ScalarValue value)
 {
+    // Text that is not UTF-8 would be committed and saved, and the document would no longer load.
+    if (!detail::is_utf8(key)) {
+        return std::unexpected(malformed("key is not UTF-8"));
+    }
+    if (const auto* text = std::get_if<std::string>(&value); text && !detail::is_utf8(*text)) {
+        return std::unexpected(malformed("string value is not UTF-8"));
+    }
     auto target = resolve(*state, obj);
     if (!target) {
         return std::unexpected(target.error());
@@ -65,6 +75,11 @@ namespace {
 Error closed()
 {
     return {ErrorCode::TransactionClosed, "the transaction is already committed or rolled back"};
+}
+
+Error document_gone()
+{
+    return {ErrorCode::TransactionClosed, "the transaction's document no longer exists"};
 }
 
 Change build_change(const PendingChange& pending, const CommitOptions& options)
@@ -112,8 +127,7 @@ Change build_change(const PendingChange& pending, const CommitOptions& options)
 
 } // namespace detail
 
-Transaction::Transaction(Document& document)
-    : document_(&document)
+Transaction::Transaction(Document& document) : state_(document.state_)
 {
     detail::DocumentState& state = *document.state_;
     if (state.in_transaction) {
@@ -135,10 +149,29 @@ Transaction::~Transaction()
     rollback();
 }
 
+std::expected<std::shared_ptr<detail::DocumentState>, Error> Transaction::document() const
+{
+    auto state = state_.lock();
+    if (!state) {
+        return std::unexpected(detail::document_gone());
+    }
+    return state;
+}
+
+std::expected<std::shared_ptr<detail::DocumentState>, Error> Transaction::open() const
+{
+    auto state = document();
+    if (state && !pending_) {
+        return std::unexpected(detail::closed());
+    }
+    return state;
+}
+
 std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view key, ScalarValue value)
 {
-    if (!pending_) {
-        return std::unexpected(detail::closed());
+    auto state = open();
+    if (!state) {
+        return std::unexpected(state.error());
     }
     auto id = pending_->add(obj, key, detail::Action::Put, std::move(value));
     if (!id) {
@@ -149,20 +182,22 @@ std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view k
 
 std::expected<ObjId, Error> Transaction::put_object(const ObjId& obj, std::string_view key, ObjType)
 {
-    if (!pending_) {
-        return std::unexpected(detail::closed());
+    auto state = open();
+    if (!state) {
+        return std::unexpected(state.error());
     }
     auto id = pending_->add(obj, key, detail::Action::MakeMap, Null{});
     if (!id) {
         return std::unexpected(id.error());
     }
-    return ObjId(id->counter, pending_->state->ops.actors()[id->actor]);
+    return ObjId(id->counter, (*state)->ops.actors()[id->actor]);
 }
 
 std::expected<void, Error> Transaction::delete_key(const ObjId& obj, std::string_view key)
 {
-    if (!pending_) {
-        return std::unexpected(detail::closed());
+    auto state = open();
+    if (!state) {
+        return std::unexpected(state.error());
     }
     auto id = pending_->add(obj, key, detail::Action::Delete, Null{});
     if (!id) {
@@ -173,59 +208,70 @@ std::expected<void, Error> Transaction::delete_key(const ObjId& obj, std::string
 
 std::expected<std::optional<Value>, Error> Transaction::get(const ObjId& obj, std::string_view key) const
 {
-    return document_->get(obj, key);
+    auto state = document();
+    return state ? detail::get(**state, obj, key) : std::unexpected(state.error());
 }
 
 std::expected<std::vector<Value>, Error> Transaction::get_all(const ObjId& obj, std::string_view key) const
 {
-    return document_->get_all(obj, key);
+    auto state = document();
+    return state ? detail::get_all(**state, obj, key) : std::unexpected(state.error());
 }
 
 std::expected<std::vector<std::string>, Error> Transaction::keys(const ObjId& obj) const
 {
-    return document_->keys(obj);
+    auto state = document();
+    return state ? detail::keys(**state, obj) : std::unexpected(state.error());
 }
 
 std::expected<std::size_t, Error> Transaction::length(const ObjId& obj) const
 {
-    return document_->length(obj);
+    auto state = document();
+    return state ? detail::length(**state, obj) : std::unexpected(state.error());
 }
 
 std::expected<ObjType, Error> Transaction::object_type(const ObjId& obj) const
 {
-    return document_->object_type(obj);
+    auto state = document();
+    return state ? detail::object_type(**state, obj) : std::unexpected(state.error());
 }
 
 std::size_t Transaction::pending_ops() const
 {
-    return pending_ ? pending_->ops.size() : 0;
+    return pending_ && !state_.expired() ? pending_->ops.size() : 0;
 }
 
-std::optional<ChangeHash> Transaction::commit(const CommitOptions& options)
+std::expected<std::optional<ChangeHash>, Error> Transaction::commit(const CommitOptions& options)
 {
-    if (!pending_) {
-        return std::nullopt;
+    auto state = open();
+    if (!state) {
+        return std::unexpected(state.error());
+    }
+    if (options.message && !detail::is_utf8(*options.message)) {
+        return std::unexpected(detail::malformed("commit message is not UTF-8"));
     }
     auto pending = std::move(pending_);
-    pending->state->in_transaction = false;
+    (*state)->in_transaction = false;
     if (pending->ops.empty()) {
         return std::nullopt;
     }
     detail::Change change = detail::build_change(*pending, options);
     ChangeHash hash = change.hash;
-    pending->state->record_change(std::move(change));
+    (*state)->record_change(std::move(change));
     return hash;
 }
 
 void Transaction::rollback()
 {
-    if (!pending_) {
+    auto state = state_.lock();
+    if (!pending_ || !state) {
+        pending_.reset(); // a document that is gone took the applied operations with it
         return;
     }
     for (auto it = pending_->applied.rbegin(); it != pending_->applied.rend(); ++it) {
-        pending_->state->ops.undo(*it);
+        state->ops.undo(*it);
     }
-    pending_->state->in_transaction = false;
+    state->in_transaction = false;
     pending_.reset();
 }
 

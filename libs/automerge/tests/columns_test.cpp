@@ -1,5 +1,9 @@
 #include "column_decoders.hpp"
 #include "column_encoders.hpp"
+#include "column_spec.hpp"
+#include "byte_reader.hpp"
+#include "chunk.hpp"
+#include "limits.hpp"
 
 #include "base/hex.hpp"
 
@@ -136,6 +140,36 @@ TEST(AutomergeColumns, HugeRunsAreReadLazily)
         EXPECT_EQ(decoder.next().value(), std::optional<std::uint64_t>(9));
     }
     EXPECT_FALSE(decoder.done());
+}
+
+TEST(AutomergeColumns, AColumnThatCannotBeDeflatedIsStoredWhole)
+{
+    // zlib fails only on exhausted memory or sizes past 32 bits, so the failure is injected.
+    struct Case {
+        const char* name;
+        std::optional<base::Bytes> (*deflate)(base::ByteView);
+        bool flagged;
+    };
+    const std::vector<Case> cases{
+        {"deflated", deflate_raw, true},
+        {"deflate fails", [](base::ByteView) -> std::optional<base::Bytes> { return std::nullopt; }, false},
+    };
+    const base::Bytes column_data = *base::from_hex("7f0102027f0300017f04" "7f0102027f0300017f04");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Bytes meta, data;
+        write_columns({{column::action, column_data}}, meta, data, 4, c.deflate);
+        EXPECT_EQ(meta[1] == (column::action | column::deflate_flag), c.flagged);
+        base::Bytes chunk = meta;
+        chunk.insert(chunk.end(), data.begin(), data.end());
+        ByteReader reader(chunk);
+        ColumnSet columns;
+        Limits limits(1 << 20, chunk.size());
+        ASSERT_TRUE(columns.read_meta(reader));
+        ASSERT_TRUE(columns.read_data(reader, limits));
+        EXPECT_TRUE(reader.done());
+        EXPECT_EQ(base::to_hex(columns.get(column::action)), base::to_hex(column_data));
+    }
 }
 
 } // namespace

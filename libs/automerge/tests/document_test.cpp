@@ -30,7 +30,7 @@ void put(Document& document, const ObjId& obj, std::string_view key, ScalarValue
 {
     auto tx = document.transaction();
     ASSERT_TRUE(tx.put(obj, key, std::move(value)));
-    ASSERT_TRUE(tx.commit({std::nullopt, 0}));
+    ASSERT_TRUE(tx.commit({std::nullopt, 0}).value());
 }
 
 TEST(AutomergeDocument, EveryScalarKindSurvivesSaveAndLoad)
@@ -59,7 +59,7 @@ TEST(AutomergeDocument, EveryScalarKindSurvivesSaveAndLoad)
     for (std::size_t i = 0; i < values.size(); ++i) {
         ASSERT_TRUE(tx.put(nested, std::to_string(i), values[i]));
     }
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
 
     auto loaded = Document::load(document.save());
     ASSERT_TRUE(loaded) << loaded.error().message;
@@ -121,7 +121,7 @@ TEST(AutomergeDocument, CommitMakesOneChangeAndNoOpsMakeNone)
     ASSERT_TRUE(tx.put(ObjId::root(), "k", std::string("v")));
     ASSERT_TRUE(tx.delete_key(ObjId::root(), "missing"));
     EXPECT_EQ(tx.pending_ops(), 1u);
-    auto hash = tx.commit({"first", 0});
+    auto hash = tx.commit({"first", 0}).value();
     ASSERT_TRUE(hash);
     EXPECT_EQ(document.heads(), Heads{*hash});
     EXPECT_EQ(document.change_count(), 1u);
@@ -131,7 +131,7 @@ TEST(AutomergeDocument, CommitMakesOneChangeAndNoOpsMakeNone)
     ASSERT_TRUE(again.put(ObjId::root(), "k", std::string("v")));
     ASSERT_TRUE(again.delete_key(ObjId::root(), "missing"));
     EXPECT_EQ(again.pending_ops(), 0u);
-    EXPECT_FALSE(again.commit());
+    EXPECT_FALSE(again.commit().value());
     EXPECT_EQ(document.heads(), Heads{*hash});
     EXPECT_EQ(document.change_count(), 1u);
 }
@@ -149,7 +149,7 @@ TEST(AutomergeDocument, ConcurrentChangesMergeWithConflictsKept)
     {
         auto tx = left.transaction();
         ASSERT_TRUE(tx.delete_key(ObjId::root(), "doomed"));
-        ASSERT_TRUE(tx.commit());
+        ASSERT_TRUE(tx.commit().value());
     }
 
     Document merged_left = left;
@@ -185,7 +185,7 @@ TEST(AutomergeDocument, KeysComeInByteOrderAndDeletedKeysDisappear)
     }
     ASSERT_TRUE(tx.delete_key(ObjId::root(), "ab"));
     ASSERT_TRUE(tx.put(ObjId::root(), "a", "a literal is text, not a boolean"));
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     EXPECT_EQ(scalar(document.get(ObjId::root(), "a")), ScalarValue{std::string("a literal is text, not a boolean")});
     EXPECT_EQ(document.keys(ObjId::root()).value(), (std::vector<std::string>{"", "B", "a", "b", "\xc3\xa9"}));
     EXPECT_EQ(document.length(ObjId::root()).value(), 5u);
@@ -201,7 +201,7 @@ TEST(AutomergeDocument, UnknownObjectsAndClosedTransactionsAreErrors)
     auto tx = document.transaction();
     EXPECT_EQ(tx.put(unknown, "k", true).error().code, ErrorCode::InvalidObject);
     ASSERT_TRUE(tx.put(ObjId::root(), "k", true));
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     EXPECT_EQ(tx.put(ObjId::root(), "k", false).error().code, ErrorCode::TransactionClosed);
 
     auto open = document.transaction();
@@ -251,13 +251,162 @@ TEST(AutomergeDocument, LargeDocumentsUseDeflatedColumns)
     for (int i = 0; i < 2000; ++i) {
         ASSERT_TRUE(tx.put(map, "video-" + std::to_string(i), i % 2 == 0));
     }
-    ASSERT_TRUE(tx.commit());
+    ASSERT_TRUE(tx.commit().value());
     auto saved = document.save();
     EXPECT_LT(saved.size(), 2000u * 4);
     auto loaded = Document::load(saved);
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->length(object(loaded->get(ObjId::root(), "ambro"))).value(), 2000u);
     EXPECT_EQ(loaded->save(), saved);
+}
+
+TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
+{
+    // A stray continuation byte, a truncated sequence, an overlong slash and an encoded surrogate.
+    const std::vector<std::string> invalid{"\x80", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80"};
+    enum class Where { PutKey, ObjectKey, DeleteKey, Value, Message };
+    for (const auto& text : invalid) {
+        for (Where where : {Where::PutKey, Where::ObjectKey, Where::DeleteKey, Where::Value, Where::Message}) {
+            SCOPED_TRACE(base::to_hex(base::as_bytes(text)) + " at " + std::to_string(static_cast<int>(where)));
+            Document document(actor('a'));
+            put(document, ObjId::root(), "kept", std::int64_t{1});
+            auto saved = document.save();
+            auto tx = document.transaction();
+            std::optional<Error> refused;
+            auto note = [&](const auto& result) {
+                if (!result) {
+                    refused = result.error();
+                }
+            };
+            switch (where) {
+            case Where::PutKey:
+                note(tx.put(ObjId::root(), text, true));
+                break;
+            case Where::ObjectKey:
+                note(tx.put_object(ObjId::root(), text, ObjType::Map));
+                break;
+            case Where::DeleteKey:
+                note(tx.delete_key(ObjId::root(), text));
+                break;
+            case Where::Value:
+                note(tx.put(ObjId::root(), "kept", text));
+                break;
+            case Where::Message:
+                ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+                note(tx.commit({text, 0}));
+                break;
+            }
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->code, ErrorCode::Malformed);
+            if (where != Where::Message) {
+                EXPECT_EQ(tx.pending_ops(), 0u);
+                ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+            }
+            // The transaction is still usable, and what it commits loads back.
+            ASSERT_TRUE(tx.commit({"valid", 0}).value());
+            auto loaded = Document::load(document.save());
+            ASSERT_TRUE(loaded) << loaded.error().message;
+            EXPECT_EQ(scalar(loaded->get(ObjId::root(), "kept")), ScalarValue{std::int64_t{2}});
+            EXPECT_NE(document.save(), saved);
+        }
+    }
+}
+
+TEST(AutomergeDocument, TransactionsNeverReachADocumentThatIsGone)
+{
+    enum class Fate { Destroyed, Replaced, Moved };
+    for (Fate fate : {Fate::Destroyed, Fate::Replaced, Fate::Moved}) {
+        SCOPED_TRACE(static_cast<int>(fate));
+        auto document = std::make_optional<Document>(actor('a'));
+        std::optional<Document> moved;
+        auto tx = std::make_optional<Transaction>(document->transaction());
+        ASSERT_TRUE(tx->put(ObjId::root(), "k", true));
+        switch (fate) {
+        case Fate::Destroyed:
+            document.reset();
+            break;
+        case Fate::Replaced:
+            *document = Document(actor('b'));
+            break;
+        case Fate::Moved:
+            moved.emplace(std::move(*document));
+            document.reset();
+            break;
+        }
+        if (fate == Fate::Moved) {
+            // The document lives on elsewhere, and so does its transaction.
+            ASSERT_TRUE(tx->put(ObjId::root(), "k2", true));
+            EXPECT_EQ(tx->keys(ObjId::root()).value().size(), 2u);
+            ASSERT_TRUE(tx->commit({std::nullopt, 0}).value());
+            EXPECT_EQ(moved->keys(ObjId::root()).value().size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(tx->put(ObjId::root(), "k2", true).error().code, ErrorCode::TransactionClosed);
+        EXPECT_EQ(tx->get(ObjId::root(), "k").error().code, ErrorCode::TransactionClosed);
+        EXPECT_EQ(tx->commit().error().code, ErrorCode::TransactionClosed);
+        tx.reset();
+        if (document) {
+            EXPECT_EQ(document->change_count(), 0u);
+            EXPECT_FALSE(document->get(ObjId::root(), "k").value());
+            EXPECT_TRUE(document->transaction().put(ObjId::root(), "k", true));
+        }
+    }
+}
+
+TEST(AutomergeDocument, OverwrittenKeysShowOnlyTheirLatestValues)
+{
+    enum class Case { Overwrites, ConflictThenResolve, RollbackRestores, ForkedCopiesStayApart };
+    for (Case c : {Case::Overwrites, Case::ConflictThenResolve, Case::RollbackRestores, Case::ForkedCopiesStayApart}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        Document document(actor('a'));
+        for (std::int64_t i = 0; i < 200; ++i) {
+            put(document, ObjId::root(), "k", i);
+        }
+        put(document, ObjId::root(), "other", true);
+        std::vector<ScalarValue> expected{std::int64_t{199}}; // the one visible value
+        switch (c) {
+        case Case::Overwrites:
+            break;
+        case Case::ConflictThenResolve: {
+            Document left = document.fork(actor('b'));
+            Document right = document.fork(actor('c'));
+            put(left, ObjId::root(), "k", std::string("left"));
+            put(right, ObjId::root(), "k", std::string("right"));
+            ASSERT_TRUE(document.merge(left));
+            ASSERT_TRUE(document.merge(right));
+            EXPECT_EQ(document.get_all(ObjId::root(), "k").value().size(), 2u);
+            put(document, ObjId::root(), "k", std::string("resolved"));
+            expected = {std::string("resolved")};
+            break;
+        }
+        case Case::RollbackRestores: {
+            auto tx = document.transaction();
+            ASSERT_TRUE(tx.put(ObjId::root(), "k", std::int64_t{-1}));
+            ASSERT_TRUE(tx.delete_key(ObjId::root(), "other"));
+            EXPECT_EQ(tx.length(ObjId::root()).value(), 1u);
+            tx.rollback();
+            break;
+        }
+        case Case::ForkedCopiesStayApart: {
+            Document copy = document.fork(actor('b'));
+            put(copy, ObjId::root(), "k", std::string("copy"));
+            put(document, ObjId::root(), "k", std::string("original"));
+            EXPECT_EQ(scalar(copy.get(ObjId::root(), "k")), ScalarValue{std::string("copy")});
+            expected = {std::string("original")};
+            break;
+        }
+        }
+        auto all = document.get_all(ObjId::root(), "k").value();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(std::get<ScalarValue>(all[0]), expected[0]);
+        EXPECT_EQ(document.keys(ObjId::root()).value(), (std::vector<std::string>{"k", "other"}));
+        EXPECT_EQ(document.length(ObjId::root()).value(), 2u);
+        auto loaded = Document::load(document.save());
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        EXPECT_EQ(loaded->save(), document.save());
+        EXPECT_EQ(scalar(loaded->get(ObjId::root(), "k")), expected[0]);
+        EXPECT_EQ(loaded->length(ObjId::root()).value(), 2u);
+    }
 }
 
 } // namespace

@@ -141,11 +141,11 @@ TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(tx.put(ObjId::root(), "key-" + std::to_string(i), std::string(20, 'v')));
     }
-    auto hash = tx.commit({std::nullopt, 0}).value();
+    auto hash = tx.commit({std::nullopt, 0}).value().value();
     base::Bytes change = *document.change_chunk(hash);
 
     // Same magic and checksum, type 2, deflated contents: the checksum covers the inflated change.
-    auto deflated = detail::deflate_raw(base::ByteView(change).subspan(contents_offset(change)));
+    auto deflated = *detail::deflate_raw(base::ByteView(change).subspan(contents_offset(change)));
     base::Bytes compressed(change.begin(), change.begin() + 8);
     compressed.push_back(2);
     detail::write_uleb(compressed, deflated.size());
@@ -161,6 +161,151 @@ TEST(AutomergeLoadErrors, CompressedChangeChunksLoadAndAreChecked)
     auto corrupted = Document::load(compressed);
     ASSERT_FALSE(corrupted);
     EXPECT_EQ(corrupted.error().code, ErrorCode::ChecksumMismatch);
+}
+
+// Hand-written change chunks of actor aa: one op, put "k" = 1 under the root.
+constexpr const char* first_change =
+    "856f4a83baaa6f9101200001aa0101000000061503340142025602570170027f016b017f017f14017f00";
+
+TEST(AutomergeLoadErrors, SequenceNumbersOfAnActorFollowEachOther)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> chunks;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"seq 1 then 2", {first_change,
+                          "856f4a833aee5d1e014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0202"
+                          "000000061503340142025602570170027f016b017f017f14017f00"},
+         true},
+        {"first change has seq 2",
+         {"856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00"},
+         false},
+        {"seq 1 then 3", {first_change,
+                          "856f4a833f9feffe014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0302"
+                          "000000061503340142025602570170027f016b017f017f14017f00"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Bytes bytes;
+        for (const char* chunk : c.chunks) {
+            auto part = *base::from_hex(chunk);
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        auto loaded = Document::load(bytes);
+        ASSERT_EQ(loaded.has_value(), c.loads) << (loaded ? "" : loaded.error().message);
+        if (loaded) {
+            EXPECT_TRUE(Document::load(loaded->save()));
+        } else {
+            EXPECT_EQ(loaded.error().code, ErrorCode::Malformed);
+        }
+        // One chunk at a time through an existing document: the gap is refused there too.
+        Document incremental(*ActorId::from_hex("bbbb"));
+        bool all = true;
+        for (const char* chunk : c.chunks) {
+            all = all && incremental.load_incremental(*base::from_hex(chunk)).has_value();
+        }
+        EXPECT_EQ(all, c.loads);
+    }
+}
+
+TEST(AutomergeLoadErrors, OnlyCanonicallyEncodedChangesAreAccepted)
+{
+    // Two puts, "a" = 1 and "b" = 1; every other row encodes the same ops differently. Saved, such a
+    // change would be re-encoded, its hash would change and the document would fail its heads.
+    struct Case {
+        const char* name;
+        const char* hex;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"canonical", "856f4a8302516a4101230001aa0101000000061505340142025602570270027e01610162020201021401010200", true},
+        {"literal run", "856f4a8322ee2a8501240001aa0101000000061505340142035602570270027e01610162027e0101021401010200",
+         false},
+        {"null column written out",
+         "856f4a834521a1e601270001aa010100000007010215053401420256025702700200027e01610162020201021401010200", false},
+        {"unknown column",
+         "856f4a836232e81a01280001aa010100000007150534014202560257027002f003027e016101620202010214010102000200", false},
+        {"deflated column", "856f4a8304431b9e01250001aa0101000000061d0734014202560257027002ab634c644c0200020201021401010200",
+         false},
+        {"no insert column", "856f4a8328d3237201200001aa010100000005150542025602570270027e016101620201021401010200", false},
+        {"no pred column", "856f4a83c356f907011f0001aa010100000005150534014202560257027e0161016202020102140101", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = *base::from_hex(c.hex);
+        auto loaded = Document::load(bytes);
+        ASSERT_EQ(loaded.has_value(), c.loads) << (loaded ? "" : loaded.error().message);
+        if (loaded) {
+            auto reloaded = Document::load(loaded->save());
+            ASSERT_TRUE(reloaded) << reloaded.error().message;
+            EXPECT_EQ(reloaded->heads(), loaded->heads());
+            EXPECT_EQ(*loaded->change_chunk(loaded->heads()[0]), bytes);
+        } else {
+            EXPECT_EQ(loaded.error().code, ErrorCode::Malformed);
+        }
+        Document incremental(*ActorId::from_hex("bbbb"));
+        EXPECT_EQ(incremental.load_incremental(bytes).has_value(), c.loads);
+    }
+}
+
+TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
+{
+    // The document holds actor aa's first change ("k" = 1); each input applies a valid change of a
+    // new actor cc (seq 1, "n" = 1) before a bad one.
+    const std::string from_cc = "856f4a83b1ebb17201200001cc0101000000061503340142025602570170027f016e017f017f14017f00";
+    struct Case {
+        const char* name;
+        std::string hex;
+        ErrorCode code;
+    };
+    const std::vector<Case> cases{
+        {"then a sequence gap", from_cc + "856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00",
+         ErrorCode::Malformed},
+        {"then a missing dependency",
+         from_cc + "856f4a835e1c14f6014001" + std::string(64, '0') +
+             "01dd0101000000061503340142025602570170027f016b017f017f14017f00",
+         ErrorCode::MissingDependency},
+        {"then a counter", from_cc + counter_change, ErrorCode::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = Document::load(*base::from_hex(first_change));
+        ASSERT_TRUE(document) << document.error().message;
+        auto heads = document->heads();
+        auto saved = document->save();
+        auto loaded = document->load_incremental(*base::from_hex(c.hex));
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().code, c.code) << loaded.error().message;
+        EXPECT_EQ(document->heads(), heads);
+        EXPECT_EQ(document->change_count(), 1u);
+        EXPECT_EQ(document->keys(ObjId::root()).value(), std::vector<std::string>{"k"});
+        EXPECT_EQ(document->save(), saved);
+        // Nothing of the failed input lingers: the same valid change applies afresh.
+        ASSERT_TRUE(document->load_incremental(*base::from_hex(from_cc)));
+        EXPECT_EQ(document->keys(ObjId::root()).value(), (std::vector<std::string>{"k", "n"}));
+        EXPECT_TRUE(Document::load(document->save()));
+    }
+}
+
+TEST(AutomergeLoadErrors, RunsThatStandForMillionsOfOperationsEndInTooLarge)
+{
+    // Runs of 2^22 and 2^26 puts of "k" under the root: 54 bytes that would decode into 4 and 64
+    // million operations, hundreds of MiB to GiB. Under every cap the load stops after a few MiB.
+    const std::vector<const char*> chunks{
+        "856f4a832efaebf7012c0001aa0101000000051506340442055605700580808002016b80808002808080020180808002008080800200",
+        "856f4a83e28801b8012c0001aa0101000000051506340442055605700580808020016b80808020808080200180808020008080802000",
+    };
+    for (const char* hex : chunks) {
+        for (std::size_t cap : {LoadOptions{}.max_bytes, std::size_t{4} << 20, std::size_t{1} << 10}) {
+            SCOPED_TRACE(cap);
+            auto loaded = Document::load(*base::from_hex(hex), {cap});
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error().code, ErrorCode::TooLarge) << loaded.error().message;
+        }
+    }
 }
 
 TEST(AutomergeLoadErrors, FailedIncrementalLoadChangesNothing)

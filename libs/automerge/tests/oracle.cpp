@@ -268,7 +268,7 @@ Played play(const std::vector<Step>& steps)
                     throw std::runtime_error("edit failed");
                 }
             }
-            if (auto hash = tx.commit({step.message, 0})) {
+            if (auto hash = tx.commit({step.message, 0}).value()) {
                 played.last_change[step.doc] = *hash;
             }
             break;

@@ -74,7 +74,8 @@ public:
 
 private:
     friend class Transaction;
-    std::unique_ptr<detail::DocumentState> state_;
+    // Shared only with this document's transactions, which hold it weakly.
+    std::shared_ptr<detail::DocumentState> state_;
 };
 
 } // namespace automerge

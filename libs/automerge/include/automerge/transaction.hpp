@@ -17,8 +17,9 @@ namespace automerge {
 class Document;
 
 namespace detail {
+struct DocumentState;
 struct PendingChange;
-}
+} // namespace detail
 
 struct CommitOptions {
     std::optional<std::string> message;
@@ -26,7 +27,8 @@ struct CommitOptions {
     std::optional<std::int64_t> time;
 };
 
-// Changes to one document; not committed when destroyed means rolled back.
+// Changes to one document; not committed when destroyed means rolled back. Once the document is
+// destroyed or assigned another one, every call is refused as closed.
 class Transaction {
 public:
     explicit Transaction(Document& document);
@@ -36,6 +38,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
 
+    // Keys and string values must be UTF-8.
     std::expected<void, Error> put(const ObjId& obj, std::string_view key, ScalarValue value);
     std::expected<ObjId, Error> put_object(const ObjId& obj, std::string_view key, ObjType type);
     std::expected<void, Error> delete_key(const ObjId& obj, std::string_view key);
@@ -48,11 +51,16 @@ public:
 
     std::size_t pending_ops() const;
     // Makes one change of the pending operations; none pending makes no change and gives no hash.
-    std::optional<ChangeHash> commit(const CommitOptions& options = {});
+    // A message that is not UTF-8 is refused and leaves the transaction open.
+    std::expected<std::optional<ChangeHash>, Error> commit(const CommitOptions& options = {});
     void rollback();
 
 private:
-    Document* document_;
+    std::expected<std::shared_ptr<detail::DocumentState>, Error> document() const;
+    // The document, while this transaction is still open.
+    std::expected<std::shared_ptr<detail::DocumentState>, Error> open() const;
+
+    std::weak_ptr<detail::DocumentState> state_;
     std::unique_ptr<detail::PendingChange> pending_;
 };
 
