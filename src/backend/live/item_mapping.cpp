@@ -22,6 +22,22 @@ std::string plain_text(const skelda::model::richtext::RichText& text, const Serv
     return skelda::model::to_plaintext_yt_host(text, endpoints.web_origin);
 }
 
+// A search result's channel and a channel page carry the same fields under the same names.
+template <class Source>
+Channel channel_record(const Source& source, const std::string& description)
+{
+    Channel c;
+    c.id = source.id;
+    c.seed = source.id;
+    c.name = source.name;
+    c.handle = source.handle.value_or(source.id);
+    c.description = description;
+    c.avatar_url = absolute_thumbnail_url(source.avatar);
+    c.subscribers = source.subscriber_count.value_or(0);
+    c.verified = source.verification != skelda::model::Verification::None;
+    return c;
+}
+
 } // namespace
 
 Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoints& endpoints)
@@ -61,32 +77,11 @@ Playlist map_playlist_item(const skelda::model::PlaylistItem& item)
     return p;
 }
 
-Channel map_channel_item(const skelda::model::ChannelItem& item)
-{
-    Channel c;
-    c.id = item.id;
-    c.seed = item.id;
-    c.name = item.name;
-    c.handle = item.handle.value_or(item.id);
-    c.description = item.short_description;
-    c.avatar_url = absolute_thumbnail_url(item.avatar);
-    c.subscribers = item.subscriber_count.value_or(0);
-    c.verified = item.verification != skelda::model::Verification::None;
-    return c;
-}
+Channel map_channel_item(const skelda::model::ChannelItem& item) { return channel_record(item, item.short_description); }
 
 Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel)
 {
-    Channel c;
-    c.id = channel.id;
-    c.seed = channel.id;
-    c.name = channel.name;
-    c.handle = channel.handle.value_or(channel.id);
-    c.description = channel.description;
-    c.avatar_url = absolute_thumbnail_url(channel.avatar);
-    c.subscribers = channel.subscriber_count.value_or(0);
-    c.verified = channel.verification != skelda::model::Verification::None;
-    return c;
+    return channel_record(channel, channel.description);
 }
 
 Video map_video_details(const skelda::model::VideoDetails& details, const ServiceEndpoints& endpoints)
