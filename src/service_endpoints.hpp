@@ -15,6 +15,11 @@ struct ServiceEndpoints {
     std::string web_host = "youtube.com";
     std::string web_host_www = "www.youtube.com";
     std::string web_host_mobile = "m.youtube.com";
+    // The InnerTube client's other hosts: the music site (visitor data, versions), the mobile site
+    // and the API host.
+    std::string music_origin = "https://music.youtube.com";
+    std::string mobile_origin = "https://m.youtube.com";
+    std::string innertube_api_origin = "https://youtubei.googleapis.com";
     std::string image_origin = "https://i.ytimg.com";
     std::string short_link_origin = "https://youtu.be";
     std::string sponsorblock_origin = "https://sponsor.ajay.app";

@@ -5,6 +5,7 @@
 #include "backend/enrichment/dislikes.hpp"
 #include "backend/enrichment/sponsorblock.hpp"
 #include "backend/ids.hpp"
+#include "backend/live/live_backend.hpp"
 #include "backend/ytdlp/ytdlp_backend.hpp"
 #include "debug_text.hpp"
 #include "feed.hpp"
@@ -328,6 +329,11 @@ FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytd
         auto ytdlp = backend::ytdlp::ytdlp_version(std::move(settings));
         if (!ytdlp) return std::unexpected(std::move(ytdlp.error()));
         return std::make_unique<backend::ytdlp::YtDlpBackend>(std::move(*ytdlp));
+    };
+    services.live_backend = [endpoints]() -> std::expected<std::unique_ptr<LiveCatalogue>, BackendError> {
+        auto built = backend::live::build_metadata_only_backend(endpoints);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return std::unique_ptr<LiveCatalogue>(std::move(*built));
     };
     services.invidious = [endpoints](std::string_view video_id) {
         return backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(endpoints));

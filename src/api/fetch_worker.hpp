@@ -41,7 +41,7 @@ struct FetchServices {
     std::function<std::expected<kesto_net::http::Client, kesto_net::http::HttpError>()> http_client;
     // The yt-dlp backend when the tool runs.
     std::function<std::expected<std::unique_ptr<Backend>, BackendError>()> probe_ytdlp;
-    // The metadata-only InnerTube backend; unset while no InnerTube client is built in.
+    // The metadata-only InnerTube backend.
     backend::live::LiveBackendFactory live_backend;
     // A stream through public Invidious instances.
     std::function<std::optional<backend::proxy::ProxyStream>(std::string_view video_id)> invidious;
@@ -50,7 +50,7 @@ struct FetchServices {
 
 // The real services against the given endpoints: user agent "ambro/0.1 (+kesto)" and 8 s per
 // request for the enrichment client, the yt-dlp program (a name is looked up on PATH), the
-// Invidious instances.
+// Invidious instances, the metadata-only InnerTube backend.
 FetchServices default_fetch_services(ServiceEndpoints endpoints = {}, std::string ytdlp_program = "yt-dlp");
 
 // The worker body: serves requests one at a time until every request sender is gone.

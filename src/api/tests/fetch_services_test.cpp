@@ -43,6 +43,7 @@ TEST(FetchServices, YtDlpWithoutDirectUrlFallsBackToInvidious)
 
     ServiceEndpoints endpoints;
     endpoints.web_origin = server.origin();
+    endpoints.music_origin = endpoints.mobile_origin = endpoints.innertube_api_origin = server.origin();
     endpoints.invidious_instances.clear(); // never a public instance from a test
     auto events = serve(default_fetch_services(endpoints, ytdlp.program()), {fetch_request::ResolveStream{"abc"}});
 
@@ -60,10 +61,27 @@ TEST(FetchServices, YtDlpWithoutDirectUrlFallsBackToInvidious)
 TEST(FetchServices, MissingToolAndNoLiveBackendRunOffline)
 {
     fake_ytdlp::FakeYtDlp ytdlp;
-    auto events = serve(default_fetch_services({}, ytdlp.program() + "-missing"), {});
+    auto services = default_fetch_services({}, ytdlp.program() + "-missing");
+    services.live_backend = nullptr;
+    auto events = serve(std::move(services), {});
     ASSERT_EQ(events.size(), 3u);
     EXPECT_TRUE(std::get<fetch_event::Note>(events[0]).text.starts_with("yt-dlp unavailable (yt-dlp not runnable: "));
     EXPECT_EQ(std::get<fetch_event::Status>(events[2]), (fetch_event::Status{"offline", false}));
+}
+
+TEST(FetchServices, MissingToolFallsBackToTheMetadataOnlyLiveBackend)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    fake_ytdlp::FakeYtDlp ytdlp;
+    ServiceEndpoints endpoints;
+    endpoints.web_origin = endpoints.music_origin = endpoints.mobile_origin = endpoints.innertube_api_origin =
+        server.origin();
+    endpoints.invidious_instances.clear();
+    auto events = serve(default_fetch_services(endpoints, ytdlp.program() + "-missing"), {});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(std::get<fetch_event::Note>(events[1]).text, "live backend ready (fallback): no_botguard (metadata only)");
+    EXPECT_EQ(std::get<fetch_event::Status>(events[2]), (fetch_event::Status{"connecting…", false}));
 }
 
 } // namespace

@@ -208,8 +208,10 @@ Mapped<model::Playlist> map_playlist(const playlist::Playlist& reply, const MapC
             }
         }
     }
-    // SEAM(playlist reload commands): the response models are gaining the videos that some
-    // replies deliver in a reload command; they join `mapper` here once the model has them.
+    // Some replies leave the tab empty and send the videos as an action instead.
+    for (const auto& action : reply.on_response_received_actions.items) {
+        mapper.map_response(action.append_continuation_items_action.continuation_items);
+    }
     p.videos.ctoken = mapper.ctoken;
     p.videos.items = mapper.take_videos();
     p.videos.visitor_data = context.visitor_data;

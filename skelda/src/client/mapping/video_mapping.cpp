@@ -22,10 +22,9 @@ std::vector<std::string> warning_texts(const std::vector<json::Warning>& warning
     return out;
 }
 
-// SEAM(watch page unavailable): the response models are gaining a flag for the watch reply
-// that says the video is unavailable; until then a page without the video's own info blocks
-// is reported as not found only when it carries no related videos either.
-bool says_unavailable(const VideoDetails& reply)
+// A page that names no reason yet lacks the video's own info blocks and any related videos is
+// as good as gone.
+bool looks_unavailable(const VideoDetails& reply)
 {
     if (!reply.contents) return true;
     const auto& secondary = reply.contents->two_column_watch_next_results.secondary_results;
@@ -140,7 +139,6 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
     const VideoPrimaryInfoRenderer* primary = nullptr;
     const VideoSecondaryInfoRenderer* secondary = nullptr;
     std::optional<std::string> comments_token;
-    std::optional<std::uint64_t> comment_count;
     if (const auto* items = reply.result_items()) {
         for (const auto& w : items->warnings) warnings.push_back(w.text);
         for (const auto& item : items->items) {
@@ -148,12 +146,7 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
                            [&](const VideoPrimaryInfoRenderer& r) { if (!primary) primary = &r; },
                            [&](const VideoSecondaryInfoRenderer& r) { if (!secondary) secondary = &r; },
                            [&](const VideoResultsItem::ItemSectionRenderer& r) {
-                               if (const auto* entry = std::get_if<ItemSection::CommentsEntryPoint>(&r.section.value)) {
-                                   for (const auto& c : entry->contents.items) {
-                                       comment_count = util::parse_large_number(
-                                           c.comments_entry_point_header_renderer.comment_count);
-                                   }
-                               } else if (const auto* section =
+                               if (const auto* section =
                                               std::get_if<ItemSection::CommentItemSection>(&r.section.value)) {
                                    for (const auto& c : section->contents.items) {
                                        if (const auto* token = c.continuation_item_renderer.continuation_endpoint.token()) {
@@ -167,10 +160,13 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
                        item.value);
         }
     }
+    // Never an empty watch page: either the service says the video is gone, or the reply is not
+    // one this client can read.
+    if (auto reason = reply.unavailable_reason()) {
+        return std::unexpected(error::extraction(error::ExtractionError::NotFound{context.id, std::move(*reason)}));
+    }
     if (!primary || !secondary) {
-        // Never an empty watch page: either the service says the video is gone, or the reply
-        // is not one this client can read.
-        if (says_unavailable(reply)) {
+        if (looks_unavailable(reply)) {
             return std::unexpected(error::extraction(error::ExtractionError::NotFound{context.id, "video unavailable"}));
         }
         return std::unexpected(error::extraction(error::ExtractionError::InvalidData{"no video info on the watch page"}));
@@ -218,8 +214,8 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
         for (auto& w : mapper.warnings) warnings.push_back(std::move(w));
     }
 
-    // SEAM(comment count): the response models are gaining the count from the comments panel;
-    // until then only the entry point's count is read.
+    std::optional<std::uint64_t> comment_count;
+    if (auto text = reply.comment_count()) comment_count = util::parse_large_number(*text);
     d.top_comments.count = comment_count;
     d.top_comments.ctoken = comments_token;
     d.top_comments.visitor_data = context.visitor_data;

@@ -1,0 +1,121 @@
+#include "backend/live/item_mapping.hpp"
+
+#include "backend/ids.hpp"
+#include "backend/live/live_mapping.hpp"
+
+#include "skelda/model/text_component.hpp"
+
+namespace ambro::backend::live {
+
+namespace {
+
+constexpr std::string_view unknown_name = "Unknown";
+
+// Ids come from the reply: only a well-formed one goes into the image URL.
+std::string thumbnail_for(const std::string& id, const ServiceEndpoints& endpoints)
+{
+    return valid_video_id(id) ? default_thumbnail_url(id, endpoints) : std::string();
+}
+
+std::string plain_text(const skelda::model::richtext::RichText& text, const ServiceEndpoints& endpoints)
+{
+    return skelda::model::to_plaintext_yt_host(text, endpoints.web_origin);
+}
+
+// A search result's channel and a channel page carry the same fields under the same names.
+template <class Source>
+Channel channel_record(const Source& source, const std::string& description)
+{
+    Channel c;
+    c.id = source.id;
+    c.seed = source.id;
+    c.name = source.name;
+    c.handle = source.handle.value_or(source.id);
+    c.description = description;
+    c.avatar_url = absolute_thumbnail_url(source.avatar);
+    c.subscribers = source.subscriber_count.value_or(0);
+    c.verified = source.verification != skelda::model::Verification::None;
+    return c;
+}
+
+} // namespace
+
+Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoints& endpoints)
+{
+    Video v;
+    v.id = item.id;
+    v.seed = item.id;
+    v.title = item.name;
+    if (item.channel) {
+        v.channel_id = item.channel->id;
+        v.channel_seed = item.channel->id;
+        v.channel_name = item.channel->name;
+        v.channel_avatar_url = absolute_thumbnail_url(item.channel->avatar);
+    } else {
+        v.channel_name = unknown_name;
+    }
+    v.views = item.view_count.value_or(0);
+    v.published = item.publish_date_txt.value_or("");
+    v.duration = item.length.value_or(0);
+    v.description = item.short_description.value_or("");
+    v.thumbnail_url = thumbnail_for(item.id, endpoints);
+    v.category = "Search";
+    v.live = item.is_live;
+    return v;
+}
+
+Playlist map_playlist_item(const skelda::model::PlaylistItem& item)
+{
+    Playlist p;
+    p.id = item.id;
+    p.seed = item.id;
+    p.title = item.name;
+    p.channel_id = item.channel ? item.channel->id : std::string();
+    p.channel_name = item.channel ? item.channel->name : std::string(unknown_name);
+    p.thumbnail_url = absolute_thumbnail_url(item.thumbnail);
+    p.video_count = item.video_count.value_or(0);
+    return p;
+}
+
+Channel map_channel_item(const skelda::model::ChannelItem& item) { return channel_record(item, item.short_description); }
+
+Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel)
+{
+    return channel_record(channel, channel.description);
+}
+
+Video map_video_details(const skelda::model::VideoDetails& details, const ServiceEndpoints& endpoints)
+{
+    Video v;
+    v.id = details.id;
+    v.seed = details.id;
+    v.title = details.name;
+    v.channel_id = details.channel.id;
+    v.channel_seed = details.channel.id;
+    v.channel_name = details.channel.name;
+    v.channel_avatar_url = absolute_thumbnail_url(details.channel.avatar);
+    v.published = details.publish_date_txt.value_or("");
+    v.description = plain_text(details.description, endpoints);
+    v.likes = details.like_count.value_or(0);
+    v.views = details.view_count;
+    v.thumbnail_url = thumbnail_for(details.id, endpoints);
+    v.category = "Video";
+    v.live = details.is_live;
+    return v;
+}
+
+Comment map_comment(const skelda::model::Comment& comment, const ServiceEndpoints& endpoints)
+{
+    Comment c;
+    c.author = comment.author ? comment.author->name : std::string(unknown_name);
+    c.initials = comment_initials(c.author);
+    c.text = plain_text(comment.text, endpoints);
+    c.likes = comment.like_count.value_or(0);
+    c.time_ago = comment.publish_date_txt;
+    c.pinned = comment.pinned;
+    c.hearted = comment.hearted;
+    c.replies = comment.reply_count;
+    return c;
+}
+
+} // namespace ambro::backend::live
