@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace kesto_tasks {
@@ -32,6 +33,13 @@ public:
 
     // Queues a detached task; false once the runtime is shut down. A task that throws is logged.
     bool spawn(std::function<void()> task);
+
+    // Runs a call to completion on the calling thread, which waits for it either way.
+    template <class F>
+    std::invoke_result_t<F&> block_on(F&& call)
+    {
+        return std::invoke(call);
+    }
 
     // Stops the token, wakes every sleeper, drops queued tasks and joins the workers. Idempotent,
     // and callers at once all return after the join. From inside a task it only requests the stop:
