@@ -7,6 +7,7 @@
 #include "kesto_ui/theme.hpp"
 #include "kesto_ui/widget/layout_functions.hpp"
 
+#include "base/overload.hpp"
 #include "base/utf8.hpp"
 
 #include <kesto_runtime/log.hpp>
@@ -29,10 +30,6 @@ constexpr double bar_height = 52;
 constexpr double button_size = 32;
 constexpr double menu_width = 180;
 constexpr double menu_row = 28;
-
-template <class... F> struct Overloaded : F... {
-    using F::operator()...;
-};
 
 const kesto_runtime::log::Logger& logger()
 {
@@ -287,7 +284,7 @@ void VideoPlayer::pump_media_controls()
 void VideoPlayer::apply_event(const EngineEvent& event)
 {
     using namespace kesto_player::engine;
-    std::visit(Overloaded{
+    std::visit(base::Overload{
                    [&](const StateChanged& changed) {
                        status_ = status_of(changed.state);
                        if (status_ == PlayerStatus::Ended) wants_play_ = false;
@@ -542,7 +539,7 @@ bool VideoPlayer::key(const KeyInput& key)
 void VideoPlayer::handle_event(EventContext& event, layout::NodeId node)
 {
     double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
-    std::visit(Overloaded{
+    std::visit(base::Overload{
                    [&](const PointerMoved& moved) {
                        Point at{moved.position.x / scale, moved.position.y / scale};
                        bool inside = bounds_.contains(at.x, at.y);

@@ -1,5 +1,5 @@
 #include "skelda/error.hpp"
-#include "util/overload.hpp"
+#include "base/overload.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@ namespace skelda::error {
 
 namespace {
 
-using util::Overload;
+using base::Overload;
 
 std::string extraction_text(const ExtractionError& error)
 {

@@ -2,7 +2,7 @@
 #include "client/mapping/mapping.hpp"
 
 #include "util/number_text.hpp"
-#include "util/overload.hpp"
+#include "base/overload.hpp"
 
 #include <variant>
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace skelda::response;
 
-using util::Overload;
+using base::Overload;
 
 error::Error invalid(std::string message)
 {

@@ -1,7 +1,7 @@
 #include "client/mapping/list_mapper.hpp"
 
 #include "util/number_text.hpp"
-#include "util/overload.hpp"
+#include "base/overload.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -12,7 +12,7 @@ namespace {
 
 using namespace skelda::response;
 
-using util::Overload;
+using base::Overload;
 
 bool has_overlay(const json::SilentSkippingList<TimeOverlay>& overlays, TimeOverlayStyle style)
 {

@@ -2,7 +2,7 @@
 #include "client/mapping/mapping.hpp"
 
 #include "util/number_text.hpp"
-#include "util/overload.hpp"
+#include "base/overload.hpp"
 
 #include <variant>
 
@@ -13,7 +13,7 @@ namespace {
 using namespace skelda::response;
 using namespace skelda::response::video_details;
 
-using util::Overload;
+using base::Overload;
 
 std::vector<std::string> warning_texts(const std::vector<json::Warning>& warnings)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace skelda::util {
+namespace base {
 
 // Visits a variant with one lambda per alternative.
 template <class... F>
@@ -12,4 +12,4 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-} // namespace skelda::util
+} // namespace base
