@@ -37,7 +37,8 @@ std::expected<void, std::string> check_png_header(const std::string& path)
         return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
                std::uint32_t(head[at + 3]);
     };
-    if (be32(16) > max_image_side || be32(20) > max_image_side) {
+    if (be32(16) > max_image_side || be32(20) > max_image_side ||
+        std::uint64_t(be32(16)) * be32(20) > max_image_pixels) {
         return std::unexpected(fmt::format("png: {} is {}x{}, above the {} pixel limit", path, be32(16), be32(20),
                                            max_image_side));
     }
@@ -48,8 +49,8 @@ std::expected<void, std::string> check_png_header(const std::string& path)
 
 std::expected<Image, std::string> make_image(std::uint32_t width, std::uint32_t height)
 {
-    if (width > max_image_side || height > max_image_side) {
-        return std::unexpected(fmt::format("image: {}x{} exceeds the {} pixel limit", width, height, max_image_side));
+    if (width > max_image_side || height > max_image_side || std::uint64_t(width) * height > max_image_pixels) {
+        return std::unexpected(fmt::format("image: {}x{} exceeds the pixel limit", width, height));
     }
     Image image;
     image.width = width;

@@ -9,8 +9,10 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -151,7 +153,10 @@ struct TextRenderer::Impl {
 
     PangoLayout* layout(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
     {
-        double wrap = wrap_width ? std::max(0.0, *wrap_width) : -1.0;
+        // Pango takes the width as an int of Pango units: a wider wrap is no wrap in practice.
+        constexpr double widest_wrap = double(std::numeric_limits<int>::max() / PANGO_SCALE);
+        double wrap = wrap_width ? std::clamp(*wrap_width, 0.0, widest_wrap) : -1.0;
+        if (std::isnan(wrap)) wrap = 0.0;
         LayoutKeyView key{text, style, wrap};
         if (auto it = cache.find(key); it != cache.end()) return it->second.get();
         if (cache.size() >= max_cached_layouts) cache.clear();

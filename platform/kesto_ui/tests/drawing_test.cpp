@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +80,10 @@ TEST(TextRenderer, MeasuresWrapsAndCachesLayouts)
     Size wrapped = text.measure_style("a few words that wrap onto several lines", style, 80.0);
     EXPECT_LE(wrapped.width, 80.0);
     EXPECT_GT(wrapped.height, 3 * 14 * 1.2);
+    // Wrap widths beyond what Pango's int units hold behave as no wrap; NaN as the narrowest.
+    Size single = text.measure_style("a few words that wrap onto several lines", style, std::nullopt);
+    EXPECT_EQ(text.measure_style("a few words that wrap onto several lines", style, 1e12), single);
+    EXPECT_EQ(text.measure_style("a few words", style, std::nan("")), text.measure_style("a few words", style, 0.0));
 
     TextRenderer doubled(2.0);
     EXPECT_NEAR(doubled.measure("Hello", 14).width, text.measure("Hello", 28).width, 0.5);
@@ -168,6 +174,16 @@ TEST(Png, RoundTripsAndRefusesBadFiles)
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("limit"), std::string::npos);
     EXPECT_FALSE(make_image(max_image_side + 1, 1));
+
+    // Each side within its limit, but the area is not: 16384 x 16384 would be 1 GiB of pixels.
+    static constexpr char square[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0";
+    auto square_path = (dir / "square.png").string();
+    std::ofstream(square_path, std::ios::binary) << std::string(square, sizeof square - 1);
+    auto too_many = read_png(square_path);
+    ASSERT_FALSE(too_many);
+    EXPECT_NE(too_many.error().find("limit"), std::string::npos);
+    EXPECT_FALSE(make_image(max_image_side, max_image_side));
+    EXPECT_TRUE(make_image(max_image_side, 16));
 }
 
 } // namespace

@@ -20,10 +20,12 @@ struct Image {
 
 using SharedImage = std::shared_ptr<const Image>;
 
-// Larger images are refused rather than allocated.
+// Larger images are refused rather than allocated: a side may be long, but the area is capped
+// too (64 Mi pixels, 256 MiB of ARGB words), since a header of a few bytes can claim any size.
 inline constexpr std::uint32_t max_image_side = 16384;
+inline constexpr std::uint64_t max_image_pixels = std::uint64_t(1) << 26;
 
-// Only images of at most `max_image_side` on each side are created.
+// Only images within both limits are created.
 std::expected<Image, std::string> make_image(std::uint32_t width, std::uint32_t height);
 
 std::expected<Image, std::string> read_png(const std::string& path);
