@@ -102,8 +102,6 @@ std::optional<bool> boolean(const json::Tree& object, std::string_view key)
 
 std::expected<json::Tree, std::string> parse_json(std::string_view text)
 {
-    // An empty view may carry a null pointer, which the parser copies from.
-    if (text.empty()) text = std::string_view("", 0);
     auto tree = json::decode_document<json::Tree>(text);
     if (!tree) return std::unexpected(tree.error().text());
     return std::move(*tree);

@@ -73,6 +73,8 @@ Status visit_document(std::string_view body, DocumentVisitor visitor, void* cont
 {
     ParserLease lease;
     if (!lease.get()) return std::unexpected(reader_error(simdjson::MEMALLOC));
+    // An empty view may carry a null pointer, which the parser would copy from.
+    if (body.empty()) body = std::string_view("", 0);
     std::string repaired;
     std::string_view text = body;
     simdjson::dom::element root;

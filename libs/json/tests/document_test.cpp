@@ -59,6 +59,7 @@ TEST(JsonDocument, OnlyWhitespaceMayFollowTheDocument)
         {R"({"token":"a"} {"token":"b"})", "trailing characters", {1, 15}},
         {"{\"token\":\"a\"}\n x", "trailing characters", {2, 2}},
         {"", "EOF while parsing a value", {1, 0}},
+        {std::string_view{}, "EOF while parsing a value", {1, 0}}, // no data pointer at all
         {R"({"token":"a",})", "trailing comma", {1, 14}},
         {R"({"token" "a"})", "expected `:`", {1, 10}},
         {R"({"token":"a")", "EOF while parsing an object", {1, 12}},
