@@ -3,12 +3,12 @@
 #include "action_contracts.hpp"
 #include "app_id.hpp"
 #include "document_maps.hpp"
-#include "owned_file.hpp"
 
 #include "automerge/transaction.hpp"
 #include "blake3/blake3.hpp"
 #include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
+#include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 
 #include <fmt/format.h>
@@ -129,10 +129,10 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
                       {log::field("path", path.string()), log::field("error", std::system_category().message(errno))});
         return OwnerHistoryStore{automerge::Document(), std::nullopt, true};
     }
-    if (auto checked = check_owned_regular(info, history_file_limit); !checked)
+    if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
         return recovery_store(path, checked.error());
-    auto bytes = read_owned_file(path, OwnedFileRead{.max_bytes = history_file_limit,
-                                                     .expected = FileIdentity{info.st_dev, info.st_ino},
+    auto bytes = kesto_safewrite::read_owned_file(path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
+                                                     .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
                                                      .enforce_private_mode = true});
     if (!bytes) return recovery_store(path, bytes.error());
     auto document = automerge::Document::load(*bytes, {history_file_limit});
@@ -147,7 +147,7 @@ std::expected<void, std::string> persist_owner_history(const OwnerHistoryStore& 
         return {};
     }
     if (!store.path->has_parent_path()) return std::unexpected("history path has no parent");
-    if (auto folder = ensure_private_folder(store.path->parent_path()); !folder) return folder;
+    if (auto folder = kesto_safewrite::ensure_private_folder(store.path->parent_path()); !folder) return folder;
     base::Bytes bytes = store.document.save();
     if (bytes.size() > history_file_limit) return std::unexpected("history store exceeds its size limit");
     auto written = kesto_safewrite::write_creating_parent_with_mode(*store.path, bytes, 0600);

@@ -1,12 +1,12 @@
 #include "owner_identity.hpp"
 
-#include "owned_file.hpp"
 
 #include "base/fnv.hpp"
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
 #include "base/uuid.hpp"
 #include "kesto_locations/locations.hpp"
+#include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 #include "kesto_signing/signing.hpp"
 
@@ -29,7 +29,8 @@ std::optional<std::string> signing_key()
 
 std::optional<std::string> read_key_file(const std::filesystem::path& path)
 {
-    auto bytes = read_owned_file(path, OwnedFileRead{.max_bytes = identity_file_cap, .expected = std::nullopt, .enforce_private_mode = false});
+    auto bytes = kesto_safewrite::read_owned_file(
+        path, kesto_safewrite::OwnedFileRead{.max_bytes = identity_file_cap, .expected = std::nullopt, .enforce_private_mode = false});
     if (!bytes) return std::nullopt;
     std::string text(base::as_text(*bytes));
     if (!base::utf8::is_valid(text) || !text.starts_with(key_prefix) || text.size() < key_prefix.size() + 1)

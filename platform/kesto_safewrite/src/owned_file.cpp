@@ -1,4 +1,4 @@
-#include "owned_file.hpp"
+#include "kesto_safewrite/owned_file.hpp"
 
 #include "base/unique_fd.hpp"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace ambro {
+namespace kesto_safewrite {
 namespace {
 
 using Descriptor = base::UniqueFd;
@@ -68,4 +68,4 @@ std::expected<void, std::string> ensure_private_folder(const std::filesystem::pa
     return {};
 }
 
-} // namespace ambro
+} // namespace kesto_safewrite

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace ambro {
+namespace kesto_safewrite {
 
 struct FileIdentity {
     dev_t device = 0;
@@ -39,4 +39,4 @@ std::expected<void, std::string> check_owned_regular(const struct ::stat& info, 
 // Creates `folder` with missing parents, then sets the folder itself (never a link there) to 0700.
 std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder);
 
-} // namespace ambro
+} // namespace kesto_safewrite
