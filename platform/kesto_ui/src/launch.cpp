@@ -11,7 +11,9 @@
 #include "kesto_runtime/log.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
+#include <link.h>
 
 #include <algorithm>
 #include <array>
@@ -527,6 +529,21 @@ private:
     bool frame_again_ = false;
 };
 
+// Under LeakSanitizer, keeps every library loaded so far (the GL driver SDL's renderer pulled in among
+// them) resident to exit: the driver roots its allocations in its own globals, and once SDL_Quit unloads
+// it they read as leaks of an unknown module.
+void keep_loaded_libraries_resident()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
 // SDL and the process-wide hooks, released in reverse on every way out.
 struct SdlSession {
     SDL_Window* window = nullptr;
@@ -591,6 +608,7 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     session.renderer = SDL_CreateRenderer(session.window, -1, 0);
     if (!session.renderer) session.renderer = SDL_CreateRenderer(session.window, -1, SDL_RENDERER_SOFTWARE);
     if (!session.renderer) return std::unexpected(window_error("renderer"));
+    keep_loaded_libraries_resident();
 
     wake_event = SDL_RegisterEvents(1);
     wake::set_loop_waker([] {

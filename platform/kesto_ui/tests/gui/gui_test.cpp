@@ -46,14 +46,25 @@ std::optional<std::string> find_program(const std::string& name)
 struct Child {
     pid_t pid = -1;
     ~Child() { stop(SIGKILL); }
-    std::optional<int> stop(int signal)
+    // The exit code after `signal`; a child that has not ended within `timeout` is killed and gives none.
+    std::optional<int> stop(int signal, std::chrono::milliseconds timeout = 30000ms)
     {
         if (pid <= 0) return std::nullopt;
         ::kill(pid, signal);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        pid_t done = 0;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            pid = -1;
+            return std::nullopt;
+        }
         pid = -1;
-        return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+        return done == -1 || !WIFEXITED(status) ? std::nullopt : std::optional(WEXITSTATUS(status));
     }
 };
 
@@ -78,9 +89,10 @@ std::string tool(const std::string& program, std::vector<std::string> args)
     return out->stdout_bytes;
 }
 
-// Polls the report until a line starting with `prefix` shows up (bounded).
+// Polls the report until a line starting with `prefix` shows up (bounded generously: a sanitized app on a
+// busy two-core machine takes seconds for its first frame).
 std::optional<std::string> wait_for_line(const std::filesystem::path& report, const std::string& prefix,
-                                         std::chrono::milliseconds timeout = 15000ms)
+                                         std::chrono::milliseconds timeout = 30000ms)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -177,7 +189,7 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     EXPECT_TRUE(wait_for_line(report, "text hello"));
     tool(*xdotool, {"key", "--window", window, "ctrl+a", "ctrl+c"});
     std::string copied;
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (copied != "hello" && std::chrono::steady_clock::now() < deadline) {
         copied = tool(*xclip, {"-o", "-selection", "clipboard"});
         if (copied != "hello") std::this_thread::sleep_for(50ms);
