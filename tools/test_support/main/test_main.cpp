@@ -69,6 +69,14 @@ bool on_ci()
 
 } // namespace
 
+// GStreamer, GLib, GIO and fontconfig keep registries, bus workers, type tables and font caches
+// until exit without a pointer LeakSanitizer can follow. One list for every test binary.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgstreamer-1.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
+           "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);

@@ -1,6 +1,0 @@
-// GStreamer, GLib, GIO and fontconfig keep registries, bus workers and font caches until exit without a
-// pointer LeakSanitizer can follow.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgstreamer-1.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libfontconfig.so\n";
-}
