@@ -7,6 +7,8 @@
 #include "kesto_ui/widget/labels.hpp"
 #include "kesto_ui/widget/layout_functions.hpp"
 
+#include "test_support/picture_reference.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -99,29 +101,6 @@ Flex sample_tree(const Theme& theme)
     return root;
 }
 
-struct Difference {
-    double mean_per_channel = 0;
-    double share_far_off = 0;
-};
-
-// Mean absolute difference per channel, and the share of pixels with a channel more than 64
-// apart: antialiasing and hinting move a few edge pixels, a real fault moves many.
-Difference compare(const Image& a, const Image& b)
-{
-    double total = 0;
-    std::size_t far = 0;
-    for (std::size_t i = 0; i < a.argb.size(); ++i) {
-        int worst = 0;
-        for (int shift : {0, 8, 16, 24}) {
-            int d = std::abs(int(a.argb[i] >> shift & 0xff) - int(b.argb[i] >> shift & 0xff));
-            total += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > 64) ++far;
-    }
-    return {total / double(a.argb.size() * 4), double(far) / double(a.argb.size())};
-}
-
 TEST(Picture, SmallTreeMatchesTheReference)
 {
     const std::string reference = std::string(KESTO_UI_FIXTURES) + "/small_tree_dark.png";
@@ -134,19 +113,7 @@ TEST(Picture, SmallTreeMatchesTheReference)
     auto actual = frame.render();
     ASSERT_TRUE(actual) << actual.error();
 
-    if (std::getenv("KESTO_UI_UPDATE_PICTURES")) {
-        ASSERT_TRUE(write_png(*actual, reference));
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = read_png(reference);
-    ASSERT_TRUE(expected) << expected.error();
-    ASSERT_EQ(actual->width, expected->width);
-    ASSERT_EQ(actual->height, expected->height);
-
-    Difference diff = compare(*actual, *expected);
-    auto saved = (std::filesystem::path(::testing::TempDir()) / "small_tree_dark.actual.png").string();
-    EXPECT_LT(diff.mean_per_channel, 1.5) << "actual picture: " << (write_png(*actual, saved), saved);
-    EXPECT_LT(diff.share_far_off, 0.004) << "actual picture: " << saved;
+    EXPECT_TRUE(test_support::matches_reference_picture(*actual, reference));
 }
 
 TEST(Picture, ComparisonNoticesAMissingElement)
@@ -160,7 +127,7 @@ TEST(Picture, ComparisonNoticesAMissingElement)
         frame.draw(root);
         return *frame.render();
     };
-    Difference diff = compare(render(true), render(false));
+    test_support::PictureDifference diff = test_support::compare_pictures(render(true), render(false));
     EXPECT_GT(diff.share_far_off, 0.004);
 }
 
