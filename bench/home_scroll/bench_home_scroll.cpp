@@ -74,7 +74,8 @@ struct HomePage {
     {
         scene.clear();
         widget::DrawContext context;
-        page.draw_with_presence(scene, Affine{}, text, theme, context, widget::PresenceContext{Rect{0, 0, width, height}});
+        page.draw_with_presence(scene, Affine{}, text, theme, context,
+                                widget::PresenceContext{Rect{0, 0, width, height}});
         page.mark_drawn();
     }
 };
@@ -93,8 +94,8 @@ void scroll_frames(benchmark::State& state, bool paint)
         }
         home.record(scene);
         if (paint) {
-            auto painted = raster::rasterize_into(image, scene, home.text, 1.0, home.theme.background,
-                                                  Rect{0, 0, width, height});
+            auto painted =
+                raster::rasterize_into(image, scene, home.text, 1.0, home.theme.background, Rect{0, 0, width, height});
             benchmark::DoNotOptimize(painted);
         }
         benchmark::DoNotOptimize(scene.ops().size());
@@ -106,15 +107,9 @@ void scroll_frames(benchmark::State& state, bool paint)
     state.counters["draw_ops"] = double(scene.ops().size());
 }
 
-void BM_HomeScrollStep(benchmark::State& state)
-{
-    scroll_frames(state, false);
-}
+void BM_HomeScrollStep(benchmark::State& state) { scroll_frames(state, false); }
 
-void BM_HomeScrollStepPainted(benchmark::State& state)
-{
-    scroll_frames(state, true);
-}
+void BM_HomeScrollStepPainted(benchmark::State& state) { scroll_frames(state, true); }
 
 // What each frame would cost if scrolling solved the page's layout again.
 void BM_HomeFullResolve(benchmark::State& state)

@@ -17,16 +17,13 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::Widget;
-using testing::ScreenFrame;
 using testing::find_all;
 using testing::find_by_id;
 using testing::find_named;
+using testing::ScreenFrame;
 using testing::texts_of;
 
-TextCell new_text_cell()
-{
-    return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::string());
-}
+TextCell new_text_cell() { return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::string()); }
 
 std::vector<std::string> selected_items(const Flex& rail)
 {
@@ -40,15 +37,9 @@ std::vector<std::string> selected_items(const Flex& rail)
 TEST(NavRail, SelectsTheItemOfTheCurrentRoute)
 {
     const std::pair<ViewRoute, std::vector<std::string>> cases[] = {
-        {route::Home{}, {"nav_home"}},
-        {route::Trending{}, {"nav_trending"}},
-        {route::Subscriptions{}, {"nav_subs"}},
-        {route::Queue{}, {"nav_queue"}},
-        {route::History{}, {"nav_history"}},
-        {route::Settings{}, {"nav_settings"}},
-        {route::Watch{"vid_donut"}, {}},
-        {route::Channel{"ch_farlight"}, {}},
-        {route::Playlist{"pl"}, {}},
+        {route::Home{}, {"nav_home"}},   {route::Trending{}, {"nav_trending"}}, {route::Subscriptions{}, {"nav_subs"}},
+        {route::Queue{}, {"nav_queue"}}, {route::History{}, {"nav_history"}},   {route::Settings{}, {"nav_settings"}},
+        {route::Watch{"vid_donut"}, {}}, {route::Channel{"ch_farlight"}, {}},   {route::Playlist{"pl"}, {}},
         {route::Search{"music"}, {}},
     };
     ScreenFrame frame;
@@ -70,8 +61,8 @@ TEST(NavRail, LabelsBesideIconsOnlyAbove86)
         EXPECT_EQ(std::ranges::count(texts, "Ambro"), expanded ? 1 : 0) << width;
         const auto* home = static_cast<const Flex*>(find_by_id(rail, "nav_home"));
         ASSERT_NE(home, nullptr);
-        EXPECT_EQ(home->direction, expanded ? kesto_ui::widget::flex::Direction::Row
-                                            : kesto_ui::widget::flex::Direction::Column);
+        EXPECT_EQ(home->direction,
+                  expanded ? kesto_ui::widget::flex::Direction::Row : kesto_ui::widget::flex::Direction::Column);
     }
 }
 
@@ -209,9 +200,15 @@ TEST(ShellTree, HomeAt1280x800)
         {"nav_history", "Flex", "History", {8, 399, 78, 455}},
         {"nav_settings", "Flex", "Settings", {8, 731, 78, 786}},
         {"video_grid", "Flex", "", {110, 127, 1256, 1241}},
-        {"video_card_vid_async_compositor", "Flex", "Open video: Restructuring a display server around async tasks", {110, 127, 480, 392}},
+        {"video_card_vid_async_compositor",
+         "Flex",
+         "Open video: Restructuring a display server around async tasks",
+         {110, 127, 480, 392}},
         // The DeArrow title names it: the sample turns DeArrow titles on.
-        {"video_card_vid_black_holes", "Flex", "Open video: What new telescope data says about black hole growth", {498, 127, 868, 392}},
+        {"video_card_vid_black_holes",
+         "Flex",
+         "Open video: What new telescope data says about black hole growth",
+         {498, 127, 868, 392}},
         {"video_card_vid_donut", "Flex", "Open video: Your First 3D Scene, Start to Finish", {886, 127, 1256, 371}},
     };
     std::map<std::string, testing::TreeRow> by_id;

@@ -42,7 +42,8 @@ struct Frame {
         std::vector<layout::NodeId> children{node};
         auto parent = tree.new_node(column, children);
         ASSERT_TRUE(parent.has_value());
-        ASSERT_TRUE(tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
+        ASSERT_TRUE(
+            tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
         leaf.apply_layout(tree, node, 10, 20);
     }
 
