@@ -25,7 +25,7 @@ Flex notice_panel(const LayoutContext& ctx, std::uint8_t icon_code, std::string 
     const kesto_ui::Theme& theme = ctx.theme;
     Flex row = Flex::row().with_child(icon(icon_code, 22, theme.accent)).with_child(text_label(std::move(title), 21));
     row.width = Length::fill();
-    row.padding = {0, 6, 0, 6};
+    row.padding = {6, 0, 6, 0};
     row.gap = 10;
     row.align_items = FlexAlign::Center;
     if (!large_text(ctx)) {
