@@ -41,6 +41,9 @@ struct Length {
 class Flex final : public Widget {
 public:
     explicit Flex(Direction direction);
+    // Nothrow moves let lists of containers (cards, rows) grow by moving, never copying.
+    Flex(Flex&&) noexcept = default;
+    Flex& operator=(Flex&&) noexcept = default;
     static Flex row() { return Flex(Direction::Row); }
     static Flex column() { return Flex(Direction::Column); }
 
@@ -136,7 +139,7 @@ public:
 private:
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
     void handle_control_event(EventContext& event);
-    template <class DrawChild> void draw_common(Scene& scene, DrawChild&& draw_child);
+    template <class DrawChild> void draw_common(Scene& scene, const Theme& theme, DrawChild&& draw_child);
 
     std::vector<WidgetBox> children_;
     std::optional<std::any> intent_;
