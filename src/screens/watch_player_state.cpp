@@ -61,11 +61,14 @@ PlayerBox player_box(double width, double viewport_height)
     return PlayerBox{player_width, std::max(player_width * 9.0f / 16.0f, 1.0f)};
 }
 
-void push_player_state(kesto_ui::widget::video_player::VideoPlayer& player, const LibrarySettings& settings,
+bool push_player_state(kesto_ui::widget::video_player::VideoPlayer& player, const LibrarySettings& settings,
                        const Video& video)
 {
-    player.set_sponsor_marks(sponsor_marks(settings, video));
+    auto marks = sponsor_marks(settings, video);
+    const bool marked = !marks.empty();
+    player.set_sponsor_marks(std::move(marks));
     player.set_setting(resolution_setting(settings));
+    return marked;
 }
 
 } // namespace ambro::screens::watch

@@ -38,8 +38,9 @@ struct PlayerBox {
 // 16:9, at most 65 percent of the viewport high and never wider than the page.
 PlayerBox player_box(double width, double viewport_height);
 
-// Replaces the player's timeline marks and resolution menu with the video's.
-void push_player_state(kesto_ui::widget::video_player::VideoPlayer& player, const LibrarySettings& settings,
+// Replaces the player's timeline marks and resolution menu with the video's; answers whether the
+// timeline has marks.
+bool push_player_state(kesto_ui::widget::video_player::VideoPlayer& player, const LibrarySettings& settings,
                        const Video& video);
 
 } // namespace ambro::screens::watch

@@ -113,9 +113,9 @@ TEST(WatchPlayerStateTest, EveryBuildReplacesThePlayersMarksAndMenu)
     kesto_ui::widget::video_player::VideoPlayer player;
     LibrarySettings settings = sponsorblock_on();
     settings.preferred_quality = "480p";
-    push_player_state(player, settings, video_with(100, {{SponsorCategory::Sponsor, 0, 50, 1}}));
+    EXPECT_TRUE(push_player_state(player, settings, video_with(100, {{SponsorCategory::Sponsor, 0, 50, 1}})));
     settings.sponsorblock = false;
-    push_player_state(player, settings, video_with(100, {{SponsorCategory::Sponsor, 0, 50, 1}}));
+    EXPECT_FALSE(push_player_state(player, settings, video_with(100, {{SponsorCategory::Sponsor, 0, 50, 1}})));
     EXPECT_TRUE(player.sponsor_marks().empty());
     ASSERT_EQ(player.settings().size(), 1u) << "the menu is replaced, not added again";
     EXPECT_EQ(player.settings()[0].selected, 2u);
