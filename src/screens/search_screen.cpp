@@ -1,6 +1,7 @@
 #include "screens/screens.hpp"
 
 #include "screens/builders.hpp"
+#include "screens/remote_text.hpp"
 
 #include <kesto_ui/surface.hpp>
 
@@ -85,7 +86,7 @@ Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const Share
     name.gap = 6;
     name.align_items = FlexAlign::Center;
     name = std::move(name)
-               .with_child(text_label(channel.name, 16))
+               .with_child(remote_text(channel.name, 16))
                .with_child_if(channel.verified, icon(verified_icon, 14, theme.secondary_text));
 
     const std::string subtitle = creator_subtitle(channel);
@@ -93,7 +94,7 @@ Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const Share
     texts.grow = 1;
     texts.gap = 3;
     texts = std::move(texts).with_child(std::move(name)).with_child_if(!subtitle.empty(),
-                                                                       text_label(subtitle, 12.5, theme.secondary_text));
+                                                                       remote_text(subtitle, 12.5, theme.secondary_text));
 
     Flex card = full_width(Flex::row().with_id(fmt::format("creator_card_{}", channel.id)).with_padding(8));
     card.gap = 14;
@@ -144,6 +145,8 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     if (results.total() == 1) {
         Flex card = Flex::column();
         card.width = Length::points(sparse_card_width);
+        // The one card takes the whole column rather than its text's width.
+        card.align_items = FlexAlign::Stretch;
         card = std::move(card).with_child(video_card(model, ctx, pending, images, *results.videos.front()));
         Flex sparse = full_width(Flex::row().with_id("sparse_video_result"));
         sparse.justify = FlexAlign::Center;

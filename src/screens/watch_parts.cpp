@@ -1,5 +1,7 @@
 #include "screens/watch_parts.hpp"
 
+#include "screens/remote_text.hpp"
+
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/surface.hpp>
 
@@ -62,7 +64,7 @@ Flex notices_block(const LayoutContext& ctx, const std::vector<std::string>& not
         row.surface = surface::control_surface(ctx.theme);
         block = std::move(block).with_child(std::move(row)
                                                 .with_child(icon(icon_code::skip, 14, ctx.theme.accent))
-                                                .with_child(text_label(notice, 12.5, ctx.theme.primary_text)));
+                                                .with_child(remote_text(notice, 12.5, ctx.theme.primary_text)));
     }
     return block;
 }
@@ -76,8 +78,8 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     row.align_items = FlexAlign::Center;
     row.wrap = true;
     row = std::move(row)
-              .with_child(text_label(fmt::format("{} • {}", compact_count_label(video.views), video.published), 13,
-                                     theme.secondary_text))
+              .with_child(remote_text(fmt::format("{} • {}", compact_count_label(video.views), video.published), 13,
+                                      theme.secondary_text))
               .with_child(flexible_spacer())
               .with_child(chip(ctx, pending, compact_count(model.like_count_with_own(video)), icon_code::like,
                                intent::ToggleLike{video.id}, model.is_liked(video.id))
@@ -112,7 +114,7 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
     name.gap = 2;
     name.grow = 1;
     name = std::move(name)
-               .with_child(text_label(video.channel_name, 15))
+               .with_child(remote_text(video.channel_name, 15))
                .with_child_if(subscribers.has_value(),
                               text_label(subscribers.value_or(""), 12, theme.secondary_text));
     name = bind_control_intent(std::move(name), pending, intent::OpenChannel{video.channel_id})
@@ -138,7 +140,7 @@ Flex description_box(const LayoutContext& ctx, const Video& video)
     Flex box = Flex::column().with_padding(14);
     box.gap = 6;
     box.surface = surface::panel_surface(ctx.theme);
-    return std::move(box).with_child(text_label(video.description, 13.5, ctx.theme.secondary_text));
+    return std::move(box).with_child(remote_text(video.description, 13.5, ctx.theme.secondary_text));
 }
 
 namespace {
@@ -159,8 +161,8 @@ Flex comment_row(const LayoutContext& ctx, const Comment& comment)
     head.align_items = FlexAlign::Center;
     head = std::move(head)
                .with_child_if(comment.pinned, pinned_tag(ctx))
-               .with_child(text_label(comment.author, 13, theme.primary_text))
-               .with_child(text_label(comment.time_ago, 11.5, theme.secondary_text))
+               .with_child(remote_text(comment.author, 13, theme.primary_text))
+               .with_child(remote_text(comment.time_ago, 11.5, theme.secondary_text))
                .with_child_if(comment.hearted, icon(icon_code::like, 12, theme.danger));
 
     Flex foot = Flex::row();
@@ -178,7 +180,7 @@ Flex comment_row(const LayoutContext& ctx, const Comment& comment)
     body.grow = 1;
     body = std::move(body)
                .with_child(std::move(head))
-               .with_child(text_label(comment.text, 13.5))
+               .with_child(remote_text(comment.text, 13.5))
                .with_child(std::move(foot));
 
     Flex row = Flex::row();

@@ -1,6 +1,7 @@
 #include "screens/screens.hpp"
 
 #include "screens/builders.hpp"
+#include "screens/remote_text.hpp"
 #include "screens/watch_parts.hpp"
 #include "screens/watch_player_state.hpp"
 
@@ -51,7 +52,7 @@ Flex body(const AmbroModel& model, const LayoutContext& ctx, const SharedPending
     left = std::move(left).with_child(watch::top_row(ctx, pending));
     if (!model.notices.empty()) left = std::move(left).with_child(watch::notices_block(ctx, model.notices));
     left = std::move(left)
-               .with_child(text_label(display_title(model, video), 22))
+               .with_child(remote_text(display_title(model, video), 22))
                .with_child(watch::stats_row(model, ctx, pending, video))
                .with_child(panel_divider(ctx))
                .with_child(watch::creator_row(model, ctx, pending, images, video))

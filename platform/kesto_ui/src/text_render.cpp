@@ -48,7 +48,8 @@ struct KeyHash {
         std::size_t seed = std::hash<std::string_view>{}(k.text);
         hash_combine(seed, k.style.size);
         hash_combine(seed, k.style.line_height);
-        hash_combine(seed, int(k.style.family) << 16 | int(k.style.weight) << 8 | int(k.style.align));
+        hash_combine(seed, int(k.style.break_words) << 24 | int(k.style.family) << 16 | int(k.style.weight) << 8 |
+                               int(k.style.align));
         hash_combine(seed, k.wrap);
         return seed;
     }
@@ -170,10 +171,11 @@ struct TextRenderer::Impl {
         if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
         pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
         // Breaks only between words, as CSS does: a longer word overflows, and a wrap width
-        // of 0 gives the min-content width (the longest word).
+        // of 0 gives the min-content width (the longest word). With `break_words` a word that
+        // does not fit breaks between grapheme clusters.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+            pango_layout_set_wrap(layout.get(), style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));

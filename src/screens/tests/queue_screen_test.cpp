@@ -1,6 +1,7 @@
 #include "page_fixture.hpp"
 
 #include "sample.hpp"
+#include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,9 @@ TEST(QueueScreenTest, EntriesHeaderAndMissingLineFollowTheQueue)
         } else {
             const testing::DumpRow* line = dump.by_label(c.missing);
             ASSERT_NE(line, nullptr) << c.name;
-            if (c.empty_state) EXPECT_GT(line->bounds.y0, dump.by_id("queue_empty_state")->bounds.y1) << c.name;
+            if (c.empty_state) {
+                EXPECT_GT(line->bounds.y0, dump.by_id("queue_empty_state")->bounds.y1) << c.name;
+            }
         }
     }
 }
@@ -90,7 +93,7 @@ TEST(QueueScreenTest, QueuedEntriesCarryTheirQueueButtonInQueueOrder)
     const testing::DumpRow* page_row = dump.by_id("queue_page");
     ASSERT_NE(page_row, nullptr);
     EXPECT_LE(page_row->bounds.x1 - page_row->bounds.x0, 920.5) << "the page is at most 920 wide";
-    auto* row = testing::find_labelled(tree, "Open video: Nobody Explains Graphics Chips Like This");
+    auto* row = testing::find_labelled(tree, "Open video: " + display_title(page.model, *page.model.video_by_id("vid_gpu")));
     ASSERT_NE(row, nullptr) << dump.text();
     EXPECT_EQ(testing::activate(*row, page.pending), std::vector<ControlIntent>{intent::OpenVideo{"vid_gpu"}});
 }

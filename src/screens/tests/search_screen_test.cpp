@@ -89,9 +89,12 @@ TEST(SearchScreenTest, TheFirstMatchingStateWins)
         EXPECT_EQ(shown_state(dump), c.state) << c.name << "\n" << dump.text();
         EXPECT_EQ(dump.has_id("search_results_summary"), c.state == "results") << c.name;
         EXPECT_TRUE(dump.has_id("search_type_chips")) << c.name;
-        if (c.state == "Search delayed")
+        if (c.state == "Search delayed") {
             EXPECT_TRUE(dump.has_label("2 searches are still pending; try again shortly"));
-        if (c.state == "loading") EXPECT_EQ(dump.ids_with_prefix("video_card_").size(), 0u);
+        }
+        if (c.state == "loading") {
+            EXPECT_EQ(dump.ids_with_prefix("video_card_").size(), 0u);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "page_fixture.hpp"
 
 #include "sample.hpp"
+#include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
 #include <kesto_player/engine.hpp>
@@ -121,7 +122,7 @@ TEST(WatchScreenTest, UpNextMovesBesideTheVideoFromAContentWidthOf900)
         WatchPage page;
         auto [tree, dump] = page.build(compositor, c.width);
         const testing::DumpRow* up_next = dump.by_label("Up next");
-        const testing::DumpRow* title = dump.by_label(page.video().title);
+        const testing::DumpRow* title = dump.by_label(display_title(page.model, page.video()));
         ASSERT_NE(up_next, nullptr);
         ASSERT_NE(title, nullptr);
         if (c.beside) {
