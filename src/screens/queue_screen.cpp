@@ -118,7 +118,11 @@ Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const
     Flex page = full_width(Flex::column().with_id("queue_page").with_padding(24));
     page.gap = 18;
     page.max_width = page_max_width;
-    return scroll_page(std::move(page).with_child(headings(ctx, count, panel_width)).with_child(std::move(list)));
+    // The scroll page stacks its children as blocks, which have no gap; the page column inside it
+    // keeps its own.
+    return scroll_page(full_width(Flex::column())
+                           .with_child(std::move(page).with_child(headings(ctx, count, panel_width)).with_child(
+                               std::move(list))));
 }
 
 } // namespace ambro::screens

@@ -23,6 +23,13 @@ Flex full_width(Flex flex)
     return flex;
 }
 
+// The scroll page stacks its children as blocks, which have no gap; the page column inside it
+// keeps its own.
+Flex in_block(Flex page)
+{
+    return full_width(Flex::column()).with_child(std::move(page));
+}
+
 struct TypeChip {
     ResultKind kind;
     std::string_view label;
@@ -131,6 +138,8 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
 {
     Flex column = full_width(Flex::column());
     column.gap = 18;
+    // Grids fill the width: a grid only as wide as its content has one column.
+    column.align_items = FlexAlign::Stretch;
     if (!results.creators.empty()) {
         Flex creators = full_width(Flex::column().with_id("creator_results"));
         creators.gap = 8;
@@ -175,6 +184,7 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
 {
     Flex page = full_width(Flex::column().with_padding(24));
     page.gap = 18;
+    page.align_items = FlexAlign::Stretch;
     page = std::move(page).with_child(type_chips_row(ctx, pending, model.result_kinds));
 
     const Results results = collect(model, query);
@@ -193,7 +203,7 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
                    .with_child(summary(ctx, results.total()))
                    .with_child(results_column(model, ctx, pending, images, results));
     }
-    return scroll_page(std::move(page));
+    return scroll_page(in_block(std::move(page)));
 }
 
 } // namespace ambro::screens

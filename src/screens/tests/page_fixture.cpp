@@ -103,8 +103,8 @@ Dump PageFrame::lay_out(kesto_ui::widget::Widget& page)
 
 std::optional<std::string> PageFrame::picture(kesto_ui::widget::Widget& page, std::string_view name)
 {
-    if (!std::getenv("AMBRO_PAGE_PICTURES")) return std::nullopt;
     frame_.draw(page);
+    if (!std::getenv("AMBRO_PAGE_PICTURES")) return std::nullopt;
     std::filesystem::path dir = std::filesystem::path(AMBRO_BINARY_DIR) / "page_pictures";
     std::filesystem::create_directories(dir);
     std::string path = (dir / fmt::format("{}.png", name)).string();

@@ -65,8 +65,8 @@ public:
     kesto_ui::widget::LayoutContext ctx() { return {frame_.theme(), frame_.text()}; }
     // Syncs and lays the page out at the frame's size; the rows of the laid-out tree.
     Dump lay_out(kesto_ui::widget::Widget& page);
-    // Draws the laid-out page and writes it as PNG under the build folder when the environment
-    // asks for pictures (AMBRO_PAGE_PICTURES); answers the path written.
+    // Draws the laid-out page; writes it as PNG under the build folder when the environment asks
+    // for pictures (AMBRO_PAGE_PICTURES) and answers the path written.
     std::optional<std::string> picture(kesto_ui::widget::Widget& page, std::string_view name);
 
 private:

@@ -1,0 +1,84 @@
+#include "page_fixture.hpp"
+
+#include "sample.hpp"
+#include "screens/screens.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ambro::screens {
+namespace {
+
+using kesto_ui::widget::video_player::VideoPlayer;
+
+// Each page of the sample library drawn at the window size: nothing reaches past the window's
+// right edge. With AMBRO_PAGE_PICTURES set the pictures are written for a person to look at.
+struct Shot {
+    std::string name;
+    float text_scale;
+    std::function<void(AmbroModel&)> prepare;
+    std::function<Scrollable(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&)> build;
+};
+
+TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
+{
+    auto player = widgets::player_host::new_shared_player(VideoPlayer());
+    const double width = testing::window_width;
+    auto watch = [&](std::string id) {
+        return [&, id](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
+            return watch_screen(m, ctx, p, std::nullopt, id, player, width, testing::window_height);
+        };
+    };
+    auto queue = [&](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
+        return queue_screen(m, ctx, p, std::nullopt, width);
+    };
+    auto search = [](std::string query) {
+        return [query](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
+            return search_screen(m, ctx, p, std::nullopt, query);
+        };
+    };
+    auto nothing = [](AmbroModel&) {};
+    const std::vector<Shot> shots{
+        {"watch", 1.0f,
+         [](AmbroModel& m) {
+             m.settings.sponsor_categories["intro"] = SponsorMode::Show;
+             m.playback_position = 5;
+             m.push_notice("Link copied to the clipboard");
+         },
+         watch("vid_async_compositor")},
+        {"watch_large_text", 1.5f, nothing, watch("vid_black_holes")},
+        {"watch_unknown", 1.0f, nothing, watch("vid_missing")},
+        {"queue", 1.0f, [](AmbroModel& m) { m.queue = {"vid_donut", "vid_unknown", "vid_privacy"}; }, queue},
+        {"queue_empty", 1.0f, nothing, queue},
+        {"queue_empty_large_text", 1.5f, nothing, queue},
+        {"search_music", 1.0f, [](AmbroModel& m) {
+             m.results_query = "music";
+             m.result_channel_ids = {"ch_timbre", "ch_lullwave"};
+         }, search("music")},
+        {"search_one", 1.0f, nothing, search("vocoder")},
+        {"search_loading", 1.0f, [](AmbroModel& m) { m.search_loading = true; }, search("music")},
+        {"search_delayed", 1.0f, [](AmbroModel& m) { m.search_error = "search: the catalogue did not answer"; },
+         search("music")},
+        {"search_empty_query", 1.0f, nothing, search(" ")},
+    };
+    for (const Shot& shot : shots) {
+        AmbroModel model = sample_catalogue();
+        shot.prepare(model);
+        auto pending = new_pending_invocations();
+        // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
+        const char* tall = std::getenv("AMBRO_PAGE_PICTURES_HEIGHT");
+        testing::PageFrame frame(shot.text_scale, testing::window_width,
+                                 tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
+        Scrollable page = shot.build(model, frame.ctx(), pending);
+        testing::Dump dump = frame.lay_out(page);
+        EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << shot.name;
+        if (auto path = frame.picture(page, shot.name)) std::printf("picture: %s\n", path->c_str());
+    }
+}
+
+} // namespace
+} // namespace ambro::screens
