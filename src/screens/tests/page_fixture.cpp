@@ -93,6 +93,10 @@ PageFrame::PageFrame(float text_scale, std::uint32_t width, std::uint32_t height
 {
 }
 
+PageFrame::PageFrame(kesto_ui::Theme theme, std::uint32_t width, std::uint32_t height) : frame_(width, height, theme)
+{
+}
+
 Dump PageFrame::lay_out(kesto_ui::widget::Widget& page)
 {
     frame_.sync(page);

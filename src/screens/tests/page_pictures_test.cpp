@@ -19,7 +19,7 @@ using kesto_ui::widget::video_player::VideoPlayer;
 // right edge. With AMBRO_PAGE_PICTURES set the pictures are written for a person to look at.
 struct Shot {
     std::string name;
-    float text_scale;
+    kesto_ui::Theme theme;
     std::function<void(AmbroModel&)> prepare;
     std::function<Scrollable(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&)> build;
 };
@@ -42,28 +42,43 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         };
     };
     auto nothing = [](AmbroModel&) {};
+    const kesto_ui::Theme dark = kesto_ui::Theme::dark();
+    const kesto_ui::Theme large = testing::theme_at(1.5f);
+    auto remote_text = [](AmbroModel& m) {
+        Video& video = m.videos.front();
+        video.title = "https://example.invalid/" + std::string(150, 'w') + " مرحبا بالعالم 👩\u200d👩\u200d👧 Cafe\u0301";
+        video.dearrow_title.reset();
+        video.description = "<b>not bold</b> שלום עולם " + std::string(200, 'x');
+        video.comments.front().text = "👍🏽👍🏽👍🏽 Z\u0351\u0352\u0353a\u0300lgo " + std::string(160, 'z');
+        video.comments.front().author = "مستخدم_" + std::string(60, 'u');
+    };
     const std::vector<Shot> shots{
-        {"watch", 1.0f,
+        {"watch", dark,
          [](AmbroModel& m) {
              m.settings.sponsor_categories["intro"] = SponsorMode::Show;
              m.playback_position = 5;
              m.push_notice("Link copied to the clipboard");
          },
          watch("vid_async_compositor")},
-        {"watch_large_text", 1.5f, nothing, watch("vid_black_holes")},
-        {"watch_unknown", 1.0f, nothing, watch("vid_missing")},
-        {"queue", 1.0f, [](AmbroModel& m) { m.queue = {"vid_donut", "vid_unknown", "vid_privacy"}; }, queue},
-        {"queue_empty", 1.0f, nothing, queue},
-        {"queue_empty_large_text", 1.5f, nothing, queue},
-        {"search_music", 1.0f, [](AmbroModel& m) {
+        {"watch_large_text", large, nothing, watch("vid_black_holes")},
+        {"watch_unknown", dark, nothing, watch("vid_missing")},
+        {"watch_remote_text", dark, remote_text, watch("vid_async_compositor")},
+        {"watch_light", kesto_ui::Theme::light(), nothing, watch("vid_donut")},
+        {"watch_high_contrast", kesto_ui::Theme::high_contrast(), nothing, watch("vid_privacy")},
+        {"queue", dark, [](AmbroModel& m) { m.queue = {"vid_donut", "vid_unknown", "vid_privacy"}; }, queue},
+        {"queue_empty", dark, nothing, queue},
+        {"queue_empty_large_text", large, nothing, queue},
+        {"search_music", dark, [](AmbroModel& m) {
              m.results_query = "music";
              m.result_channel_ids = {"ch_timbre", "ch_lullwave"};
          }, search("music")},
-        {"search_one", 1.0f, nothing, search("vocoder")},
-        {"search_loading", 1.0f, [](AmbroModel& m) { m.search_loading = true; }, search("music")},
-        {"search_delayed", 1.0f, [](AmbroModel& m) { m.search_error = "search: the catalogue did not answer"; },
+        {"search_one", dark, nothing, search("vocoder")},
+        {"search_light", kesto_ui::Theme::light(), nothing, search("science")},
+        {"search_high_contrast", kesto_ui::Theme::high_contrast(), nothing, search("science")},
+        {"search_loading", dark, [](AmbroModel& m) { m.search_loading = true; }, search("music")},
+        {"search_delayed", dark, [](AmbroModel& m) { m.search_error = "search: the catalogue did not answer"; },
          search("music")},
-        {"search_empty_query", 1.0f, nothing, search(" ")},
+        {"search_empty_query", dark, nothing, search(" ")},
     };
     for (const Shot& shot : shots) {
         AmbroModel model = sample_catalogue();
@@ -71,7 +86,7 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         auto pending = new_pending_invocations();
         // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
         const char* tall = std::getenv("AMBRO_PAGE_PICTURES_HEIGHT");
-        testing::PageFrame frame(shot.text_scale, testing::window_width,
+        testing::PageFrame frame(shot.theme, testing::window_width,
                                  tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
         Scrollable page = shot.build(model, frame.ctx(), pending);
         testing::Dump dump = frame.lay_out(page);
