@@ -32,10 +32,7 @@ Flex centred_text(Text text)
 }
 
 // A full-width row holding one text at the start.
-Flex text_row(Text text)
-{
-    return full_width(Flex::row()).with_child(std::move(text));
-}
+Flex text_row(Text text) { return full_width(Flex::row()).with_child(std::move(text)); }
 
 Flex empty_state(const LayoutContext& ctx, float panel_width)
 {
@@ -52,10 +49,10 @@ Flex empty_state(const LayoutContext& ctx, float panel_width)
     return std::move(panel)
         .with_child(icon(queue_icon::empty, 40, theme.secondary_text))
         .with_child(centred_text(text_with_id(text_label("Queue empty", 18), "queue_empty_title")))
-        .with_child(centred_text(text_with_id(text_label("Add from a video's watch page.", 13, theme.secondary_text),
-                                              "queue_empty_add")))
-        .with_child(centred_text(text_with_id(
-            text_label("Sync needs a collaboration host.", 13, theme.secondary_text), "queue_empty_sync")));
+        .with_child(centred_text(
+            text_with_id(text_label("Add from a video's watch page.", 13, theme.secondary_text), "queue_empty_add")))
+        .with_child(centred_text(text_with_id(text_label("Sync needs a collaboration host.", 13, theme.secondary_text),
+                                              "queue_empty_sync")));
 }
 
 Flex headings(const LayoutContext& ctx, std::size_t count, float panel_width)
@@ -82,10 +79,10 @@ Flex headings(const LayoutContext& ctx, std::size_t count, float panel_width)
         .with_child(text_row(
             text_with_id(text_label(fmt::format("{} saved", count), 13, theme.secondary_text), "queue_heading_count")))
         .with_child(fixed_box(1, 8))
-        .with_child(text_row(text_with_id(text_label("Membership is shared.", 13, theme.secondary_text),
-                                          "queue_heading_membership")))
-        .with_child(text_row(text_with_id(text_label("Playback order stays local.", 13, theme.secondary_text),
-                                          "queue_heading_order")));
+        .with_child(text_row(
+            text_with_id(text_label("Membership is shared.", 13, theme.secondary_text), "queue_heading_membership")))
+        .with_child(text_row(
+            text_with_id(text_label("Playback order stays local.", 13, theme.secondary_text), "queue_heading_order")));
 }
 
 } // namespace
@@ -120,9 +117,9 @@ Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const
     page.max_width = page_max_width;
     // The scroll page stacks its children as blocks, which have no gap; the page column inside it
     // keeps its own.
-    return scroll_page(full_width(Flex::column())
-                           .with_child(std::move(page).with_child(headings(ctx, count, panel_width)).with_child(
-                               std::move(list))));
+    return scroll_page(
+        full_width(Flex::column())
+            .with_child(std::move(page).with_child(headings(ctx, count, panel_width)).with_child(std::move(list))));
 }
 
 } // namespace ambro::screens

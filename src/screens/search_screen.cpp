@@ -25,10 +25,7 @@ Flex full_width(Flex flex)
 
 // The scroll page stacks its children as blocks, which have no gap; the page column inside it
 // keeps its own.
-Flex in_block(Flex page)
-{
-    return full_width(Flex::column()).with_child(std::move(page));
-}
+Flex in_block(Flex page) { return full_width(Flex::column()).with_child(std::move(page)); }
 
 struct TypeChip {
     ResultKind kind;
@@ -42,8 +39,7 @@ constexpr std::array<TypeChip, 3> type_chips{{
     {ResultKind::Creators, "Creator", &ResultKindFilter::creator},
 }};
 
-Flex type_chip(const LayoutContext& ctx, const SharedPendingInvocations& pending, const TypeChip& kind,
-               bool selected)
+Flex type_chip(const LayoutContext& ctx, const SharedPendingInvocations& pending, const TypeChip& kind, bool selected)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     Flex chip = Flex::row().with_id(fmt::format("type_chip_{}", lowercase_trimmed(kind.label)));
@@ -100,8 +96,9 @@ Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const Share
     Flex texts = Flex::column();
     texts.grow = 1;
     texts.gap = 3;
-    texts = std::move(texts).with_child(std::move(name)).with_child_if(!subtitle.empty(),
-                                                                       remote_text(subtitle, 12.5, theme.secondary_text));
+    texts = std::move(texts)
+                .with_child(std::move(name))
+                .with_child_if(!subtitle.empty(), remote_text(subtitle, 12.5, theme.secondary_text));
 
     Flex card = full_width(Flex::row().with_id(fmt::format("creator_card_{}", channel.id)).with_padding(8));
     card.gap = 14;

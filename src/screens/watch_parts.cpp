@@ -32,8 +32,12 @@ Flex skip_button(const LayoutContext& ctx, const SharedPendingInvocations& pendi
     button.gap = 6;
     button.padding = {13, 8, 13, 8};
     button.align_items = FlexAlign::Center;
-    button.surface = surface::Surface{true, 1.0, kesto_ui::Color::rgb8(255, 255, 255, 40),
-                                      ctx.theme.control_radius, true, kesto_ui::Color::rgb8(0, 0, 0, 200)};
+    button.surface = surface::Surface{true,
+                                      1.0,
+                                      kesto_ui::Color::rgb8(255, 255, 255, 40),
+                                      ctx.theme.control_radius,
+                                      true,
+                                      kesto_ui::Color::rgb8(0, 0, 0, 200)};
     button.hover_surface = surface::Surface{false, 0, {}, ctx.theme.control_radius, true, ctx.theme.accent};
     button = std::move(button)
                  .with_child(text_label(text, 13, kesto_ui::white))
@@ -98,8 +102,8 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     }
     return std::move(row)
         .with_child(queue_button(model, ctx, video.id))
-        .with_child(chip(ctx, pending, "Share", icon_code::share, intent::CopyShareLink{video.id}, false)
-                        .with_id("share_btn"));
+        .with_child(
+            chip(ctx, pending, "Share", icon_code::share, intent::CopyShareLink{video.id}, false).with_id("share_btn"));
 }
 
 Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
@@ -115,16 +119,15 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
     name.grow = 1;
     name = std::move(name)
                .with_child(remote_text(video.channel_name, 15))
-               .with_child_if(subscribers.has_value(),
-                              text_label(subscribers.value_or(""), 12, theme.secondary_text));
+               .with_child_if(subscribers.has_value(), text_label(subscribers.value_or(""), 12, theme.secondary_text));
     name = bind_control_intent(std::move(name), pending, intent::OpenChannel{video.channel_id})
                .with_label(fmt::format("Open creator: {}", video.channel_name));
 
     const bool subscribed = model.is_subscribed(video.channel_id);
-    Flex subscribe = subscribed ? chip(ctx, pending, "Subscribed", icon_code::subscribed,
-                                       intent::ToggleSubscription{video.channel_id}, false)
-                                : chip(ctx, pending, "Subscribe", no_icon,
-                                       intent::ToggleSubscription{video.channel_id}, true);
+    Flex subscribe = subscribed
+                         ? chip(ctx, pending, "Subscribed", icon_code::subscribed,
+                                intent::ToggleSubscription{video.channel_id}, false)
+                         : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{video.channel_id}, true);
 
     Flex row = full_width(Flex::row());
     row.gap = 12;
@@ -196,8 +199,8 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
     Flex header = Flex::row();
     header.gap = 10;
     header.align_items = FlexAlign::Center;
-    header = std::move(header).with_child(
-        text_label(fmt::format("{} Comments", compact_count(video.comments.size())), 17));
+    header =
+        std::move(header).with_child(text_label(fmt::format("{} Comments", compact_count(video.comments.size())), 17));
 
     Flex block = full_width(Flex::column());
     block.gap = 14;

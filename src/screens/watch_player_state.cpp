@@ -41,8 +41,8 @@ std::size_t resolution_index(std::string_view preferred_quality)
 PlayerSetting resolution_setting(const LibrarySettings& settings)
 {
     std::vector<std::string> options(resolution_options.begin(), resolution_options.end());
-    return PlayerSetting("resolution", "Resolution", std::move(options),
-                         resolution_index(settings.preferred_quality), resolution_icon, resolution_kind);
+    return PlayerSetting("resolution", "Resolution", std::move(options), resolution_index(settings.preferred_quality),
+                         resolution_icon, resolution_kind);
 }
 
 const Segment* active_skip_segment(const LibrarySettings& settings, const Video& video, double position)

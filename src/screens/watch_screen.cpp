@@ -30,7 +30,8 @@ Flex player_section(const LayoutContext& ctx, const SharedPendingInvocations& pe
         layer.align_items = FlexAlign::End;
         layer.justify = FlexAlign::End;
         layer.padding = {0, 0, 16, 52};
-        player_box = std::move(player_box).with_child(std::move(layer).with_child(watch::skip_button(ctx, pending, *skip)));
+        player_box =
+            std::move(player_box).with_child(std::move(layer).with_child(watch::skip_button(ctx, pending, *skip)));
     }
 
     Flex centred = Flex::row();

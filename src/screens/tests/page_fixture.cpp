@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace ambro::screens::testing {
 
@@ -93,8 +96,14 @@ PageFrame::PageFrame(float text_scale, std::uint32_t width, std::uint32_t height
 {
 }
 
-PageFrame::PageFrame(kesto_ui::Theme theme, std::uint32_t width, std::uint32_t height) : frame_(width, height, theme)
+PageFrame::PageFrame(kesto_ui::Theme theme, std::uint32_t width, std::uint32_t height) : frame_(width, height, theme) {}
+
+PageFrame& PageFrame::shared(float text_scale, std::uint32_t width, std::uint32_t height)
 {
+    static std::map<std::tuple<float, std::uint32_t, std::uint32_t>, std::unique_ptr<PageFrame>> frames;
+    auto& frame = frames[{text_scale, width, height}];
+    if (!frame) frame = std::make_unique<PageFrame>(text_scale, width, height);
+    return *frame;
 }
 
 Dump PageFrame::lay_out(kesto_ui::widget::Widget& page)

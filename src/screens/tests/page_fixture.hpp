@@ -62,6 +62,10 @@ public:
     explicit PageFrame(float text_scale = 1.0f, std::uint32_t width = window_width,
                        std::uint32_t height = window_height);
     PageFrame(kesto_ui::Theme theme, std::uint32_t width, std::uint32_t height);
+    // One frame per text scale and size for the whole test run: building a text renderer (fonts)
+    // costs more than laying a page out.
+    static PageFrame& shared(float text_scale = 1.0f, std::uint32_t width = window_width,
+                             std::uint32_t height = window_height);
 
     kesto_ui::widget::LayoutContext ctx() { return {frame_.theme(), frame_.text()}; }
     // Syncs and lays the page out at the frame's size; the rows of the laid-out tree.

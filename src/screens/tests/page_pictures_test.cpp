@@ -65,13 +65,19 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         {"watch_remote_text", dark, remote_text, watch("vid_async_compositor")},
         {"watch_light", kesto_ui::Theme::light(), nothing, watch("vid_donut")},
         {"watch_high_contrast", kesto_ui::Theme::high_contrast(), nothing, watch("vid_privacy")},
-        {"queue", dark, [](AmbroModel& m) { m.queue = {"vid_donut", "vid_unknown", "vid_privacy"}; }, queue},
+        {"queue", dark,
+         [](AmbroModel& m) {
+             m.queue = {"vid_donut", "vid_unknown", "vid_privacy"};
+         },
+         queue},
         {"queue_empty", dark, nothing, queue},
         {"queue_empty_large_text", large, nothing, queue},
-        {"search_music", dark, [](AmbroModel& m) {
+        {"search_music", dark,
+         [](AmbroModel& m) {
              m.results_query = "music";
              m.result_channel_ids = {"ch_timbre", "ch_lullwave"};
-         }, search("music")},
+         },
+         search("music")},
         {"search_one", dark, nothing, search("vocoder")},
         {"search_light", kesto_ui::Theme::light(), nothing, search("science")},
         {"search_high_contrast", kesto_ui::Theme::high_contrast(), nothing, search("science")},

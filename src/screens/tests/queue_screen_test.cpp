@@ -21,7 +21,7 @@ struct QueuePage {
 
     std::pair<Scrollable, Dump> build(double width = 1194, float text_scale = 1.0f)
     {
-        PageFrame frame(text_scale, testing::window_width);
+        PageFrame& frame = PageFrame::shared(text_scale, testing::window_width);
         Scrollable page = queue_screen(model, frame.ctx(), pending, std::nullopt, width);
         Dump dump = frame.lay_out(page);
         return {std::move(page), std::move(dump)};
@@ -88,12 +88,14 @@ TEST(QueueScreenTest, QueuedEntriesCarryTheirQueueButtonInQueueOrder)
     QueuePage page;
     page.model.queue = {"vid_gpu", "vid_donut"};
     auto [tree, dump] = page.build();
-    EXPECT_EQ(dump.ids_with_prefix("queue_btn_"), (std::vector<std::string>{"queue_btn_vid_gpu", "queue_btn_vid_donut"}));
+    EXPECT_EQ(dump.ids_with_prefix("queue_btn_"),
+              (std::vector<std::string>{"queue_btn_vid_gpu", "queue_btn_vid_donut"}));
     EXPECT_EQ(dump.by_id("queue_btn_vid_gpu")->label, "In queue: shared watch queue");
     const testing::DumpRow* page_row = dump.by_id("queue_page");
     ASSERT_NE(page_row, nullptr);
     EXPECT_LE(page_row->bounds.x1 - page_row->bounds.x0, 920.5) << "the page is at most 920 wide";
-    auto* row = testing::find_labelled(tree, "Open video: " + display_title(page.model, *page.model.video_by_id("vid_gpu")));
+    auto* row =
+        testing::find_labelled(tree, "Open video: " + display_title(page.model, *page.model.video_by_id("vid_gpu")));
     ASSERT_NE(row, nullptr) << dump.text();
     EXPECT_EQ(testing::activate(*row, page.pending), std::vector<ControlIntent>{intent::OpenVideo{"vid_gpu"}});
 }
@@ -134,7 +136,7 @@ TEST(QueueScreenTest, PageStaysWithinNarrowWidths)
     for (std::uint32_t width : {1194u, 640u, 360u}) {
         QueuePage page;
         page.model.queue = {"vid_donut", "vid_privacy", "vid_unknown"};
-        PageFrame frame(1.0f, width);
+        PageFrame& frame = PageFrame::shared(1.0f, width);
         Scrollable tree = queue_screen(page.model, frame.ctx(), page.pending, std::nullopt, width);
         Dump dump = frame.lay_out(tree);
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << width << "\n" << dump.text();

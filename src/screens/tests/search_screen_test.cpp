@@ -42,7 +42,7 @@ struct SearchPage {
 
     std::pair<Scrollable, Dump> build(const std::string& query, std::uint32_t width = 1194)
     {
-        PageFrame frame(1.0f, width);
+        PageFrame& frame = PageFrame::shared(1.0f, width);
         Scrollable page = search_screen(model, frame.ctx(), pending, std::nullopt, query);
         Dump dump = frame.lay_out(page);
         return {std::move(page), std::move(dump)};
@@ -111,7 +111,11 @@ TEST(SearchScreenTest, ResultsAreGroupedAndASingleVideoIsShownAlone)
     const std::vector<Case> cases{
         {"one video", {"vid_synth"}, {}, {}, "1 result shown", true},
         {"one video and one creator", {"vid_synth"}, {}, {"ch_timbre"}, "2 results shown", false},
-        {"everything", {"vid_synth", "vid_amp"}, {"pl_shaders"}, {"ch_timbre", "ch_lullwave"}, "5 results shown",
+        {"everything",
+         {"vid_synth", "vid_amp"},
+         {"pl_shaders"},
+         {"ch_timbre", "ch_lullwave"},
+         "5 results shown",
          false},
     };
     for (const Case& c : cases) {
@@ -207,7 +211,8 @@ TEST(SearchScreenTest, CreatorCardsOpenTheChannelAndShowHandleAndSubscribers)
         texts.pop_back();
         EXPECT_EQ(texts, c.texts) << c.name;
         auto* widget = testing::find_widget(tree, "creator_card_ch_timbre");
-        EXPECT_EQ(testing::activate(*widget, page.pending), std::vector<ControlIntent>{intent::OpenChannel{"ch_timbre"}});
+        EXPECT_EQ(testing::activate(*widget, page.pending),
+                  std::vector<ControlIntent>{intent::OpenChannel{"ch_timbre"}});
         EXPECT_EQ(testing::activate(*testing::find_labelled(*widget, "View"), page.pending),
                   std::vector<ControlIntent>{intent::OpenChannel{"ch_timbre"}});
     }
@@ -226,7 +231,8 @@ TEST(SearchScreenTest, RemoteNamesArePlainTextAndStayOnThePage)
         auto [tree, dump] = page.build("timbre", width);
         const testing::DumpRow* card = dump.by_id("creator_card_ch_timbre");
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->label, "Open creator: <b>" + std::string(120, 'N') + "</b> مرحبا 👩‍👩‍👧‍👦 e\u0301");
+        EXPECT_EQ(card->label,
+                  "Open creator: <b>" + std::string(120, 'N') + "</b> مرحبا 👩‍👩‍👧‍👦 e\u0301");
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << width << "\n" << dump.text();
     }
 }

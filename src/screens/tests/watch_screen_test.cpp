@@ -30,9 +30,9 @@ struct WatchPage {
     std::pair<Scrollable, Dump> build(std::string_view video_id = compositor, std::uint32_t width = 1194,
                                       std::uint32_t height = 800, float text_scale = 1.0f)
     {
-        PageFrame frame(text_scale, width, height);
-        Scrollable page = watch_screen(model, frame.ctx(), pending, std::nullopt, std::string(video_id), player,
-                                       width, height);
+        PageFrame& frame = PageFrame::shared(text_scale, width, height);
+        Scrollable page =
+            watch_screen(model, frame.ctx(), pending, std::nullopt, std::string(video_id), player, width, height);
         Dump dump = frame.lay_out(page);
         return {std::move(page), std::move(dump)};
     }
@@ -83,8 +83,8 @@ TEST(WatchScreenTest, TheSkipButtonShowsOnlyInsideAShownSegmentAndSkipsToItsEnd)
         {"skip mode never gets a button", SponsorMode::Skip, SponsorMode::Skip, 1500, "", 0},
         {"show mode inside the segment", SponsorMode::Show, SponsorMode::Skip, 1500, "Skip Sponsor", 1570},
         {"show mode at the segment's end", SponsorMode::Show, SponsorMode::Skip, 1570, "", 0},
-        {"two shown segments: the first in stored order", SponsorMode::Show, SponsorMode::Show, 1566,
-         "Skip Sponsor", 1570},
+        {"two shown segments: the first in stored order", SponsorMode::Show, SponsorMode::Show, 1566, "Skip Sponsor",
+         1570},
         {"only the later one contains the position", SponsorMode::Show, SponsorMode::Show, 1580,
          "Skip Endcards / outro", 1620},
         {"disabled categories give nothing", SponsorMode::Disabled, SponsorMode::Disabled, 1566, "", 0},
@@ -144,8 +144,8 @@ TEST(WatchScreenTest, ThePlayerIsSixteenByNineWithinTheViewportAndCentred)
         std::uint32_t height;
         double player_width;
     };
-    for (const Case& c : {Case{1194, 600, 600 * 0.65 * 16 / 9}, Case{1194, 800, 800 * 0.65 * 16 / 9},
-                          Case{500, 800, 500}}) {
+    for (const Case& c :
+         {Case{1194, 600, 600 * 0.65 * 16 / 9}, Case{1194, 800, 800 * 0.65 * 16 / 9}, Case{500, 800, 500}}) {
         WatchPage page;
         auto [tree, dump] = page.build(compositor, c.width, c.height);
         const testing::DumpRow* surface = dump.by_id("watch_video_surface");
@@ -177,8 +177,10 @@ TEST(WatchScreenTest, StatsRowShowsLikesDislikesQueueAndShare)
         WatchPage page;
         page.video().likes = 999;
         page.model.settings.return_dislike = c.return_dislike;
-        if (!c.stored_dislikes) page.model.dislikes.clear();
-        else page.model.dislikes[std::string(compositor)] = 2300;
+        if (!c.stored_dislikes)
+            page.model.dislikes.clear();
+        else
+            page.model.dislikes[std::string(compositor)] = 2300;
         if (c.liked) page.model.likes.push_back(std::string(compositor));
         auto [tree, dump] = page.build();
         const testing::DumpRow* like = dump.by_id("like_btn");
@@ -250,8 +252,7 @@ TEST(WatchScreenTest, UpNextListsAtMostSixRelatedVideos)
         page.model.related_for = std::string(compositor);
         page.model.related.clear();
         for (const Video& video : page.model.videos)
-            if (video.id != compositor && page.model.related.size() < c.related)
-                page.model.related.push_back(video.id);
+            if (video.id != compositor && page.model.related.size() < c.related) page.model.related.push_back(video.id);
         if (c.related == 0) page.model.videos.resize(1); // nothing else to relate by category either
         auto [tree, dump] = page.build();
         std::size_t rows = 0;
@@ -331,8 +332,8 @@ TEST(WatchScreenTest, RemoteTextIsPlainAndStaysOnThePage)
         {"one long word", long_word, "https://example.invalid/" + long_word, long_word, long_word},
         {"right to left", "مرحبا بالعالم هذا عنوان طويل جدا للفيديو",
          "שלום עולם, זהו תיאור ארוך של הסרטון עם מילים רבות", "تعليق باللغة العربية", "مستخدم"},
-        {"emoji and combining marks", "🎬🎥 Cafe\u0301 nai\u0308ve 👩‍👩‍👧‍👦 🇫🇷", "Z\u0351\u0352\u0353a\u0300\u0301lgo",
-         "👍🏽👍🏽👍🏽", "e\u0301"},
+        {"emoji and combining marks", "🎬🎥 Cafe\u0301 nai\u0308ve 👩‍👩‍👧‍👦 🇫🇷",
+         "Z\u0351\u0352\u0353a\u0300\u0301lgo", "👍🏽👍🏽👍🏽", "e\u0301"},
     };
     for (const Case& c : cases) {
         for (std::uint32_t width : {1194u, 700u}) {
