@@ -170,12 +170,14 @@ struct TextRenderer::Impl {
         pango_font_description_free(font);
         if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
         pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
-        // Breaks only between words, as CSS does: a longer word overflows, and a wrap width
-        // of 0 gives the min-content width (the longest word). With `break_words` a word that
-        // does not fit breaks between grapheme clusters.
+        // Breaks between words, and inside a word only when it alone is wider than the line
+        // (remote titles hold long links and unbroken strings): nothing overflows its box. A
+        // wrap width of 0 still gives the min-content width, the longest word, unless the style
+        // breaks words: then a long word does not hold its box open either.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
-            pango_layout_set_wrap(layout.get(), style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+            pango_layout_set_wrap(layout.get(),
+                                  wrap > 0 || style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));
