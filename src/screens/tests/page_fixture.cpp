@@ -3,63 +3,52 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
 
 namespace ambro::screens::testing {
+namespace {
 
-std::vector<DumpRow> dump_tree(const kesto_ui::widget::Widget& root)
+using kesto_ui::widget::Widget;
+
+Widget* find_first(Widget& root, const std::function<bool(const Widget&)>& match)
 {
-    std::vector<DumpRow> rows;
-    std::function<void(const kesto_ui::widget::Widget&, int)> walk = [&](const kesto_ui::widget::Widget& widget,
-                                                                         int depth) {
-        DumpRow row;
-        row.depth = depth;
-        row.name = std::string(widget.name());
-        if (auto id = widget.id()) row.id = std::string(*id);
-        if (auto node = widget.accessibility(); node && node->name) row.label = *node->name;
-        row.bounds = widget.bounds();
-        row.focusable = widget.is_focusable();
-        rows.push_back(std::move(row));
-        for (const auto& child : widget.children()) walk(*child, depth + 1);
-    };
-    walk(root, 0);
-    return rows;
+    if (match(root)) return &root;
+    for (auto& child : root.children_mut())
+        if (Widget* found = find_first(*child, match)) return found;
+    return nullptr;
 }
 
-std::string format_rows(const std::vector<DumpRow>& rows)
-{
-    std::string out;
-    for (const DumpRow& row : rows) {
-        out += fmt::format("{:{}}{} id={} label={:?}{} [{:.1f} {:.1f} {:.1f} {:.1f}]\n", "", row.depth * 2, row.name,
-                           row.id, row.label, row.focusable ? " focusable" : "", row.bounds.x0, row.bounds.y0,
-                           row.bounds.x1, row.bounds.y1);
-    }
-    return out;
-}
+} // namespace
 
-const DumpRow* Dump::by_id(std::string_view id) const
+const TreeRow* Dump::by_id(std::string_view id) const
 {
-    for (const DumpRow& row : rows_)
+    for (const TreeRow& row : rows_)
         if (row.id == id) return &row;
     return nullptr;
 }
 
-const DumpRow* Dump::by_label(std::string_view label) const
+const TreeRow* Dump::by_label(std::string_view label) const
 {
-    for (const DumpRow& row : rows_)
+    for (const TreeRow& row : rows_)
         if (row.label == label) return &row;
     return nullptr;
+}
+
+std::size_t Dump::count_labels_starting(std::string_view prefix) const
+{
+    std::size_t count = 0;
+    for (const TreeRow& row : rows_)
+        if (row.label.starts_with(prefix)) ++count;
+    return count;
 }
 
 std::vector<std::string> Dump::ids_with_prefix(std::string_view prefix) const
 {
     std::vector<std::string> ids;
-    for (const DumpRow& row : rows_)
+    for (const TreeRow& row : rows_)
         if (row.id.starts_with(prefix)) ids.push_back(row.id);
     return ids;
 }
@@ -67,14 +56,14 @@ std::vector<std::string> Dump::ids_with_prefix(std::string_view prefix) const
 std::vector<std::string> Dump::labels_of(std::string_view name) const
 {
     std::vector<std::string> labels;
-    for (const DumpRow& row : rows_)
+    for (const TreeRow& row : rows_)
         if (row.name == name) labels.push_back(row.label);
     return labels;
 }
 
 Dump Dump::subtree(std::string_view id) const
 {
-    std::vector<DumpRow> out;
+    std::vector<TreeRow> out;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].id != id) continue;
         out.push_back(rows_[i]);
@@ -91,82 +80,60 @@ kesto_ui::Theme theme_at(float text_scale)
     return theme;
 }
 
-PageFrame::PageFrame(float text_scale, std::uint32_t width, std::uint32_t height)
-    : frame_(width, height, theme_at(text_scale))
+ScreenFrame& shared_frame(float text_scale, std::uint32_t width, std::uint32_t height)
 {
-}
-
-PageFrame::PageFrame(kesto_ui::Theme theme, std::uint32_t width, std::uint32_t height) : frame_(width, height, theme) {}
-
-PageFrame& PageFrame::shared(float text_scale, std::uint32_t width, std::uint32_t height)
-{
-    static std::map<std::tuple<float, std::uint32_t, std::uint32_t>, std::unique_ptr<PageFrame>> frames;
+    static std::map<std::tuple<float, std::uint32_t, std::uint32_t>, std::unique_ptr<ScreenFrame>> frames;
     auto& frame = frames[{text_scale, width, height}];
-    if (!frame) frame = std::make_unique<PageFrame>(text_scale, width, height);
+    if (!frame) frame = std::make_unique<ScreenFrame>(theme_at(text_scale), width, height);
     return *frame;
 }
 
-Dump PageFrame::lay_out(kesto_ui::widget::Widget& page)
+Dump show_page(ScreenFrame& frame, Scrollable page)
 {
-    frame_.sync(page);
-    auto laid_out = frame_.layout(page);
-    EXPECT_TRUE(laid_out.has_value()) << (laid_out ? "" : laid_out.error().message);
-    return Dump(dump_tree(page));
+    EXPECT_TRUE(frame.show(std::move(page)));
+    return Dump(frame.tree());
 }
 
-std::optional<std::string> PageFrame::picture(kesto_ui::widget::Widget& page, std::string_view name)
+Widget* find_widget(Widget& root, std::string_view id)
 {
-    frame_.draw(page);
-    if (!std::getenv("AMBRO_PAGE_PICTURES")) return std::nullopt;
-    std::filesystem::path dir = std::filesystem::path(AMBRO_BINARY_DIR) / "page_pictures";
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / fmt::format("{}.png", name)).string();
-    auto written = frame_.write_png(path);
-    EXPECT_TRUE(written.has_value()) << (written ? "" : written.error());
-    return path;
+    return find_first(root, [id](const Widget& widget) { return widget.id() == id; });
 }
 
-namespace {
-
-kesto_ui::widget::Widget* find_first(kesto_ui::widget::Widget& root,
-                                     const std::function<bool(const kesto_ui::widget::Widget&)>& match)
+Widget* find_labelled(Widget& root, std::string_view label)
 {
-    if (match(root)) return &root;
-    for (auto& child : root.children_mut())
-        if (auto* found = find_first(*child, match)) return found;
-    return nullptr;
-}
-
-} // namespace
-
-kesto_ui::widget::Widget* find_widget(kesto_ui::widget::Widget& root, std::string_view id)
-{
-    return find_first(root, [id](const kesto_ui::widget::Widget& widget) { return widget.id() == id; });
-}
-
-kesto_ui::widget::Widget* find_named(kesto_ui::widget::Widget& root, std::string_view name)
-{
-    return find_first(root, [name](const kesto_ui::widget::Widget& widget) { return widget.name() == name; });
-}
-
-kesto_ui::widget::Widget* find_labelled(kesto_ui::widget::Widget& root, std::string_view label)
-{
-    return find_first(root, [label](const kesto_ui::widget::Widget& widget) {
+    return find_first(root, [label](const Widget& widget) {
         auto node = widget.accessibility();
         return node && node->name == label;
     });
 }
 
-std::vector<ControlIntent> activate(kesto_ui::widget::Widget& control, const SharedPendingInvocations& pending)
+Widget* find_first_named(Widget& root, std::string_view name)
+{
+    return find_first(root, [name](const Widget& widget) { return widget.name() == name; });
+}
+
+std::vector<ControlIntent> activate(Widget& control, const SharedPendingInvocations& pending)
 {
     EXPECT_TRUE(control.perform_action(kesto_ui::a11y::Action::Default));
     return pending->take_invocations();
 }
 
+std::vector<Focusable> focus_order(const Widget& root)
+{
+    std::vector<Focusable> out;
+    for (const Widget* widget : find_all(root, [](const Widget& w) { return w.is_focusable(); })) {
+        Focusable entry;
+        if (auto id = widget->id()) entry.id = std::string(*id);
+        if (auto node = widget->accessibility(); node && node->name) entry.label = *node->name;
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 std::vector<std::string> overflowing(const Dump& dump, double right_edge)
 {
     std::vector<std::string> out;
-    for (const DumpRow& row : dump.rows()) {
+    for (const TreeRow& row : dump.rows()) {
         if (row.bounds.x0 < -0.5 || row.bounds.x1 > right_edge + 0.5)
             out.push_back(fmt::format("{} id={} label={:?} [{:.1f} .. {:.1f}]", row.name, row.id, row.label,
                                       row.bounds.x0, row.bounds.x1));

@@ -16,7 +16,8 @@ namespace {
 using kesto_ui::widget::video_player::VideoPlayer;
 
 // Each page of the sample library drawn at the window size: nothing reaches past the window's
-// right edge. With AMBRO_PAGE_PICTURES set the pictures are written for a person to look at.
+// right edge, and each draws. With AMBRO_SCREEN_SHOTS set the pictures are written there for a
+// person to look at (AMBRO_SCREEN_SHOTS_HEIGHT makes the frame taller to show whole pages).
 struct Shot {
     std::string name;
     kesto_ui::Theme theme;
@@ -91,13 +92,13 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         shot.prepare(model);
         auto pending = new_pending_invocations();
         // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
-        const char* tall = std::getenv("AMBRO_PAGE_PICTURES_HEIGHT");
-        testing::PageFrame frame(shot.theme, testing::window_width,
-                                 tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
-        Scrollable page = shot.build(model, frame.ctx(), pending);
-        testing::Dump dump = frame.lay_out(page);
+        const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
+        testing::ScreenFrame frame(shot.theme, testing::window_width,
+                                   tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
+        testing::Dump dump = testing::show_page(frame, shot.build(model, frame.context(), pending));
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << shot.name;
-        if (auto path = frame.picture(page, shot.name)) std::printf("picture: %s\n", path->c_str());
+        frame.shot().draw(frame.root());
+        EXPECT_EQ(testing::keep_picture(frame, shot.name), "") << shot.name;
     }
 }
 

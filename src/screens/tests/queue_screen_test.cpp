@@ -13,28 +13,18 @@ namespace ambro::screens {
 namespace {
 
 using testing::Dump;
-using testing::PageFrame;
 
 struct QueuePage {
     AmbroModel model = sample_catalogue();
     SharedPendingInvocations pending = new_pending_invocations();
 
-    std::pair<Scrollable, Dump> build(double width = 1194, float text_scale = 1.0f)
+    std::pair<kesto_ui::widget::Widget&, Dump> build(double width = 1194, float text_scale = 1.0f)
     {
-        PageFrame& frame = PageFrame::shared(text_scale, testing::window_width);
-        Scrollable page = queue_screen(model, frame.ctx(), pending, std::nullopt, width);
-        Dump dump = frame.lay_out(page);
-        return {std::move(page), std::move(dump)};
+        testing::ScreenFrame& frame = testing::shared_frame(text_scale);
+        Dump dump = testing::show_page(frame, queue_screen(model, frame.context(), pending, std::nullopt, width));
+        return {frame.root(), std::move(dump)};
     }
 };
-
-std::size_t count_labels_starting(const Dump& dump, std::string_view prefix)
-{
-    std::size_t n = 0;
-    for (const testing::DumpRow& row : dump.rows())
-        if (row.label.starts_with(prefix)) ++n;
-    return n;
-}
 
 TEST(QueueScreenTest, EntriesHeaderAndMissingLineFollowTheQueue)
 {
@@ -67,14 +57,14 @@ TEST(QueueScreenTest, EntriesHeaderAndMissingLineFollowTheQueue)
         page.model.queue = c.queue;
         auto [tree, dump] = page.build();
         EXPECT_EQ(dump.ids_with_prefix("queue_btn_").size(), c.entries) << c.name << "\n" << dump.text();
-        EXPECT_EQ(count_labels_starting(dump, "Open video: "), c.entries) << c.name;
+        EXPECT_EQ(dump.count_labels_starting("Open video: "), c.entries) << c.name;
         EXPECT_TRUE(dump.subtree("queue_headings").has_label(c.header)) << c.name;
         EXPECT_EQ(dump.has_id("queue_empty_state"), c.empty_state) << c.name;
         if (c.missing.empty()) {
-            EXPECT_EQ(count_labels_starting(dump, "queued item"), 0u) << c.name;
-            EXPECT_EQ(count_labels_starting(dump, std::to_string(c.queue.size() - c.entries) + " queued"), 0u);
+            EXPECT_EQ(dump.count_labels_starting("queued item"), 0u) << c.name;
+            EXPECT_EQ(dump.count_labels_starting(std::to_string(c.queue.size() - c.entries) + " queued"), 0u);
         } else {
-            const testing::DumpRow* line = dump.by_label(c.missing);
+            const testing::TreeRow* line = dump.by_label(c.missing);
             ASSERT_NE(line, nullptr) << c.name;
             if (c.empty_state) {
                 EXPECT_GT(line->bounds.y0, dump.by_id("queue_empty_state")->bounds.y1) << c.name;
@@ -91,7 +81,7 @@ TEST(QueueScreenTest, QueuedEntriesCarryTheirQueueButtonInQueueOrder)
     EXPECT_EQ(dump.ids_with_prefix("queue_btn_"),
               (std::vector<std::string>{"queue_btn_vid_gpu", "queue_btn_vid_donut"}));
     EXPECT_EQ(dump.by_id("queue_btn_vid_gpu")->label, "In queue: shared watch queue");
-    const testing::DumpRow* page_row = dump.by_id("queue_page");
+    const testing::TreeRow* page_row = dump.by_id("queue_page");
     ASSERT_NE(page_row, nullptr);
     EXPECT_LE(page_row->bounds.x1 - page_row->bounds.x0, 920.5) << "the page is at most 920 wide";
     auto* row =
@@ -123,10 +113,10 @@ TEST(QueueScreenTest, LargeTextUsesTheCompactPanelAtThePanelWidth)
             EXPECT_TRUE(dump.has_id(id)) << id;
         EXPECT_EQ(dump.by_id("queue_empty_add")->label, "Add from a video's watch page.");
         EXPECT_EQ(dump.by_id("queue_heading_count")->label, "0 saved");
-        const testing::DumpRow* panel = dump.by_id("queue_empty_state");
+        const testing::TreeRow* panel = dump.by_id("queue_empty_state");
         EXPECT_NEAR(panel->bounds.x1 - panel->bounds.x0, std::max(c.panel_width, 96.0 + 40), 0.5)
             << "the panel width, or its padding and icon when narrower";
-        const testing::DumpRow* headings = dump.by_id("queue_headings");
+        const testing::TreeRow* headings = dump.by_id("queue_headings");
         EXPECT_GE(headings->bounds.x1 - headings->bounds.x0, c.panel_width - 0.5);
     }
 }
@@ -136,9 +126,9 @@ TEST(QueueScreenTest, PageStaysWithinNarrowWidths)
     for (std::uint32_t width : {1194u, 640u, 360u}) {
         QueuePage page;
         page.model.queue = {"vid_donut", "vid_privacy", "vid_unknown"};
-        PageFrame& frame = PageFrame::shared(1.0f, width);
-        Scrollable tree = queue_screen(page.model, frame.ctx(), page.pending, std::nullopt, width);
-        Dump dump = frame.lay_out(tree);
+        testing::ScreenFrame& frame = testing::shared_frame(1.0f, width);
+        Dump dump =
+            testing::show_page(frame, queue_screen(page.model, frame.context(), page.pending, std::nullopt, width));
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << width << "\n" << dump.text();
     }
 }

@@ -13,7 +13,6 @@ namespace ambro::screens {
 namespace {
 
 using testing::Dump;
-using testing::PageFrame;
 
 struct SearchPage {
     AmbroModel model = sample_catalogue();
@@ -40,12 +39,11 @@ struct SearchPage {
         model.result_channel_ids = std::move(channels);
     }
 
-    std::pair<Scrollable, Dump> build(const std::string& query, std::uint32_t width = 1194)
+    std::pair<kesto_ui::widget::Widget&, Dump> build(const std::string& query, std::uint32_t width = 1194)
     {
-        PageFrame& frame = PageFrame::shared(1.0f, width);
-        Scrollable page = search_screen(model, frame.ctx(), pending, std::nullopt, query);
-        Dump dump = frame.lay_out(page);
-        return {std::move(page), std::move(dump)};
+        testing::ScreenFrame& frame = testing::shared_frame(1.0f, width);
+        Dump dump = testing::show_page(frame, search_screen(model, frame.context(), pending, std::nullopt, query));
+        return {frame.root(), std::move(dump)};
     }
 };
 
@@ -135,9 +133,9 @@ TEST(SearchScreenTest, ResultsAreGroupedAndASingleVideoIsShownAlone)
         for (const std::string& id : c.channels) creators.push_back("creator_card_" + id);
         EXPECT_EQ(dump.ids_with_prefix("creator_card_"), creators) << c.name;
         if (c.sparse) {
-            const testing::DumpRow* card = dump.by_id("video_card_vid_synth");
+            const testing::TreeRow* card = dump.by_id("video_card_vid_synth");
             EXPECT_NEAR(card->bounds.x1 - card->bounds.x0, 440, 0.5);
-            const testing::DumpRow* row = dump.by_id("sparse_video_result");
+            const testing::TreeRow* row = dump.by_id("sparse_video_result");
             EXPECT_NEAR(card->bounds.x0 - row->bounds.x0, row->bounds.x1 - card->bounds.x1, 0.5) << "centred";
         }
         // Creators come first, then playlists, then videos.
@@ -157,7 +155,7 @@ TEST(SearchScreenTest, TypeChipsShowTheFilterAndQueueTheirKind)
     EXPECT_EQ(dump.subtree("search_type_chips").ids_with_prefix("type_chip_"),
               (std::vector<std::string>{"type_chip_video", "type_chip_playlist", "type_chip_creator"}));
     for (std::string_view id : {"type_chip_video", "type_chip_playlist", "type_chip_creator"}) {
-        EXPECT_TRUE(dump.by_id(id)->focusable) << id;
+        EXPECT_TRUE(testing::find_widget(tree, id)->is_focusable()) << id;
     }
     EXPECT_EQ(dump.by_id("type_chip_creator")->label, "Creator");
 
@@ -202,7 +200,7 @@ TEST(SearchScreenTest, CreatorCardsOpenTheChannelAndShowHandleAndSubscribers)
         }
         page.results("timbre", {}, {}, {"ch_timbre"});
         auto [tree, dump] = page.build("timbre");
-        const testing::DumpRow* card = dump.by_id("creator_card_ch_timbre");
+        const testing::TreeRow* card = dump.by_id("creator_card_ch_timbre");
         ASSERT_NE(card, nullptr) << c.name << "\n" << dump.text();
         EXPECT_EQ(card->label, "Open creator: Timbre Notes");
         std::vector<std::string> texts = dump.subtree("creator_card_ch_timbre").labels_of("Text");
@@ -229,7 +227,7 @@ TEST(SearchScreenTest, RemoteNamesArePlainTextAndStayOnThePage)
         }
         page.results("timbre", {}, {}, {"ch_timbre"});
         auto [tree, dump] = page.build("timbre", width);
-        const testing::DumpRow* card = dump.by_id("creator_card_ch_timbre");
+        const testing::TreeRow* card = dump.by_id("creator_card_ch_timbre");
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->label,
                   "Open creator: <b>" + std::string(120, 'N') + "</b> مرحبا 👩‍👩‍👧‍👦 e\u0301");

@@ -16,7 +16,6 @@ namespace {
 
 using kesto_ui::widget::video_player::VideoPlayer;
 using testing::Dump;
-using testing::PageFrame;
 
 constexpr std::string_view compositor = "vid_async_compositor";
 
@@ -27,14 +26,13 @@ struct WatchPage {
 
     // Builds and lays the page out in a frame `width` wide, as the application does for a
     // content area of that width.
-    std::pair<Scrollable, Dump> build(std::string_view video_id = compositor, std::uint32_t width = 1194,
-                                      std::uint32_t height = 800, float text_scale = 1.0f)
+    std::pair<kesto_ui::widget::Widget&, Dump> build(std::string_view video_id = compositor, std::uint32_t width = 1194,
+                                                     std::uint32_t height = 800, float text_scale = 1.0f)
     {
-        PageFrame& frame = PageFrame::shared(text_scale, width, height);
-        Scrollable page =
-            watch_screen(model, frame.ctx(), pending, std::nullopt, std::string(video_id), player, width, height);
-        Dump dump = frame.lay_out(page);
-        return {std::move(page), std::move(dump)};
+        testing::ScreenFrame& frame = testing::shared_frame(text_scale, width, height);
+        Dump dump = testing::show_page(frame, watch_screen(model, frame.context(), pending, std::nullopt,
+                                                           std::string(video_id), player, width, height));
+        return {frame.root(), std::move(dump)};
     }
 
     Video& video(std::string_view id = compositor)
@@ -95,15 +93,15 @@ TEST(WatchScreenTest, TheSkipButtonShowsOnlyInsideAShownSegmentAndSkipsToItsEnd)
         page.model.settings.sponsor_categories["outro"] = c.outro;
         page.model.playback_position = c.position;
         auto [tree, dump] = page.build();
-        const testing::DumpRow* button = dump.by_id("sb_skip_btn");
+        const testing::TreeRow* button = dump.by_id("sb_skip_btn");
         if (c.label.empty()) {
             EXPECT_EQ(button, nullptr) << c.name;
             continue;
         }
         ASSERT_NE(button, nullptr) << c.name << "\n" << dump.text();
         EXPECT_EQ(button->label, c.label) << c.name;
-        EXPECT_TRUE(button->focusable);
-        const testing::DumpRow* surface = dump.by_id("watch_video_surface");
+        EXPECT_TRUE(testing::find_widget(tree, "sb_skip_btn")->is_focusable());
+        const testing::TreeRow* surface = dump.by_id("watch_video_surface");
         ASSERT_NE(surface, nullptr);
         EXPECT_LE(button->bounds.x1, surface->bounds.x1 - 16 + 0.5) << "inside the player, 16 from its right";
         EXPECT_LE(button->bounds.y1, surface->bounds.y1 - 52 + 0.5) << "above the player's controls";
@@ -121,8 +119,8 @@ TEST(WatchScreenTest, UpNextMovesBesideTheVideoFromAContentWidthOf900)
     for (const Case& c : {Case{939, false}, Case{940, true}, Case{1194, true}, Case{600, false}}) {
         WatchPage page;
         auto [tree, dump] = page.build(compositor, c.width);
-        const testing::DumpRow* up_next = dump.by_label("Up next");
-        const testing::DumpRow* title = dump.by_label(display_title(page.model, page.video()));
+        const testing::TreeRow* up_next = dump.by_label("Up next");
+        const testing::TreeRow* title = dump.by_label(display_title(page.model, page.video()));
         ASSERT_NE(up_next, nullptr);
         ASSERT_NE(title, nullptr);
         if (c.beside) {
@@ -148,7 +146,7 @@ TEST(WatchScreenTest, ThePlayerIsSixteenByNineWithinTheViewportAndCentred)
          {Case{1194, 600, 600 * 0.65 * 16 / 9}, Case{1194, 800, 800 * 0.65 * 16 / 9}, Case{500, 800, 500}}) {
         WatchPage page;
         auto [tree, dump] = page.build(compositor, c.width, c.height);
-        const testing::DumpRow* surface = dump.by_id("watch_video_surface");
+        const testing::TreeRow* surface = dump.by_id("watch_video_surface");
         ASSERT_NE(surface, nullptr);
         EXPECT_NEAR(surface->bounds.x1 - surface->bounds.x0, c.player_width, 0.1);
         EXPECT_NEAR(surface->bounds.y1 - surface->bounds.y0, c.player_width * 9 / 16, 0.1);
@@ -183,7 +181,7 @@ TEST(WatchScreenTest, StatsRowShowsLikesDislikesQueueAndShare)
             page.model.dislikes[std::string(compositor)] = 2300;
         if (c.liked) page.model.likes.push_back(std::string(compositor));
         auto [tree, dump] = page.build();
-        const testing::DumpRow* like = dump.by_id("like_btn");
+        const testing::TreeRow* like = dump.by_id("like_btn");
         ASSERT_NE(like, nullptr) << c.name;
         EXPECT_EQ(like->label, c.like_text) << c.name;
         auto* like_chip = dynamic_cast<Flex*>(testing::find_widget(tree, "like_btn"));
@@ -195,7 +193,7 @@ TEST(WatchScreenTest, StatsRowShowsLikesDislikesQueueAndShare)
         } else {
             Dump pill = dump.subtree("dislike_pill");
             EXPECT_EQ(pill.labels_of("Text"), std::vector<std::string>{c.dislike_text}) << c.name;
-            EXPECT_FALSE(pill.rows().front().focusable) << "the pill is not a control";
+            EXPECT_FALSE(testing::find_widget(tree, "dislike_pill")->is_focusable()) << "the pill is not a control";
         }
         EXPECT_TRUE(dump.has_id("queue_btn_vid_async_compositor"));
         EXPECT_EQ(dump.by_id("share_btn")->label, "Share");
@@ -296,10 +294,9 @@ TEST(WatchScreenTest, EveryControlIsFocusableAndNamed)
     page.model.push_notice("Link copied");
     auto [tree, dump] = page.build();
     std::vector<std::string> focusable;
-    for (const testing::DumpRow& row : dump.rows()) {
-        if (!row.focusable) continue;
-        EXPECT_FALSE(row.label.empty()) << row.name << " id=" << row.id;
-        focusable.push_back(row.id.empty() ? row.label : row.id);
+    for (const testing::Focusable& control : testing::focus_order(tree)) {
+        EXPECT_FALSE(control.label.empty()) << "id=" << control.id;
+        focusable.push_back(control.id.empty() ? control.label : control.id);
     }
     // Reading order: player, skip, settings, like, dislike is no control, queue, share, creator,
     // subscribe, autoplay, then the related rows.
@@ -313,7 +310,7 @@ TEST(WatchScreenTest, EveryControlIsFocusableAndNamed)
     EXPECT_TRUE(dump.has_label("Link copied"));
     EXPECT_EQ(testing::activate(*testing::find_widget(tree, "watch_settings"), page.pending),
               std::vector<ControlIntent>{intent::Navigate{route::Settings{}}});
-    EXPECT_EQ(testing::activate(*testing::find_named(tree, "Switch"), page.pending),
+    EXPECT_EQ(testing::activate(*testing::find_first_named(tree, "Switch"), page.pending),
               std::vector<ControlIntent>{intent::ToggleSetting{SettingFlag::Autoplay}});
 }
 
