@@ -32,6 +32,12 @@ LargeVideoMeta::LargeVideoMeta(std::string title, std::string channel, std::stri
 {
 }
 
+double LargeVideoMeta::size_factor(const kesto_ui::text_render::TextRenderer& text) const
+{
+    double renderer_scale = text.scale() > 0 ? text.scale() : 1.0;
+    return scale_ / renderer_scale;
+}
+
 layout::NodeId LargeVideoMeta::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                             kesto_ui::widget::NodeRegistry& registry)
 {
@@ -57,8 +63,7 @@ kesto_ui::Size LargeVideoMeta::measure(std::optional<float> known_width, layout:
     else width = max_content_width;
     width = std::max(width, 1.0);
 
-    double renderer_scale = text.scale() > 0 ? text.scale() : 1.0;
-    double k = scale_ / renderer_scale;
+    double k = size_factor(text);
     double h1 = text.measure_style(*title_, style_at(title_size * k), width).height;
     double h2 = text.measure_style(*channel_, style_at(line_size * k), width).height;
     double h3 = text.measure_style(*meta_, style_at(line_size * k), width).height;
@@ -80,11 +85,13 @@ void LargeVideoMeta::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transf
 {
     const kesto_ui::Rect& b = bounds_;
     double wrap = b.width();
-    text.draw_style(scene, title_, style_at(title_size), {b.x0, b.y0}, wrap, theme.primary_text, transform);
-    text.draw_style(scene, channel_, style_at(line_size), {b.x0, b.y0 + line_offsets_[0]}, wrap, theme.secondary_text,
-                    transform);
-    text.draw_style(scene, meta_, style_at(line_size), {b.x0, b.y0 + line_offsets_[1]}, wrap, theme.secondary_text,
-                    transform);
+    // Drawn at the sizes it was measured at, so the lines fill exactly the height laid out.
+    double k = size_factor(text);
+    text.draw_style(scene, title_, style_at(title_size * k), {b.x0, b.y0}, wrap, theme.primary_text, transform);
+    text.draw_style(scene, channel_, style_at(line_size * k), {b.x0, b.y0 + line_offsets_[0]}, wrap,
+                    theme.secondary_text, transform);
+    text.draw_style(scene, meta_, style_at(line_size * k), {b.x0, b.y0 + line_offsets_[1]}, wrap,
+                    theme.secondary_text, transform);
 }
 
 } // namespace ambro::widgets::large_video_meta

@@ -198,3 +198,47 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
 
 } // namespace
 } // namespace ambro::screens
+
+namespace ambro::screens {
+namespace {
+
+// The loading, empty and large-text states, and a narrow window: every text stays inside the
+// window's width and the page's header stays on screen.
+TEST(FeedPages, StatesAndSizesStayInsideTheWindow)
+{
+    struct Case {
+        std::string name;
+        float text_scale;
+        std::uint32_t width;
+        double rail;
+        std::function<void(AmbroModel&)> prepare;
+        Scrollable (*build)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
+    };
+    const Case cases[] = {
+        {"home_loading", 1.0f, 1280, 86, [](AmbroModel& m) { m.videos.clear(); m.trending_loading = true; }, &home_screen},
+        {"home_offline", 1.0f, 1280, 86,
+         [](AmbroModel& m) { m.videos.clear(); m.status = {"offline \u2014 network unavailable", false}; }, &home_screen},
+        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.subscriptions.clear(); }, &subscriptions_screen},
+        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_screen},
+        {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_screen},
+    };
+    for (const Case& c : cases) {
+        kesto_ui::Theme theme = kesto_ui::Theme::dark();
+        theme.text_scale = c.text_scale;
+        ScreenFrame frame(theme, c.width, 800);
+        AmbroModel model = sample_catalogue();
+        c.prepare(model);
+        auto pending = new_pending_invocations();
+        testing::ShellOptions shell{c.rail, false, false};
+        ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
+                                                  c.build(model, frame.context(), pending, std::nullopt), shell)));
+        for (const Widget* text : find_named(frame.root(), "Text")) {
+            if (text->bounds().y0 >= 800) continue; // scrolled out of view
+            EXPECT_LE(text->bounds().x1, c.width + 0.5) << c.name << ": " << static_cast<const Text*>(text)->content();
+        }
+        EXPECT_EQ(testing::keep_picture(frame, c.name), "");
+    }
+}
+
+} // namespace
+} // namespace ambro::screens
