@@ -15,7 +15,8 @@ namespace {
 
 using kesto_ui::widget::video_player::VideoPlayer;
 
-// Each page of the sample library drawn at the window size: nothing reaches past the window's
+// Each page of the sample library drawn in the application's shell at the window size: nothing
+// reaches past the window's
 // right edge, and each draws. With AMBRO_SCREEN_SHOTS set the pictures are written there for a
 // person to look at (AMBRO_SCREEN_SHOTS_HEIGHT makes the frame taller to show whole pages).
 struct Shot {
@@ -28,7 +29,8 @@ struct Shot {
 TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
 {
     auto player = widgets::player_host::new_shared_player(VideoPlayer());
-    const double width = testing::window_width;
+    // The content area beside the 86-wide rail, as the application lays the pages out.
+    const double width = testing::window_width - 86.0;
     auto watch = [&](std::string id) {
         return [&, id](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
             return watch_screen(m, ctx, p, std::nullopt, id, player, width, testing::window_height);
@@ -95,8 +97,10 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
         testing::ScreenFrame frame(shot.theme, testing::window_width,
                                    tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
-        testing::Dump dump = testing::show_page(frame, shot.build(model, frame.context(), pending));
-        EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << shot.name;
+        ASSERT_TRUE(frame.show(
+            testing::app_shell(model, frame.context(), pending, shot.build(model, frame.context(), pending))));
+        testing::Dump dump(frame.tree());
+        EXPECT_EQ(testing::overflowing(dump, testing::window_width), std::vector<std::string>{}) << shot.name;
         frame.shot().draw(frame.root());
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "") << shot.name;
     }
