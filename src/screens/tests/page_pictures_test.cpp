@@ -104,6 +104,29 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         frame.shot().draw(frame.root());
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "") << shot.name;
     }
+    // A compact window hides the rail: the pages take the whole width and stack.
+    constexpr std::uint32_t narrow = 600;
+    AmbroModel model = sample_catalogue();
+    model.queue = {"vid_donut", "vid_privacy"};
+    model.results_query = "music";
+    model.result_channel_ids = {"ch_timbre"};
+    auto pending = new_pending_invocations();
+    auto narrow_pages = [&](const LayoutContext& ctx) {
+        std::vector<std::pair<std::string, Scrollable>> pages;
+        pages.emplace_back("watch_narrow", watch_screen(model, ctx, pending, std::nullopt, "vid_async_compositor",
+                                                        player, narrow, testing::window_height));
+        pages.emplace_back("queue_narrow", queue_screen(model, ctx, pending, std::nullopt, narrow));
+        pages.emplace_back("search_narrow", search_screen(model, ctx, pending, std::nullopt, "music"));
+        return pages;
+    };
+    const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
+    testing::ScreenFrame frame(dark, narrow, tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
+    for (auto& [name, page] : narrow_pages(frame.context())) {
+        testing::Dump dump = testing::show_page(frame, std::move(page));
+        EXPECT_EQ(testing::overflowing(dump, narrow), std::vector<std::string>{}) << name;
+        frame.shot().draw(frame.root());
+        EXPECT_EQ(testing::keep_picture(frame, name), "") << name;
+    }
 }
 
 } // namespace
