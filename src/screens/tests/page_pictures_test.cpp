@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,22 @@ using kesto_ui::widget::video_player::VideoPlayer;
 // reaches past the window's
 // right edge, and each draws. With AMBRO_SCREEN_SHOTS set the pictures are written there for a
 // person to look at (AMBRO_SCREEN_SHOTS_HEIGHT makes the frame taller to show whole pages).
+enum class Look { Dark, LargeText, Light, HighContrast };
+
+kesto_ui::Theme theme_of(Look look)
+{
+    switch (look) {
+    case Look::LargeText: return testing::theme_at(1.5f);
+    case Look::Light: return kesto_ui::Theme::light();
+    case Look::HighContrast: return kesto_ui::Theme::high_contrast();
+    case Look::Dark: break;
+    }
+    return kesto_ui::Theme::dark();
+}
+
 struct Shot {
     std::string name;
-    kesto_ui::Theme theme;
+    Look look;
     std::function<void(AmbroModel&)> prepare;
     std::function<Scrollable(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&)> build;
 };
@@ -45,8 +60,8 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         };
     };
     auto nothing = [](AmbroModel&) {};
-    const kesto_ui::Theme dark = kesto_ui::Theme::dark();
-    const kesto_ui::Theme large = testing::theme_at(1.5f);
+    const Look dark = Look::Dark;
+    const Look large = Look::LargeText;
     auto remote_text = [](AmbroModel& m) {
         Video& video = m.videos.front();
         video.title = "https://example.invalid/" + std::string(150, 'w') + " مرحبا بالعالم 👩\u200d👩\u200d👧 Cafe\u0301";
@@ -66,8 +81,8 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         {"watch_large_text", large, nothing, watch("vid_black_holes")},
         {"watch_unknown", dark, nothing, watch("vid_missing")},
         {"watch_remote_text", dark, remote_text, watch("vid_async_compositor")},
-        {"watch_light", kesto_ui::Theme::light(), nothing, watch("vid_donut")},
-        {"watch_high_contrast", kesto_ui::Theme::high_contrast(), nothing, watch("vid_privacy")},
+        {"watch_light", Look::Light, nothing, watch("vid_donut")},
+        {"watch_high_contrast", Look::HighContrast, nothing, watch("vid_privacy")},
         {"queue", dark,
          [](AmbroModel& m) {
              m.queue = {"vid_donut", "vid_unknown", "vid_privacy"};
@@ -82,21 +97,24 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
          },
          search("music")},
         {"search_one", dark, nothing, search("vocoder")},
-        {"search_light", kesto_ui::Theme::light(), nothing, search("science")},
-        {"search_high_contrast", kesto_ui::Theme::high_contrast(), nothing, search("science")},
+        {"search_light", Look::Light, nothing, search("science")},
+        {"search_high_contrast", Look::HighContrast, nothing, search("science")},
         {"search_loading", dark, [](AmbroModel& m) { m.search_loading = true; }, search("music")},
         {"search_delayed", dark, [](AmbroModel& m) { m.search_error = "search: the catalogue did not answer"; },
          search("music")},
         {"search_empty_query", dark, nothing, search(" ")},
     };
+    // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
+    const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
+    const std::uint32_t height = tall ? std::uint32_t(std::atoi(tall)) : testing::window_height;
+    std::map<Look, std::unique_ptr<testing::ScreenFrame>> frames;
+    for (Look look : {Look::Dark, Look::LargeText, Look::Light, Look::HighContrast})
+        frames[look] = std::make_unique<testing::ScreenFrame>(theme_of(look), testing::window_width, height);
     for (const Shot& shot : shots) {
         AmbroModel model = sample_catalogue();
         shot.prepare(model);
         auto pending = new_pending_invocations();
-        // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
-        const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
-        testing::ScreenFrame frame(shot.theme, testing::window_width,
-                                   tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
+        testing::ScreenFrame& frame = *frames[shot.look];
         ASSERT_TRUE(frame.show(
             testing::app_shell(model, frame.context(), pending, shot.build(model, frame.context(), pending))));
         testing::Dump dump(frame.tree());
@@ -119,8 +137,7 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         pages.emplace_back("search_narrow", search_screen(model, ctx, pending, std::nullopt, "music"));
         return pages;
     };
-    const char* tall = std::getenv("AMBRO_SCREEN_SHOTS_HEIGHT");
-    testing::ScreenFrame frame(dark, narrow, tall ? std::uint32_t(std::atoi(tall)) : testing::window_height);
+    testing::ScreenFrame frame(theme_of(dark), narrow, height);
     for (auto& [name, page] : narrow_pages(frame.context())) {
         testing::Dump dump = testing::show_page(frame, std::move(page));
         EXPECT_EQ(testing::overflowing(dump, narrow), std::vector<std::string>{}) << name;
