@@ -221,7 +221,9 @@ Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     autoplay = std::move(autoplay)
                    .with_child(text_label("Autoplay", 12.5, ctx.theme.secondary_text))
                    .with_child(Switch(pending, intent::ToggleSetting{SettingFlag::Autoplay}, model.settings.autoplay)
-                                   .with_label("Autoplay"));
+                                   .with_label("Autoplay")
+                                   // Toggling rebuilds the page; the id lets keyboard focus stay on it.
+                                   .with_id("autoplay_switch"));
 
     Flex header = full_width(Flex::row());
     header.gap = 10;

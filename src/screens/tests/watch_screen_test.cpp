@@ -304,7 +304,7 @@ TEST(WatchScreenTest, EveryControlIsFocusableAndNamed)
     EXPECT_EQ(std::vector<std::string>(focusable.begin(), focusable.begin() + 9),
               (std::vector<std::string>{"watch_video_surface", "sb_skip_btn", "watch_settings", "like_btn",
                                         "queue_btn_vid_async_compositor", "share_btn", "Open creator: Byte Cellar",
-                                        "subscribe_btn", "Autoplay"}));
+                                        "subscribe_btn", "autoplay_switch"}));
     EXPECT_TRUE(focusable[9].starts_with("Open video: ")) << focusable[9];
     EXPECT_TRUE(dump.has_id("notices"));
     EXPECT_TRUE(dump.has_label("Link copied"));
