@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
   # fonts
-  fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont
+  fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps yt-dlp b3sum python3
   python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session

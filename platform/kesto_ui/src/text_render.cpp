@@ -48,7 +48,8 @@ struct KeyHash {
         std::size_t seed = std::hash<std::string_view>{}(k.text);
         hash_combine(seed, k.style.size);
         hash_combine(seed, k.style.line_height);
-        hash_combine(seed, int(k.style.family) << 16 | int(k.style.weight) << 8 | int(k.style.align));
+        hash_combine(seed, int(k.style.break_words) << 24 | int(k.style.family) << 16 | int(k.style.weight) << 8 |
+                               int(k.style.align));
         hash_combine(seed, k.wrap);
         return seed;
     }
@@ -171,10 +172,12 @@ struct TextRenderer::Impl {
         pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
         // Breaks between words, and inside a word only when it alone is wider than the line
         // (remote titles hold long links and unbroken strings): nothing overflows its box. A
-        // wrap width of 0 still gives the min-content width, the longest word.
+        // wrap width of 0 still gives the min-content width, the longest word, unless the style
+        // breaks words: then a long word does not hold its box open either.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
-            pango_layout_set_wrap(layout.get(), wrap > 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+            pango_layout_set_wrap(layout.get(),
+                                  wrap > 0 || style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));

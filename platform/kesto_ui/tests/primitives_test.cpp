@@ -99,6 +99,31 @@ TEST(TextWidget, WrapsToTheWidthItIsGiven)
     EXPECT_EQ(label.measure(300.0f, layout::AvailableSpace::max_content(), frame.text).width, 300);
 }
 
+TEST(TextWidget, BreakingWordsKeepsALongWordInsideItsBox)
+{
+    const std::string link = "https://example.invalid/" + std::string(120, 'w');
+    TextStyle style{.size = 14, .line_height = 1.2};
+    TextStyle breaking = style;
+    breaking.break_words = true;
+    LaidOut frame;
+    EXPECT_GT(frame.text.measure_style(link, style, 0.0).width, 600) << "one word: min-content is all of it";
+    Size min = frame.text.measure_style(link, breaking, 0.0);
+    EXPECT_LT(min.width, 2 * frame.text.measure("w", 14).width) << "min-content is a character or two";
+
+    Flex narrow = Flex::column().with_child(text::Text(link).with_style(breaking));
+    narrow.width = flex::Length::points(120);
+    frame.lay_out(narrow, 400, 400);
+    Rect box = narrow.children()[0]->bounds();
+    EXPECT_LE(box.width(), 120);
+    EXPECT_GT(box.height(), 5 * frame.text.measure_style("w", breaking).height);
+
+    // Words that fit still break only between words, and combining marks stay with their letter.
+    const std::string words = "Cafe\u0301 cafe\u0301 cafe\u0301";
+    EXPECT_EQ(frame.text.measure_style(words, breaking, 200.0), frame.text.measure_style(words, style, 200.0));
+    EXPECT_NEAR(frame.text.measure_style("e\u0301", breaking, 0.0).height,
+                frame.text.measure_style("e", breaking, 0.0).height, 0.5);
+}
+
 TEST(IconWidget, DrawsItsGlyphCentredAndNothingForUnknownCodes)
 {
     LaidOut frame;

@@ -15,6 +15,10 @@ struct TextStyle {
     FontFamily family = FontFamily::Sans;
     FontWeight weight = FontWeight::Regular;
     TextAlign align = TextAlign::Start;
+    // Breaks inside a word that does not fit the line (between characters, never inside one), so
+    // a long word such as a link wraps instead of running past its box; its min-content width
+    // is then a character or two. Off, lines break only between words.
+    bool break_words = false;
 
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };

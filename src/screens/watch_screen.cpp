@@ -1,0 +1,104 @@
+#include "screens/screens.hpp"
+
+#include "screens/builders.hpp"
+#include "screens/remote_text.hpp"
+#include "screens/watch_parts.hpp"
+#include "screens/watch_player_state.hpp"
+
+#include <algorithm>
+
+namespace ambro::screens {
+namespace {
+
+using widgets::player_host::PlayerHost;
+using widgets::player_host::SharedPlayer;
+
+// Content widths from which "Up next" sits beside the video instead of under it.
+constexpr double two_column_width = 900;
+constexpr float up_next_width = 360;
+
+Flex player_section(const LayoutContext& ctx, const SharedPendingInvocations& pending, const SharedPlayer& player,
+                    watch::PlayerBox box, bool marked, const Segment* skip)
+{
+    Flex player_box = Flex::column();
+    player_box.width = Length::points(box.width);
+    player_box.height = Length::points(box.height);
+    player_box = std::move(player_box).with_child(PlayerHost(player, box.height));
+    if (skip) {
+        Flex layer = Flex::column();
+        layer.overlay = true;
+        layer.align_items = FlexAlign::End;
+        layer.justify = FlexAlign::End;
+        layer.padding = {0, 0, 16, 52};
+        player_box =
+            std::move(player_box).with_child(std::move(layer).with_child(watch::skip_button(ctx, pending, *skip)));
+    }
+
+    Flex centred = Flex::row();
+    centred.width = Length::fill();
+    centred.justify = FlexAlign::Center;
+    centred = std::move(centred).with_child(std::move(player_box));
+
+    Flex section = Flex::column();
+    if (marked) section = std::move(section).with_id("sb_timeline");
+    section.width = Length::fill();
+    return std::move(section).with_child(std::move(centred));
+}
+
+Flex body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+          const Images& images, const Video& video, double content_width)
+{
+    Flex left = Flex::column();
+    left.gap = 14;
+    left = std::move(left).with_child(watch::top_row(ctx, pending));
+    if (!model.notices.empty()) left = std::move(left).with_child(watch::notices_block(ctx, model.notices));
+    left = std::move(left)
+               .with_child(remote_text(display_title(model, video), 22))
+               .with_child(watch::stats_row(model, ctx, pending, video))
+               .with_child(panel_divider(ctx))
+               .with_child(watch::creator_row(model, ctx, pending, images, video))
+               .with_child(watch::description_box(ctx, video))
+               .with_child(panel_divider(ctx))
+               .with_child(watch::comments_block(model, ctx, video));
+    Flex up_next = watch::up_next_column(model, ctx, pending, images, video);
+
+    Flex body = content_width >= two_column_width ? Flex::row() : Flex::column();
+    body.width = Length::fill();
+    body.gap = 24;
+    if (content_width >= two_column_width) {
+        body.align_items = FlexAlign::Start;
+        left.grow = 1;
+        up_next.width = Length::points(up_next_width);
+    } else {
+        left.width = Length::fill();
+    }
+    return std::move(body).with_child(std::move(left)).with_child(std::move(up_next));
+}
+
+} // namespace
+
+Scrollable watch_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                        const Images& images, const std::string& video_id, const SharedPlayer& player, double width,
+                        double viewport_height)
+{
+    const Video* video = model.video_by_id(video_id);
+    if (!video)
+        return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Video unavailable", "")));
+
+    const bool marked = watch::push_player_state(*player, model.settings, *video);
+
+    const watch::PlayerBox box = watch::player_box(width, viewport_height);
+    const Segment* skip = watch::active_skip_segment(model.settings, *video, model.playback_position);
+
+    Flex padded = Flex::column().with_padding(20);
+    padded.width = Length::fill();
+    padded = std::move(padded).with_child(body(model, ctx, pending, images, *video, std::max(width - 40, 0.0)));
+
+    Flex page = Flex::column();
+    page.width = Length::fill();
+    return scroll_page(std::move(page)
+                           .with_child(player_section(ctx, pending, player, box, marked, skip))
+                           .with_child(std::move(padded)));
+}
+
+} // namespace ambro::screens
