@@ -64,8 +64,9 @@ void wipe_text(std::string& text)
 std::string take_pairing_invite(DeviceSyncState& state)
 {
     if (!state.invite) return {};
-    std::string invite(base::unicode::trim(*state.invite));
-    wipe_text(*state.invite);
+    std::string typed = state.invite->take();
+    std::string invite(base::unicode::trim(typed));
+    wipe_text(typed);
     return invite;
 }
 
