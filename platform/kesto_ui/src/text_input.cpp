@@ -141,6 +141,12 @@ TextInput TextInput::with_placeholder(std::string placeholder) &&
     return std::move(*this);
 }
 
+TextInput TextInput::with_label(std::string label) &&
+{
+    label_ = std::move(label);
+    return std::move(*this);
+}
+
 std::string& TextInput::buffer()
 {
     return external_ ? external_->edit() : local_;
@@ -459,8 +465,9 @@ std::optional<Rect> TextInput::ime_cursor_rect() const
 
 std::optional<a11y::AccessNode> TextInput::accessibility() const
 {
-    auto node = a11y::AccessNode::with_optional_name(
-        a11y::Role::TextInput, placeholder_.empty() ? std::nullopt : std::optional(placeholder_), bounds_);
+    std::optional<std::string> name = label_;
+    if (!name && !placeholder_.empty()) name = placeholder_;
+    auto node = a11y::AccessNode::with_optional_name(a11y::Role::TextInput, std::move(name), bounds_);
     node.focusable = true;
     node.focused = focused_;
     node.value = shown_text();

@@ -231,5 +231,16 @@ TEST_F(TextInputTest, SensitiveTextStaysOutOfUndoClipboardAndAccessibility)
     EXPECT_EQ(buffer->text(), "");
 }
 
+TEST_F(TextInputTest, TheLabelNamesTheInputOverThePlaceholder)
+{
+    auto plain = text_input::TextInput::local().with_placeholder("grayjay:// pairing invite");
+    EXPECT_EQ(plain.accessibility()->name, std::optional<std::string>("grayjay:// pairing invite"));
+    auto labelled = text_input::TextInput::local()
+                        .with_placeholder("grayjay:// pairing invite")
+                        .with_label("Grayjay pairing invite");
+    EXPECT_EQ(labelled.accessibility()->name, std::optional<std::string>("Grayjay pairing invite"));
+    EXPECT_EQ(text_input::TextInput::local().accessibility()->name, std::nullopt);
+}
+
 } // namespace
 } // namespace kesto_ui::widget

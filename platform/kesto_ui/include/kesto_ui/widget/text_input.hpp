@@ -51,6 +51,8 @@ public:
     TextInput with_id(std::string id) &&;
     TextInput with_kind(InputKind kind) &&;
     TextInput with_placeholder(std::string placeholder) &&;
+    // The accessible name; without one the placeholder names the input.
+    TextInput with_label(std::string label) &&;
 
     std::string text() const;
     std::size_t caret() const { return caret_; }
@@ -115,6 +117,7 @@ private:
     std::shared_ptr<ExternalBuffer> external_;
     std::optional<std::string> id_;
     std::string placeholder_;
+    std::optional<std::string> label_;
     InputKind kind_ = InputKind::Plain;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
