@@ -1,0 +1,66 @@
+#pragma once
+
+// Off-screen frames for the library pages' tests: lay a page out at a window size, dump its tree
+// as rows (type, id, name, bounds), send it input and write it out as a picture.
+
+#include "pending_invocations.hpp"
+
+#include <kesto_ui/event.hpp>
+#include <kesto_ui/text_render.hpp>
+#include <kesto_ui/theme.hpp>
+#include <kesto_ui/widget/node_registry.hpp>
+#include <kesto_ui/widget/widget.hpp>
+
+#include <layout/tree.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ambro::screens::testing {
+
+// One widget of a laid-out tree. `name` is what the accessibility tree announces (a container's
+// label, a text's content, an input's name), `value` an input's announced value.
+struct DumpRow {
+    std::string type;
+    std::string id;
+    std::string name;
+    std::optional<std::string> value;
+    kesto_ui::Rect bounds;
+    bool focusable = false;
+    const kesto_ui::widget::Widget* widget = nullptr;
+};
+
+std::vector<DumpRow> dump_tree(const kesto_ui::widget::Widget& root);
+const DumpRow* find_id(const std::vector<DumpRow>& rows, std::string_view id);
+const DumpRow* find_name(const std::vector<DumpRow>& rows, std::string_view name);
+// Every text shown, in tree order.
+std::vector<std::string> texts_of(const std::vector<DumpRow>& rows);
+bool shows_text(const std::vector<DumpRow>& rows, std::string_view text);
+// The rows strictly inside the row's widget.
+std::vector<DumpRow> dump_below(const DumpRow& row);
+
+class Frame {
+public:
+    explicit Frame(float width = 1280, float height = 800, kesto_ui::Theme theme = kesto_ui::Theme::dark());
+
+    void lay_out(kesto_ui::widget::Widget& root);
+    // Moves to the point, presses and releases the primary button; answers whether it was handled.
+    bool click(kesto_ui::widget::Widget& root, double x, double y);
+    bool send(kesto_ui::widget::Widget& root, const kesto_ui::InputEvent& event);
+
+    kesto_ui::Theme theme;
+    kesto_ui::text_render::TextRenderer text{1.0};
+    layout::Tree tree;
+    kesto_ui::widget::NodeRegistry registry;
+    layout::NodeId node{};
+    float width;
+    float height;
+};
+
+// Renders the widget at the frame size into `path` (a file under the build folder) and answers
+// the path, for looking at by hand.
+std::string write_picture(kesto_ui::widget::Widget& root, const std::string& name, float width = 1280,
+                          float height = 800, kesto_ui::Theme theme = kesto_ui::Theme::dark());
+
+} // namespace ambro::screens::testing
