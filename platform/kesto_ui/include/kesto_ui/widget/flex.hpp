@@ -41,6 +41,9 @@ struct Length {
 class Flex final : public Widget {
 public:
     explicit Flex(Direction direction);
+    // Nothrow moves let lists of containers (cards, rows) grow by moving, never copying.
+    Flex(Flex&&) noexcept = default;
+    Flex& operator=(Flex&&) noexcept = default;
     static Flex row() { return Flex(Direction::Row); }
     static Flex column() { return Flex(Direction::Column); }
 

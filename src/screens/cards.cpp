@@ -1,0 +1,170 @@
+// Video cards, video rows and playlist cards.
+#include "screens/builders.hpp"
+
+#include <kesto_ui/format.hpp>
+#include <kesto_ui/theme.hpp>
+
+#include <fmt/format.h>
+
+namespace ambro::screens {
+namespace {
+
+constexpr float card_thumbnail_height = 169;
+constexpr float row_thumbnail_width = 160;
+constexpr float row_thumbnail_height = 90;
+constexpr float last_watched_progress = 0.35f;
+
+Thumbnail video_thumbnail(const AmbroModel& model, const Images& images, const Video& video)
+{
+    Thumbnail thumbnail = Thumbnail(video.seed, video.duration).with_image(images, std::string(model.display_thumbnail(video)));
+    thumbnail.live = video.live;
+    return thumbnail;
+}
+
+Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& images, const Video& video,
+               const std::string& title, const std::string& meta)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    if (large_text(ctx)) {
+        Flex info = Flex::column().with_child(LargeVideoMeta(title, video.channel_name, meta));
+        info.width = Length::fill();
+        return info;
+    }
+    const Channel* channel = model.channel_by_id(video.channel_id);
+    Flex name = Flex::row().with_child(text_label(video.channel_name, 12.5, theme.secondary_text));
+    name.grow = 1;
+    Flex channel_line = std::move(Flex::row().with_child(std::move(name)))
+                            .with_child_if(channel && channel->verified,
+                                           icon(icon_code::verified, 12, theme.secondary_text));
+    channel_line.width = Length::fill();
+    channel_line.gap = 5;
+    channel_line.align_items = FlexAlign::Center;
+
+    Flex texts = Flex::column()
+                     .with_child(text_label(title, 14.5))
+                     .with_child(std::move(channel_line))
+                     .with_child(text_label(meta, 12.5, theme.secondary_text));
+    texts.gap = 3;
+    texts.grow = 1;
+
+    Flex info = Flex::row()
+                    .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
+                    .with_child(std::move(texts));
+    info.width = Length::fill();
+    info.gap = 10;
+    info.align_items = FlexAlign::Start;
+    return info;
+}
+
+} // namespace
+
+Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                const Images& images, const Video& video)
+{
+    bool last_watched = !model.history.empty() && model.history.front() == video.id;
+    std::string title = display_title(model, video);
+    Thumbnail thumbnail = video_thumbnail(model, images, video);
+    thumbnail.height = card_thumbnail_height;
+    if (last_watched) thumbnail.progress = last_watched_progress;
+    std::string meta = fmt::format("{} \u2022 {}", compact_count_label(video.views), video.published);
+
+    Flex card = Flex::column()
+                    .with_id(fmt::format("video_card_{}", video.id))
+                    .with_padding(6)
+                    .with_child(std::move(thumbnail))
+                    .with_child(card_info(model, ctx, images, video, title, meta));
+    card.gap = 9;
+    card.hover_surface = fill_surface(ctx.theme.subtle_hover, ctx.theme.card_radius);
+    card = bind_control_intent(std::move(card), pending, intent::OpenVideo{video.id});
+    return std::move(card).with_label(fmt::format("Open video: {}", title));
+}
+
+Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+               const Images& images, const Video& video)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    std::string title = display_title(model, video);
+    Thumbnail thumbnail = video_thumbnail(model, images, video);
+    thumbnail.height = row_thumbnail_height;
+    Flex picture = Flex::column().with_child(std::move(thumbnail));
+    picture.width = Length::points(row_thumbnail_width);
+
+    std::string meta = meta_line(video.views, video.published);
+    Flex texts = std::move(Flex::column()
+                               .with_child(text_label(title, 13))
+                               .with_child(text_label(video.channel_name, 12, theme.secondary_text)))
+                     .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
+    texts.grow = 1;
+    texts.gap = theme.tight_gap;
+
+    Flex row = Flex::row().with_padding(6).with_child(std::move(picture)).with_child(std::move(texts));
+    row.width = Length::fill();
+    row.gap = 10;
+    row.align_items = FlexAlign::Start;
+    row.hover_surface = fill_surface(theme.subtle_hover, theme.row_radius);
+    row = bind_control_intent(std::move(row), pending, intent::OpenVideo{video.id});
+    return std::move(row).with_label(fmt::format("Open video: {}", title));
+}
+
+Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                   const Images& images, const Playlist& playlist)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    std::string count = fmt::format("{} videos", kesto_ui::format::compact_count(playlist.video_count));
+
+    Flex badge = Flex::row()
+                     .with_child(icon(icon_code::playlist, 12, kesto_ui::white))
+                     .with_child(text_label(count, 11, kesto_ui::white));
+    badge.gap = 5;
+    badge.align_items = FlexAlign::Center;
+    badge.padding = {8, 4, 8, 4};
+    badge.surface = fill_surface(kesto_ui::Color::rgb8(0, 0, 0, 200), 6);
+
+    Flex badge_layer = Flex::column().with_padding(8).with_child(std::move(badge));
+    badge_layer.width = Length::fill();
+    badge_layer.overlay = true;
+    badge_layer.align_items = FlexAlign::End;
+    badge_layer.justify = FlexAlign::End;
+
+    Thumbnail thumbnail = Thumbnail(playlist.seed, 0).with_image(images, playlist.thumbnail_url);
+    thumbnail.height = card_thumbnail_height;
+    Flex picture = Flex::column().with_child(std::move(thumbnail)).with_child(std::move(badge_layer));
+    picture.width = Length::fill();
+    picture.height = Length::points(card_thumbnail_height);
+
+    Flex texts = Flex::column()
+                     .with_child(text_label(playlist.title, 14.5))
+                     .with_child(text_label(fmt::format("{} \u2022 Playlist", playlist.channel_name), 12.5,
+                                            theme.secondary_text))
+                     .with_child(text_label(count, 12.5, theme.secondary_text));
+    texts.gap = 3;
+    texts.grow = 1;
+
+    Flex info = Flex::row().with_child(icon(icon_code::playlist, 22, theme.accent)).with_child(std::move(texts));
+    info.width = Length::fill();
+    info.gap = 10;
+    info.align_items = FlexAlign::Start;
+
+    Flex card = Flex::column()
+                    .with_id(fmt::format("playlist_card_{}", playlist.id))
+                    .with_padding(6)
+                    .with_child(std::move(picture))
+                    .with_child(std::move(info));
+    card.width = Length::fill();
+    card.gap = 9;
+    card.hover_surface = fill_surface(theme.subtle_hover, theme.card_radius);
+    card = bind_control_intent(std::move(card), pending, intent::OpenPlaylist{playlist.id});
+    return std::move(card).with_label(fmt::format("Open playlist: {}", playlist.title));
+}
+
+std::vector<Flex> playlist_cards(const AmbroModel& model, const LayoutContext& ctx,
+                                 const SharedPendingInvocations& pending, const Images& images,
+                                 std::span<const Playlist* const> playlists)
+{
+    std::vector<Flex> cards;
+    cards.reserve(playlists.size());
+    for (const Playlist* playlist : playlists) cards.push_back(playlist_card(model, ctx, pending, images, *playlist));
+    return cards;
+}
+
+} // namespace ambro::screens

@@ -1,0 +1,66 @@
+#include "widgets/channel_avatar.hpp"
+
+#include "widgets/leaf_layout.hpp"
+#include "widgets/placeholder_art.hpp"
+
+#include <kesto_ui/scene.hpp>
+#include <kesto_ui/widget/avatar.hpp>
+
+#include <algorithm>
+
+namespace ambro::widgets::channel_avatar {
+
+ChannelAvatar::ChannelAvatar(const Images& images, std::string url, std::string_view name, float size)
+    : initials_(placeholder_art::initials(name)), size_(size)
+{
+    picture_.store = images;
+    picture_.url = std::move(url);
+}
+
+void ChannelAvatar::sync(kesto_ui::widget::FrameContext&)
+{
+    if (picture_.poll()) needs_redraw_ = true;
+}
+
+layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
+                                           kesto_ui::widget::NodeRegistry& registry)
+{
+    return register_leaf(tree, registry, *this,
+                         fixed_leaf_style(layout::Dimension::points(size_), layout::Dimension::points(size_)));
+}
+
+void ChannelAvatar::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    if (place_leaf(bounds_, tree, node, origin_x, origin_y)) needs_redraw_ = true;
+}
+
+void ChannelAvatar::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
+                         const kesto_ui::Theme&, kesto_ui::widget::DrawContext&)
+{
+    const kesto_ui::Rect& b = bounds_;
+    double w = b.width();
+    double h = b.height();
+    if (w <= 0 || h <= 0) return;
+    using kesto_ui::widget::avatar::Avatar;
+    if (!picture_.image) {
+        Avatar::draw_at(scene, text, b, initials_, Avatar::color_for_initials(initials_));
+        return;
+    }
+    kesto_ui::Point centre{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+    scene.push_layer(kesto_ui::Circle{centre, std::min(w, h) / 2}, 1.0, transform);
+    double iw = std::max<double>(picture_.image->width, 1);
+    double ih = std::max<double>(picture_.image->height, 1);
+    double s = std::max(w / iw, h / ih);
+    kesto_ui::Affine place{s, 0, 0, s, b.x0 + (w - iw * s) / 2, b.y0 + (h - ih * s) / 2};
+    scene.draw_image(picture_.image, transform.then_after(place), 1.0);
+    scene.pop_layer();
+}
+
+std::optional<kesto_ui::a11y::AccessNode> ChannelAvatar::accessibility() const
+{
+    std::optional<std::string> name;
+    if (!initials_.empty()) name = initials_;
+    return kesto_ui::a11y::AccessNode::with_optional_name(kesto_ui::a11y::Role::Image, std::move(name), bounds_);
+}
+
+} // namespace ambro::widgets::channel_avatar

@@ -1,0 +1,103 @@
+#include "widgets/controls.hpp"
+
+#include "widgets/leaf_layout.hpp"
+
+#include <kesto_ui/widget/toggle.hpp>
+
+namespace ambro::widgets::controls {
+
+Switch::Switch(SharedPendingInvocations pending, ControlIntent intent, bool on)
+    : pending_(std::move(pending)), intent_(std::move(intent)), on_(on)
+{
+}
+
+Switch Switch::with_id(std::string id) &&
+{
+    id_ = std::move(id);
+    return std::move(*this);
+}
+
+Switch Switch::with_label(std::string label) &&
+{
+    label_ = std::move(label);
+    return std::move(*this);
+}
+
+void Switch::emit_intent()
+{
+    if (pending_) pending_->push_invocation(intent_);
+}
+
+std::optional<std::string_view> Switch::id() const
+{
+    if (!id_) return std::nullopt;
+    return std::string_view(*id_);
+}
+
+layout::NodeId Switch::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
+                                    kesto_ui::widget::NodeRegistry& registry)
+{
+    return register_leaf(tree, registry, *this,
+                         fixed_leaf_style(layout::Dimension::points(46), layout::Dimension::points(26)));
+}
+
+void Switch::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    place_leaf(bounds_, tree, node, origin_x, origin_y);
+}
+
+void Switch::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer&,
+                  const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext&)
+{
+    kesto_ui::widget::toggle::Toggle::paint(scene, transform, theme, bounds_, on_, hovered_, focused_);
+}
+
+void Switch::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node)
+{
+    using namespace kesto_ui;
+    if (const auto* moved = std::get_if<PointerMoved>(&event.event)) {
+        double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+        bool inside = bounds_.contains(moved->position.x / scale, moved->position.y / scale);
+        if (inside != hovered_) {
+            hovered_ = inside;
+            needs_redraw_ = true;
+        }
+    } else if (const auto* released = std::get_if<PointerReleased>(&event.event)) {
+        if (released->button != PointerButton::Primary || !hovered_ || event.handled) return;
+        emit_intent();
+        event.focus_request = node;
+        event.handled = true;
+    } else if (const auto* key = std::get_if<KeyInput>(&event.event)) {
+        // Keyboard users toggle the focused switch as they would a button.
+        bool activation_key = key->key == NamedKey::Enter || key->key == NamedKey::Space;
+        if (!key->pressed || key->repeat || !activation_key || !focused_ || event.handled) return;
+        emit_intent();
+        event.handled = true;
+    }
+}
+
+std::uint8_t Switch::cursor_shape(double x, double y) const
+{
+    return bounds_.contains(x, y) ? kesto_ui::widget::cursor_pointer : kesto_ui::widget::no_cursor_preference;
+}
+
+void Switch::set_focus(bool focused)
+{
+    if (focused == focused_) return;
+    focused_ = focused;
+    needs_redraw_ = true;
+}
+
+std::optional<kesto_ui::a11y::AccessNode> Switch::accessibility() const
+{
+    return kesto_ui::widget::toggle::toggle_accessibility(on_, focused_, true, label_, bounds_);
+}
+
+bool Switch::perform_action(kesto_ui::a11y::Action action)
+{
+    if (action != kesto_ui::a11y::Action::Default && action != kesto_ui::a11y::Action::Activate) return false;
+    emit_intent();
+    return true;
+}
+
+} // namespace ambro::widgets::controls

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "widgets/picture_slot.hpp"
+
+#include <kesto_ui/widget/widget.hpp>
+
+#include <string>
+
+namespace ambro::widgets::image_box {
+
+// A rounded picture of fixed height across the parent's width, such as a channel banner; a
+// seeded gradient stands in until the picture arrives.
+class ImageBox final : public kesto_ui::widget::Widget {
+public:
+    ImageBox(std::string seed, kesto_ui::SharedImage initial, float height, double radius);
+
+    ImageBox with_image(const Images& images, std::string url) &&;
+
+    const std::string& seed() const { return seed_; }
+    const std::string& url() const { return picture_.url; }
+    float height() const { return height_; }
+    double radius() const { return radius_; }
+    bool has_picture() const { return picture_.image != nullptr; }
+
+    std::string_view type_name() const override { return "ambro::widgets::image_box::ImageBox"; }
+    std::string_view name() const override { return "ImageBox"; }
+    void sync(kesto_ui::widget::FrameContext& frame) override;
+    layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
+                                kesto_ui::widget::NodeRegistry& registry) override;
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
+    void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
+              const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
+    kesto_ui::Rect bounds() const override { return bounds_; }
+    bool needs_redraw() const override { return needs_redraw_; }
+    void mark_drawn() override { needs_redraw_ = false; }
+    bool is_layout_dirty() const override { return bounds_.is_zero(); }
+
+private:
+    std::string seed_;
+    PictureSlot picture_;
+    float height_;
+    double radius_;
+    kesto_ui::Rect bounds_;
+    bool needs_redraw_ = true;
+};
+
+} // namespace ambro::widgets::image_box
