@@ -2,11 +2,7 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include "widgets/image_box.hpp"
 
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/icon.hpp>
-#include <kesto_ui/widget/labels.hpp>
 
 #include <fmt/format.h>
 
@@ -14,10 +10,6 @@
 
 namespace ambro::screens {
 
-using kesto_ui::widget::text_label;
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
-using kesto_ui::widget::icon::IconWidget;
 
 Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                           const Images& images, const std::string& channel_id)
@@ -26,7 +18,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
     const Channel* channel = model.channel_by_id(channel_id);
     if (!channel) return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Channel not found", "")));
 
-    auto banner = widgets::image_box::ImageBox(channel->seed, std::nullopt, 160, theme.card_radius)
+    auto banner = ImageBox(channel->seed, nullptr, 160, theme.card_radius)
                       .with_image(images, channel->banner_url);
 
     Flex name_row = Flex::row();
@@ -34,7 +26,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
     name_row.align_items = FlexAlign::Center;
     name_row = std::move(name_row)
                    .with_child(text_label(channel->name, 26))
-                   .with_child_if(channel->verified, IconWidget(57, 18, theme.secondary_text));
+                   .with_child_if(channel->verified, icon(57, 18, theme.secondary_text));
     auto subscribers = subscriber_count_label(channel->subscribers);
     std::string meta = subscribers ? fmt::format("{}  •  {}", channel->handle, *subscribers) : channel->handle;
 
@@ -48,7 +40,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
 
     const bool subscribed = model.is_subscribed(channel->id);
     Flex subscribe = subscribed ? chip(ctx, pending, "Subscribed", 73, intent::ToggleSubscription{channel->id}, false)
-                                : chip(ctx, pending, "Subscribe", 255, intent::ToggleSubscription{channel->id}, true);
+                                : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{channel->id}, true);
 
     Flex header = Flex::row();
     header.width = Length::fill();

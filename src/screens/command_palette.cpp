@@ -8,10 +8,6 @@
 #include "base/unicode.hpp"
 
 #include <kesto_ui/format.hpp>
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/icon.hpp>
-#include <kesto_ui/widget/labels.hpp>
 #include <kesto_ui/widget/text_input.hpp>
 
 #include <fmt/format.h>
@@ -19,10 +15,6 @@
 namespace ambro::screens {
 namespace {
 
-using kesto_ui::widget::text_label;
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
-using kesto_ui::widget::icon::IconWidget;
 using kesto_ui::widget::text_input::InputKind;
 using kesto_ui::widget::text_input::TextInput;
 using kesto_actions::search::SearchResult;
@@ -58,7 +50,7 @@ Flex input_row(const LayoutContext& ctx, const TextCell& palette_text)
     row.align_items = FlexAlign::Center;
     row.surface = kesto_ui::surface::Surface{true, 1.0, theme.input_border, theme.row_radius, true, theme.subtle_surface};
     return std::move(row)
-        .with_child(IconWidget(19, 18, theme.accent))
+        .with_child(icon(19, 18, theme.accent))
         .with_child(std::move(field))
         .with_child(std::move(hint));
 }
@@ -84,7 +76,7 @@ Flex result_row(const LayoutContext& ctx, const SharedPendingInvocations& pendin
     icon_box.align_items = FlexAlign::Center;
     icon_box.justify = FlexAlign::Center;
     icon_box.surface = kesto_ui::surface::control_surface(theme);
-    icon_box = std::move(icon_box).with_child(IconWidget(channel ? 59 : 74, 16, theme.secondary_text));
+    icon_box = std::move(icon_box).with_child(icon(channel ? 59 : 74, 16, theme.secondary_text));
 
     Flex texts = Flex::column();
     texts.grow = 1;
@@ -102,7 +94,7 @@ Flex result_row(const LayoutContext& ctx, const SharedPendingInvocations& pendin
     row = std::move(row)
               .with_child(std::move(icon_box))
               .with_child(std::move(texts))
-              .with_child(IconWidget(42, 14, theme.secondary_text));
+              .with_child(icon(42, 14, theme.secondary_text));
     return bind_control_intent(std::move(row), pending, intent::OpenSearchResult{result.link})
         .with_label(fmt::format("Open search result: {}", result.title));
 }

@@ -5,10 +5,6 @@
 #include "base/utf8.hpp"
 
 #include <kesto_ui/format.hpp>
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/icon.hpp>
-#include <kesto_ui/widget/labels.hpp>
 #include <kesto_ui/widget/text_input.hpp>
 
 #include <fmt/format.h>
@@ -19,10 +15,6 @@
 namespace ambro::screens {
 namespace {
 
-using kesto_ui::widget::text_label;
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
-using kesto_ui::widget::icon::IconWidget;
 using kesto_ui::widget::text_input::TextInput;
 
 constexpr std::size_t own_key_shown = 18;
@@ -63,7 +55,7 @@ Flex header_row(const LayoutContext& ctx, const SyncStatus& status)
     tile.align_items = FlexAlign::Center;
     tile.justify = FlexAlign::Center;
     tile.surface = kesto_ui::surface::Surface{false, 0, {}, 12, true, theme.tile_fill};
-    tile = std::move(tile).with_child(IconWidget(7, 20, theme.accent));
+    tile = std::move(tile).with_child(icon(7, 20, theme.accent));
 
     Flex pill = Flex::row();
     pill.padding = {10, 6, 10, 6};
@@ -82,7 +74,7 @@ Flex header_row(const LayoutContext& ctx, const SyncStatus& status)
 Flex own_key_row(const LayoutContext& ctx, std::string_view key)
 {
     return full_row(10)
-        .with_child(IconWidget(11, 16, ctx.theme.key_mark))
+        .with_child(icon(11, 16, ctx.theme.key_mark))
         .with_child(text_label(
             fmt::format("This device · {}… · key held by desktop secret broker", leading_characters(key, own_key_shown)),
             12, ctx.theme.secondary_text));
@@ -115,7 +107,7 @@ Flex confirmation_card(const LayoutContext& ctx, const SharedPendingInvocations&
     Flex card = full_row(12).with_padding(12);
     card.surface = kesto_ui::surface::Surface{true, 1.0, theme.tile_border, 12, true, theme.tile_fill};
     return std::move(card)
-        .with_child(IconWidget(11, 19, theme.accent))
+        .with_child(icon(11, 19, theme.accent))
         .with_child(text_column(2)
                         .with_child(text_label("Confirm this device", 13.5))
                         .with_child(text_label(fmt::format("Fingerprint {} · verify it on Grayjay", fingerprint),
@@ -132,7 +124,7 @@ Flex approved_row(const LayoutContext& ctx, const SharedPendingInvocations& pend
     Flex row = full_row(12).with_padding(12);
     row.surface = kesto_ui::surface::control_surface(theme);
     return std::move(row)
-        .with_child(IconWidget(9, 19, theme.secondary_text))
+        .with_child(icon(9, 19, theme.secondary_text))
         .with_child(text_column(2)
                         .with_child(text_label(device.name, 13.5))
                         .with_child(text_label(fmt::format("{} · {}", fingerprint, device_sync_line(device, now)),

@@ -2,12 +2,9 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include <kesto_ui/theme.hpp>
 
 namespace ambro::screens {
 
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
 
 Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                           const Images& images)

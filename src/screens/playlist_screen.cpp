@@ -2,11 +2,8 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include "widgets/thumbnail.hpp"
 
 #include <kesto_ui/format.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/labels.hpp>
 
 #include <fmt/format.h>
 
@@ -14,9 +11,6 @@
 
 namespace ambro::screens {
 
-using kesto_ui::widget::text_label;
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
 
 Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
                            const SharedPendingInvocations& pending, const Images& images,
@@ -47,7 +41,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
 
     Flex picture = Flex::column();
     picture.width = Length::points(240);
-    auto thumbnail = widgets::thumbnail::Thumbnail(playlist->seed, 0).with_image(images, playlist->thumbnail_url);
+    auto thumbnail = Thumbnail(playlist->seed, 0).with_image(images, playlist->thumbnail_url);
     thumbnail.height = 135;
     picture = std::move(picture).with_child(std::move(thumbnail));
 

@@ -7,10 +7,6 @@
 #include "backend/enrichment/sponsorblock.hpp"
 #include "widgets/controls.hpp"
 
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/icon.hpp>
-#include <kesto_ui/widget/labels.hpp>
 
 #include <fmt/format.h>
 
@@ -20,11 +16,7 @@
 namespace ambro::screens {
 namespace {
 
-using kesto_ui::widget::text_label;
-using kesto_ui::widget::flex::FlexAlign;
-using kesto_ui::widget::flex::Length;
-using kesto_ui::widget::icon::IconWidget;
-using widgets::controls::Switch;
+kesto_ui::Color subtle_edge_color(const kesto_ui::Theme& theme) { return kesto_ui::surface::edge_on(theme.subtle_surface); }
 
 struct SwitchRow {
     std::string_view id;
@@ -66,7 +58,7 @@ constexpr std::array<std::string_view, 8> category_descriptions{
 Flex switch_row(const LayoutContext& ctx, const SharedPendingInvocations& pending, const LibrarySettings& settings,
                 const SwitchRow& row, bool enabled)
 {
-    Switch toggle = Switch::new_switch(pending, intent::ToggleSetting{row.flag}, flag_value(settings, row.flag))
+    Switch toggle = Switch(pending, intent::ToggleSetting{row.flag}, flag_value(settings, row.flag))
                         .with_id(std::string(row.id))
                         .with_label(std::string(row.title));
     return settings_row(ctx, std::string(row.title), std::string(row.description), std::move(toggle), enabled);
@@ -83,7 +75,7 @@ Flex quality_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
                                                theme.subtle_surface};
     button = std::move(button)
                  .with_child(text_label(settings.preferred_quality, 12.5, theme.primary_text))
-                 .with_child(IconWidget(42, 12, theme.secondary_text));
+                 .with_child(icon(42, 12, theme.secondary_text));
     button = bind_control_intent(std::move(button), pending,
                                  intent::SetQuality{std::string(next_quality(settings.preferred_quality))})
                  .with_label(fmt::format("Playback quality, currently {}", settings.preferred_quality));
@@ -112,10 +104,10 @@ Flex mode_chip(const LayoutContext& ctx, const SharedPendingInvocations& pending
     surface.radius = theme.control_radius;
     switch (mode) {
     case SponsorMode::Skip: {
-        auto [fill, text] = chip_colors(theme.accent_fill);
+        ChipColors colors = chip_colors(theme.accent_fill);
         surface.fill = true;
-        surface.fill_color = fill;
-        text_color = text;
+        surface.fill_color = colors.background;
+        text_color = colors.text;
         break;
     }
     case SponsorMode::Show:

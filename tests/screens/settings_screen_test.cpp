@@ -23,18 +23,19 @@ using testing::find_id;
 using testing::find_name;
 
 struct Built {
+    std::unique_ptr<testing::Frame> frame;
     SharedPendingInvocations pending = new_pending_invocations();
-    Scrollable page;
+    Scrollable page = Scrollable::with_child(Flex::column());
     std::vector<DumpRow> rows;
 };
 
-Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(),
-                     testing::Frame frame = testing::Frame())
+Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
-    Built built{new_pending_invocations(), Scrollable::with_child(Flex::column()), {}};
-    kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
+    Built built;
+    built.frame = std::make_unique<testing::Frame>(width, 800);
+    kesto_ui::widget::LayoutContext ctx{built.frame->theme, built.frame->text};
     built.page = settings_screen(model, ctx, built.pending, sync.status, sync.invite);
-    frame.lay_out(built.page);
+    built.frame->lay_out(built.page);
     built.rows = dump_tree(built.page);
     return built;
 }
@@ -123,8 +124,8 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
         AmbroModel model = sample_catalogue();
         model.settings.dearrow = dearrow;
         model.settings.dearrow_titles = true;
-        testing::Frame frame;
-        Built built = build_settings(model, visual_sync_state(), frame);
+        Built built = build_settings(model);
+        const kesto_ui::Theme& theme = built.frame->theme;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.id) + (dearrow ? " dearrow on" : " dearrow off"));
             const DumpRow* toggle = find_id(built.rows, c.id);
@@ -140,7 +141,7 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
             ASSERT_NE(title, built.rows.end());
             const auto* text = dynamic_cast<const kesto_ui::widget::text::Text*>(title->widget);
             bool dimmed = c.dims_while_dearrow_off && !dearrow;
-            EXPECT_EQ(text->color(), dimmed ? frame.theme.secondary_text : frame.theme.primary_text);
+            EXPECT_EQ(text->color(), dimmed ? theme.secondary_text : theme.primary_text);
         }
     }
 }
@@ -255,7 +256,9 @@ TEST(SettingsScreen, TheTypedInviteStaysInTheBufferAndOutOfTheTree)
         EXPECT_EQ(input->value->find("sync"), std::string::npos) << "the announced value is masked";
         for (const DumpRow& row : built->rows) {
             EXPECT_EQ(row.name.find("c2VjcmV0"), std::string::npos) << row.type << " " << row.id;
-            if (row.value) EXPECT_EQ(row.value->find("c2VjcmV0"), std::string::npos) << row.type << " " << row.id;
+            if (row.value) {
+                EXPECT_EQ(row.value->find("c2VjcmV0"), std::string::npos) << row.type << " " << row.id;
+            }
         }
     }
     EXPECT_EQ(sync.invite->text(), secret);
@@ -267,8 +270,7 @@ TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)
 {
     for (float width : {1280.0f, 700.0f}) {
         SCOPED_TRACE(width);
-        testing::Frame frame(width, 800);
-        Built built = build_settings(sample_catalogue(), visual_sync_state(), frame);
+        Built built = build_settings(sample_catalogue(), visual_sync_state(), width);
         ASSERT_FALSE(built.rows.empty());
         const double page_right = std::min<double>(width, 820);
         std::size_t controls = 0;
@@ -277,8 +279,9 @@ TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)
                 ++controls;
                 EXPECT_FALSE(row.name.empty()) << row.type << " " << row.id;
             }
-            if (row.type == "Text" || row.focusable)
+            if (row.type == "Text" || row.focusable) {
                 EXPECT_LE(row.bounds.x1, page_right + 0.5) << row.type << " " << row.id << " " << row.name;
+            }
         }
         // 7 switches, the quality button, 8 mode chips, the invite, pair, sync now, approve, revoke.
         EXPECT_EQ(controls, 21u);
