@@ -1,5 +1,6 @@
 // The channel page: banner, creator header with the subscribe chip, and the creator's videos.
 #include "screens/builders.hpp"
+#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 
@@ -32,7 +33,9 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
 
     Flex info = Flex::column();
     info.grow = 1;
+    info.min_width = 0;
     info.gap = 5;
+    info.align_items = FlexAlign::Stretch;
     info = std::move(info)
                .with_child(std::move(name_row))
                .with_child(text_label(std::move(meta), 13.5, theme.secondary_text))
@@ -64,7 +67,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                .with_child(panel_divider(ctx))
                .with_child(text_label("Videos", 16))
                .with_child(video_grid(ctx, std::move(cards)));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 } // namespace ambro::screens

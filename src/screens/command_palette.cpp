@@ -35,6 +35,7 @@ Flex input_row(const LayoutContext& ctx, const TextCell& palette_text)
     input.style.size = 16;
     Flex field = Flex::row();
     field.grow = 1;
+    field.min_width = 0;
     field = std::move(field).with_child(std::move(input));
 
     Flex hint = Flex::row();
@@ -80,6 +81,7 @@ Flex result_row(const LayoutContext& ctx, const SharedPendingInvocations& pendin
 
     Flex texts = Flex::column();
     texts.grow = 1;
+    texts.min_width = 0;
     texts.gap = 2;
     texts = std::move(texts)
                 .with_child(text_label(result.title, 14))

@@ -33,6 +33,7 @@ Flex text_column(float gap)
 {
     Flex column = Flex::column();
     column.grow = 1;
+    column.min_width = 0;
     column.gap = gap;
     return column;
 }

@@ -1,5 +1,6 @@
 // The history page: the owner-local watch history as rows, newest first, with "Clear history".
 #include "screens/builders.hpp"
+#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 
@@ -13,6 +14,8 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     Flex list = Flex::column();
     list.width = Length::fill();
     list.gap = theme.pill_gap;
+    // The empty and failure blocks centre across the list like the rows span it.
+    list.align_items = FlexAlign::Stretch;
     auto watched = model.history_videos();
     for (const Video* video : watched) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
     if (watched.empty())
@@ -23,6 +26,7 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
 
     Flex heading = Flex::row();
     heading.grow = 1;
+    heading.min_width = 0;
     heading = std::move(heading).with_child(
         notice_panel(ctx, 60, "Watch history", "Private to this profile — syncs across your devices"));
     Flex header = Flex::row();
@@ -39,7 +43,7 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     page.max_width = 820;
     page.gap = 18;
     page = std::move(page).with_child(std::move(header)).with_child(std::move(list));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 } // namespace ambro::screens

@@ -1,5 +1,6 @@
 // The playlist page: picture, title, "Play all" and the playlist's known videos as rows.
 #include "screens/builders.hpp"
+#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 
@@ -28,6 +29,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
 
     Flex info = Flex::column();
     info.grow = 1;
+    info.min_width = 0;
     info.gap = 8;
     info.align_items = FlexAlign::Start;
     info = std::move(info)
@@ -54,6 +56,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     Flex list = Flex::column();
     list.width = Length::fill();
     list.gap = 8;
+    list.align_items = FlexAlign::Stretch;
     if (entries.empty()) {
         list = std::move(list).with_child(section_header(ctx, "Loading playlist…", "Fetching the playlist's videos."));
     } else {
@@ -68,7 +71,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
                .with_child(panel_divider(ctx))
                .with_child(text_label("Videos", 16))
                .with_child(std::move(list));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 } // namespace ambro::screens

@@ -82,6 +82,7 @@ Flex quality_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 
     Flex texts = Flex::column();
     texts.grow = 1;
+    texts.min_width = 0;
     texts.gap = 3;
     texts = std::move(texts)
                 .with_child(text_label("Preferred quality", 14.5, theme.primary_text))
@@ -149,6 +150,7 @@ Flex category_row(const LayoutContext& ctx, const SharedPendingInvocations& pend
 
     Flex texts = Flex::column();
     texts.grow = 1;
+    texts.min_width = 0;
     texts.gap = 2;
     texts = std::move(texts)
                 .with_child(text_label(std::string(display_label(category)), 14))
@@ -157,6 +159,7 @@ Flex category_row(const LayoutContext& ctx, const SharedPendingInvocations& pend
     Flex label = Flex::row();
     label.gap = 10;
     label.grow = 1;
+    label.min_width = 0;
     label.align_items = FlexAlign::Center;
     label = std::move(label).with_child(std::move(swatch)).with_child(std::move(texts));
 

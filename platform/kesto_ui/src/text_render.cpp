@@ -169,11 +169,12 @@ struct TextRenderer::Impl {
         pango_font_description_free(font);
         if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
         pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
-        // Breaks only between words, as CSS does: a longer word overflows, and a wrap width
-        // of 0 gives the min-content width (the longest word).
+        // Breaks between words, and inside a word only when it is wider than a line on its own
+        // (remote titles and names can be one endless word). A wrap width of 0 still gives the
+        // min-content width of CSS, the longest word.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+            pango_layout_set_wrap(layout.get(), wrap > 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));
