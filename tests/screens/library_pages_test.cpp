@@ -299,6 +299,20 @@ TEST(LibraryPages, Pictures)
         Scrollable page = shot.builder(model, ctx, pending);
         EXPECT_FALSE(testing::write_picture(page, shot.name).empty());
     }
+    // Hostile remote texts in a narrow window, in the light theme.
+    for (Channel& channel : model.channels) {
+        channel.name = std::string(200, 'W') + " مرحبا بالعالم 👩‍👩‍👧‍👦 <b>bold</b>";
+        channel.description = "Z\u0351\u0352a\u0350l\u0346g\u0308o " + std::string(120, 'y');
+    }
+    model.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
+    for (const Shot& shot : {Shot{"channel-hostile", channel_page("ch_farlight")},
+                             Shot{"playlist-hostile", playlist_page("pl_mix")}}) {
+        testing::Frame frame(640, 800, kesto_ui::Theme::light());
+        kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
+        auto pending = new_pending_invocations();
+        Scrollable page = shot.builder(model, ctx, pending);
+        EXPECT_FALSE(testing::write_picture(page, shot.name, 640, 800, kesto_ui::Theme::light()).empty());
+    }
 }
 
 } // namespace

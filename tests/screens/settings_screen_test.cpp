@@ -298,6 +298,13 @@ TEST(SettingsScreen, DevicePreviewPicture)
     auto page = settings_screen(model, ctx, pending, sync.status, sync.invite);
     std::string path = testing::write_picture(page, "settings", 1280, 2400);
     EXPECT_FALSE(path.empty());
+    // The device-sync card alone, and the page in the high-contrast theme at a narrow width.
+    Flex card = device_sync_card(ctx, pending, sync.status, sync.invite, unix_now());
+    EXPECT_FALSE(testing::write_picture(card, "settings-device-sync", 820, 560).empty());
+    testing::Frame contrast(700, 2600, kesto_ui::Theme::high_contrast());
+    kesto_ui::widget::LayoutContext contrast_ctx{contrast.theme, contrast.text};
+    auto narrow = settings_screen(model, contrast_ctx, pending, sync.status, sync.invite);
+    EXPECT_FALSE(testing::write_picture(narrow, "settings-contrast", 700, 2600, kesto_ui::Theme::high_contrast()).empty());
 }
 
 } // namespace
