@@ -3,6 +3,7 @@
 #include "action_contracts.hpp"
 #include "device_sync.hpp"
 #include "records.hpp"
+#include "subscription_entries.hpp"
 
 #include "base/fnv.hpp"
 #include "base/unicode.hpp"
@@ -123,12 +124,14 @@ Resource library_resource(const AmbroModel& model)
     });
 
     Resource subscriptions("ambro.subscriptions", "ambro.collection", "Subscriptions");
-    add_capped(subscriptions, model.subscriptions, [&](const std::string& id) -> std::optional<Resource> {
-        const Channel* channel = model.channel_by_id(id);
-        Resource resource(fmt::format("ambro.subscription:{}", id), "ambro.subscription",
-                          sanitize_label(channel ? channel->name : fmt::format("Subscribed creator {}", id)));
-        resource.actions.push_back(action_spec_for("unsubscribe", "Unsubscribe", action::SetSubscription{id, false}));
-        if (channel) add_operation(resource, "open", "Open creator", operation::OpenChannel{id});
+    add_capped(subscriptions, model.subscriptions, [&](const std::string& entry) -> std::optional<Resource> {
+        // Entries pulled from other devices are links or handles: they name the channel too.
+        std::optional<std::string> channel_id = subscribed_channel_id(model, entry);
+        const Channel* channel = channel_id ? model.channel_by_id(*channel_id) : nullptr;
+        Resource resource(fmt::format("ambro.subscription:{}", entry), "ambro.subscription",
+                          sanitize_label(channel ? channel->name : fmt::format("Subscribed creator {}", entry)));
+        resource.actions.push_back(action_spec_for("unsubscribe", "Unsubscribe", action::SetSubscription{entry, false}));
+        if (channel_id) add_operation(resource, "open", "Open creator", operation::OpenChannel{*channel_id});
         return resource;
     });
 

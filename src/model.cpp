@@ -1,5 +1,7 @@
 #include "model.hpp"
 
+#include "subscription_entries.hpp"
+
 #include "base/unicode.hpp"
 
 #include <algorithm>
@@ -123,6 +125,7 @@ std::optional<std::size_t> subscription_index(const AmbroModel& model, std::stri
     for (std::size_t index = 0; index < model.subscriptions.size(); ++index) {
         std::string_view entry = model.subscriptions[index];
         if (entry == channel_id) return index;
+        if (channel_link_id(entry, link_prefix) == channel_id) return index;
         if (handle.empty()) continue;
         if (entry == handle) return index;
         if (entry.starts_with(link_prefix)) {

@@ -119,6 +119,37 @@ TEST(ActionResources, SubscribeWritesUnderTheStoredEntry)
               AmbroAction(action::SetSubscription{"UC2", true}));
 }
 
+TEST(ActionResources, SubscriptionsStoredAsLinksOrHandlesOpenTheirChannel)
+{
+    AmbroModel model = fixed_model();
+    model.subscriptions = {"@one", "https://youtube.com/channel/UC2", "https://youtube.com/channel/UCfuture", "@ghost"};
+    auto tree = build_action_tree(model);
+    struct Case {
+        std::string entry;
+        std::string label;
+        std::optional<std::string> opens;
+    };
+    const Case cases[] = {
+        {"@one", "Creator One", "UC1"},
+        {"https://youtube.com/channel/UC2", "Creator Two", "UC2"},
+        {"https://youtube.com/channel/UCfuture", "Subscribed creator https://youtube.com/channel/UCfuture", "UCfuture"},
+        {"@ghost", "Subscribed creator @ghost", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto* resource = tree.front().find("ambro.subscription:" + c.entry);
+        ASSERT_NE(resource, nullptr) << c.entry;
+        EXPECT_EQ(resource->label, c.label);
+        EXPECT_EQ(action_from_json(*resource->action("unsubscribe")->payload),
+                  AmbroAction(action::SetSubscription{c.entry, false}))
+            << "unsubscribing removes the stored entry";
+        const auto* open = resource->action("open");
+        EXPECT_EQ(open != nullptr, c.opens.has_value()) << c.entry;
+        if (open && c.opens) {
+            EXPECT_EQ(operation_from_json(*open->payload), AmbroOperation(operation::OpenChannel{*c.opens}));
+        }
+    }
+}
+
 TEST(ActionResources, BindingsAndEncoders)
 {
     AmbroModel model = fixed_model();

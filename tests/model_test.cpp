@@ -1,4 +1,5 @@
 #include "model.hpp"
+#include "subscription_entries.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -257,6 +258,11 @@ TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
         {"ch_unknown", "ch_unknown", true},
         {"", "ch_blank", false},
         {"https://youtube.com/", "ch_blank", false},
+        {"https://youtube.com/channel/ch1", "ch1", true},
+        {"https://youtube.com//channel/ch1/videos", "ch1", true},
+        {"https://youtube.com/channel/ch_unknown", "ch_unknown", true},
+        {"https://youtube.com/channel/ch10", "ch1", false},
+        {"https://youtube.com/channel/", "ch_blank", false},
     };
     for (const Case& c : cases) {
         AmbroModel model = small_model();
@@ -268,6 +274,34 @@ TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
             EXPECT_EQ(*entry, c.entry);
         }
         EXPECT_EQ(model.is_subscribed(c.channel_id), c.matches);
+    }
+}
+
+TEST(ModelTest, SubscriptionEntriesResolveToTheChannelTheyName)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"ch2", "ch2"},
+        {"@alpha", "ch1"},
+        {"https://youtube.com/@beta", "ch2"},
+        {"https://youtube.com///@beta", "ch2"},
+        {"https://youtube.com/channel/ch1", "ch1"},
+        {"https://youtube.com/channel/UCnotyetknown?feature=share", "UCnotyetknown"},
+        {"https://youtube.com/channel/", std::nullopt},
+        {"https://www.youtube.com/@alpha", std::nullopt},
+        {"@ghost", std::nullopt},
+        {"ch_unknown", std::nullopt},
+        {"", std::nullopt},
+        {"https://youtube.com/", std::nullopt},
+    };
+    AmbroModel model = small_model();
+    model.channels.push_back(channel("ch_blank", "Blank", ""));
+    for (const auto& [entry, expected] : cases) {
+        EXPECT_EQ(subscribed_channel_id(model, entry), expected) << entry;
+        // Whatever an entry resolves to, the model counts that channel as subscribed through it.
+        if (expected && model.channel_by_id(*expected)) {
+            model.subscriptions = {entry};
+            EXPECT_EQ(model.subscription_entry_for(*expected), entry) << entry;
+        }
     }
 }
 
@@ -292,6 +326,10 @@ TEST(ModelTest, ToggleSubscriptionRemovesTheMatchingEntryOrAddsTheId)
     model.toggle_subscription("ch1");
     EXPECT_THAT(model.subscriptions, ElementsAre("ch2", "ch1"));
     EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "b", "c", "d"));
+    model.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
+    model.toggle_subscription("ch1");
+    EXPECT_THAT(model.subscriptions, ElementsAre("ch2")) << "a channel link is that channel's entry";
+    model.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
     model.toggle_subscription("ch2");
     EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "c"));
 }

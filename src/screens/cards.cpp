@@ -31,8 +31,12 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
         return info;
     }
     const Channel* channel = model.channel_by_id(video.channel_id);
-    Flex name = Flex::row().with_child(text_label(video.channel_name, 12.5, theme.secondary_text));
+    // Text columns stretch their labels to their own width: a long unbroken word then wraps
+    // inside the card instead of widening it.
+    Flex name = Flex::column().with_child(text_label(video.channel_name, 12.5, theme.secondary_text));
     name.grow = 1;
+    name.min_width = 0;
+    name.align_items = FlexAlign::Stretch;
     Flex channel_line = std::move(Flex::row().with_child(std::move(name)))
                             .with_child_if(channel && channel->verified,
                                            icon(icon_code::verified, 12, theme.secondary_text));
@@ -46,6 +50,8 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
                      .with_child(text_label(meta, 12.5, theme.secondary_text));
     texts.gap = 3;
     texts.grow = 1;
+    texts.min_width = 0;
+    texts.align_items = FlexAlign::Stretch;
 
     Flex info = Flex::row()
                     .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
@@ -74,6 +80,7 @@ Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedP
                     .with_child(std::move(thumbnail))
                     .with_child(card_info(model, ctx, images, video, title, meta));
     card.gap = 9;
+    card.min_width = 0;
     card.hover_surface = fill_surface(ctx.theme.subtle_hover, ctx.theme.card_radius);
     card = bind_control_intent(std::move(card), pending, intent::OpenVideo{video.id});
     return std::move(card).with_label(fmt::format("Open video: {}", title));
@@ -95,11 +102,14 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                                .with_child(text_label(video.channel_name, 12, theme.secondary_text)))
                      .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
     texts.grow = 1;
+    texts.min_width = 0;
     texts.gap = theme.tight_gap;
+    texts.align_items = FlexAlign::Stretch;
 
     Flex row = Flex::row().with_padding(6).with_child(std::move(picture)).with_child(std::move(texts));
     row.width = Length::fill();
     row.gap = 10;
+    row.min_width = 0;
     row.align_items = FlexAlign::Start;
     row.hover_surface = fill_surface(theme.subtle_hover, theme.row_radius);
     row = bind_control_intent(std::move(row), pending, intent::OpenVideo{video.id});
@@ -139,6 +149,8 @@ Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPend
                      .with_child(text_label(count, 12.5, theme.secondary_text));
     texts.gap = 3;
     texts.grow = 1;
+    texts.min_width = 0;
+    texts.align_items = FlexAlign::Stretch;
 
     Flex info = Flex::row().with_child(icon(icon_code::playlist, 22, theme.accent)).with_child(std::move(texts));
     info.width = Length::fill();
@@ -151,6 +163,7 @@ Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPend
                     .with_child(std::move(picture))
                     .with_child(std::move(info));
     card.width = Length::fill();
+    card.min_width = 0;
     card.gap = 9;
     card.hover_surface = fill_surface(theme.subtle_hover, theme.card_radius);
     card = bind_control_intent(std::move(card), pending, intent::OpenPlaylist{playlist.id});

@@ -169,9 +169,9 @@ struct TextRenderer::Impl {
         pango_font_description_free(font);
         if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
         pango_layout_set_alignment(layout.get(), pango_alignment(style.align));
-        // Breaks between words, and inside a word only when it is wider than a line on its own
-        // (remote titles and names can be one endless word). A wrap width of 0 still gives the
-        // min-content width of CSS, the longest word.
+        // Breaks between words, and inside a word only when it alone is wider than the line
+        // (remote titles hold long links and unbroken strings): nothing overflows its box. A
+        // wrap width of 0 still gives the min-content width, the longest word.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
             pango_layout_set_wrap(layout.get(), wrap > 0 ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);

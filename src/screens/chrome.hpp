@@ -1,0 +1,35 @@
+#pragma once
+
+// Pieces of the shell chrome beyond what screens.hpp declares: one rail item and the rail's
+// destinations.
+
+#include "screens/builders.hpp"
+#include "vocabulary.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ambro::screens {
+
+struct NavDestination {
+    std::string_view label;
+    ViewRoute route;
+    std::string_view key;
+    std::uint8_t icon;
+};
+
+// In rail order; Settings, the last, sits at the bottom of the rail.
+const std::array<NavDestination, 6>& nav_destinations();
+
+// The key of the rail item that shows the route; none for routes without one.
+std::optional<std::string_view> nav_route_key(const ViewRoute& route);
+
+// Wider than this, the rail shows labels beside its icons.
+inline constexpr double nav_rail_expanded_above = 86.0;
+
+Flex nav_rail_item(const LayoutContext& ctx, std::uint8_t icon, std::string_view label, const ViewRoute& route,
+                   bool selected, bool expanded);
+
+} // namespace ambro::screens

@@ -1,0 +1,135 @@
+// The Home, Trending and Subscriptions pages: feeds of video cards under a heading.
+#include "screens/builders.hpp"
+#include "screens/screens.hpp"
+
+#include "subscription_entries.hpp"
+
+#include <base/unicode.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ambro::screens {
+namespace {
+
+constexpr std::uint8_t home_icon = 27;
+constexpr std::uint8_t trending_icon = 58;
+constexpr std::uint8_t subscriptions_icon = 59;
+constexpr std::size_t loading_cards = 12;
+constexpr float page_gap = 18;
+
+Flex feed_page(const LayoutContext& ctx, Flex header)
+{
+    Flex page = Flex::column().with_padding(ctx.theme.page_padding).with_child(std::move(header));
+    page.width = Length::fill();
+    page.gap = page_gap;
+    return page;
+}
+
+std::vector<Flex> cards_for(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                            const Images& images, const std::vector<const Video*>& videos)
+{
+    std::vector<Flex> cards;
+    cards.reserve(videos.size());
+    for (const Video* video : videos) cards.push_back(video_card(model, ctx, pending, images, *video));
+    return cards;
+}
+
+std::vector<const Video*> all_videos(const AmbroModel& model)
+{
+    std::vector<const Video*> videos;
+    videos.reserve(model.videos.size());
+    for (const Video& video : model.videos) videos.push_back(&video);
+    return videos;
+}
+
+Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+               const Images& images)
+{
+    if (!model.videos.empty()) return video_grid(ctx, cards_for(model, ctx, pending, images, all_videos(model)));
+    if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
+    if (model.trending_error) return section_header(ctx, "Home refresh delayed", *model.trending_error);
+    if (base::unicode::to_lower(model.status.text).find("offline") != std::string::npos) {
+        return section_header(ctx, "You're offline",
+                              "Reconnect, then search or return Home to load videos. Your subscriptions and watch "
+                              "history remain available.");
+    }
+    return section_header(ctx, "Nothing to show yet",
+                          "Search for something, or check back when the trending feed loads.");
+}
+
+Flex creator_tile(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                  const Images& images, const Channel& channel)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    Flex tile = Flex::column()
+                    .with_padding(6)
+                    .with_child(channel_avatar_for(images, model, channel.id, channel.name, 56))
+                    .with_child(text_label(channel.name, 11.5, theme.primary_text));
+    tile.width = Length::points(96);
+    tile.gap = 6;
+    tile.align_items = FlexAlign::Center;
+    tile.hover_surface = fill_surface(theme.subtle_hover, theme.card_radius);
+    tile = bind_control_intent(std::move(tile), pending, intent::OpenChannel{channel.id});
+    return std::move(tile).with_label(fmt::format("Open creator: {}", channel.name));
+}
+
+// One tile per subscribed channel the model knows, however the entry names it; a channel
+// named by two entries gets one tile.
+Flex creator_strip(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                   const Images& images)
+{
+    Flex strip = Flex::row();
+    strip.width = Length::fill();
+    strip.gap = 18;
+    strip.wrap = true;
+    std::vector<std::string> shown;
+    for (const std::string& entry : model.subscriptions) {
+        std::optional<std::string> id = subscribed_channel_id(model, entry);
+        if (!id || std::ranges::find(shown, *id) != shown.end()) continue;
+        const Channel* channel = model.channel_by_id(*id);
+        if (!channel) continue;
+        shown.push_back(*id);
+        strip = std::move(strip).with_child(creator_tile(model, ctx, pending, images, *channel));
+    }
+    return strip;
+}
+
+} // namespace
+
+Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                       const Images& images)
+{
+    Flex page = feed_page(ctx, notice_panel(ctx, home_icon, "Home", "Recent and popular"))
+                    .with_child(home_body(model, ctx, pending, images));
+    return scroll_page(std::move(page));
+}
+
+Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                           const Images& images)
+{
+    std::vector<const Video*> videos = all_videos(model);
+    std::ranges::stable_sort(videos, [](const Video* a, const Video* b) { return a->views > b->views; });
+    Flex page = feed_page(ctx, notice_panel(ctx, trending_icon, "Trending", "Most-watched right now"))
+                    .with_child(video_grid(ctx, cards_for(model, ctx, pending, images, videos)));
+    return scroll_page(std::move(page));
+}
+
+Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
+                                const SharedPendingInvocations& pending, const Images& images)
+{
+    std::vector<Flex> cards = cards_for(model, ctx, pending, images, model.subscription_videos());
+    Flex body = cards.empty() ? section_header(ctx, "No subscriptions yet",
+                                               "Subscribe to channels and their latest uploads land here.")
+                              : video_grid(ctx, std::move(cards));
+    Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
+                                            fmt::format("{} channels", model.subscriptions.size())))
+                    .with_child(creator_strip(model, ctx, pending, images))
+                    .with_child(panel_divider(ctx))
+                    .with_child(text_label("Latest from your subscriptions", 16))
+                    .with_child(std::move(body));
+    return scroll_page(std::move(page));
+}
+
+} // namespace ambro::screens

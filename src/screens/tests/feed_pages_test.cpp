@@ -1,0 +1,200 @@
+#include "screen_frame.hpp"
+
+#include "screens/screens.hpp"
+
+#include "sample.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+
+namespace ambro::screens {
+namespace {
+
+using kesto_ui::widget::Widget;
+using testing::ScreenFrame;
+using testing::find_all;
+using testing::find_by_id;
+using testing::find_named;
+using testing::texts_of;
+
+std::vector<std::string> card_ids(const Widget& root)
+{
+    std::vector<std::string> out;
+    for (const Widget* w : find_all(root, [](const Widget& w) { return w.id() && w.id()->starts_with("video_card_"); }))
+        out.emplace_back(w->id()->substr(std::string_view("video_card_").size()));
+    return out;
+}
+
+bool contains(const std::vector<std::string>& texts, std::string_view text)
+{
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+TEST(HomeScreen, BodyForEachFeedState)
+{
+    struct Case {
+        std::string name;
+        bool videos;
+        bool loading;
+        std::optional<std::string> error;
+        std::string status;
+        std::string expected_title;
+        std::size_t placeholders;
+    };
+    const Case cases[] = {
+        {"videos while loading and failed", true, true, "timed out", "sample data", "", 0},
+        {"loading", false, true, std::nullopt, "sample data", "", 12},
+        {"failed", false, false, "trending timed out", "sample data", "Home refresh delayed", 0},
+        {"offline", false, false, std::nullopt, "offline \u2014 network unavailable", "You're offline", 0},
+        {"offline any case", false, false, std::nullopt, "OFFLINE", "You're offline", 0},
+        {"nothing", false, false, std::nullopt, "sample data", "Nothing to show yet", 0},
+    };
+    for (const Case& c : cases) {
+        ScreenFrame frame;
+        AmbroModel model = sample_catalogue();
+        if (!c.videos) model.videos.clear();
+        model.trending_loading = c.loading;
+        model.trending_error = c.error;
+        model.status.text = c.status;
+        auto pending = new_pending_invocations();
+        ASSERT_TRUE(frame.show(home_screen(model, frame.context(), pending, std::nullopt)));
+        auto texts = texts_of(frame.root());
+        EXPECT_EQ(texts.front(), "Home") << c.name;
+        const Widget* grid = find_by_id(frame.root(), "video_grid");
+        if (c.videos) {
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(card_ids(*grid).size(), model.videos.size()) << c.name;
+        } else if (c.placeholders) {
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->children().size(), c.placeholders);
+            EXPECT_TRUE(card_ids(*grid).empty());
+        } else {
+            EXPECT_EQ(grid, nullptr) << c.name;
+            EXPECT_TRUE(contains(texts, c.expected_title)) << c.name;
+        }
+        if (c.name == "failed") {
+            EXPECT_TRUE(contains(texts, "trending timed out"));
+        }
+    }
+}
+
+TEST(TrendingScreen, MostViewedFirstAndEqualViewsKeepModelOrder)
+{
+    AmbroModel model = sample_catalogue();
+    model.videos.resize(4);
+    const std::pair<std::string, std::uint64_t> views[] = {{"A", 10}, {"B", 500}, {"C", 500}, {"D", 3}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        model.videos[i].id = views[i].first;
+        model.videos[i].views = views[i].second;
+    }
+    ScreenFrame frame;
+    auto pending = new_pending_invocations();
+    Scrollable page = trending_screen(model, frame.context(), pending, std::nullopt);
+    EXPECT_EQ(card_ids(page), (std::vector<std::string>{"B", "C", "A", "D"}));
+
+    model.videos.clear();
+    Scrollable empty = trending_screen(model, frame.context(), pending, std::nullopt);
+    const Widget* grid = find_by_id(empty, "video_grid");
+    ASSERT_NE(grid, nullptr) << "no empty state of its own";
+    EXPECT_TRUE(grid->children().empty());
+}
+
+std::vector<std::string> tile_labels(const Widget& root)
+{
+    std::vector<std::string> out;
+    for (const Widget* w : find_all(root, [](const Widget& w) {
+             auto node = w.accessibility();
+             return node && node->name && node->name->starts_with("Open creator: ");
+         }))
+        out.push_back(*w->accessibility()->name);
+    return out;
+}
+
+TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> entries;
+        std::vector<std::string> tiles;
+    };
+    std::string prefix = sample_catalogue().channel_link_prefix;
+    const Case cases[] = {
+        {"known and unknown id", {"ch_farlight", "ch_gone"}, {"Open creator: Farlight"}},
+        {"handle", {"@bytecellar"}, {"Open creator: Byte Cellar"}},
+        {"handle link", {prefix + "@hushnet"}, {"Open creator: Hushnet"}},
+        {"channel link", {prefix + "channel/ch_timbre"}, {"Open creator: Timbre Notes"}},
+        {"unknown forms", {"@nobody", prefix + "@nobody", prefix + "channel/ch_gone", "https://elsewhere.invalid/@farlight"}, {}},
+        {"one tile per channel", {"ch_lullwave", "@lullwave", prefix + "channel/ch_lullwave"}, {"Open creator: Lullwave"}},
+    };
+    for (const Case& c : cases) {
+        AmbroModel model = sample_catalogue();
+        model.subscriptions = c.entries;
+        ScreenFrame frame;
+        auto pending = new_pending_invocations();
+        Scrollable page = subscriptions_screen(model, frame.context(), pending, std::nullopt);
+        EXPECT_EQ(tile_labels(page), c.tiles) << c.name;
+        EXPECT_TRUE(contains(texts_of(page), fmt::format("{} channels", c.entries.size()))) << c.name;
+    }
+}
+
+TEST(SubscriptionsScreen, TilesOpenTheChannelAndEmptyUploadsSayNoSubscriptions)
+{
+    AmbroModel model = sample_catalogue();
+    model.subscriptions = {"ch_hushnet", model.channel_link_prefix + "@timbrenotes"};
+    std::erase_if(model.videos, [](const Video& v) { return v.channel_id == "ch_hushnet" || v.channel_id == "ch_timbre"; });
+    ScreenFrame frame;
+    auto pending = new_pending_invocations();
+    ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
+    auto texts = texts_of(frame.root());
+    EXPECT_TRUE(contains(texts, "No subscriptions yet"));
+    EXPECT_EQ(find_by_id(frame.root(), "video_grid"), nullptr);
+    auto labels = tile_labels(frame.root());
+    ASSERT_EQ(labels.size(), 2u);
+    auto tiles = find_all(frame.root(), [](const Widget& w) {
+        auto node = w.accessibility();
+        return node && node->name && node->name->starts_with("Open creator: ");
+    });
+    auto* tile = const_cast<Flex*>(static_cast<const Flex*>(tiles[1]));
+    EXPECT_TRUE(tile->activate());
+    EXPECT_EQ(pending->take_invocations(), std::vector<ControlIntent>{intent::OpenChannel{"ch_timbre"}});
+    EXPECT_EQ(tile->bounds().width(), 96);
+
+    model.subscriptions = {"ch_bytecellar"};
+    model = sample_catalogue();
+    Scrollable with_uploads = subscriptions_screen(model, frame.context(), pending, std::nullopt);
+    std::vector<std::string> expected;
+    for (const Video* v : model.subscription_videos()) expected.push_back(v->id);
+    EXPECT_EQ(card_ids(with_uploads), expected);
+}
+
+// Lays each page out inside the application's chrome at 1280 × 800 and checks that nothing
+// overflows the window's width and that no two cards overlap.
+TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
+{
+    using Builder = Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
+    const std::pair<std::string, Builder> pages[] = {
+        {"home", &home_screen}, {"trending", &trending_screen}, {"subs", &subscriptions_screen}};
+    for (const auto& theme : {std::pair{"dark", kesto_ui::Theme::dark()}, std::pair{"light", kesto_ui::Theme::light()},
+                              std::pair{"high_contrast", kesto_ui::Theme::high_contrast()}}) {
+        for (const auto& [name, build] : pages) {
+            ScreenFrame frame(theme.second);
+            AmbroModel model = sample_catalogue();
+            auto pending = new_pending_invocations();
+            ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
+                                                      build(model, frame.context(), pending, std::nullopt))));
+            auto cards = find_all(frame.root(), [](const Widget& w) { return w.id() && w.id()->starts_with("video_card_"); });
+            EXPECT_FALSE(cards.empty()) << name;
+            for (std::size_t i = 0; i < cards.size(); ++i) {
+                EXPECT_LE(cards[i]->bounds().x1, 1280 - 14) << name << " leaves room for the scrollbar";
+                EXPECT_GE(cards[i]->bounds().x0, 86) << name << " starts right of the rail";
+                for (std::size_t j = i + 1; j < cards.size(); ++j)
+                    EXPECT_EQ(cards[i]->bounds().overlap_area(cards[j]->bounds()), 0) << name << " " << i << "/" << j;
+            }
+            EXPECT_EQ(testing::keep_picture(frame, fmt::format("{}_{}", name, theme.first)), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace ambro::screens
