@@ -1,4 +1,5 @@
 #include "library_fixture.hpp"
+#include "screens/tests/screen_frame.hpp"
 
 #include "screens/screens.hpp"
 
@@ -15,12 +16,12 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using testing::DumpRow;
-using testing::dump_tree;
-using testing::find_id;
+using probe::DumpRow;
+using probe::dump_tree;
+using probe::find_id;
 
 struct Palette {
-    std::unique_ptr<testing::Frame> frame;
+    std::unique_ptr<probe::Frame> frame;
     SharedPendingInvocations pending = new_pending_invocations();
     TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>("");
     std::optional<Flex> root;
@@ -30,7 +31,7 @@ struct Palette {
 Palette build_palette(const AmbroModel& model, float width = 1280, float height = 800)
 {
     Palette palette;
-    palette.frame = std::make_unique<testing::Frame>(width, height);
+    palette.frame = std::make_unique<probe::Frame>(width, height);
     palette.text->publish(model.palette_query);
     kesto_ui::widget::LayoutContext ctx{palette.frame->theme, palette.frame->text};
     palette.root = command_palette(model, ctx, palette.pending, palette.text);
@@ -97,7 +98,7 @@ TEST(CommandPalette, MessagesAndRowsFollowTheQuery)
         ASSERT_EQ(ids.size(), c.rows);
         for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], fmt::format("palette_row_{}", i));
         if (c.message) {
-            EXPECT_TRUE(testing::shows_text(palette.rows, c.message));
+            EXPECT_TRUE(probe::shows_text(palette.rows, c.message));
         }
         for (const char* id : {"palette_scrim", "palette_card", "palette_input"}) EXPECT_NE(find_id(palette.rows, id), nullptr) << id;
     }
@@ -105,7 +106,7 @@ TEST(CommandPalette, MessagesAndRowsFollowTheQuery)
 
 std::optional<std::uint8_t> first_icon(const DumpRow& row)
 {
-    for (const DumpRow& below : testing::dump_below(row)) {
+    for (const DumpRow& below : probe::dump_below(row)) {
         if (const auto* icon = dynamic_cast<const kesto_ui::widget::icon::IconWidget*>(below.widget)) return icon->code();
     }
     return std::nullopt;
@@ -132,9 +133,9 @@ TEST(CommandPalette, RowsNameWhatTheyOpen)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->name, std::string("Open search result: ") + c.title);
         EXPECT_TRUE(row->focusable);
-        auto below = testing::dump_below(*row);
-        EXPECT_TRUE(testing::shows_text(below, c.title));
-        EXPECT_TRUE(testing::shows_text(below, c.subtitle));
+        auto below = probe::dump_below(*row);
+        EXPECT_TRUE(probe::shows_text(below, c.title));
+        EXPECT_TRUE(probe::shows_text(below, c.subtitle));
         EXPECT_EQ(first_icon(*row), c.icon);
         auto* widget = const_cast<kesto_ui::widget::Widget*>(row->widget);
         EXPECT_TRUE(widget->perform_action(kesto_ui::a11y::Action::Default));
@@ -199,9 +200,13 @@ TEST(CommandPalette, TheCardIsNinetyFourPercentUpTo560)
 
 TEST(CommandPalette, Picture)
 {
-    Palette palette = build_palette(open_with("o"));
-    ASSERT_TRUE(palette.root.has_value());
-    EXPECT_FALSE(testing::write_picture(*palette.root, "palette").empty());
+    testing::ScreenFrame frame;
+    auto pending = new_pending_invocations();
+    auto text = std::make_shared<kesto_ui::state::LocalState<std::string>>("o");
+    auto palette = command_palette(open_with("o"), frame.context(), pending, text);
+    ASSERT_TRUE(palette.has_value());
+    ASSERT_TRUE(frame.show(std::move(*palette)));
+    EXPECT_EQ(testing::keep_picture(frame, "palette"), "");
 }
 
 } // namespace

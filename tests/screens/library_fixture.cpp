@@ -1,15 +1,13 @@
 #include "library_fixture.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
 #include <kesto_ui/widget/flex.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
-namespace ambro::screens::testing {
+namespace ambro::screens::probe {
 namespace {
 
 void walk(const kesto_ui::widget::Widget& widget, std::vector<DumpRow>& rows)
@@ -108,20 +106,4 @@ bool Frame::click(kesto_ui::widget::Widget& root, double x, double y)
     return send(root, kesto_ui::PointerReleased{{x, y}, kesto_ui::PointerButton::Primary});
 }
 
-std::string write_picture(kesto_ui::widget::Widget& root, const std::string& name, float width, float height,
-                          kesto_ui::Theme theme)
-{
-    std::filesystem::path folder = std::filesystem::path(AMBRO_BINARY_DIR) / "screens-pictures";
-    std::filesystem::create_directories(folder);
-    std::string path = (folder / (name + ".png")).string();
-    kesto_ui::launch::ShotFrame frame(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), theme);
-    frame.sync(root);
-    auto laid = frame.layout(root);
-    EXPECT_TRUE(laid.has_value());
-    frame.draw(root);
-    auto written = frame.write_png(path);
-    EXPECT_TRUE(written.has_value()) << (written ? "" : written.error());
-    return path;
-}
-
-} // namespace ambro::screens::testing
+} // namespace ambro::screens::probe

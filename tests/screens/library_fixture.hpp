@@ -1,7 +1,7 @@
 #pragma once
 
-// Off-screen frames for the library pages' tests: lay a page out at a window size, dump its tree
-// as rows (type, id, name, bounds), send it input and write it out as a picture.
+// Probes for the library pages' tests: a tree dump that keeps each widget's announced value,
+// focusability and the widget itself, and a frame that sends laid-out pages input.
 
 #include "pending_invocations.hpp"
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace ambro::screens::testing {
+namespace ambro::screens::probe {
 
 // One widget of a laid-out tree. `name` is what the accessibility tree announces (a container's
 // label, a text's content, an input's name), `value` an input's announced value.
@@ -58,9 +58,4 @@ public:
     float height;
 };
 
-// Renders the widget at the frame size into `path` (a file under the build folder) and answers
-// the path, for looking at by hand.
-std::string write_picture(kesto_ui::widget::Widget& root, const std::string& name, float width = 1280,
-                          float height = 800, kesto_ui::Theme theme = kesto_ui::Theme::dark());
-
-} // namespace ambro::screens::testing
+} // namespace ambro::screens::probe

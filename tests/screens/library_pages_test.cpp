@@ -1,4 +1,5 @@
 #include "library_fixture.hpp"
+#include "screens/tests/screen_frame.hpp"
 
 #include "screens/screens.hpp"
 
@@ -17,15 +18,15 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using testing::DumpRow;
-using testing::dump_tree;
-using testing::find_id;
-using testing::shows_text;
+using probe::DumpRow;
+using probe::dump_tree;
+using probe::find_id;
+using probe::shows_text;
 
 using PageBuilder = std::function<Scrollable(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&)>;
 
 struct Page {
-    std::unique_ptr<testing::Frame> frame;
+    std::unique_ptr<probe::Frame> frame;
     SharedPendingInvocations pending = new_pending_invocations();
     Scrollable root = Scrollable::with_child(Flex::column());
     std::vector<DumpRow> rows;
@@ -34,7 +35,7 @@ struct Page {
 Page build(const AmbroModel& model, const PageBuilder& builder, float width = 1280)
 {
     Page page;
-    page.frame = std::make_unique<testing::Frame>(width, 800);
+    page.frame = std::make_unique<probe::Frame>(width, 800);
     kesto_ui::widget::LayoutContext ctx{page.frame->theme, page.frame->text};
     page.root = builder(model, ctx, page.pending);
     page.frame->lay_out(page.root);
@@ -111,7 +112,7 @@ TEST(ChannelScreen, MetaLineAndSubscribeChip)
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->id, "");
         std::optional<std::uint8_t> icon;
-        for (const DumpRow& below : testing::dump_below(*chip)) {
+        for (const DumpRow& below : probe::dump_below(*chip)) {
             if (const auto* widget = dynamic_cast<const kesto_ui::widget::icon::IconWidget*>(below.widget))
                 icon = widget->code();
         }
@@ -125,7 +126,7 @@ TEST(ChannelScreen, MetaLineAndSubscribeChip)
 TEST(ChannelScreen, UnknownChannel)
 {
     Page page = build(sample_catalogue(), channel_page("ch_nowhere"));
-    EXPECT_EQ(testing::texts_of(page.rows), (std::vector<std::string>{"Channel not found", ""}));
+    EXPECT_EQ(probe::texts_of(page.rows), (std::vector<std::string>{"Channel not found", ""}));
 }
 
 Playlist playlist_of(std::vector<std::string> ids)
@@ -174,7 +175,7 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
         }
     }
     Page missing = build(sample_catalogue(), playlist_page("pl_nowhere"));
-    EXPECT_EQ(testing::texts_of(missing.rows), (std::vector<std::string>{"Playlist unavailable", ""}));
+    EXPECT_EQ(probe::texts_of(missing.rows), (std::vector<std::string>{"Playlist unavailable", ""}));
 }
 
 TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
@@ -209,7 +210,7 @@ TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
             EXPECT_EQ(activate(page, *chip), std::vector<ControlIntent>{intent::ClearHistory{}});
         }
         std::vector<std::string> blocks;
-        for (const std::string& text : testing::texts_of(page.rows)) {
+        for (const std::string& text : probe::texts_of(page.rows)) {
             if (text == "Nothing watched yet" || text == "History recovery needed") blocks.push_back(text);
         }
         EXPECT_EQ(blocks, c.blocks);
@@ -282,6 +283,7 @@ TEST(LibraryPages, EveryControlIsNamed)
     }
 }
 
+// Pictures to look at, kept when AMBRO_SCREEN_SHOTS names a folder.
 TEST(LibraryPages, Pictures)
 {
     AmbroModel model = sample_catalogue();
@@ -293,11 +295,10 @@ TEST(LibraryPages, Pictures)
     };
     for (const Shot& shot : {Shot{"channel", channel_page("ch_farlight")}, Shot{"playlist", playlist_page("pl_mix")},
                              Shot{"history", PageBuilder(history_page)}}) {
-        testing::Frame frame;
-        kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
+        testing::ScreenFrame frame;
         auto pending = new_pending_invocations();
-        Scrollable page = shot.builder(model, ctx, pending);
-        EXPECT_FALSE(testing::write_picture(page, shot.name).empty());
+        ASSERT_TRUE(frame.show(shot.builder(model, frame.context(), pending)));
+        EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }
     // Hostile remote texts in a narrow window, in the light theme.
     for (Channel& channel : model.channels) {
@@ -307,11 +308,10 @@ TEST(LibraryPages, Pictures)
     model.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
     for (const Shot& shot : {Shot{"channel-hostile", channel_page("ch_farlight")},
                              Shot{"playlist-hostile", playlist_page("pl_mix")}}) {
-        testing::Frame frame(640, 800, kesto_ui::Theme::light());
-        kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
+        testing::ScreenFrame frame(kesto_ui::Theme::light(), 640, 800);
         auto pending = new_pending_invocations();
-        Scrollable page = shot.builder(model, ctx, pending);
-        EXPECT_FALSE(testing::write_picture(page, shot.name, 640, 800, kesto_ui::Theme::light()).empty());
+        ASSERT_TRUE(frame.show(shot.builder(model, frame.context(), pending)));
+        EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }
 }
 

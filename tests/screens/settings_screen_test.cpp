@@ -1,4 +1,5 @@
 #include "library_fixture.hpp"
+#include "screens/tests/screen_frame.hpp"
 
 #include "screens/screens.hpp"
 #include "screens/settings_parts.hpp"
@@ -17,13 +18,13 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using testing::DumpRow;
-using testing::dump_tree;
-using testing::find_id;
-using testing::find_name;
+using probe::DumpRow;
+using probe::dump_tree;
+using probe::find_id;
+using probe::find_name;
 
 struct Built {
-    std::unique_ptr<testing::Frame> frame;
+    std::unique_ptr<probe::Frame> frame;
     SharedPendingInvocations pending = new_pending_invocations();
     Scrollable page = Scrollable::with_child(Flex::column());
     std::vector<DumpRow> rows;
@@ -32,7 +33,7 @@ struct Built {
 Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
     Built built;
-    built.frame = std::make_unique<testing::Frame>(width, 800);
+    built.frame = std::make_unique<probe::Frame>(width, 800);
     kesto_ui::widget::LayoutContext ctx{built.frame->theme, built.frame->text};
     built.page = settings_screen(model, ctx, built.pending, sync.status, sync.invite);
     built.frame->lay_out(built.page);
@@ -63,7 +64,7 @@ TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
         const DumpRow* button = find_name(built.rows, std::string("Playback quality, currently ") + c.stored);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->focusable);
-        EXPECT_TRUE(testing::shows_text(testing::dump_below(*button), c.stored));
+        EXPECT_TRUE(probe::shows_text(probe::dump_below(*button), c.stored));
         EXPECT_EQ(activate(built, *button), std::vector<ControlIntent>{intent::SetQuality{c.next}});
     }
 }
@@ -199,16 +200,16 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         SyncStatus status{c.kind, "status line", c.devices, c.own_key};
         auto pending = new_pending_invocations();
         auto invite = std::make_shared<kesto_ui::widget::text_input::ExternalBuffer>();
-        testing::Frame frame;
+        probe::Frame frame;
         kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
         Flex card = device_sync_card(ctx, pending, status, invite, now);
         frame.lay_out(card);
         auto rows = dump_tree(card);
         for (const auto& id : c.present) EXPECT_NE(find_id(rows, id), nullptr) << id;
         for (const auto& id : c.absent) EXPECT_EQ(find_id(rows, id), nullptr) << id;
-        for (const auto& text : c.texts) EXPECT_TRUE(testing::shows_text(rows, text)) << text;
-        EXPECT_TRUE(testing::shows_text(rows, "Grayjay devices"));
-        EXPECT_TRUE(testing::shows_text(rows, "status line"));
+        for (const auto& text : c.texts) EXPECT_TRUE(probe::shows_text(rows, text)) << text;
+        EXPECT_TRUE(probe::shows_text(rows, "Grayjay devices"));
+        EXPECT_TRUE(probe::shows_text(rows, "status line"));
     }
 }
 
@@ -288,23 +289,33 @@ TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)
     }
 }
 
-TEST(SettingsScreen, DevicePreviewPicture)
+// Pictures to look at, kept when AMBRO_SCREEN_SHOTS names a folder.
+TEST(SettingsScreen, Pictures)
 {
     AmbroModel model = sample_catalogue();
     DeviceSyncState sync = visual_sync_state();
-    testing::Frame frame;
-    kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
     auto pending = new_pending_invocations();
-    auto page = settings_screen(model, ctx, pending, sync.status, sync.invite);
-    std::string path = testing::write_picture(page, "settings", 1280, 2400);
-    EXPECT_FALSE(path.empty());
-    // The device-sync card alone, and the page in the high-contrast theme at a narrow width.
-    Flex card = device_sync_card(ctx, pending, sync.status, sync.invite, unix_now());
-    EXPECT_FALSE(testing::write_picture(card, "settings-device-sync", 820, 560).empty());
-    testing::Frame contrast(700, 2600, kesto_ui::Theme::high_contrast());
-    kesto_ui::widget::LayoutContext contrast_ctx{contrast.theme, contrast.text};
-    auto narrow = settings_screen(model, contrast_ctx, pending, sync.status, sync.invite);
-    EXPECT_FALSE(testing::write_picture(narrow, "settings-contrast", 700, 2600, kesto_ui::Theme::high_contrast()).empty());
+    struct Shot {
+        const char* name;
+        kesto_ui::Theme theme;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool card_only;
+    };
+    const Shot shots[] = {
+        {"settings", kesto_ui::Theme::dark(), 1280, 2400, false},
+        {"settings-contrast", kesto_ui::Theme::high_contrast(), 700, 2600, false},
+        {"settings-device-sync", kesto_ui::Theme::dark(), 820, 560, true},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        testing::ScreenFrame frame(shot.theme, shot.width, shot.height);
+        bool shown = shot.card_only
+                         ? frame.show(device_sync_card(frame.context(), pending, sync.status, sync.invite, unix_now()))
+                         : frame.show(settings_screen(model, frame.context(), pending, sync.status, sync.invite));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
+    }
 }
 
 } // namespace
