@@ -178,6 +178,16 @@ TEST(CommandPalette, ClicksOnTheBackdropCloseAndInsideTheCardKeepItOpen)
     }
 }
 
+TEST(CommandPalette, KeyboardReachesTheInputAndEveryRow)
+{
+    Palette palette = build_palette(open_with("o"));
+    ASSERT_TRUE(palette.root.has_value());
+    const DumpRow* input = find_id(palette.rows, "palette_input");
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->focusable);
+    probe::expect_keyboard_reachable(*palette.frame, *palette.root, palette.rows, *palette.pending);
+}
+
 TEST(CommandPalette, TheCardIsNinetyFourPercentUpTo560)
 {
     struct Case {

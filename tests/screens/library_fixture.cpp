@@ -106,4 +106,31 @@ bool Frame::click(kesto_ui::widget::Widget& root, double x, double y)
     return send(root, kesto_ui::PointerReleased{{x, y}, kesto_ui::PointerButton::Primary});
 }
 
+void expect_keyboard_reachable(Frame& frame, kesto_ui::widget::Widget& root, const std::vector<DumpRow>& rows,
+                               PendingInvocations& pending)
+{
+    std::vector<const DumpRow*> controls;
+    for (const DumpRow& row : rows) {
+        if (row.focusable && row.type != "Scrollable") controls.push_back(&row);
+    }
+    ASSERT_FALSE(controls.empty());
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        const auto& before = controls[i - 1]->bounds;
+        const auto& after = controls[i]->bounds;
+        bool below = after.y0 >= before.y0 - 0.5;
+        bool same_line_right = after.y0 < before.y1 && after.x0 >= before.x1;
+        EXPECT_TRUE(below || same_line_right) << controls[i - 1]->name << " then " << controls[i]->name;
+    }
+    for (const DumpRow* control : controls) {
+        if (control->type == "TextInput") continue;
+        for (kesto_ui::NamedKey key : {kesto_ui::NamedKey::Enter, kesto_ui::NamedKey::Space}) {
+            auto* widget = const_cast<kesto_ui::widget::Widget*>(control->widget);
+            widget->set_focus(true);
+            EXPECT_TRUE(frame.send(root, kesto_ui::KeyInput{key, true})) << control->name;
+            widget->set_focus(false);
+            EXPECT_EQ(pending.take_invocations().size(), 1u) << control->name;
+        }
+    }
+}
+
 } // namespace ambro::screens::probe

@@ -58,4 +58,9 @@ public:
     float height;
 };
 
+// The focusable widgets, in focus (tree) order, follow the reading order, and Enter and Space on
+// each focused control but text inputs queue exactly one intent.
+void expect_keyboard_reachable(Frame& frame, kesto_ui::widget::Widget& root, const std::vector<DumpRow>& rows,
+                               PendingInvocations& pending);
+
 } // namespace ambro::screens::probe

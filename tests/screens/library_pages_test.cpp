@@ -266,7 +266,7 @@ TEST(LibraryPages, RemoteTextStaysPlainAndInside)
     }
 }
 
-TEST(LibraryPages, EveryControlIsNamed)
+TEST(LibraryPages, EveryControlIsNamedAndReachableFromTheKeyboard)
 {
     AmbroModel model = sample_catalogue();
     model.playlists.push_back(playlist_of({"vid_donut", "vid_gpu"}));
@@ -280,6 +280,7 @@ TEST(LibraryPages, EveryControlIsNamed)
             EXPECT_NE(row.name, "Action") << row.type << " " << row.id;
         }
         EXPECT_GT(controls, 1u);
+        probe::expect_keyboard_reachable(*page.frame, page.root, page.rows, *page.pending);
     }
 }
 

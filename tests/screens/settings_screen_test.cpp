@@ -289,6 +289,12 @@ TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)
     }
 }
 
+TEST(SettingsScreen, KeyboardReachesEveryControlInReadingOrder)
+{
+    Built built = build_settings(sample_catalogue());
+    probe::expect_keyboard_reachable(*built.frame, built.page, built.rows, *built.pending);
+}
+
 // Pictures to look at, kept when AMBRO_SCREEN_SHOTS names a folder.
 TEST(SettingsScreen, Pictures)
 {
