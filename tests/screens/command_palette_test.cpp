@@ -20,26 +20,14 @@ using probe::DumpRow;
 using probe::dump_tree;
 using probe::find_id;
 
-struct Palette {
-    std::unique_ptr<probe::Frame> frame;
-    SharedPendingInvocations pending = new_pending_invocations();
-    TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>("");
-    std::optional<Flex> root;
-    std::vector<DumpRow> rows;
-};
+using Palette = probe::Laid<Flex>;
 
 Palette build_palette(const AmbroModel& model, float width = 1280, float height = 800)
 {
-    Palette palette;
-    palette.frame = std::make_unique<probe::Frame>(width, height);
-    palette.text->publish(model.palette_query);
-    kesto_ui::widget::LayoutContext ctx{palette.frame->theme, palette.frame->text};
-    palette.root = command_palette(model, ctx, palette.pending, palette.text);
-    if (palette.root) {
-        palette.frame->lay_out(*palette.root);
-        palette.rows = dump_tree(*palette.root);
-    }
-    return palette;
+    TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>(model.palette_query);
+    return probe::lay_out_built<Flex>(width, height, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+        return command_palette(model, ctx, pending, text);
+    });
 }
 
 AmbroModel open_with(std::string query)
@@ -137,9 +125,7 @@ TEST(CommandPalette, RowsNameWhatTheyOpen)
         EXPECT_TRUE(probe::shows_text(below, c.title));
         EXPECT_TRUE(probe::shows_text(below, c.subtitle));
         EXPECT_EQ(first_icon(*row), c.icon);
-        auto* widget = const_cast<kesto_ui::widget::Widget*>(row->widget);
-        EXPECT_TRUE(widget->perform_action(kesto_ui::a11y::Action::Default));
-        EXPECT_EQ(palette.pending->take_invocations(), std::vector<ControlIntent>{intent::OpenSearchResult{c.link}});
+        EXPECT_EQ(palette.activate(*row), std::vector<ControlIntent>{intent::OpenSearchResult{c.link}});
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include <layout/tree.hpp>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +60,36 @@ public:
     float width;
     float height;
 };
+
+// A widget built with a frame's context and a fresh pending list, laid out in that frame and dumped.
+template <class W> struct Laid {
+    std::unique_ptr<Frame> frame;
+    SharedPendingInvocations pending = new_pending_invocations();
+    std::optional<W> root;
+    std::vector<DumpRow> rows;
+
+    // Activates the control as a click or a key press does and answers what it queued.
+    std::vector<ControlIntent> activate(const DumpRow& row)
+    {
+        auto* widget = const_cast<kesto_ui::widget::Widget*>(row.widget);
+        EXPECT_TRUE(widget->perform_action(kesto_ui::a11y::Action::Default)) << row.id << " " << row.name;
+        return pending->take_invocations();
+    }
+};
+
+// `build` (context, pending) answers the widget, or an optional of it.
+template <class W, class Build> Laid<W> lay_out_built(float width, float height, Build&& build)
+{
+    Laid<W> laid;
+    laid.frame = std::make_unique<Frame>(width, height);
+    kesto_ui::widget::LayoutContext ctx{laid.frame->theme, laid.frame->text};
+    laid.root = build(ctx, laid.pending);
+    if (laid.root) {
+        laid.frame->lay_out(*laid.root);
+        laid.rows = dump_tree(*laid.root);
+    }
+    return laid;
+}
 
 // The focusable widgets, in focus (tree) order, follow the reading order, and Enter and Space on
 // each focused control but text inputs queue exactly one intent.

@@ -25,22 +25,13 @@ using probe::shows_text;
 
 using PageBuilder = std::function<Scrollable(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&)>;
 
-struct Page {
-    std::unique_ptr<probe::Frame> frame;
-    SharedPendingInvocations pending = new_pending_invocations();
-    Scrollable root = Scrollable::with_child(Flex::column());
-    std::vector<DumpRow> rows;
-};
+using Page = probe::Laid<Scrollable>;
 
 Page build(const AmbroModel& model, const PageBuilder& builder, float width = 1280)
 {
-    Page page;
-    page.frame = std::make_unique<probe::Frame>(width, 800);
-    kesto_ui::widget::LayoutContext ctx{page.frame->theme, page.frame->text};
-    page.root = builder(model, ctx, page.pending);
-    page.frame->lay_out(page.root);
-    page.rows = dump_tree(page.root);
-    return page;
+    return probe::lay_out_built<Scrollable>(width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+        return builder(model, ctx, pending);
+    });
 }
 
 PageBuilder channel_page(std::string id)
@@ -68,12 +59,6 @@ std::vector<const DumpRow*> controls_named(const std::vector<DumpRow>& rows, std
         if (row.focusable && row.name.starts_with(prefix)) found.push_back(&row);
     }
     return found;
-}
-
-std::vector<ControlIntent> activate(Page& page, const DumpRow& row)
-{
-    EXPECT_TRUE(const_cast<kesto_ui::widget::Widget*>(row.widget)->perform_action(kesto_ui::a11y::Action::Default));
-    return page.pending->take_invocations();
 }
 
 const DumpRow* chip_named(const std::vector<DumpRow>& rows, std::string_view name)
@@ -117,7 +102,7 @@ TEST(ChannelScreen, MetaLineAndSubscribeChip)
                 icon = widget->code();
         }
         EXPECT_EQ(icon, c.chip_icon);
-        EXPECT_EQ(activate(page, *chip), std::vector<ControlIntent>{intent::ToggleSubscription{"ch_bytecellar"}});
+        EXPECT_EQ(page.activate(*chip), std::vector<ControlIntent>{intent::ToggleSubscription{"ch_bytecellar"}});
         auto cards = controls_named(page.rows, "Open video: ");
         EXPECT_EQ(cards.size(), model.videos_of_channel("ch_bytecellar").size());
     }
@@ -171,7 +156,7 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
         EXPECT_EQ(play != nullptr, c.play.has_value());
         EXPECT_EQ(shows_text(page.rows, "Loading playlist…"), !c.play.has_value());
         if (play && c.play) {
-            EXPECT_EQ(activate(page, *play), std::vector<ControlIntent>{intent::OpenVideo{*c.play}});
+            EXPECT_EQ(page.activate(*play), std::vector<ControlIntent>{intent::OpenVideo{*c.play}});
         }
     }
     Page missing = build(sample_catalogue(), playlist_page("pl_nowhere"));
@@ -207,7 +192,7 @@ TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
         const DumpRow* chip = chip_named(page.rows, "Clear history");
         EXPECT_EQ(chip != nullptr, c.clear_chip);
         if (chip) {
-            EXPECT_EQ(activate(page, *chip), std::vector<ControlIntent>{intent::ClearHistory{}});
+            EXPECT_EQ(page.activate(*chip), std::vector<ControlIntent>{intent::ClearHistory{}});
         }
         std::vector<std::string> blocks;
         for (const std::string& text : probe::texts_of(page.rows)) {
@@ -280,7 +265,7 @@ TEST(LibraryPages, EveryControlIsNamedAndReachableFromTheKeyboard)
             EXPECT_NE(row.name, "Action") << row.type << " " << row.id;
         }
         EXPECT_GT(controls, 1u);
-        probe::expect_keyboard_reachable(*page.frame, page.root, page.rows, *page.pending);
+        probe::expect_keyboard_reachable(*page.frame, *page.root, page.rows, *page.pending);
     }
 }
 

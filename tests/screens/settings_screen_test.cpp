@@ -23,30 +23,13 @@ using probe::dump_tree;
 using probe::find_id;
 using probe::find_name;
 
-struct Built {
-    std::unique_ptr<probe::Frame> frame;
-    SharedPendingInvocations pending = new_pending_invocations();
-    Scrollable page = Scrollable::with_child(Flex::column());
-    std::vector<DumpRow> rows;
-};
+using Built = probe::Laid<Scrollable>;
 
 Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
-    Built built;
-    built.frame = std::make_unique<probe::Frame>(width, 800);
-    kesto_ui::widget::LayoutContext ctx{built.frame->theme, built.frame->text};
-    built.page = settings_screen(model, ctx, built.pending, sync.status, sync.invite);
-    built.frame->lay_out(built.page);
-    built.rows = dump_tree(built.page);
-    return built;
-}
-
-// Activates the control as a click or a key press does and answers what it queued.
-std::vector<ControlIntent> activate(Built& built, const DumpRow& row)
-{
-    auto* widget = const_cast<kesto_ui::widget::Widget*>(row.widget);
-    EXPECT_TRUE(widget->perform_action(kesto_ui::a11y::Action::Default)) << row.id << " " << row.name;
-    return built.pending->take_invocations();
+    return probe::lay_out_built<Scrollable>(width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+        return settings_screen(model, ctx, pending, sync.status, sync.invite);
+    });
 }
 
 TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
@@ -65,7 +48,7 @@ TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->focusable);
         EXPECT_TRUE(probe::shows_text(probe::dump_below(*button), c.stored));
-        EXPECT_EQ(activate(built, *button), std::vector<ControlIntent>{intent::SetQuality{c.next}});
+        EXPECT_EQ(built.activate(*button), std::vector<ControlIntent>{intent::SetQuality{c.next}});
     }
 }
 
@@ -95,7 +78,7 @@ TEST(SettingsScreen, ModeChipsShowTheStoredModeWhateverTheMasterSwitch)
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->name, c.label);
         EXPECT_DOUBLE_EQ(chip->bounds.width(), 104);
-        EXPECT_EQ(activate(built, *chip),
+        EXPECT_EQ(built.activate(*chip),
                   std::vector<ControlIntent>{intent::CycleSponsorMode{SponsorCategory::Sponsor}});
     }
     Built built = build_settings(sample_catalogue());
@@ -134,7 +117,7 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
             EXPECT_EQ(toggle->type, "Switch");
             EXPECT_FALSE(toggle->name.empty());
             EXPECT_EQ(toggle->widget->accessibility()->checked, flag_value(model.settings, c.flag));
-            EXPECT_EQ(activate(built, *toggle), std::vector<ControlIntent>{intent::ToggleSetting{c.flag}});
+            EXPECT_EQ(built.activate(*toggle), std::vector<ControlIntent>{intent::ToggleSetting{c.flag}});
             // The row's title is the switch's name; its colour tells whether the row is dimmed.
             auto title = std::ranges::find_if(built.rows, [&](const DumpRow& row) {
                 return row.type == "Text" && row.name == toggle->name;
@@ -235,7 +218,7 @@ TEST(SettingsScreen, DeviceButtonsQueueTheirDevice)
         const DumpRow* button = find_id(built.rows, c.id);
         ASSERT_NE(button, nullptr) << c.id;
         EXPECT_TRUE(button->focusable);
-        EXPECT_EQ(activate(built, *button), std::vector<ControlIntent>{c.intent}) << c.id;
+        EXPECT_EQ(built.activate(*button), std::vector<ControlIntent>{c.intent}) << c.id;
     }
 }
 
@@ -292,7 +275,7 @@ TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)
 TEST(SettingsScreen, KeyboardReachesEveryControlInReadingOrder)
 {
     Built built = build_settings(sample_catalogue());
-    probe::expect_keyboard_reachable(*built.frame, built.page, built.rows, *built.pending);
+    probe::expect_keyboard_reachable(*built.frame, *built.root, built.rows, *built.pending);
 }
 
 // Pictures to look at, kept when AMBRO_SCREEN_SHOTS names a folder.
