@@ -293,7 +293,8 @@ TEST(LibraryPages, Pictures)
     }
     model.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
     for (const Shot& shot : {Shot{"channel-hostile", channel_page("ch_farlight")},
-                             Shot{"playlist-hostile", playlist_page("pl_mix")}}) {
+                             Shot{"playlist-hostile", playlist_page("pl_mix")},
+                             Shot{"history-narrow", PageBuilder(history_page)}}) {
         testing::ScreenFrame frame(kesto_ui::Theme::light(), 640, 800);
         auto pending = new_pending_invocations();
         ASSERT_TRUE(frame.show(shot.builder(model, frame.context(), pending)));
