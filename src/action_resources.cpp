@@ -130,7 +130,8 @@ Resource library_resource(const AmbroModel& model)
         const Channel* channel = channel_id ? model.channel_by_id(*channel_id) : nullptr;
         Resource resource(fmt::format("ambro.subscription:{}", entry), "ambro.subscription",
                           sanitize_label(channel ? channel->name : fmt::format("Subscribed creator {}", entry)));
-        resource.actions.push_back(action_spec_for("unsubscribe", "Unsubscribe", action::SetSubscription{entry, false}));
+        resource.actions.push_back(
+            action_spec_for("unsubscribe", "Unsubscribe", action::SetSubscription{entry, false}));
         if (channel_id) add_operation(resource, "open", "Open creator", operation::OpenChannel{*channel_id});
         return resource;
     });

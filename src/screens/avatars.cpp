@@ -10,9 +10,6 @@ ChannelAvatar channel_avatar_for(const Images& images, const AmbroModel& model, 
     return ChannelAvatar(images, channel ? channel->avatar_url : std::string(), name, size);
 }
 
-ChannelAvatar initials_avatar(std::string_view name)
-{
-    return ChannelAvatar(std::nullopt, std::string(), name, 36);
-}
+ChannelAvatar initials_avatar(std::string_view name) { return ChannelAvatar(std::nullopt, std::string(), name, 36); }
 
 } // namespace ambro::screens

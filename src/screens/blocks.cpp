@@ -29,8 +29,9 @@ Flex notice_panel(const LayoutContext& ctx, std::uint8_t icon_code, std::string 
     row.gap = 10;
     row.align_items = FlexAlign::Center;
     if (!large_text(ctx)) {
-        return std::move(row).with_child(flexible_spacer()).with_child(
-            text_label(std::move(detail), 13, theme.secondary_text));
+        return std::move(row)
+            .with_child(flexible_spacer())
+            .with_child(text_label(std::move(detail), 13, theme.secondary_text));
     }
     Flex panel = Flex::column().with_child(std::move(row)).with_child(fixed_box(1, 38));
     panel.width = Length::fill();
@@ -62,9 +63,10 @@ Flex settings_row(const LayoutContext& ctx, std::string title, std::string descr
 Flex settings_row(const LayoutContext& ctx, std::string title, std::string description, Switch control, bool enabled)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    Flex texts = Flex::column()
-                     .with_child(text_label(std::move(title), 14.5, enabled ? theme.primary_text : theme.secondary_text))
-                     .with_child(text_label(std::move(description), 12.5, theme.secondary_text));
+    Flex texts =
+        Flex::column()
+            .with_child(text_label(std::move(title), 14.5, enabled ? theme.primary_text : theme.secondary_text))
+            .with_child(text_label(std::move(description), 12.5, theme.secondary_text));
     texts.gap = 3;
     texts.grow = 1;
     Flex row = Flex::row().with_child(std::move(texts)).with_child(std::move(control));

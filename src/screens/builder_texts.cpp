@@ -9,10 +9,7 @@
 
 namespace ambro::screens {
 
-bool large_text(const LayoutContext& ctx)
-{
-    return ctx.theme.text_scale >= large_text_scale;
-}
+bool large_text(const LayoutContext& ctx) { return ctx.theme.text_scale >= large_text_scale; }
 
 std::string compact_count_label(std::uint64_t count)
 {
@@ -54,9 +51,6 @@ Color contrast_text_color(Color background)
     return on_white >= on_black ? kesto_ui::white : kesto_ui::black;
 }
 
-ChipColors chip_colors(Color color)
-{
-    return {color, contrast_text_color(color)};
-}
+ChipColors chip_colors(Color color) { return {color, contrast_text_color(color)}; }
 
 } // namespace ambro::screens

@@ -161,8 +161,7 @@ Flex settings_section(const LayoutContext& ctx, std::string title, std::vector<F
 // Title and description beside a switch.
 Flex settings_row(const LayoutContext& ctx, std::string title, std::string description, Switch control);
 // The same; a disabled row draws its title in the secondary colour.
-Flex settings_row(const LayoutContext& ctx, std::string title, std::string description, Switch control,
-                  bool enabled);
+Flex settings_row(const LayoutContext& ctx, std::string title, std::string description, Switch control, bool enabled);
 
 // ---- Avatars ----------------------------------------------------------------------------------
 

@@ -16,7 +16,8 @@ constexpr float last_watched_progress = 0.35f;
 
 Thumbnail video_thumbnail(const AmbroModel& model, const Images& images, const Video& video)
 {
-    Thumbnail thumbnail = Thumbnail(video.seed, video.duration).with_image(images, std::string(model.display_thumbnail(video)));
+    Thumbnail thumbnail =
+        Thumbnail(video.seed, video.duration).with_image(images, std::string(model.display_thumbnail(video)));
     thumbnail.live = video.live;
     return thumbnail;
 }
@@ -37,9 +38,9 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     name.grow = 1;
     name.min_width = 0;
     name.align_items = FlexAlign::Stretch;
-    Flex channel_line = std::move(Flex::row().with_child(std::move(name)))
-                            .with_child_if(channel && channel->verified,
-                                           icon(icon_code::verified, 12, theme.secondary_text));
+    Flex channel_line =
+        std::move(Flex::row().with_child(std::move(name)))
+            .with_child_if(channel && channel->verified, icon(icon_code::verified, 12, theme.secondary_text));
     channel_line.width = Length::fill();
     channel_line.gap = 5;
     channel_line.align_items = FlexAlign::Center;

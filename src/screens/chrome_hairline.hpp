@@ -7,9 +7,6 @@
 namespace ambro::screens {
 
 // The thin border colour of the rail and the top bar: the edge that goes with the panel fill.
-inline kesto_ui::Color chrome_hairline(const kesto_ui::Theme& theme)
-{
-    return kesto_ui::surface::edge_on(theme.panel);
-}
+inline kesto_ui::Color chrome_hairline(const kesto_ui::Theme& theme) { return kesto_ui::surface::edge_on(theme.panel); }
 
 } // namespace ambro::screens

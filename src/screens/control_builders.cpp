@@ -13,10 +13,7 @@ namespace {
 
 using kesto_ui::surface::Surface;
 
-Surface bordered(Color fill, Color border, double radius)
-{
-    return Surface{true, 1.0, border, radius, true, fill};
-}
+Surface bordered(Color fill, Color border, double radius) { return Surface{true, 1.0, border, radius, true, fill}; }
 
 } // namespace
 
@@ -69,7 +66,8 @@ Flex queue_button(const AmbroModel& model, const LayoutContext& ctx, std::string
                  .with_child(icon(icon_code::playlist, 15, text_color))
                  .with_child(text_label(text, 12.5, text_color))
                  .with_label(fmt::format("{}: shared watch queue", text));
-    if (auto binding = queue_binding(model, video_id)) button = std::move(button).with_action_binding(std::move(*binding));
+    if (auto binding = queue_binding(model, video_id))
+        button = std::move(button).with_action_binding(std::move(*binding));
     return button;
 }
 
@@ -94,8 +92,9 @@ Flex pill_button(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 {
     const kesto_ui::Theme& theme = ctx.theme;
     Color border = danger ? theme.danger : kesto_ui::surface::edge_on(theme.subtle_surface);
-    Flex button = Flex::row().with_id(std::move(id)).with_child(
-        text_label(text, 12.5, danger ? theme.danger : theme.primary_text));
+    Flex button = Flex::row()
+                      .with_id(std::move(id))
+                      .with_child(text_label(text, 12.5, danger ? theme.danger : theme.primary_text));
     button.padding = {13, 8, 13, 8};
     button.align_items = FlexAlign::Center;
     button.justify = FlexAlign::Center;

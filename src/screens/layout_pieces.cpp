@@ -11,10 +11,7 @@ kesto_ui::surface::Surface fill_surface(Color fill, double radius)
     return kesto_ui::surface::Surface{false, 0, {}, radius, true, fill};
 }
 
-IconWidget icon(std::uint8_t code, float size, Color color)
-{
-    return IconWidget(code, size, color, 1.5f, 3);
-}
+IconWidget icon(std::uint8_t code, float size, Color color) { return IconWidget(code, size, color, 1.5f, 3); }
 
 Flex flexible_spacer()
 {
@@ -48,10 +45,7 @@ Flex divider(Color color)
     return rule;
 }
 
-Flex panel_divider(const LayoutContext& ctx)
-{
-    return divider(ctx.theme.panel);
-}
+Flex panel_divider(const LayoutContext& ctx) { return divider(ctx.theme.panel); }
 
 Scrollable scroll_page(Flex page)
 {

@@ -56,14 +56,19 @@ Flex nav_rail_item(const LayoutContext& ctx, std::uint8_t icon_code, std::string
     if (expanded) {
         item.padding = {14, 12, 14, 12};
         item.gap = 12;
-        item = std::move(item).with_child(icon(icon_code, 21, text_color)).with_child(text_label(std::string(label), 14, text_color));
+        item = std::move(item)
+                   .with_child(icon(icon_code, 21, text_color))
+                   .with_child(text_label(std::string(label), 14, text_color));
     } else {
         item.padding = {4, 8, 4, 8};
         item.gap = 4;
         item.justify = FlexAlign::Center;
-        item = std::move(item).with_child(icon(icon_code, 22, text_color)).with_child(text_label(std::string(label), 11, text_color));
+        item = std::move(item)
+                   .with_child(icon(icon_code, 22, text_color))
+                   .with_child(text_label(std::string(label), 11, text_color));
     }
-    item = std::move(item).with_id(fmt::format("nav_{}", base::unicode::to_lower(label))).with_label(std::string(label));
+    item =
+        std::move(item).with_id(fmt::format("nav_{}", base::unicode::to_lower(label))).with_label(std::string(label));
     if (auto binding = navigation_binding(route)) item = std::move(item).with_action_binding(std::move(*binding));
     return item;
 }
@@ -90,8 +95,10 @@ Flex nav_rail(const AmbroModel& model, const LayoutContext& ctx, double width)
         rail = std::move(rail).with_child(nav_rail_item(ctx, d.icon, d.label, d.route, current == d.key, expanded));
     }
     const NavDestination& settings = destinations.back();
-    rail = std::move(rail).with_child(flexible_spacer()).with_child(
-        nav_rail_item(ctx, settings.icon, settings.label, settings.route, current == settings.key, expanded));
+    rail = std::move(rail)
+               .with_child(flexible_spacer())
+               .with_child(nav_rail_item(ctx, settings.icon, settings.label, settings.route, current == settings.key,
+                                         expanded));
 
     rail.width = Length::points(static_cast<float>(width));
     rail.height = Length::fill();

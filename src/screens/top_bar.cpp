@@ -1,7 +1,7 @@
 // The top bar: navigation toggle, back, search, connection status and the user's avatar.
+#include "screens/builders.hpp"
 #include "screens/chrome_hairline.hpp"
 #include "screens/screens.hpp"
-#include "screens/builders.hpp"
 
 #include "action_resources.hpp"
 

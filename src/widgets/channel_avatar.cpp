@@ -34,8 +34,9 @@ void ChannelAvatar::apply_layout(const layout::Tree& tree, layout::NodeId node, 
     if (place_leaf(bounds_, tree, node, origin_x, origin_y)) needs_redraw_ = true;
 }
 
-void ChannelAvatar::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
-                         const kesto_ui::Theme&, kesto_ui::widget::DrawContext&)
+void ChannelAvatar::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
+                         kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme&,
+                         kesto_ui::widget::DrawContext&)
 {
     const kesto_ui::Rect& b = bounds_;
     double w = b.width();

@@ -36,6 +36,9 @@ public:
     bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
+    // The text scale the layout asked for, over what the renderer already applies.
+    double size_factor(const kesto_ui::text_render::TextRenderer& text) const;
+
     std::shared_ptr<const std::string> title_;
     std::shared_ptr<const std::string> channel_;
     std::shared_ptr<const std::string> meta_;

@@ -39,8 +39,10 @@ std::string initials(std::string_view name)
         if (in_word) continue;
         in_word = true;
         ++words;
-        if (c >= U'a' && c <= U'z') out.push_back(static_cast<char>(c - U'a' + U'A'));
-        else out.append(text, start, at - start);
+        if (c >= U'a' && c <= U'z')
+            out.push_back(static_cast<char>(c - U'a' + U'A'));
+        else
+            out.append(text, start, at - start);
     }
     return out.empty() ? std::string("?") : out;
 }

@@ -45,8 +45,7 @@ void Thumbnail::apply_layout(const layout::Tree& tree, layout::NodeId node, doub
 }
 
 void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
-                     kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme&,
-                     kesto_ui::widget::DrawContext&)
+                     kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme&, kesto_ui::widget::DrawContext&)
 {
     const kesto_ui::Rect& b = bounds_;
     double w = b.width();
@@ -65,13 +64,19 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
         double d = large_glyph ? 36 : 22;
         scene.fill(Circle{c, d}, Color::rgb8(0, 0, 0, 110));
         Path play;
-        play.move_to({c.x - d / 4, c.y - d / 2}).line_to({c.x - d / 4, c.y + d / 2}).line_to({c.x + d / 2, c.y}).close();
+        play.move_to({c.x - d / 4, c.y - d / 2})
+            .line_to({c.x - d / 4, c.y + d / 2})
+            .line_to({c.x + d / 2, c.y})
+            .close();
         scene.fill(play, kesto_ui::white);
         scene.pop_layer();
     }
     kesto_ui::widget::BadgeSpec badge{kesto_ui::white, b.x1 - 8, b.y1 - 26, 11, true};
-    if (live) kesto_ui::widget::paint_badge(scene, text, "LIVE", Color{0.8f, 0, 0, 1}, badge);
-    else kesto_ui::widget::paint_badge(scene, text, kesto_ui::format::timecode(duration_), Color::rgb8(0, 0, 0, 200), badge);
+    if (live)
+        kesto_ui::widget::paint_badge(scene, text, "LIVE", Color{0.8f, 0, 0, 1}, badge);
+    else
+        kesto_ui::widget::paint_badge(scene, text, kesto_ui::format::timecode(duration_), Color::rgb8(0, 0, 0, 200),
+                                      badge);
     if (progress) {
         double p = std::clamp(double(*progress), 0.0, 1.0);
         scene.fill(RoundedRect{{b.x0, b.y1 - 4, b.x1, b.y1}, 0}, Color::rgb8(255, 255, 255, 60));

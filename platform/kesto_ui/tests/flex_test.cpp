@@ -162,6 +162,33 @@ TEST(FlexControl, BindingThatCannotEncodeLeavesTheEventUnhandled)
     EXPECT_FALSE(button.take_control_invocation());
 }
 
+TEST(FlexControl, FocusedControlsDrawARingInsideTheirBounds)
+{
+    auto strokes = [](const Scene& scene) {
+        std::vector<StrokeOp> out;
+        for (const auto& op : scene.ops())
+            if (const auto* stroke = std::get_if<StrokeOp>(&op)) out.push_back(*stroke);
+        return out;
+    };
+    auto sink = std::make_shared<RecordingSink>();
+    Flex button = make_button(sink);
+    LaidOut frame;
+    frame.lay_out(button, 300, 100);
+    EXPECT_TRUE(strokes(frame.draw(button)).empty());
+    button.set_focus(true);
+    auto ring = strokes(frame.draw(button));
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(std::get<RoundedRect>(ring[0].shape).rect, button.bounds().inset(1));
+    EXPECT_EQ(ring[0].paint, Paint(frame.theme.accent));
+
+    Flex plain = Flex::row();
+    plain.width = Length::points(50);
+    plain.height = Length::points(20);
+    plain.set_focus(true);
+    frame.lay_out(plain, 300, 100);
+    EXPECT_TRUE(strokes(frame.draw(plain)).empty()) << "only controls take focus";
+}
+
 TEST(FlexControl, AnnouncesItselfAndReportsItsBinding)
 {
     auto sink = std::make_shared<RecordingSink>();

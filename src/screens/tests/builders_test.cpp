@@ -18,9 +18,9 @@ namespace {
 
 using kesto_ui::Rect;
 using kesto_ui::widget::Widget;
-using testing::ScreenFrame;
 using testing::find_by_id;
 using testing::find_named;
+using testing::ScreenFrame;
 using testing::texts_of;
 
 kesto_ui::Theme theme_at(float text_scale)
@@ -104,9 +104,11 @@ TEST(BuilderColours, ContrastTextPicksTheLegibleSide)
     EXPECT_EQ(contrast_text_color(kesto_ui::Color::rgb8(0xf0, 0xd0, 0x40)), kesto_ui::black);
     kesto_ui::Color fill = kesto_ui::Color::rgb8(0x30, 0x60, 0xd0);
     EXPECT_EQ(chip_colors(fill), (ChipColors{fill, kesto_ui::white}));
-    for (const kesto_ui::Theme& theme : {kesto_ui::Theme::dark(), kesto_ui::Theme::light(), kesto_ui::Theme::high_contrast()}) {
+    for (const kesto_ui::Theme& theme :
+         {kesto_ui::Theme::dark(), kesto_ui::Theme::light(), kesto_ui::Theme::high_contrast()}) {
         ChipColors accent = chip_colors(theme.accent_fill);
-        EXPECT_GE(kesto_ui::color::contrast_ratio(accent.background, accent.text), 4.5) << "highlighted chips stay readable";
+        EXPECT_GE(kesto_ui::color::contrast_ratio(accent.background, accent.text), 4.5)
+            << "highlighted chips stay readable";
     }
 }
 
@@ -198,12 +200,14 @@ TEST(CardGrid, ColumnWidthFollowsTheTextScale)
         double min_width;
         bool single_column;
     };
-    for (const Case& c : {Case{0.8f, 300, false}, Case{1.0f, 300, false}, Case{1.2f, 360, false}, Case{2.0f, 0, true}}) {
+    for (const Case& c :
+         {Case{0.8f, 300, false}, Case{1.0f, 300, false}, Case{1.2f, 360, false}, Case{2.0f, 0, true}}) {
         ScreenFrame frame(theme_at(c.scale));
         AmbroModel model = sample_catalogue();
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos) cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
+        for (const Video& video : model.videos)
+            cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");
         ASSERT_NE(grid, nullptr);
@@ -213,8 +217,10 @@ TEST(CardGrid, ColumnWidthFollowsTheTextScale)
             EXPECT_TRUE(inside(card->bounds(), grid->bounds())) << c.scale;
             columns.insert(std::round(card->bounds().x0));
         }
-        if (c.single_column) EXPECT_EQ(columns.size(), 1u);
-        else EXPECT_GT(columns.size(), 1u) << c.scale;
+        if (c.single_column)
+            EXPECT_EQ(columns.size(), 1u);
+        else
+            EXPECT_GT(columns.size(), 1u) << c.scale;
     }
 }
 
@@ -223,11 +229,15 @@ TEST(RemoteText, LongRightToLeftEmojiAndCombiningTitlesStayInsideTheirCards)
     const std::string titles[] = {
         std::string(300, 'W'),
         "https://example.invalid/" + std::string(200, 'x') + "?list=" + std::string(60, 'y'),
-        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
-        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
-        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 "
+        "\u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 "
+        "\u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u0645\u0631\u062d\u0628\u0627 "
+        "\u0628\u0627\u0644\u0639\u0627\u0644\u0645",
         repeated("\U0001F525", 40),
-        "Z\u0351\u0352\u0353\u0354\u0355\u0356a\u0357\u0358\u0359\u035a\u035b\u035cl\u035d\u035e\u035f\u0360g\u0361\u0362o "
+        "Z\u0351\u0352\u0353\u0354\u0355\u0356a\u0357\u0358\u0359\u035a\u035b\u035cl\u035d\u035e\u035f\u0360g\u0361"
+        "\u0362o "
         "<b>not bold</b> &amp; \U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F3F3\uFE0F\u200D\U0001F308",
     };
     for (const std::string& title : titles) {
@@ -239,7 +249,8 @@ TEST(RemoteText, LongRightToLeftEmojiAndCombiningTitlesStayInsideTheirCards)
         model.videos[0].channel_name = title;
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos) cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
+        for (const Video& video : model.videos)
+            cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
         cards.push_back(video_row(model, frame.context(), pending, std::nullopt, model.videos[0]));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");

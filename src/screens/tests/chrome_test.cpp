@@ -10,21 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::Widget;
-using testing::ScreenFrame;
 using testing::find_all;
 using testing::find_by_id;
 using testing::find_named;
+using testing::ScreenFrame;
 using testing::texts_of;
 
-TextCell new_text_cell()
-{
-    return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::string());
-}
+TextCell new_text_cell() { return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::string()); }
 
 std::vector<std::string> selected_items(const Flex& rail)
 {
@@ -38,15 +37,9 @@ std::vector<std::string> selected_items(const Flex& rail)
 TEST(NavRail, SelectsTheItemOfTheCurrentRoute)
 {
     const std::pair<ViewRoute, std::vector<std::string>> cases[] = {
-        {route::Home{}, {"nav_home"}},
-        {route::Trending{}, {"nav_trending"}},
-        {route::Subscriptions{}, {"nav_subs"}},
-        {route::Queue{}, {"nav_queue"}},
-        {route::History{}, {"nav_history"}},
-        {route::Settings{}, {"nav_settings"}},
-        {route::Watch{"vid_donut"}, {}},
-        {route::Channel{"ch_farlight"}, {}},
-        {route::Playlist{"pl"}, {}},
+        {route::Home{}, {"nav_home"}},   {route::Trending{}, {"nav_trending"}}, {route::Subscriptions{}, {"nav_subs"}},
+        {route::Queue{}, {"nav_queue"}}, {route::History{}, {"nav_history"}},   {route::Settings{}, {"nav_settings"}},
+        {route::Watch{"vid_donut"}, {}}, {route::Channel{"ch_farlight"}, {}},   {route::Playlist{"pl"}, {}},
         {route::Search{"music"}, {}},
     };
     ScreenFrame frame;
@@ -68,8 +61,8 @@ TEST(NavRail, LabelsBesideIconsOnlyAbove86)
         EXPECT_EQ(std::ranges::count(texts, "Ambro"), expanded ? 1 : 0) << width;
         const auto* home = static_cast<const Flex*>(find_by_id(rail, "nav_home"));
         ASSERT_NE(home, nullptr);
-        EXPECT_EQ(home->direction, expanded ? kesto_ui::widget::flex::Direction::Row
-                                            : kesto_ui::widget::flex::Direction::Column);
+        EXPECT_EQ(home->direction,
+                  expanded ? kesto_ui::widget::flex::Direction::Row : kesto_ui::widget::flex::Direction::Column);
     }
 }
 
@@ -172,6 +165,66 @@ TEST(TopBar, LayoutAt1280)
     EXPECT_GT(field->bounds().width(), 400);
     EXPECT_LE(field->bounds().width(), 560);
     EXPECT_EQ(input->accessibility()->name, std::optional<std::string>("Search"));
+}
+
+} // namespace
+} // namespace ambro::screens
+
+namespace ambro::screens {
+namespace {
+
+// The chrome and the first row of Home at 1280 × 800, as the accessibility tree and hit tests
+// see them.
+TEST(ShellTree, HomeAt1280x800)
+{
+    ScreenFrame frame;
+    AmbroModel model = sample_catalogue();
+    auto pending = new_pending_invocations();
+    ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
+                                              home_screen(model, frame.context(), pending, std::nullopt),
+                                              testing::ShellOptions{86, true, false})));
+    struct Row {
+        std::string id;
+        std::string name;
+        std::string label;
+        kesto_ui::Rect bounds;
+    };
+    const Row expected[] = {
+        {"nav_toggle", "Flex", "Show or hide navigation", {20, 14, 58, 52}},
+        {"back_btn", "Flex", "Go back", {72, 13, 112, 53}},
+        {"search_input", "TextInput", "Search", {168, 14, 604, 52}},
+        {"nav_home", "Flex", "Home", {8, 146, 78, 201}},
+        {"nav_trending", "Flex", "Trending", {8, 209, 78, 265}},
+        {"nav_subs", "Flex", "Subs", {8, 273, 78, 328}},
+        {"nav_queue", "Flex", "Queue", {8, 336, 78, 391}},
+        {"nav_history", "Flex", "History", {8, 399, 78, 455}},
+        {"nav_settings", "Flex", "Settings", {8, 731, 78, 786}},
+        {"video_grid", "Flex", "", {110, 127, 1256, 1241}},
+        {"video_card_vid_async_compositor",
+         "Flex",
+         "Open video: Restructuring a display server around async tasks",
+         {110, 127, 480, 392}},
+        // The DeArrow title names it: the sample turns DeArrow titles on.
+        {"video_card_vid_black_holes",
+         "Flex",
+         "Open video: What new telescope data says about black hole growth",
+         {498, 127, 868, 392}},
+        {"video_card_vid_donut", "Flex", "Open video: Your First 3D Scene, Start to Finish", {886, 127, 1256, 371}},
+    };
+    std::map<std::string, testing::TreeRow> by_id;
+    for (const testing::TreeRow& row : frame.tree())
+        if (!row.id.empty()) by_id.emplace(row.id, row);
+    for (const Row& e : expected) {
+        auto found = by_id.find(e.id);
+        ASSERT_NE(found, by_id.end()) << e.id;
+        const testing::TreeRow& row = found->second;
+        EXPECT_EQ(row.name, e.name) << e.id;
+        EXPECT_EQ(row.label, e.label) << e.id;
+        kesto_ui::Rect rounded{std::round(row.bounds.x0), std::round(row.bounds.y0), std::round(row.bounds.x1),
+                               std::round(row.bounds.y1)};
+        EXPECT_EQ(rounded, e.bounds) << e.id << ": " << rounded.x0 << ", " << rounded.y0 << ", " << rounded.x1 << ", "
+                                     << rounded.y1;
+    }
 }
 
 } // namespace

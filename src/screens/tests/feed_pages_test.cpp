@@ -7,15 +7,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-
 namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::Widget;
-using testing::ScreenFrame;
 using testing::find_all;
 using testing::find_by_id;
 using testing::find_named;
+using testing::ScreenFrame;
 using testing::texts_of;
 
 std::vector<std::string> card_ids(const Widget& root)
@@ -124,8 +123,12 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
         {"handle", {"@bytecellar"}, {"Open creator: Byte Cellar"}},
         {"handle link", {prefix + "@hushnet"}, {"Open creator: Hushnet"}},
         {"channel link", {prefix + "channel/ch_timbre"}, {"Open creator: Timbre Notes"}},
-        {"unknown forms", {"@nobody", prefix + "@nobody", prefix + "channel/ch_gone", "https://elsewhere.invalid/@farlight"}, {}},
-        {"one tile per channel", {"ch_lullwave", "@lullwave", prefix + "channel/ch_lullwave"}, {"Open creator: Lullwave"}},
+        {"unknown forms",
+         {"@nobody", prefix + "@nobody", prefix + "channel/ch_gone", "https://elsewhere.invalid/@farlight"},
+         {}},
+        {"one tile per channel",
+         {"ch_lullwave", "@lullwave", prefix + "channel/ch_lullwave"},
+         {"Open creator: Lullwave"}},
     };
     for (const Case& c : cases) {
         AmbroModel model = sample_catalogue();
@@ -142,7 +145,8 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndEmptyUploadsSayNoSubscriptions)
 {
     AmbroModel model = sample_catalogue();
     model.subscriptions = {"ch_hushnet", model.channel_link_prefix + "@timbrenotes"};
-    std::erase_if(model.videos, [](const Video& v) { return v.channel_id == "ch_hushnet" || v.channel_id == "ch_timbre"; });
+    std::erase_if(model.videos,
+                  [](const Video& v) { return v.channel_id == "ch_hushnet" || v.channel_id == "ch_timbre"; });
     ScreenFrame frame;
     auto pending = new_pending_invocations();
     ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
@@ -172,7 +176,8 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndEmptyUploadsSayNoSubscriptions)
 // overflows the window's width and that no two cards overlap.
 TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
 {
-    using Builder = Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
+    using Builder =
+        Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
     const std::pair<std::string, Builder> pages[] = {
         {"home", &home_screen}, {"trending", &trending_screen}, {"subs", &subscriptions_screen}};
     for (const auto& theme : {std::pair{"dark", kesto_ui::Theme::dark()}, std::pair{"light", kesto_ui::Theme::light()},
@@ -183,7 +188,8 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
             auto pending = new_pending_invocations();
             ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
                                                       build(model, frame.context(), pending, std::nullopt))));
-            auto cards = find_all(frame.root(), [](const Widget& w) { return w.id() && w.id()->starts_with("video_card_"); });
+            auto cards =
+                find_all(frame.root(), [](const Widget& w) { return w.id() && w.id()->starts_with("video_card_"); });
             EXPECT_FALSE(cards.empty()) << name;
             for (std::size_t i = 0; i < cards.size(); ++i) {
                 EXPECT_LE(cards[i]->bounds().x1, 1280 - 14) << name << " leaves room for the scrollbar";
@@ -193,6 +199,59 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
             }
             EXPECT_EQ(testing::keep_picture(frame, fmt::format("{}_{}", name, theme.first)), "");
         }
+    }
+}
+
+} // namespace
+} // namespace ambro::screens
+
+namespace ambro::screens {
+namespace {
+
+// The loading, empty and large-text states, and a narrow window: every text stays inside the
+// window's width and the page's header stays on screen.
+TEST(FeedPages, StatesAndSizesStayInsideTheWindow)
+{
+    struct Case {
+        std::string name;
+        float text_scale;
+        std::uint32_t width;
+        double rail;
+        std::function<void(AmbroModel&)> prepare;
+        Scrollable (*build)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
+    };
+    const Case cases[] = {
+        {"home_loading", 1.0f, 1280, 86,
+         [](AmbroModel& m) {
+             m.videos.clear();
+             m.trending_loading = true;
+         },
+         &home_screen},
+        {"home_offline", 1.0f, 1280, 86,
+         [](AmbroModel& m) {
+             m.videos.clear();
+             m.status = {"offline \u2014 network unavailable", false};
+         },
+         &home_screen},
+        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.subscriptions.clear(); }, &subscriptions_screen},
+        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_screen},
+        {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_screen},
+    };
+    for (const Case& c : cases) {
+        kesto_ui::Theme theme = kesto_ui::Theme::dark();
+        theme.text_scale = c.text_scale;
+        ScreenFrame frame(theme, c.width, 800);
+        AmbroModel model = sample_catalogue();
+        c.prepare(model);
+        auto pending = new_pending_invocations();
+        testing::ShellOptions shell{c.rail, false, false};
+        ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
+                                                  c.build(model, frame.context(), pending, std::nullopt), shell)));
+        for (const Widget* text : find_named(frame.root(), "Text")) {
+            if (text->bounds().y0 >= 800) continue; // scrolled out of view
+            EXPECT_LE(text->bounds().x1, c.width + 0.5) << c.name << ": " << static_cast<const Text*>(text)->content();
+        }
+        EXPECT_EQ(testing::keep_picture(frame, c.name), "");
     }
 }
 

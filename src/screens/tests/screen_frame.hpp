@@ -32,8 +32,8 @@ std::string tree_text(const std::vector<TreeRow>& rows);
 
 // Depth-first, in child order.
 const kesto_ui::widget::Widget* find_by_id(const kesto_ui::widget::Widget& root, std::string_view id);
-std::vector<const kesto_ui::widget::Widget*> find_all(const kesto_ui::widget::Widget& root,
-                                                      const std::function<bool(const kesto_ui::widget::Widget&)>& match);
+std::vector<const kesto_ui::widget::Widget*>
+find_all(const kesto_ui::widget::Widget& root, const std::function<bool(const kesto_ui::widget::Widget&)>& match);
 std::vector<const kesto_ui::widget::Widget*> find_named(const kesto_ui::widget::Widget& root, std::string_view name);
 // The contents of every Text below `root`, in tree order.
 std::vector<std::string> texts_of(const kesto_ui::widget::Widget& root);
@@ -57,7 +57,11 @@ public:
     LayoutContext context() { return LayoutContext{frame_.theme(), frame_.text()}; }
 
     // Takes the root, syncs and lays it out at the frame's size; false when the layout failed.
-    template <class W> bool show(W root) { return show_boxed(std::make_unique<W>(std::move(root))); }
+    template <class W>
+    bool show(W root)
+    {
+        return show_boxed(std::make_unique<W>(std::move(root)));
+    }
     bool show_boxed(kesto_ui::widget::WidgetBox root);
 
     kesto_ui::widget::Widget& root() { return *root_; }

@@ -42,7 +42,8 @@ struct Frame {
         std::vector<layout::NodeId> children{node};
         auto parent = tree.new_node(column, children);
         ASSERT_TRUE(parent.has_value());
-        ASSERT_TRUE(tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
+        ASSERT_TRUE(
+            tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
         leaf.apply_layout(tree, node, 10, 20);
     }
 
@@ -177,6 +178,21 @@ TEST(LargeVideoMeta, MaxContentWrapsAt900AndStacksItsLines)
     large_video_meta::LargeVideoMeta wrapped(long_title, "Channel", "1K views");
     auto narrow = wrapped.measure(200.0f, layout::AvailableSpace::definite(200), text);
     EXPECT_GT(narrow.height, size.height) << "a long title wraps onto more lines";
+}
+
+TEST(LargeVideoMeta, DrawsAtTheSizesItMeasured)
+{
+    Frame frame;
+    frame.theme.text_scale = 1.5f;
+    large_video_meta::LargeVideoMeta meta("A title", "Channel", "1K views");
+    frame.lay_out(meta, 400, 600);
+    EXPECT_EQ(meta.scale(), 1.5f);
+    EXPECT_NEAR(meta.bounds().height(), meta.line_offsets()[2], 0.5);
+    kesto_ui::Scene scene = frame.draw(meta);
+    std::vector<double> sizes;
+    for (const auto& op : scene.ops())
+        if (const auto* text = std::get_if<kesto_ui::TextOp>(&op)) sizes.push_back(text->style.size);
+    EXPECT_EQ(sizes, (std::vector<double>{14.5 * 1.5, 12.5 * 1.5, 12.5 * 1.5}));
 }
 
 TEST(Switch, QueuesItsIntentAndNeverFlipsItself)

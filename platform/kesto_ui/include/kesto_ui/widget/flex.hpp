@@ -139,7 +139,7 @@ public:
 private:
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
     void handle_control_event(EventContext& event);
-    template <class DrawChild> void draw_common(Scene& scene, DrawChild&& draw_child);
+    template <class DrawChild> void draw_common(Scene& scene, const Theme& theme, DrawChild&& draw_child);
 
     std::vector<WidgetBox> children_;
     std::optional<std::any> intent_;

@@ -1,0 +1,132 @@
+// Scrolling the Home page's grid of 200 video cards at 1280 × 800: one wheel step moves the cards
+// without solving the layout again, then the visible part is recorded and painted. For scale, a
+// frame that re-solves the whole page's layout.
+#include "screens/screens.hpp"
+
+#include "pending_invocations.hpp"
+#include "sample.hpp"
+
+#include <kesto_ui/image.hpp>
+#include <kesto_ui/raster.hpp>
+#include <kesto_ui/scene.hpp>
+#include <kesto_ui/text_render.hpp>
+#include <kesto_ui/theme.hpp>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <array>
+
+namespace {
+
+using namespace kesto_ui;
+
+constexpr std::size_t card_count = 200;
+constexpr float width = 1280;
+constexpr float height = 800;
+
+// The sample catalogue's videos repeated under new ids up to `card_count`.
+ambro::AmbroModel home_model()
+{
+    ambro::AmbroModel model = ambro::sample_catalogue();
+    std::vector<ambro::Video> base = model.videos;
+    model.videos.clear();
+    for (std::size_t i = 0; i < card_count; ++i) {
+        ambro::Video video = base[i % base.size()];
+        video.id = fmt::format("{}_{}", video.id, i);
+        video.seed = video.id;
+        model.videos.push_back(std::move(video));
+    }
+    return model;
+}
+
+// The Home page laid out once in a window-sized frame, as the launcher holds it between frames.
+struct HomePage {
+    Theme theme = Theme::dark();
+    text_render::TextRenderer text;
+    layout::Tree tree;
+    widget::NodeRegistry registry;
+    ambro::AmbroModel model = home_model();
+    ambro::SharedPendingInvocations pending = ambro::new_pending_invocations();
+    widget::scrollable::Scrollable page;
+    layout::NodeId node{};
+    layout::NodeId frame{};
+
+    HomePage() : page(ambro::screens::home_screen(model, {theme, text}, pending, std::nullopt))
+    {
+        node = page.build_layout(tree, {theme, text}, registry);
+        layout::Style frame_style;
+        frame_style.width = layout::Dimension::points(width);
+        frame_style.height = layout::Dimension::points(height);
+        std::array<layout::NodeId, 1> children{node};
+        frame = tree.new_node(frame_style, children).value();
+        solve(false);
+    }
+
+    void solve(bool force)
+    {
+        if (force) tree.invalidate_all();
+        (void)tree.compute(frame, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)});
+        page.apply_layout(tree, node, 0, 0);
+    }
+
+    void record(Scene& scene)
+    {
+        scene.clear();
+        widget::DrawContext context;
+        page.draw_with_presence(scene, Affine{}, text, theme, context,
+                                widget::PresenceContext{Rect{0, 0, width, height}});
+        page.mark_drawn();
+    }
+};
+
+// One wheel notch per frame down the page and back again at the end.
+void scroll_frames(benchmark::State& state, bool paint)
+{
+    HomePage home;
+    auto image = make_image(std::uint32_t(width), std::uint32_t(height)).value();
+    Scene scene;
+    double step = 48;
+    for (auto _ : state) {
+        if (!home.page.scroll_by(step, &home.tree, home.node)) {
+            step = -step;
+            home.page.scroll_by(step, &home.tree, home.node);
+        }
+        home.record(scene);
+        if (paint) {
+            auto painted =
+                raster::rasterize_into(image, scene, home.text, 1.0, home.theme.background, Rect{0, 0, width, height});
+            benchmark::DoNotOptimize(painted);
+        }
+        benchmark::DoNotOptimize(scene.ops().size());
+    }
+    state.counters["cards"] = double(card_count);
+    state.counters["content_px"] = home.page.content_height();
+    state.counters["placements"] = double(home.page.scroll_placements());
+    state.counters["layout_dirty"] = home.tree.is_dirty(home.frame).value_or(true) ? 1 : 0;
+    state.counters["draw_ops"] = double(scene.ops().size());
+}
+
+void BM_HomeScrollStep(benchmark::State& state) { scroll_frames(state, false); }
+
+void BM_HomeScrollStepPainted(benchmark::State& state) { scroll_frames(state, true); }
+
+// What each frame would cost if scrolling solved the page's layout again.
+void BM_HomeFullResolve(benchmark::State& state)
+{
+    HomePage home;
+    Scene scene;
+    for (auto _ : state) {
+        home.solve(true);
+        home.record(scene);
+        benchmark::DoNotOptimize(scene.ops().size());
+    }
+}
+
+BENCHMARK(BM_HomeScrollStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeScrollStepPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFullResolve)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
