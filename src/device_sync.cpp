@@ -64,9 +64,8 @@ void wipe_text(std::string& text)
 std::string take_pairing_invite(DeviceSyncState& state)
 {
     if (!state.invite) return {};
-    std::string typed = state.invite->take();
-    std::string invite(base::unicode::trim(typed));
-    wipe_text(typed);
+    std::string invite(base::unicode::trim(*state.invite));
+    wipe_text(*state.invite);
     return invite;
 }
 

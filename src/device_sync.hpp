@@ -8,7 +8,6 @@
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_runtime/channel.hpp"
-#include "kesto_ui/widget/text_input.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -99,16 +98,15 @@ using SyncEvent = std::variant<sync_event::Status, sync_event::Pulled>;
 
 inline constexpr std::size_t sync_command_capacity = 8;
 
-// The text shared with the settings screen's sensitive invite input; wiped when it is taken and
-// when the last holder lets go.
-using InviteBuffer = std::shared_ptr<kesto_ui::widget::text_input::ExternalBuffer>;
+// A text cell shared with the settings screen's invite input; wiped when it is taken.
+using InviteBuffer = std::shared_ptr<std::string>;
 
 struct DeviceSyncState {
     // Absent when no worker runs: every command then answers false.
     std::optional<kesto_runtime::Sender<SyncCommand>> commands;
     std::optional<kesto_runtime::Receiver<SyncEvent>> events;
     SyncStatus status;
-    InviteBuffer invite = std::make_shared<kesto_ui::widget::text_input::ExternalBuffer>();
+    InviteBuffer invite = std::make_shared<std::string>();
 };
 
 struct DrainedSyncEvents {

@@ -36,9 +36,9 @@ TEST(DeviceSync, PlaceholderAnswersFalseToEveryCommand)
 TEST(DeviceSync, TakingTheInviteTrimsAndWipesTheBuffer)
 {
     DeviceSyncState state = placeholder_sync_state();
-    state.invite->edit() = "  \tsecret-invite\n";
+    *state.invite = "  \tsecret-invite\n";
     EXPECT_EQ(take_pairing_invite(state), "secret-invite");
-    EXPECT_TRUE(state.invite->text().empty());
+    EXPECT_TRUE(state.invite->empty());
     EXPECT_EQ(take_pairing_invite(state), "");
 }
 
