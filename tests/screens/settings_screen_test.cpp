@@ -182,7 +182,7 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         SCOPED_TRACE(c.name);
         SyncStatus status{c.kind, "status line", c.devices, c.own_key};
         auto pending = new_pending_invocations();
-        auto invite = std::make_shared<kesto_ui::widget::text_input::ExternalBuffer>();
+        auto invite = std::make_shared<std::string>();
         probe::Frame frame;
         kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
         Flex card = device_sync_card(ctx, pending, status, invite, now);
@@ -226,7 +226,7 @@ TEST(SettingsScreen, TheTypedInviteStaysInTheBufferAndOutOfTheTree)
 {
     DeviceSyncState sync = visual_sync_state();
     const std::string secret = "grayjay://sync/c2VjcmV0LXBhaXJpbmctaW52aXRl";
-    sync.invite->edit() = secret;
+    *sync.invite = secret;
     AmbroModel model = sample_catalogue();
     Built first = build_settings(model, sync);
     Built second = build_settings(model, sync); // a rebuild keeps the typed text
@@ -245,9 +245,9 @@ TEST(SettingsScreen, TheTypedInviteStaysInTheBufferAndOutOfTheTree)
             }
         }
     }
-    EXPECT_EQ(sync.invite->text(), secret);
+    EXPECT_EQ(*sync.invite, secret);
     EXPECT_EQ(take_pairing_invite(sync), secret);
-    EXPECT_TRUE(sync.invite->text().empty());
+    EXPECT_TRUE(sync.invite->empty());
 }
 
 TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)

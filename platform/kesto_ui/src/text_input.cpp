@@ -112,6 +112,22 @@ TextInput TextInput::with_external_buffer(std::shared_ptr<ExternalBuffer> buffer
     return input;
 }
 
+TextInput TextInput::with_external_text(std::shared_ptr<std::string> text)
+{
+    TextInput input;
+    input.external_text_ = text ? std::move(text) : std::make_shared<std::string>();
+    if (input.external_text_->capacity() < sensitive_reserve) {
+        std::string roomy;
+        roomy.reserve(sensitive_reserve);
+        roomy = *input.external_text_;
+        wipe_string(*input.external_text_);
+        *input.external_text_ = std::move(roomy);
+    }
+    input.kind_ = InputKind::Sensitive;
+    input.caret_ = input.anchor_ = input.buffer().size();
+    return input;
+}
+
 TextInput::~TextInput()
 {
     wipe_string(preedit_);
@@ -149,12 +165,14 @@ TextInput TextInput::with_label(std::string label) &&
 
 std::string& TextInput::buffer()
 {
-    return external_ ? external_->edit() : local_;
+    if (external_) return external_->edit();
+    return external_text_ ? *external_text_ : local_;
 }
 
 const std::string& TextInput::buffer() const
 {
-    return external_ ? external_->text() : local_;
+    if (external_) return external_->text();
+    return external_text_ ? *external_text_ : local_;
 }
 
 std::string TextInput::text() const
