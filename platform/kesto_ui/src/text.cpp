@@ -58,6 +58,10 @@ layout::NodeId Text::build_layout(layout::Tree& tree, const LayoutContext& conte
 {
     layout::Style style;
     style.shrink = 1;
+    // Never wider than a definite parent, and free to shrink in a crowded row: an overlong word
+    // then breaks instead of overflowing.
+    style.max_width = layout::Dimension::percent(1.0f);
+    style.min_width = layout::Dimension::points(0);
     auto* renderer = &context.text;
     auto node = tree.new_leaf_with_measure(
         style, [renderer, content = content_, text_style = style_](layout::KnownDimensions known,

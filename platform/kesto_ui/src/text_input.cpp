@@ -112,6 +112,22 @@ TextInput TextInput::with_external_buffer(std::shared_ptr<ExternalBuffer> buffer
     return input;
 }
 
+TextInput TextInput::with_external_text(std::shared_ptr<std::string> text)
+{
+    TextInput input;
+    input.external_text_ = text ? std::move(text) : std::make_shared<std::string>();
+    if (input.external_text_->capacity() < sensitive_reserve) {
+        std::string roomy;
+        roomy.reserve(sensitive_reserve);
+        roomy = *input.external_text_;
+        wipe_string(*input.external_text_);
+        *input.external_text_ = std::move(roomy);
+    }
+    input.kind_ = InputKind::Sensitive;
+    input.caret_ = input.anchor_ = input.buffer().size();
+    return input;
+}
+
 TextInput::~TextInput()
 {
     wipe_string(preedit_);
@@ -141,14 +157,22 @@ TextInput TextInput::with_placeholder(std::string placeholder) &&
     return std::move(*this);
 }
 
+TextInput TextInput::with_label(std::string label) &&
+{
+    label_ = std::move(label);
+    return std::move(*this);
+}
+
 std::string& TextInput::buffer()
 {
-    return external_ ? external_->edit() : local_;
+    if (external_) return external_->edit();
+    return external_text_ ? *external_text_ : local_;
 }
 
 const std::string& TextInput::buffer() const
 {
-    return external_ ? external_->text() : local_;
+    if (external_) return external_->text();
+    return external_text_ ? *external_text_ : local_;
 }
 
 std::string TextInput::text() const
@@ -459,8 +483,9 @@ std::optional<Rect> TextInput::ime_cursor_rect() const
 
 std::optional<a11y::AccessNode> TextInput::accessibility() const
 {
-    auto node = a11y::AccessNode::with_optional_name(
-        a11y::Role::TextInput, placeholder_.empty() ? std::nullopt : std::optional(placeholder_), bounds_);
+    std::optional<std::string> name = label_;
+    if (!name && !placeholder_.empty()) name = placeholder_;
+    auto node = a11y::AccessNode::with_optional_name(a11y::Role::TextInput, std::move(name), bounds_);
     node.focusable = true;
     node.focused = focused_;
     node.value = shown_text();

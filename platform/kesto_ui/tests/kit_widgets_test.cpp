@@ -231,5 +231,35 @@ TEST_F(TextInputTest, SensitiveTextStaysOutOfUndoClipboardAndAccessibility)
     EXPECT_EQ(buffer->text(), "");
 }
 
+TEST_F(TextInputTest, AnExternalTextIsEditedInPlaceAndKeptOutOfAccessibility)
+{
+    auto owned = std::make_shared<std::string>();
+    const std::string* before = owned.get();
+    auto input = text_input::TextInput::with_external_text(owned);
+    EXPECT_TRUE(input.sensitive());
+    EXPECT_GE(owned->capacity(), 4096u) << "room for typing without reallocating";
+    focus(input);
+    type(input, "secret");
+    EXPECT_EQ(*owned, "secret");
+    EXPECT_EQ(owned.get(), before);
+    EXPECT_EQ(input.undo_depth(), 0u);
+    auto node = input.accessibility();
+    ASSERT_TRUE(node && node->value);
+    EXPECT_EQ(node->value->find("secret"), std::string::npos);
+    auto rebuilt = text_input::TextInput::with_external_text(owned);
+    EXPECT_EQ(rebuilt.text(), "secret") << "the text outlives the widget";
+}
+
+TEST_F(TextInputTest, TheLabelNamesTheInputOverThePlaceholder)
+{
+    auto plain = text_input::TextInput::local().with_placeholder("grayjay:// pairing invite");
+    EXPECT_EQ(plain.accessibility()->name, std::optional<std::string>("grayjay:// pairing invite"));
+    auto labelled = text_input::TextInput::local()
+                        .with_placeholder("grayjay:// pairing invite")
+                        .with_label("Grayjay pairing invite");
+    EXPECT_EQ(labelled.accessibility()->name, std::optional<std::string>("Grayjay pairing invite"));
+    EXPECT_EQ(text_input::TextInput::local().accessibility()->name, std::nullopt);
+}
+
 } // namespace
 } // namespace kesto_ui::widget

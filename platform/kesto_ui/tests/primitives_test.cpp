@@ -124,6 +124,24 @@ TEST(TextWidget, BreakingWordsKeepsALongWordInsideItsBox)
                 frame.text.measure_style("e", breaking, 0.0).height, 0.5);
 }
 
+TEST(TextWidget, AWordWiderThanItsParentBreaksInsideIt)
+{
+    std::string word(300, 'W');
+    Flex narrow = Flex::column().with_child(text_label(word, 14)).with_child(text_label("short words here", 14));
+    narrow.width = flex::Length::points(120);
+    LaidOut frame;
+    frame.lay_out(narrow, 400, 400);
+    Rect box = narrow.children()[0]->bounds();
+    EXPECT_LE(box.width(), 120);
+    double one_line = frame.text.measure_style("W", TextStyle{.size = 14}).height;
+    EXPECT_GT(box.height(), 10 * one_line);
+    EXPECT_NEAR(narrow.children()[1]->bounds().height(), one_line, 0.5) << "short words keep one line";
+    // Min-content stays the longest word.
+    text::Text label = text_label(word + " x", 14);
+    EXPECT_GE(label.measure(std::nullopt, layout::AvailableSpace::min_content(), frame.text).width,
+              frame.text.measure(word, 14).width - 0.5);
+}
+
 TEST(IconWidget, DrawsItsGlyphCentredAndNothingForUnknownCodes)
 {
     LaidOut frame;

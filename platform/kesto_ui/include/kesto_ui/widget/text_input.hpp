@@ -44,6 +44,9 @@ public:
     static TextInput local(std::string text = {});
     static TextInput from_state(state::SharedState<std::string> cell);
     static TextInput with_external_buffer(std::shared_ptr<ExternalBuffer> buffer);
+    // A sensitive input that edits a text its owner keeps (and wipes when it takes it); room is
+    // reserved up front so typing does not leave copies behind in freed memory.
+    static TextInput with_external_text(std::shared_ptr<std::string> text);
     ~TextInput() override;
     TextInput(TextInput&&) noexcept = default;
     TextInput& operator=(TextInput&&) noexcept = default;
@@ -51,6 +54,8 @@ public:
     TextInput with_id(std::string id) &&;
     TextInput with_kind(InputKind kind) &&;
     TextInput with_placeholder(std::string placeholder) &&;
+    // The accessible name; without one the placeholder names the input.
+    TextInput with_label(std::string label) &&;
 
     std::string text() const;
     std::size_t caret() const { return caret_; }
@@ -113,8 +118,10 @@ private:
     state::SharedState<std::string> cell_;
     std::uint64_t seen_version_ = 0;
     std::shared_ptr<ExternalBuffer> external_;
+    std::shared_ptr<std::string> external_text_;
     std::optional<std::string> id_;
     std::string placeholder_;
+    std::optional<std::string> label_;
     InputKind kind_ = InputKind::Plain;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;

@@ -1,0 +1,49 @@
+// The history page: the owner-local watch history as rows, newest first, with "Clear history".
+#include "screens/builders.hpp"
+#include "screens/page_flow.hpp"
+#include "screens/screens.hpp"
+
+
+namespace ambro::screens {
+
+
+Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                          const Images& images)
+{
+    const auto& theme = ctx.theme;
+    Flex list = Flex::column();
+    list.width = Length::fill();
+    list.gap = theme.pill_gap;
+    // The empty and failure blocks centre across the list like the rows span it.
+    list.align_items = FlexAlign::Stretch;
+    auto watched = model.history_videos();
+    for (const Video* video : watched) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
+    if (watched.empty())
+        list = std::move(list).with_child(section_header(ctx, "Nothing watched yet", "Videos you watch show up here."));
+    // The rows the model still has stay above the failure.
+    if (model.history_error)
+        list = std::move(list).with_child(section_header(ctx, "History recovery needed", *model.history_error));
+
+    Flex heading = Flex::row();
+    heading.grow = 1;
+    heading.min_width = 0;
+    heading = std::move(heading).with_child(
+        notice_panel(ctx, 60, "Watch history", "Private to this profile — syncs across your devices"));
+    Flex header = Flex::row();
+    header.width = Length::fill();
+    header.gap = 12;
+    header.align_items = FlexAlign::Center;
+    header = std::move(header).with_child(std::move(heading));
+    // The chip follows the stored ids, the rows only the videos the model knows.
+    if (!model.history.empty())
+        header = std::move(header).with_child(chip(ctx, pending, "Clear history", 78, intent::ClearHistory{}, false));
+
+    Flex page = Flex::column().with_padding(theme.page_padding);
+    page.width = Length::fill();
+    page.max_width = 820;
+    page.gap = 18;
+    page = std::move(page).with_child(std::move(header)).with_child(std::move(list));
+    return gapped_scroll_page(std::move(page));
+}
+
+} // namespace ambro::screens
