@@ -31,7 +31,7 @@ std::string channel_listing(bool with_banner)
                  {"id":"u3333333333","title":"Upload three"},{"id":"u4444444444","title":"Upload four"}]})";
 }
 
-// The search, details and channel replies; rules added before these win.
+// The search, details and channel replies; rules added later win.
 void script(fake_ytdlp::FakeYtDlp& fake, bool with_banner = true)
 {
     fake.reply_when("ytsearch", search_listing());
@@ -103,8 +103,8 @@ TEST(YtdlpProbe, EndingsOfTheProbe)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProbeFakes own;
-        c.script(own.ytdlp);
         script(own.ytdlp);
+        c.script(own.ytdlp);
         auto run = own.run({"--probe-ytdlp=bunny"});
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.rfind(c.err_tail), std::string::npos) << run.err;

@@ -27,8 +27,8 @@ void FakeYtDlp::reply_from(const fs::path& fixture) { reply(test_support::read_f
 void FakeYtDlp::reply_when(std::string_view needle, std::string_view stdout_text, std::string_view stderr_text,
                            int exit_code)
 {
-    // Zero-padded so that the script's glob tries the rules in the order they were added.
-    std::string name = fmt::format("when.{:04}", rules_++);
+    // Counting down, zero-padded: the script's glob tries the newest rule first.
+    std::string name = fmt::format("when.{:04}", 9999 - rules_++);
     write_reply(name, stdout_text, stderr_text, exit_code);
     test_support::write_file(dir_ / (name + ".needle"), needle);
 }

@@ -20,8 +20,8 @@ public:
     // What every call but --version prints and exits with.
     void reply(std::string_view stdout_text, std::string_view stderr_text = {}, int exit_code = 0);
     void reply_from(const std::filesystem::path& fixture);
-    // What a call prints and exits with when one of its arguments contains `needle`; rules are
-    // tried in the order they were added, before the plain reply.
+    // What a call prints and exits with when one of its arguments contains `needle`; the newest
+    // matching rule wins, and any rule wins over the plain reply.
     void reply_when(std::string_view needle, std::string_view stdout_text, std::string_view stderr_text = {},
                     int exit_code = 0);
     // What --version prints and exits with.
