@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <sstream>
 
 namespace ambro::probes {
@@ -46,6 +48,23 @@ TEST(LiveProbe, ReportsSearchAndTheFirstResultsPages)
                        "probe: trending …\n"
                        "  3 videos; first: \"Morning news\"\n");
     EXPECT_EQ(run.err, "probe: constructing the live skelda backend…\n");
+}
+
+TEST(LiveProbe, ListsTheFirstFifteenResults)
+{
+    ProbeFakes fakes;
+    std::string items;
+    for (int i = 1; i <= 17; ++i) {
+        items += (i > 1 ? "," : "") + video_item(fmt::format("vid{:08}", i), fmt::format("T{}", i), "UCx", "X", "", "1 view");
+    }
+    fakes.serve_search(search_page(items));
+    auto run = fakes.run({"--probe", "many"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("probe: 17 REAL results from YouTube:\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  15. [vid00000015] T15  — X (1 views)\n\nprobe: video_details [vid00000001] …\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("[vid00000016]"), std::string::npos) << run.out;
 }
 
 TEST(LiveProbe, FailedStepsGoToStandardErrorAndTheProbeGoesOn)
