@@ -15,6 +15,19 @@ std::optional<DeveloperMode> select(Args args)
     return select_mode(args);
 }
 
+struct Case {
+    Args args;
+    std::optional<DeveloperMode> expected;
+};
+
+void expect_modes(std::span<const Case> cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(select(c.args), c.expected);
+    }
+}
+
 const std::string video_id(default_video_id);
 const std::string movie(default_movie_query);
 const std::string topic(default_search_query);
@@ -27,10 +40,6 @@ TEST(DeveloperFlags, DefaultsAreFixedTexts)
 
 TEST(DeveloperFlags, ValueFlagsTakeTheNextArgumentOrTheTextAfterEquals)
 {
-    struct Case {
-        Args args;
-        std::optional<DeveloperMode> expected;
-    };
     const Case cases[] = {
         {{"--probe-engine", "abcdefghijk"}, mode::ProbeEngine{"abcdefghijk"}},
         {{"--probe-engine=abcdefghijk"}, mode::ProbeEngine{"abcdefghijk"}},
@@ -57,18 +66,11 @@ TEST(DeveloperFlags, ValueFlagsTakeTheNextArgumentOrTheTextAfterEquals)
         {{}, std::nullopt},
         {{"--route", "home", "--narrow"}, std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        EXPECT_EQ(select(c.args), c.expected);
-    }
+    expect_modes(cases);
 }
 
 TEST(DeveloperFlags, TheFirstModeInTheFixedOrderRuns)
 {
-    struct Case {
-        Args args;
-        std::optional<DeveloperMode> expected;
-    };
     const Case cases[] = {
         {{"--probe", "--probe-trending"}, mode::ProbeTrending{}},
         {{"--probe-trending=x", "--probe"}, mode::ProbeLive{topic}},
@@ -82,18 +84,11 @@ TEST(DeveloperFlags, TheFirstModeInTheFixedOrderRuns)
         {{"--probe", "--probe-avatars"}, mode::ProbeAvatars{movie}},
         {{"--bench-scroll", "--probe"}, mode::ProbeLive{topic}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        EXPECT_EQ(select(c.args), c.expected);
-    }
+    expect_modes(cases);
 }
 
 TEST(DeveloperFlags, StillImagesTakeAFolderAndAQuery)
 {
-    struct Case {
-        Args args;
-        std::optional<DeveloperMode> expected;
-    };
     const Case cases[] = {
         {{"--live-shots", "out", "cats"}, mode::LiveShots{"out", "cats"}},
         {{"--live-shots", "out"}, mode::LiveShots{"out", topic}},
@@ -104,37 +99,27 @@ TEST(DeveloperFlags, StillImagesTakeAFolderAndAQuery)
         {{"--live-shots", "--narrow", "cats"}, mode::LiveShots{"--narrow", "cats"}},
         {{"--live-shotsx", "out"}, std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        EXPECT_EQ(select(c.args), c.expected);
-    }
+    expect_modes(cases);
 }
 
 TEST(DeveloperFlags, ScrollBenchmarkCountsFramesAndReadsModifiersAnywhere)
 {
-    struct Case {
-        Args args;
-        mode::BenchScroll expected;
-    };
     const Case cases[] = {
-        {{"--bench-scroll", "30"}, {30, false, false}},
-        {{"--bench-scroll=45"}, {45, false, false}},
-        {{"--bench-scroll"}, {90, false, false}},
-        {{"--bench-scroll="}, {90, false, false}},
-        {{"--bench-scroll=abc"}, {90, false, false}},
-        {{"--bench-scroll", "12x"}, {90, false, false}},
-        {{"--bench-scroll", "-5"}, {90, false, false}},
-        {{"--bench-scroll", "18446744073709551616"}, {90, false, false}},
-        {{"--bench-scroll", "18446744073709551615"}, {18446744073709551615ull, false, false}},
-        {{"--bench-scroll", "--watch"}, {90, true, false}},
-        {{"--loaded", "--bench-scroll", "5", "--watch"}, {5, true, true}},
-        {{"--bench-scroll", "5", "--loaded"}, {5, false, true}},
-        {{"--bench-scroll", "5", "--watched"}, {5, false, false}},
+        {{"--bench-scroll", "30"}, mode::BenchScroll{30, false, false}},
+        {{"--bench-scroll=45"}, mode::BenchScroll{45, false, false}},
+        {{"--bench-scroll"}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll="}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll=abc"}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll", "12x"}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll", "-5"}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll", "18446744073709551616"}, mode::BenchScroll{90, false, false}},
+        {{"--bench-scroll", "18446744073709551615"}, mode::BenchScroll{18446744073709551615ull, false, false}},
+        {{"--bench-scroll", "--watch"}, mode::BenchScroll{90, true, false}},
+        {{"--loaded", "--bench-scroll", "5", "--watch"}, mode::BenchScroll{5, true, true}},
+        {{"--bench-scroll", "5", "--loaded"}, mode::BenchScroll{5, false, true}},
+        {{"--bench-scroll", "5", "--watched"}, mode::BenchScroll{5, false, false}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        EXPECT_EQ(select(c.args), std::optional<DeveloperMode>(c.expected));
-    }
+    expect_modes(cases);
 }
 
 TEST(DeveloperFlags, FlagValueTellsAbsentFromEmpty)
