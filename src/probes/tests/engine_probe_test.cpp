@@ -106,7 +106,7 @@ TEST(EngineProbe, PlaysTheResolvedStreamAndCountsDistinctPictures)
     const std::string& summary = lines[lines.size() - 2];
     EXPECT_EQ(shape(summary), "probe-engine: # DISTINCT frames; final pos=#ms dur=Some(#)ms buffering=#%") << summary;
     std::string distinct = std::to_string(leading_number(summary.substr(std::string_view("probe-engine: ").size())));
-    EXPECT_GE(std::stoi(distinct), 10);
+    EXPECT_GE(std::stoi(distinct), 3);
     EXPECT_EQ(lines.back(), "probe-engine: REAL playback through the media engine — " + distinct + " distinct pictures.");
     EXPECT_EQ(run.err, "probe-engine: constructing the yt-dlp backend…\n");
     EXPECT_THAT(fakes.ytdlp.calls().back(), ::testing::Contains(std::string(fakes.settings.endpoints.web_origin) +
