@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 namespace ambro::probes {
 namespace {
 
@@ -36,6 +38,33 @@ const std::string empty_trending_page =
     R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{)"
     R"("endpoint":{"browseEndpoint":{"browseId":"FEtrending"}},"title":"Now","selected":true,)"
     R"("content":{"richGridRenderer":{"contents":[]}}}}]}}})";
+
+std::string trending_page(int videos)
+{
+    std::string items;
+    for (int i = 1; i <= videos; ++i) {
+        items += fmt::format(R"({}{{"richItemRenderer":{{"content":{{"videoRenderer":{{"videoId":"trend{:06}","title":{{"runs":[{{"text":"T{}"}}]}},)"
+                             R"("thumbnail":{{"thumbnails":[]}},)"
+                             R"("lengthText":{{"simpleText":"1:00"}},"viewCountText":{{"simpleText":"5 views"}}}}}},"trackingParams":"CAIQ"}}}})",
+                             i > 1 ? "," : "", i, i);
+    }
+    return R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{)"
+           R"("endpoint":{"browseEndpoint":{"browseId":"FEtrending"}},"title":"Now","selected":true,)"
+           R"("content":{"richGridRenderer":{"trackingParams":"CAEQ","contents":[)" + items + "]}}}}]}}}";
+}
+
+TEST(TrendingProbe, ListsTheFirstFifteen)
+{
+    ProbeFakes fakes;
+    fakes.serve_browse("FEtrending", trending_page(17));
+    auto run = fakes.run({"--probe-trending"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("probe-trending: calling the dedicated trending endpoint (FEtrending)…\n"
+                                    "  REAL trending returned 17 videos:\n"
+                                    "   1. [trend000001] T1 — Unknown\n"))
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with("  15. [trend000015] T15 — Unknown\n")) << run.out;
+}
 
 // News has two videos, music none, gaming fails, the rest one each.
 Reply popular(const RecordedRequest& r)

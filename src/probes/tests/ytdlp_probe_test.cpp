@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 namespace ambro::probes {
 namespace {
 
@@ -79,6 +81,26 @@ TEST(YtdlpProbe, DefaultQueryAndMissingBannerWarning)
     EXPECT_EQ(run.err, "probe-ytdlp: constructing the yt-dlp backend…\n"
                        "probe-ytdlp: WARNING — channel avatar/banner url missing.\n");
     EXPECT_EQ(fakes.ytdlp.calls().at(1).back(), "ytsearch30:big buck bunny");
+}
+
+TEST(YtdlpProbe, ListsTheFirstTenResults)
+{
+    ProbeFakes fakes;
+    script(fakes.ytdlp);
+    std::string entries;
+    for (int i = 1; i <= 12; ++i) {
+        entries += fmt::format(R"({}{{"id":"v{:010}","title":"T{}","channel":"C","channel_id":"UCblender00000000000000"}})",
+                               i > 1 ? "," : "", i, i);
+    }
+    fakes.ytdlp.reply_when("ytsearch", R"({"entries":[)" + entries + "]}");
+    auto run = fakes.run({"--probe-ytdlp", "many"});
+    EXPECT_EQ(run.status, 0);
+    const std::string img = fakes.settings.endpoints.image_origin;
+    EXPECT_NE(run.out.find("  12 REAL results from YouTube:\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  10. [v0000000010] T10 — C (0 views)\n        thumb=" + img +
+                           "/vi/v0000000010/hqdefault.jpg\n\nprobe-ytdlp: video_details [v0000000001] …\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(YtdlpProbe, EndingsOfTheProbe)
