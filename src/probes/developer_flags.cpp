@@ -7,6 +7,12 @@
 namespace ambro::probes {
 namespace {
 
+constexpr std::string_view live_shots_flag = "--live-shots";
+constexpr std::string_view bench_scroll_flag = "--bench-scroll";
+
+// The text after "flag=" of an argument that find_flag matched in that form.
+std::string after_equals(const std::string& arg, std::string_view flag) { return arg.substr(flag.size() + 1); }
+
 bool has_switch(std::span<const std::string> args, std::string_view flag)
 {
     return std::ranges::find(args, flag) != args.end();
@@ -35,16 +41,16 @@ std::uint64_t frame_count(std::string_view text)
 
 std::optional<mode::LiveShots> live_shots(std::span<const std::string> args)
 {
-    auto flag = find_flag(args, "--live-shots");
+    auto flag = find_flag(args, live_shots_flag);
     if (flag == args.end()) return std::nullopt;
     std::string folder;
     auto folder_arg = flag;
-    if (*flag == "--live-shots") {
+    if (*flag == live_shots_flag) {
         folder_arg = std::next(flag);
         if (folder_arg == args.end()) return std::nullopt;
         folder = *folder_arg;
     } else {
-        folder = flag->substr(sizeof("--live-shots"));
+        folder = after_equals(*flag, live_shots_flag);
     }
     auto query_arg = std::next(folder_arg);
     bool has_query = query_arg != args.end() && !query_arg->starts_with("--");
@@ -57,7 +63,7 @@ std::optional<std::string> flag_value(std::span<const std::string> args, std::st
 {
     auto found = find_flag(args, flag);
     if (found == args.end()) return std::nullopt;
-    if (found->size() > flag.size()) return found->substr(flag.size() + 1);
+    if (found->size() > flag.size()) return after_equals(*found, flag);
     auto next = std::next(found);
     if (next == args.end() || next->starts_with("--")) return std::string();
     return *next;
@@ -80,11 +86,11 @@ std::optional<DeveloperMode> select_mode(std::span<const std::string> args)
     if (auto query = flag_value(args, "--probe")) {
         return mode::ProbeLive{or_default(std::move(*query), default_search_query)};
     }
-    auto bench = find_flag(args, "--bench-scroll");
+    auto bench = find_flag(args, bench_scroll_flag);
     if (bench == args.end()) return std::nullopt;
     std::string count_text;
-    if (bench->size() > std::string_view("--bench-scroll").size()) {
-        count_text = bench->substr(sizeof("--bench-scroll"));
+    if (bench->size() > bench_scroll_flag.size()) {
+        count_text = after_equals(*bench, bench_scroll_flag);
     } else if (std::next(bench) != args.end()) {
         count_text = *std::next(bench);
     }
