@@ -10,13 +10,16 @@ namespace kesto_player::test_clips {
 
 std::expected<std::filesystem::path, std::string> make_clip(const std::filesystem::path& folder, const ClipSpec& spec)
 {
-    auto path = folder / fmt::format("clip420-{}x{}-{}fps-{}s{}.mp4", spec.width, spec.height, spec.fps, spec.seconds,
-                                     spec.audio ? "" : "-mute");
+    auto path = folder / fmt::format("clip420-{}x{}-{}fps-{}s{}{}.mp4", spec.width, spec.height, spec.fps, spec.seconds,
+                                     spec.audio ? "" : "-mute", spec.video ? "" : "-novideo");
     if (std::filesystem::exists(path)) return path;
-    std::string pipeline = fmt::format(
-        "videotestsrc num-buffers={} pattern=ball ! video/x-raw,format=I420,width={},height={},framerate={}/1 ! "
-        "x264enc speed-preset=veryfast key-int-max={} ! queue ! mp4mux faststart=true name=mux ! filesink location={}",
-        spec.fps * spec.seconds, spec.width, spec.height, spec.fps, spec.fps, path.string());
+    std::string pipeline = fmt::format("mp4mux faststart=true name=mux ! filesink location={}", path.string());
+    if (spec.video) {
+        pipeline += fmt::format(
+            " videotestsrc num-buffers={} pattern=ball ! video/x-raw,format=I420,width={},height={},framerate={}/1 ! "
+            "x264enc speed-preset=veryfast key-int-max={} ! queue ! mux.",
+            spec.fps * spec.seconds, spec.width, spec.height, spec.fps, spec.fps);
+    }
     if (spec.audio) {
         pipeline += fmt::format(" audiotestsrc num-buffers={} ! audio/x-raw,rate=44100 ! avenc_aac ! queue ! mux.",
                                 spec.seconds * 44100 / 1024 + 1);

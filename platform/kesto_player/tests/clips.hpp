@@ -12,6 +12,8 @@ struct ClipSpec {
     int fps = 20;
     int seconds = 3;
     bool audio = true;
+    // Without pictures: a stream that plays and ends but never gives a frame.
+    bool video = true;
 };
 
 // Writes an mp4 (index at the front, so it streams) made by gst-launch from test sources: H.264

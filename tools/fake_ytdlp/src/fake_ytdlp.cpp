@@ -2,6 +2,8 @@
 
 #include <test_support/files.hpp>
 
+#include <fmt/format.h>
+
 namespace fake_ytdlp {
 
 namespace fs = std::filesystem;
@@ -21,6 +23,15 @@ void FakeYtDlp::reply(std::string_view stdout_text, std::string_view stderr_text
 }
 
 void FakeYtDlp::reply_from(const fs::path& fixture) { reply(test_support::read_file(fixture)); }
+
+void FakeYtDlp::reply_when(std::string_view needle, std::string_view stdout_text, std::string_view stderr_text,
+                           int exit_code)
+{
+    // Counting down, zero-padded: the script's glob tries the newest rule first.
+    std::string name = fmt::format("when.{:04}", 9999 - rules_++);
+    write_reply(name, stdout_text, stderr_text, exit_code);
+    test_support::write_file(dir_ / (name + ".needle"), needle);
+}
 
 void FakeYtDlp::version(std::string_view stdout_text, int exit_code) { write_reply("version", stdout_text, {}, exit_code); }
 

@@ -20,6 +20,10 @@ public:
     // What every call but --version prints and exits with.
     void reply(std::string_view stdout_text, std::string_view stderr_text = {}, int exit_code = 0);
     void reply_from(const std::filesystem::path& fixture);
+    // What a call prints and exits with when one of its arguments contains `needle`; the newest
+    // matching rule wins, and any rule wins over the plain reply.
+    void reply_when(std::string_view needle, std::string_view stdout_text, std::string_view stderr_text = {},
+                    int exit_code = 0);
     // What --version prints and exits with.
     void version(std::string_view stdout_text, int exit_code = 0);
 
@@ -31,6 +35,7 @@ private:
                      int exit_code) const;
 
     test_support::TempDir dir_;
+    int rules_ = 0;
 };
 
 } // namespace fake_ytdlp

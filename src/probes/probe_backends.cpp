@@ -1,0 +1,34 @@
+#include "probes/probe_backends.hpp"
+
+namespace ambro::probes {
+
+std::expected<backend::ytdlp::YtDlpBackend, std::string> build_ytdlp(const ProbeSettings& settings)
+{
+    backend::ytdlp::YtDlpSettings ytdlp;
+    ytdlp.program = settings.ytdlp_program;
+    ytdlp.endpoints = settings.endpoints;
+    auto built = backend::ytdlp::ytdlp_version(std::move(ytdlp));
+    if (!built) return std::unexpected("yt-dlp backend: " + built.error().text());
+    return std::move(*built);
+}
+
+std::expected<std::unique_ptr<backend::live::LiveBackend>, api::BackendError> build_live(const ProbeSettings& settings)
+{
+    return backend::live::build_metadata_only_backend(settings.endpoints);
+}
+
+std::expected<kesto_net::http::Client, std::string> probe_http_client(const ProbeSettings& settings)
+{
+    auto client = kesto_net::http::blocking_client().user_agent(settings.user_agent).timeout(settings.http_timeout).build();
+    if (!client) return std::unexpected(client.error().text());
+    return std::move(*client);
+}
+
+kesto_ui::image_store::ImageStore networked_image_store(const ProbeSettings& settings)
+{
+    auto client = probe_http_client(settings);
+    if (!client) return kesto_ui::image_store::ImageStore::create([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(*client));
+}
+
+} // namespace ambro::probes

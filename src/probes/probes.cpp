@@ -1,0 +1,51 @@
+#include "probes/probes.hpp"
+
+#include "probes/avatars_probe.hpp"
+#include "probes/developer_flags.hpp"
+#include "probes/engine_probe.hpp"
+#include "probes/live_probe.hpp"
+#include "probes/trending_probe.hpp"
+#include "probes/ytdlp_probe.hpp"
+
+#include <base/overload.hpp>
+#include <base/quote.hpp>
+
+#include <iostream>
+
+namespace ambro::probes {
+
+std::optional<int> run(std::span<const std::string> args) { return run(args, ProbeSettings{}, std::cout, std::cerr); }
+
+std::optional<int> run(std::span<const std::string> args, const ProbeSettings& settings, std::ostream& out,
+                       std::ostream& err)
+{
+    auto selected = select_mode(args);
+    if (!selected) return std::nullopt;
+    Streams io{out, err};
+    auto result = std::visit(
+        base::Overload{
+            [&](const mode::ProbeTrending&) -> std::optional<ProbeResult> { return trending_probe(settings, io); },
+            [&](const mode::ProbeEngine& m) -> std::optional<ProbeResult> {
+                return engine_probe(m.video_id, settings, io);
+            },
+            [&](const mode::ProbeYtdlp& m) -> std::optional<ProbeResult> { return ytdlp_probe(m.query, settings, io); },
+            [&](const mode::ProbeAvatars& m) -> std::optional<ProbeResult> {
+                return avatars_probe(m.query, settings, io);
+            },
+            [&](const mode::ProbeLive& m) -> std::optional<ProbeResult> { return live_probe(m.query, settings, io); },
+            [](const mode::LiveShots&) -> std::optional<ProbeResult> { return std::nullopt; },
+            [](const mode::BenchScroll&) -> std::optional<ProbeResult> { return std::nullopt; },
+        },
+        *selected);
+    if (!result) return std::nullopt;
+    out.flush();
+    if (!*result) {
+        err << "Error: " << base::quoted(result->error()) << '\n';
+        err.flush();
+        return 1;
+    }
+    err.flush();
+    return **result;
+}
+
+} // namespace ambro::probes
