@@ -53,7 +53,12 @@ kesto_ui::widget::WidgetBox make_app()
 
 std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> make_app_from_args(const LaunchArgs& args)
 {
-    AmbroApp app = build_app_state(default_setup());
+    return std::make_unique<AmbroApp>(app_from_args(args, default_setup()));
+}
+
+AmbroApp app_from_args(const LaunchArgs& args, AppSetup setup)
+{
+    AmbroApp app = build_app_state(std::move(setup));
     double width = args.size ? double(args.size->width) : 1280.0;
     double height = args.size ? double(args.size->height) : 800.0;
     app = std::move(app).with_viewport_size(width, height);
@@ -72,7 +77,7 @@ std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> make_a
     } else if (auto route = args.value("--route")) {
         app = std::move(app).with_launch_route(parse_route(*route));
     }
-    return std::make_unique<AmbroApp>(std::move(app));
+    return app;
 }
 
 void register_app_actions(kesto_ui::launch::App& app) { register_action_contracts(app.actions()); }
