@@ -393,6 +393,7 @@ void AmbroApp::apply_layout(const layout::Tree& tree, layout::NodeId node, doubl
     }
     observed_compact_ = compact;
     if (built_compact_ != compact) structure_dirty_ = true;
+    if (setup_.after_layout) setup_.after_layout(*this);
 }
 
 void AmbroApp::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,

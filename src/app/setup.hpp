@@ -21,6 +21,8 @@ namespace ambro::app {
 inline constexpr std::string_view default_demo_clip_url = "https://demo.kesto.invalid/clip.mp4";
 inline constexpr std::string_view sync_display_name = "Kesto Ambro";
 
+class AmbroApp;
+
 struct AppSetup {
     ServiceEndpoints endpoints;
     // The yt-dlp program the fetch worker runs (a name is looked up on PATH).
@@ -33,6 +35,8 @@ struct AppSetup {
     // Spawns the fetch worker; called at most once, by the first request.
     std::function<api::FetchLink(const AppSetup&)> spawn_fetch;
     std::function<std::uint64_t()> clock;
+    // Called after every layout pass with the placed tree; end-to-end runs report from here.
+    std::function<void(const AmbroApp&)> after_layout;
 };
 
 // The real services against the endpoints the environment names (see service_endpoints_from_env).
