@@ -6,6 +6,8 @@
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
+#include "../scripted_ytdlp.hpp"
+
 #include <loopback/server.hpp>
 
 #include <gtest/gtest.h>
@@ -36,8 +38,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view first_id = "e2eVideo001";
-constexpr std::string_view second_id = "e2eVideo002";
+using ambro::app::testing::scripted_first_id;
+using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
 
 bool on_ci()
@@ -165,39 +167,6 @@ std::optional<Report> wait_for(const std::filesystem::path& path, const std::fun
     return std::nullopt;
 }
 
-std::string entry_json(std::string_view id, const std::string& thumbnail)
-{
-    return fmt::format(R"({{"id":"{0}","title":"Video {0}","channel":"E2E Channel","channel_id":"UCe2eChannel000000000000",)"
-                       R"("duration":5,"view_count":1000,"thumbnails":[{{"url":"{1}","width":320,"height":180}}]}})",
-                       id, thumbnail);
-}
-
-// yt-dlp as the backend calls it: the reply is picked by what the arguments ask for.
-void write_fake_ytdlp(const std::filesystem::path& dir, const std::string& origin)
-{
-    std::string thumbnail = origin + "/thumb.png";
-    std::string listing = fmt::format(R"({{"entries":[{},{}]}})", entry_json(first_id, thumbnail),
-                                      entry_json(second_id, thumbnail));
-    test_support::write_file(dir / "listing.json", listing);
-    test_support::write_file(dir / "stream.tsv", fmt::format("\"{}/clip.mp4\"\t320\t180\t30\t\"360p\"\t\"320x180\"\t"
-                                                             "\"mp4\"\t\"avc1\"\t\"none\"\n",
-                                                             origin));
-    std::string script = R"(#!/bin/sh
-dir=$(dirname "$0")
-for last; do :; done
-case "$*" in
-  --version) echo 2025.01.01 ;;
-  *ytsearch*|*/feed/trending*) cat "$dir/listing.json" ;;
-  *" -f "*) cat "$dir/stream.tsv" ;;
-  *--print*) id=${last##*v=}
-    printf '"%s"\t"Video %s"\t"E2E Channel"\t"UCe2eChannel000000000000"\t"@e2e"\t1000\t10\t5\t"20240101"\t"A test video"\tfalse\n' "$id" "$id" ;;
-  *) exit 1 ;;
-esac
-)";
-    test_support::write_file(dir / "yt-dlp", script);
-    ::chmod((dir / "yt-dlp").c_str(), 0755);
-}
-
 class Session {
 public:
     explicit Session(const std::filesystem::path& report)
@@ -237,28 +206,18 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     test_support::TempDir dir;
 
     // A five-second clip, made here so no media file is checked in.
-    auto clip_path = dir / "clip.mp4";
-    auto made = kesto_spawn::run(*gst, {"-q", "videotestsrc", "num-buffers=150", "!",
-                                        "video/x-raw,width=320,height=180,framerate=30/1", "!", "x264enc", "!",
-                                        "mp4mux", "!", "filesink", "location=" + clip_path.string()},
-                                 {1 << 20, 60000ms});
-    ASSERT_TRUE(made && made->status.success() && std::filesystem::exists(clip_path)) << "the clip was not made";
+    std::string clip_bytes = ambro::app::testing::make_test_clip(dir.path());
+    ASSERT_FALSE(clip_bytes.empty()) << "the clip was not made";
 
     loopback::Server server;
     ASSERT_TRUE(server.ok()) << server.error();
-    constexpr unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49,
-                                     0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02,
-                                     0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44,
-                                     0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01,
-                                     0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44,
-                                     0xAE, 0x42, 0x60, 0x82};
-    loopback::Reply image = loopback::Reply::text(200, std::string(reinterpret_cast<const char*>(png), sizeof png));
+    loopback::Reply image = loopback::Reply::text(200, ambro::app::testing::tiny_png());
     image.headers.push_back({"Content-Type", "image/png"});
     server.route("/thumb.png", image);
-    loopback::Reply clip = loopback::Reply::text(200, test_support::read_file(clip_path));
+    loopback::Reply clip = loopback::Reply::text(200, std::move(clip_bytes));
     clip.headers.push_back({"Content-Type", "video/mp4"});
     server.route("/clip.mp4", clip);
-    write_fake_ytdlp(dir.path(), server.origin());
+    auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir.path(), server.origin());
 
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -278,7 +237,7 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    ::setenv("KESTO_AMBRO_YTDLP", (dir / "yt-dlp").c_str(), 1);
+    ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
     ::setenv("KESTO_AMBRO_INVIDIOUS", server.origin().c_str(), 1);
     for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
                              "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
@@ -286,7 +245,7 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
                              "KESTO_AMBRO_DISLIKE_ORIGIN"})
         ::setenv(name, server.origin().c_str(), 1);
 
-    std::string first(first_id), second(second_id);
+    std::string first(scripted_first_id), second(scripted_second_id);
     {
         Session session(report);
         ASSERT_TRUE(session.started());
