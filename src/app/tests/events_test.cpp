@@ -249,3 +249,30 @@ TEST(AppOperations, HistoryOperations)
 
 } // namespace
 } // namespace ambro::app
+
+namespace ambro::app {
+namespace {
+
+TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
+{
+    testing::Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.carry_out(app, intent::PairDevice{});
+    EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    EXPECT_EQ(app.take_control_invocation(), std::nullopt);
+
+    *app.device_sync().invite = "  grayjay://invite  ";
+    harness.carry_out(app, intent::PairDevice{});
+    auto invocation = app.take_control_invocation();
+    ASSERT_TRUE(invocation.has_value());
+    EXPECT_EQ(invocation->action, "pair");
+    EXPECT_TRUE(app.device_sync().invite->empty()) << "the invite is wiped once taken";
+
+    harness.carry_out(app, intent::ApproveDevice{"nobody"});
+    EXPECT_EQ(app.model().notices.front(), "Device approval is unavailable");
+    harness.carry_out(app, intent::RevokeDevice{"nobody"});
+    EXPECT_EQ(app.model().notices.front(), "Device revocation is unavailable");
+}
+
+} // namespace
+} // namespace ambro::app
