@@ -21,7 +21,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace ambro::app {
@@ -39,48 +38,6 @@ const kesto_runtime::log::Logger& logger()
 }
 
 constexpr std::array<std::string_view, 4> resolution_choices{"1080p", "720p", "480p", "auto"};
-
-std::optional<std::uint64_t> decimal(std::string_view text)
-{
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-std::optional<HistoryEntryRecord> resolved_record(const automerge::Document& document, const automerge::ObjId& map,
-                                                  const std::string& key)
-{
-    auto values = document.get_all(map, key);
-    if (!values) return std::nullopt;
-    std::optional<HistoryEntryRecord> best;
-    for (const auto& value : *values) {
-        auto text = text_value(value);
-        auto record = text ? history_entry_from_json(*text) : std::unexpected(std::string());
-        if (!record) continue;
-        if (!best || std::tie(best->watched_at_ms, best->mutation_id) <
-                         std::tie(record->watched_at_ms, record->mutation_id))
-            best = std::move(*record);
-    }
-    return best;
-}
-
-std::uint64_t latest_clear_in(const automerge::Document& document, const automerge::ObjId& owner)
-{
-    auto clears = child_map(document, owner, "clears");
-    if (!clears) return 0;
-    auto keys = document.keys(*clears);
-    if (!keys) return 0;
-    std::uint64_t latest = 0;
-    for (const auto& key : *keys) {
-        auto values = document.get_all(*clears, key);
-        if (!values) continue;
-        for (const auto& value : *values)
-            if (auto text = text_value(value))
-                if (auto number = decimal(*text)) latest = std::max(latest, *number);
-    }
-    return latest;
-}
 
 } // namespace
 
@@ -198,16 +155,10 @@ void AmbroApp::migrate_legacy_history(const automerge::Document& document)
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
     auto owner = shared ? child_map(document, *shared, model_.history_owner) : std::nullopt;
     if (!owner) return;
-    std::uint64_t latest_clear = latest_clear_in(document, *owner);
-    if (auto entries = child_map(document, *owner, "entries")) {
-        auto keys = document.keys(*entries);
-        for (const auto& key : keys ? *keys : std::vector<std::string>{}) {
-            auto record = resolved_record(document, *entries, key);
-            if (!record || record->watched_at_ms <= latest_clear) continue;
-            owner_history::SetEntry entry{key, record->watched_at_ms, record->present,
-                                          fmt::format("legacy:{}", record->mutation_id)};
-            if (!apply_history_change(entry)) return;
-        }
+    for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
+        owner_history::SetEntry entry{video_id, record.watched_at_ms, record.present,
+                                      fmt::format("legacy:{}", record.mutation_id)};
+        if (!apply_history_change(entry)) return;
     }
     logger().warn("migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
     if (apply_history_change(owner_history::LegacyMigrationComplete{})) structure_dirty_ = true;

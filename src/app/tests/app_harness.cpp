@@ -76,6 +76,16 @@ std::vector<SyncCommand> Harness::take_sync_commands()
     return taken;
 }
 
+void point_services_at(ServiceEndpoints& endpoints, const std::string& origin)
+{
+    for (std::string* field : {&endpoints.web_origin, &endpoints.music_origin, &endpoints.mobile_origin,
+                               &endpoints.innertube_api_origin, &endpoints.image_origin, &endpoints.short_link_origin,
+                               &endpoints.sponsorblock_origin, &endpoints.dearrow_thumbnail_origin,
+                               &endpoints.return_dislike_origin})
+        *field = origin;
+    endpoints.invidious_instances = {origin};
+}
+
 Video sample_video(std::string id, std::string channel_id, std::uint32_t duration)
 {
     Video video;

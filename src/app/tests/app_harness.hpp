@@ -52,6 +52,9 @@ public:
     std::uint64_t frame = 0;
 };
 
+// Every service origin, Invidious included, at `origin`.
+void point_services_at(ServiceEndpoints& endpoints, const std::string& origin);
+
 Video sample_video(std::string id, std::string channel_id = "chan", std::uint32_t duration = 600);
 
 } // namespace ambro::app::testing

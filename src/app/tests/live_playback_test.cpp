@@ -38,12 +38,7 @@ TEST(AppLivePlayback, OpenedVideoResolvesAndPlays)
     server.route("/thumb.png", loopback::Reply::text(200, testing::tiny_png()));
 
     AppSetup setup = harness.setup();
-    for (std::string* origin : {&setup.endpoints.web_origin, &setup.endpoints.music_origin,
-                                &setup.endpoints.mobile_origin, &setup.endpoints.innertube_api_origin,
-                                &setup.endpoints.image_origin, &setup.endpoints.sponsorblock_origin,
-                                &setup.endpoints.dearrow_thumbnail_origin, &setup.endpoints.return_dislike_origin})
-        *origin = server.origin();
-    setup.endpoints.invidious_instances = {server.origin()};
+    testing::point_services_at(setup.endpoints, server.origin());
     setup.ytdlp_program = testing::write_scripted_ytdlp(harness.dir.path(), server.origin()).string();
     setup.make_engine = [] {
         kesto_player::engine::EngineSettings settings;

@@ -32,12 +32,7 @@ TEST(AppOfflineStart, WorkerEventsWakeTheLoopAndShowTheOfflineStatus)
 
     testing::Harness harness;
     AppSetup setup = harness.setup();
-    for (std::string* origin : {&setup.endpoints.web_origin, &setup.endpoints.music_origin,
-                                &setup.endpoints.mobile_origin, &setup.endpoints.innertube_api_origin,
-                                &setup.endpoints.image_origin, &setup.endpoints.sponsorblock_origin,
-                                &setup.endpoints.dearrow_thumbnail_origin, &setup.endpoints.return_dislike_origin})
-        *origin = refusing.origin();
-    setup.endpoints.invidious_instances = {refusing.origin()};
+    testing::point_services_at(setup.endpoints, refusing.origin());
     setup.ytdlp_program = "/bin/false";
     setup.spawn_fetch = [](const AppSetup& own) {
         return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
