@@ -24,8 +24,10 @@
 #include <kesto_ui/widget/scrollable.hpp>
 #include <kesto_ui/widget/widget.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +70,8 @@ public:
     AmbroApp with_image_store(kesto_ui::image_store::ImageStore store) &&;
     AmbroApp with_demo_clip_paused(std::string video_id) &&;
     AmbroApp with_narrow() &&;
+    // Blocks up to 40 s while the stream starts and reaches 30 s; for the still-image mode only.
+    AmbroApp with_playing_video(std::string video_id, kesto_player::engine::MediaSource source) &&;
 
     // Layout metrics.
     double compact_threshold() const;
@@ -187,6 +191,7 @@ private:
     bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
     std::uint64_t now() const { return setup_.clock(); }
     void player_sync_once();
+    bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
 
     AppSetup setup_;
     OwnerHistoryStore history_;

@@ -5,6 +5,7 @@
 #include <kesto_ui/widget/video_player.hpp>
 
 #include <cmath>
+#include <thread>
 
 namespace ambro::app {
 
@@ -121,6 +122,37 @@ AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
     player_->seek(30'000);
     player_sync_once();
     player_->pause();
+    player_video_ = std::move(video_id);
+    return std::move(*this);
+}
+
+bool AmbroApp::wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        player_sync_once();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return false;
+}
+
+AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) &&
+{
+    model_.route = route::Watch{video_id};
+    back_stack_ = BackStack(model_.route);
+    player_->open(source);
+    player_->play();
+    player_->reveal_controls();
+    const auto initial = VideoPlayer().status();
+    (void)wait_for_player(std::chrono::seconds(25), [&] { return player_->status() != initial; });
+    if (player_->duration_ms() > 40'000) {
+        player_->seek(32'000);
+        (void)wait_for_player(std::chrono::seconds(15), [&] {
+            const auto* engine = player_->engine();
+            return engine && engine->position_ms() >= 30'000;
+        });
+    }
     player_video_ = std::move(video_id);
     return std::move(*this);
 }

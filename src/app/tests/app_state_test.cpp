@@ -2,6 +2,8 @@
 
 #include <test_support/files.hpp>
 
+#include <kesto_ui/widget/video_player.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,6 +85,11 @@ TEST(AppState, BuilderSteps)
     AmbroApp paused = harness.app().with_demo_clip_paused("clip");
     EXPECT_EQ(paused.player_video(), "clip");
     EXPECT_FALSE(paused.player()->is_playing());
+
+    AmbroApp playing = harness.app().with_playing_video(
+        "clip", kesto_player::engine::MediaSource::url(std::string(default_demo_clip_url)));
+    EXPECT_EQ(playing.player_video(), "clip");
+    EXPECT_GE(playing.player()->engine()->position_ms(), 30'000);
 
     AmbroModel model = empty_model();
     model.search_query = "typed";
