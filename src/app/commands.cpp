@@ -94,11 +94,14 @@ bool AmbroApp::sponsor_skip()
     const Video* video = model_.video_by_id(watch->video_id);
     if (!video) return false;
     double position = model_.playback_position;
+    // Back before the skipped segment (or another video): entering it again skips again.
+    if (skipped_segment_ && (skipped_segment_->first != video->id || position < skipped_segment_->second))
+        skipped_segment_.reset();
     for (const Segment& segment : video->sponsor) {
         if (!sponsor_category_skips(model_.settings, segment.category)) continue;
         if (!(segment.start <= position && position < segment.end)) continue;
         auto key = std::pair{video->id, segment.start};
-        // The seek has not landed yet: the playhead still reads inside the segment we left.
+        // The seek has not landed yet, or a late position report reads inside the segment we left.
         if (skipped_segment_ == key) return false;
         skipped_segment_ = key;
         model_.playback_position = segment.end;
@@ -108,8 +111,6 @@ bool AmbroApp::sponsor_skip()
                                        kesto_ui::format::timecode(whole_seconds(segment.end))));
         return true;
     }
-    // Outside every skipped segment: entering one again skips again.
-    skipped_segment_.reset();
     return false;
 }
 

@@ -35,10 +35,11 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
     std::vector<Step> steps{
         {9.9, false}, {10.0, true},
         // The seek has not landed: the playhead still reads inside the segment.
-        {12.0, false}, {15.0, false},
-        {20.0, false}, {25.0, false},
-        // Entering again skips again.
-        {11.0, true},
+        {12.0, false}, {20.0, false},
+        // A late report from before the seek landed.
+        {15.0, false}, {25.0, false},
+        // Back before the segment, then into it again: skipped again.
+        {5.0, false}, {11.0, true},
     };
     std::size_t notices = 0;
     for (const auto& step : steps) {
