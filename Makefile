@@ -1,10 +1,16 @@
-# Front door: `make test` installs what is missing, builds and runs every test.
+# Front door: `make run` opens Ambro; `make test` installs what is missing, builds and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test unit-test fuzz-test bench clean
+.PHONY: deps run test unit-test fuzz-test bench clean
 
 deps:
 	bash scripts/install-deps.sh
+
+# The optimised build, without sanitizers: what a user runs.
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target ambro
+	./build/release/src/app/ambro
 
 # The unit tests go first: a broken test reports before minutes of fuzzing.
 test: deps

@@ -210,7 +210,12 @@ bool legacy_migration_done(const automerge::Document& document)
 std::uint64_t latest_history_clear(const automerge::Document& document)
 {
     auto root = history_root(document);
-    auto clears = root ? child_map(document, *root, "clears") : std::nullopt;
+    return root ? latest_clear_in(document, *root) : 0;
+}
+
+std::uint64_t latest_clear_in(const automerge::Document& document, const automerge::ObjId& owner)
+{
+    auto clears = child_map(document, owner, "clears");
     if (!clears) return 0;
     auto keys = document.keys(*clears);
     if (!keys) return 0;
@@ -229,13 +234,21 @@ std::uint64_t latest_history_clear(const automerge::Document& document)
 std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows(const automerge::Document& document,
                                                                      bool include_removed)
 {
-    std::vector<std::pair<std::string, HistoryEntryRecord>> rows;
     auto root = history_root(document);
-    auto entries = root ? child_map(document, *root, "entries") : std::nullopt;
+    if (!root) return {};
+    return history_rows_in(document, *root, include_removed);
+}
+
+std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows_in(const automerge::Document& document,
+                                                                        const automerge::ObjId& owner,
+                                                                        bool include_removed)
+{
+    std::vector<std::pair<std::string, HistoryEntryRecord>> rows;
+    auto entries = child_map(document, owner, "entries");
     if (!entries) return rows;
     auto keys = document.keys(*entries);
     if (!keys) return rows;
-    const std::uint64_t latest_clear = latest_history_clear(document);
+    const std::uint64_t latest_clear = latest_clear_in(document, owner);
     for (auto& key : *keys) {
         auto record = resolve_entry(document, *entries, key);
         if (!record || record->watched_at_ms <= latest_clear) continue;

@@ -57,5 +57,11 @@ std::uint64_t latest_history_clear(const automerge::Document& document);
 // Entries newer than the latest clear, in key order; removals only when asked for.
 std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows(const automerge::Document& document,
                                                                      bool include_removed);
+// The same readers over any map laid out like the history root ("clears", "entries"), such as
+// the legacy per-owner map of the shared library document.
+std::uint64_t latest_clear_in(const automerge::Document& document, const automerge::ObjId& owner);
+std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows_in(const automerge::Document& document,
+                                                                        const automerge::ObjId& owner,
+                                                                        bool include_removed);
 
 } // namespace ambro

@@ -1,0 +1,259 @@
+#pragma once
+
+// The application object: the root widget the launcher drives, owning the library model, the
+// stores, the player, device sync and the fetch link. UI thread only.
+
+#include "app/back_stack.hpp"
+#include "app/setup.hpp"
+
+#include "action.hpp"
+#include "api/fetch_messages.hpp"
+#include "api/fetch_worker.hpp"
+#include "device_sync.hpp"
+#include "history_store.hpp"
+#include "intent.hpp"
+#include "model.hpp"
+#include "owner_history_action.hpp"
+#include "pending_invocations.hpp"
+#include "widgets/player_host.hpp"
+
+#include <kesto_actions/action_host.hpp>
+#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/local_state.hpp>
+#include <kesto_ui/widget/action_emitter.hpp>
+#include <kesto_ui/widget/scrollable.hpp>
+#include <kesto_ui/widget/widget.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace ambro::app {
+
+using TextCell = kesto_ui::state::SharedState<std::string>;
+using ScrollOffsets = std::shared_ptr<std::map<std::string, kesto_ui::widget::scrollable::SharedOffset, std::less<>>>;
+
+inline constexpr std::string_view history_open_failed_text =
+    "Watch history couldn't be opened. The existing local file was preserved; new history will not save. "
+    "Restore or replace it in Ambro's local data folder, then restart.";
+inline constexpr std::string_view history_save_failed_text =
+    "Watch history could not be saved locally. Your shared library was not changed; retry after checking local "
+    "storage.";
+
+enum class NavState : std::uint8_t { Hidden = 0, Shown = 1, Automatic = 2 };
+
+class AmbroApp;
+AmbroApp build_app_state(AppSetup setup = {});
+AmbroApp with_live_services(AmbroApp app);
+
+class AmbroApp final : public kesto_ui::widget::Widget, public kesto_ui::widget::PlayerWindowHooks {
+public:
+    AmbroApp(AmbroApp&&) noexcept = default;
+    AmbroApp& operator=(AmbroApp&&) noexcept = default;
+
+    // Builder steps: applied once, right after construction.
+    AmbroApp with_viewport_size(double width, double height) &&;
+    AmbroApp with_launch_route(ViewRoute route) &&;
+    AmbroApp with_offline_empty_state() &&;
+    AmbroApp with_loading_state() &&;
+    AmbroApp with_device_sync_preview() &&;
+    AmbroApp with_palette_query(std::string query) &&;
+    AmbroApp with_demo_playback() &&;
+    AmbroApp with_model(AmbroModel model) &&;
+    AmbroApp with_image_store(kesto_ui::image_store::ImageStore store) &&;
+    AmbroApp with_demo_clip_paused(std::string video_id) &&;
+    AmbroApp with_narrow() &&;
+    // Blocks up to 40 s while the stream starts and reaches 30 s; for the still-image mode only.
+    AmbroApp with_playing_video(std::string video_id, kesto_player::engine::MediaSource source) &&;
+
+    // Layout metrics.
+    double compact_threshold() const;
+    bool is_compact() const;
+    bool nav_visible() const;
+    void collapse_nav_if_compact();
+    double rail_width() const;
+    double content_width() const;
+    std::optional<double> current_video_duration() const;
+    bool images_pending() const;
+
+    // Navigation and playback.
+    void push_route(ViewRoute route);
+    void navigate_to(const std::string& video_id);
+    void sync_watch_stream();
+    bool sponsor_skip();
+    // The stream's end moves on whatever the model's duration says.
+    bool autoplay_next(bool stream_ended = false);
+    void current_video_bindings();
+    bool apply_history_change(const OwnerHistoryAction& action);
+
+    // Fetch link.
+    void send_fetch_request(api::FetchRequest request);
+    void request_channel_details(const std::string& channel_id);
+    bool apply_worker_results();
+
+    // The intents queued by views, carried out in order.
+    void carry_out(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
+
+    // Read access for tests, probes and the still-image mode.
+    const AmbroModel& model() const { return model_; }
+    AmbroModel& model_mut() { return model_; }
+    const BackStack& back_stack() const { return back_stack_; }
+    const DeviceSyncState& device_sync() const { return device_sync_; }
+    DeviceSyncState& device_sync_mut() { return device_sync_; }
+    const widgets::player_host::SharedPlayer& player() const { return player_; }
+    const SharedPendingInvocations& pending_invocations() const { return pending_; }
+    const TextCell& search_text() const { return search_text_; }
+    const TextCell& palette_text() const { return palette_query_; }
+    const OwnerHistoryStore& history_store() const { return history_; }
+    const std::optional<api::FetchLink>& fetch_link() const { return fetch_link_; }
+    const std::optional<std::string>& player_video() const { return player_video_; }
+    const std::optional<std::string>& stream_requested_for() const { return stream_requested_for_; }
+    NavState nav_state() const { return nav_state_; }
+    void set_nav_state(NavState state) { nav_state_ = state; }
+    bool live_services() const { return live_services_; }
+    bool narrow() const { return narrow_; }
+    float text_scale() const { return text_scale_; }
+    void set_text_scale(float scale) { text_scale_ = scale; }
+    bool structure_dirty() const { return structure_dirty_; }
+    const std::optional<kesto_ui::image_store::ImageStore>& images() const { return images_; }
+    kesto_ui::widget::scrollable::SharedOffset scroll_offset(const std::string& key);
+    const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return play_pause_emitter_; }
+    const kesto_ui::widget::ActionEmitter& share_emitter() const { return share_emitter_; }
+    const std::set<std::string, std::less<>>& channel_details_requested() const { return channel_details_requested_; }
+
+    // PlayerWindowHooks.
+    std::optional<bool> requested_window_state() const override;
+    kesto_ui::widget::ContentSize content_size() const override;
+    void set_window_state(bool fullscreen) override;
+
+    // Widget.
+    std::string_view type_name() const override { return "ambro::app::AmbroApp"; }
+    std::string_view name() const override { return "AmbroApp"; }
+    const kesto_ui::widget::PlayerWindowHooks* window_hooks() const override { return this; }
+    kesto_ui::widget::PlayerWindowHooks* window_hooks_mut() override { return this; }
+    void sync(kesto_ui::widget::FrameContext& frame) override;
+    layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
+                                kesto_ui::widget::NodeRegistry& registry) override;
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
+    void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
+              const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
+    void draw_with_presence(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
+                            kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme& theme,
+                            kesto_ui::widget::DrawContext& context,
+                            const kesto_ui::widget::PresenceContext& presence) override;
+    void handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node) override;
+    std::span<const kesto_ui::widget::WidgetBox> children() const override;
+    std::span<kesto_ui::widget::WidgetBox> children_mut() override;
+    kesto_ui::Rect bounds() const override { return bounds_; }
+    std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
+    std::optional<kesto_ui::widget::ControlInvocation> take_control_invocation() override;
+    std::vector<kesto_ui::widget::ControlBindingMetadata> control_action_bindings() const override;
+    void refresh_control_action_availability(const kesto_ui::widget::AvailableActions& available) override;
+    std::vector<std::string> operation_contracts() const override;
+    kesto_ui::widget::OperationResult perform_operation(kesto_ui::widget::OperationKind kind,
+                                                        const kesto_ui::widget::OperationInvocation& invocation) override;
+    std::optional<kesto_ui::widget::PendingDispatch> take_pending_dispatch() override { return std::nullopt; }
+    std::vector<kesto_actions::Resource> action_resources() const override;
+    std::vector<kesto_ui::widget::SearchProviderHandle> search_providers() const override;
+    bool needs_idle_sync() const override;
+    bool needs_animation_frame() const override;
+    bool take_structure_dirty() override;
+    bool needs_redraw() const override;
+    void mark_drawn() override;
+    bool is_layout_dirty() const override;
+
+private:
+    friend AmbroApp build_app_state(AppSetup setup);
+    friend AmbroApp with_live_services(AmbroApp app);
+    explicit AmbroApp(AppSetup setup);
+
+    void import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot);
+    bool import_history(const SyncSnapshot& snapshot);
+    void migrate_legacy_history(const automerge::Document& document);
+    void refresh_history();
+    void sync_player_controls(automerge::Document* document);
+    void sync_playback_state();
+    void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
+    bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
+    void clear_history_entries(bool with_notice);
+    void open_channel(const std::string& channel_id);
+    void open_playlist(const std::string& playlist_id);
+    void toggle_navigation();
+    void apply_stream(const api::fetch_event::Stream& stream);
+    bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
+    std::uint64_t now() const { return setup_.clock(); }
+    void player_sync_once();
+    bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
+
+    AppSetup setup_;
+    OwnerHistoryStore history_;
+    bool history_open_failed_ = false;
+    kesto_actions::ActionHost history_host_;
+    kesto_actions::ActionHost library_host_;
+    AmbroModel model_;
+    BackStack back_stack_;
+    DeviceSyncState device_sync_;
+    std::optional<api::FetchLink> fetch_link_;
+    std::optional<kesto_ui::image_store::ImageStore> images_;
+    widgets::player_host::SharedPlayer player_;
+    SharedPendingInvocations pending_;
+    TextCell search_text_;
+    TextCell palette_query_;
+    std::deque<kesto_ui::widget::ControlInvocation> control_invocations_;
+    kesto_ui::widget::ActionEmitter play_pause_emitter_;
+    kesto_ui::widget::ActionEmitter share_emitter_;
+    bool emitters_present_ = false;
+    std::optional<std::string> bindings_video_;
+    std::optional<std::string> stream_requested_for_;
+    std::optional<std::string> player_video_;
+    std::set<std::string, std::less<>> channel_details_requested_;
+    ScrollOffsets scroll_offsets_;
+    kesto_ui::widget::WidgetBox view_;
+    kesto_ui::Rect bounds_{};
+    double compact_width_ = 760.0;
+    float text_scale_ = 1.0f;
+    kesto_ui::Point pointer_{};
+    kesto_ui::Point back_swipe_press_{};
+    bool back_swipe_tracking_ = false;
+    double back_swipe_edge_ = 24.0;
+    double back_swipe_distance_ = 80.0;
+    bool back_swipe_fired_ = false;
+    std::optional<double> shown_segment_end_;
+    // The segment whose start the last auto-skip sought from: one seek per entry into a segment.
+    std::optional<std::pair<std::string, double>> skipped_segment_;
+    bool snapshot_sent_ = false;
+    bool structure_dirty_ = false;
+    bool narrow_ = false;
+    bool live_services_ = false;
+    bool trending_requested_ = false;
+    bool media_controls_enabled_ = false;
+    bool autoplayed_ = false;
+    NavState nav_state_ = NavState::Automatic;
+    std::uint8_t observed_compact_ = 2;
+    std::uint8_t built_compact_ = 2;
+};
+
+// Cells shared with the views.
+TextCell new_published_text(std::string text);
+std::optional<std::uint64_t> publish_text(const TextCell& cell, std::string text);
+
+// Non-empty, at most 256 bytes, no control characters, spaces or link punctuation.
+bool is_valid_video_id(std::string_view id);
+
+// Milliseconds since the Unix epoch; 0 before it, the largest value on overflow.
+std::uint64_t now_ms();
+
+// The title the window announces for the route.
+std::string route_title(const AmbroModel& model, const ViewRoute& route);
+// The key a route's scroll position is kept under.
+std::string scroll_key(const ViewRoute& route);
+
+} // namespace ambro::app

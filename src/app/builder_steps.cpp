@@ -1,0 +1,166 @@
+#include "app/app.hpp"
+
+#include "sample.hpp"
+
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <cmath>
+#include <thread>
+
+namespace ambro::app {
+
+using kesto_player::engine::MediaEngine;
+using kesto_player::engine::MediaSource;
+using kesto_ui::widget::video_player::VideoPlayer;
+
+namespace {
+
+double non_negative(double value) { return std::isnan(value) || value < 0.0 ? 0.0 : value; }
+
+} // namespace
+
+void AmbroApp::player_sync_once()
+{
+    kesto_ui::widget::FrameContext frame;
+    player_->sync(frame);
+}
+
+AmbroApp AmbroApp::with_viewport_size(double width, double height) &&
+{
+    bounds_ = {0.0, 0.0, non_negative(width), non_negative(height)};
+    observed_compact_ = is_compact() ? 1 : 0;
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_launch_route(ViewRoute route) &&
+{
+    if (const auto* search = std::get_if<route::Search>(&route)) {
+        model_.search_query = search->query;
+        publish_text(search_text_, search->query);
+    }
+    back_stack_ = BackStack(route);
+    model_.route = std::move(route);
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_offline_empty_state() &&
+{
+    model_ = empty_model();
+    model_.history_owner = setup_.owner_key();
+    model_.status = {"offline — network unavailable", false};
+    model_.route = route::Home{};
+    back_stack_ = BackStack();
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_loading_state() &&
+{
+    model_ = empty_model();
+    model_.history_owner = setup_.owner_key();
+    model_.trending_loading = true;
+    model_.route = route::Home{};
+    back_stack_ = BackStack();
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_device_sync_preview() &&
+{
+    model_.route = route::Settings{};
+    back_stack_ = BackStack(route::Settings{});
+    device_sync_ = visual_sync_state();
+    double width = bounds_.x1 - bounds_.x0;
+    scroll_offset("settings")->y = width < compact_width_ ? 1330.0f : 930.0f;
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_palette_query(std::string query) &&
+{
+    model_.palette_open = true;
+    model_.palette_query = query;
+    publish_text(palette_query_, std::move(query));
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_demo_playback() &&
+{
+    std::string id = model_.videos.empty() ? std::string(demo_video_id) : model_.videos.front().id;
+    model_.route = route::Watch{id};
+    back_stack_ = BackStack(model_.route);
+    player_->replace_engine(MediaEngine::new_synthesized());
+    player_->open(MediaSource::url(setup_.demo_clip_url));
+    player_->seek(45'000);
+    player_->play();
+    player_->reveal_controls();
+    player_sync_once();
+    player_video_ = id;
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_model(AmbroModel model) &&
+{
+    publish_text(search_text_, model.search_query);
+    publish_text(palette_query_, model.palette_query);
+    model_ = std::move(model);
+    back_stack_ = BackStack(model_.route);
+    history_ = new_owner_history();
+    history_open_failed_ = false;
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_image_store(kesto_ui::image_store::ImageStore store) &&
+{
+    images_ = std::move(store);
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
+{
+    model_.route = route::Watch{video_id};
+    back_stack_ = BackStack(model_.route);
+    player_ = widgets::player_host::new_shared_player(VideoPlayer::with_engine(MediaEngine::new_synthesized()));
+    player_->open(MediaSource::url(setup_.demo_clip_url));
+    player_->seek(30'000);
+    player_sync_once();
+    player_->pause();
+    player_video_ = std::move(video_id);
+    return std::move(*this);
+}
+
+bool AmbroApp::wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        player_sync_once();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return false;
+}
+
+AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) &&
+{
+    model_.route = route::Watch{video_id};
+    back_stack_ = BackStack(model_.route);
+    player_->open(source);
+    player_->play();
+    player_->reveal_controls();
+    const auto initial = VideoPlayer().status();
+    (void)wait_for_player(std::chrono::seconds(25), [&] { return player_->status() != initial; });
+    if (player_->duration_ms() > 40'000) {
+        player_->seek(32'000);
+        (void)wait_for_player(std::chrono::seconds(15), [&] {
+            const auto* engine = player_->engine();
+            return engine && engine->position_ms() >= 30'000;
+        });
+    }
+    player_video_ = std::move(video_id);
+    return std::move(*this);
+}
+
+AmbroApp AmbroApp::with_narrow() &&
+{
+    narrow_ = true;
+    return std::move(*this);
+}
+
+} // namespace ambro::app

@@ -1,0 +1,159 @@
+#include "app/app.hpp"
+
+#include "action_resources.hpp"
+
+#include <kesto_ui/format.hpp>
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambro::app {
+
+using kesto_ui::widget::ActionEmitter;
+
+namespace {
+
+std::uint64_t whole_seconds(double seconds)
+{
+    return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+std::optional<kesto_actions::ActionBinding> unit_binding(const kesto_actions::Resource& resource,
+                                                          std::string_view action)
+{
+    const auto* spec = resource.action(action);
+    if (!spec || !spec->payload) return std::nullopt;
+    return kesto_actions::ActionBinding::unit_for(resource.id, std::string(action), *spec->payload);
+}
+
+} // namespace
+
+// Ids come from cards, links and other devices: an empty or malformed one opens and records nothing.
+bool is_valid_video_id(std::string_view id)
+{
+    if (id.empty() || id.size() > 256) return false;
+    return std::ranges::none_of(id, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == ' ' || c == '/' || c == '?' || c == '#' || c == '&';
+    });
+}
+
+bool AmbroApp::apply_history_change(const OwnerHistoryAction& action)
+{
+    if (apply_owner_history_action(history_, history_host_, action)) return true;
+    model_.history_error =
+        std::string(history_open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
+    return false;
+}
+
+void AmbroApp::navigate_to(const std::string& video_id)
+{
+    if (!is_valid_video_id(video_id)) {
+        model_.push_notice("That video is no longer available");
+        return;
+    }
+    std::uint64_t now = this->now();
+    owner_history::SetEntry entry{video_id, now, true,
+                                  fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
+    if (apply_history_change(entry)) model_.record_watched(video_id);
+    push_route(route::Watch{video_id});
+    model_.playback_position = 0.0;
+    model_.playing = true;
+    autoplayed_ = false;
+    skipped_segment_.reset();
+    send_fetch_request(api::fetch_request::Enrich{video_id});
+    if (const Video* video = model_.video_by_id(video_id)) request_channel_details(video->channel_id);
+    if (live_services_) send_fetch_request(api::fetch_request::OpenVideo{video_id});
+}
+
+void AmbroApp::sync_watch_stream()
+{
+    if (!live_services_) return;
+    if (const auto* watch = std::get_if<route::Watch>(&model_.route)) {
+        if (stream_requested_for_ == watch->video_id) return;
+        stream_requested_for_ = watch->video_id;
+        player_video_.reset();
+        player_->pause();
+        send_fetch_request(api::fetch_request::ResolveStream{watch->video_id});
+        return;
+    }
+    if (!stream_requested_for_) return;
+    stream_requested_for_.reset();
+    player_video_.reset();
+    player_->pause();
+}
+
+bool AmbroApp::sponsor_skip()
+{
+    if (!model_.settings.sponsorblock) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!watch) return false;
+    const Video* video = model_.video_by_id(watch->video_id);
+    if (!video) return false;
+    double position = model_.playback_position;
+    // Back before the skipped segment (or another video): entering it again skips again.
+    if (skipped_segment_ && (skipped_segment_->first != video->id || position < skipped_segment_->second))
+        skipped_segment_.reset();
+    for (const Segment& segment : video->sponsor) {
+        if (!sponsor_category_skips(model_.settings, segment.category)) continue;
+        if (!(segment.start <= position && position < segment.end)) continue;
+        auto key = std::pair{video->id, segment.start};
+        // The seek has not landed yet, or a late position report reads inside the segment we left.
+        if (skipped_segment_ == key) return false;
+        skipped_segment_ = key;
+        model_.playback_position = segment.end;
+        player_->seek(static_cast<std::int64_t>(segment.end * 1000.0));
+        model_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
+                                       kesto_ui::format::timecode(whole_seconds(segment.start)),
+                                       kesto_ui::format::timecode(whole_seconds(segment.end))));
+        return true;
+    }
+    return false;
+}
+
+bool AmbroApp::autoplay_next(bool stream_ended)
+{
+    if (!model_.settings.autoplay) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!watch) return false;
+    const Video* video = model_.video_by_id(watch->video_id);
+    if (!video) return false;
+    if (!stream_ended && model_.playback_position < static_cast<double>(video->duration) - 0.001) return false;
+    auto related = model_.related_videos(watch->video_id);
+    if (related.empty() || related.front()->id == watch->video_id) return false;
+    std::string next = related.front()->id;
+    navigate_to(next);
+    return true;
+}
+
+void AmbroApp::current_video_bindings()
+{
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    auto drop = [&] {
+        play_pause_emitter_ = ActionEmitter();
+        share_emitter_ = ActionEmitter();
+        bindings_video_.reset();
+    };
+    if (!watch) {
+        drop();
+        return;
+    }
+    if (bindings_video_ == watch->video_id) return;
+    auto tree = build_action_tree(model_);
+    const kesto_actions::Resource* current = nullptr;
+    std::string id = fmt::format("ambro.current:{}", watch->video_id);
+    for (const auto& root : tree)
+        if (!current) current = root.find(id);
+    if (!current) {
+        drop();
+        return;
+    }
+    play_pause_emitter_ = ActionEmitter(unit_binding(*current, "play-pause"));
+    share_emitter_ = ActionEmitter(unit_binding(*current, "share"));
+    bindings_video_ = watch->video_id;
+}
+
+} // namespace ambro::app

@@ -1,0 +1,71 @@
+#include "app/app.hpp"
+
+#include "action_contracts.hpp"
+#include "app/image_fetch.hpp"
+#include "sample.hpp"
+
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <chrono>
+#include <limits>
+
+namespace ambro::app {
+
+using kesto_ui::widget::video_player::VideoPlayer;
+
+TextCell new_published_text(std::string text)
+{
+    return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::move(text));
+}
+
+std::optional<std::uint64_t> publish_text(const TextCell& cell, std::string text)
+{
+    return cell->publish(std::move(text));
+}
+
+std::uint64_t now_ms()
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    if (since.count() < 0) return 0;
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
+    auto whole = static_cast<std::uint64_t>(seconds.count());
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    if (whole > max / 1000) return max;
+    return whole * 1000 + static_cast<std::uint64_t>(nanos) / 1'000'000;
+}
+
+AmbroApp::AmbroApp(AppSetup setup)
+    : setup_(complete_setup(std::move(setup))), history_(setup_.open_history(setup_.owner_key())),
+      history_host_(owner_history_host()), library_host_([] {
+          kesto_actions::ActionRegistry registry;
+          register_action_contracts(registry);
+          return registry;
+      }()),
+      model_(sample_catalogue()), device_sync_(placeholder_sync_state()),
+      player_(widgets::player_host::new_shared_player(VideoPlayer::with_engine(setup_.make_engine()))),
+      pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({})),
+      scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
+{
+    model_.history_owner = setup_.owner_key();
+    history_open_failed_ = history_.recovery_required;
+    if (history_open_failed_) model_.history_error = std::string(history_open_failed_text);
+}
+
+AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
+
+AmbroApp with_live_services(AmbroApp app)
+{
+    app.live_services_ = true;
+    app.device_sync_ = app.setup_.start_sync();
+    auto history_error = app.model_.history_error;
+    app.model_ = empty_model();
+    app.model_.history_owner = app.setup_.owner_key();
+    // The history file that could not be opened still cannot be written: say so from the start.
+    app.model_.history_error = std::move(history_error);
+    app.model_.trending_loading = true;
+    app.images_ = networked_image_store();
+    return app;
+}
+
+} // namespace ambro::app

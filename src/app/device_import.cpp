@@ -1,0 +1,149 @@
+#include "app/device_import.hpp"
+
+#include "app/app.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace ambro::app {
+namespace {
+
+constexpr std::size_t link_rest_limit = 232;
+
+bool has_control(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+std::string_view trim(std::string_view text)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view without_leading_slashes(std::string_view text)
+{
+    while (text.starts_with('/')) text.remove_prefix(1);
+    return text;
+}
+
+std::string host_of(std::string_view origin)
+{
+    auto at = origin.find("://");
+    if (at != std::string_view::npos) origin.remove_prefix(at + 3);
+    return std::string(origin.substr(0, origin.find('/')));
+}
+
+} // namespace
+
+std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints)
+{
+    text = trim(text);
+    std::array hosts{endpoints.web_host, endpoints.web_host_www, endpoints.web_host_mobile};
+    for (const auto& host : hosts) {
+        std::string prefix = "https://" + host + "/";
+        if (!text.starts_with(prefix)) continue;
+        std::string_view rest = text.substr(prefix.size());
+        if (rest.empty() || rest.size() > link_rest_limit || has_control(rest)) return std::nullopt;
+        return canonical_link_prefix(endpoints) + std::string(rest);
+    }
+    return std::nullopt;
+}
+
+SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints)
+{
+    SyncSnapshot snapshot;
+    for (const auto& entry : model.subscriptions) {
+        std::optional<std::string> link;
+        if (const Channel* channel = model.channel_by_id(entry)) {
+            if (channel->handle.starts_with("http")) link = canonical_share_link(channel->handle, endpoints);
+            else link = canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
+        } else {
+            link = canonical_share_link(entry, endpoints);
+        }
+        if (link) snapshot.subscriptions.push_back(std::move(*link));
+    }
+    snapshot.history = model.history;
+    snapshot.settings = model.settings;
+    return snapshot;
+}
+
+namespace {
+
+const Channel* channel_for_link(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints)
+{
+    std::string prefix = canonical_link_prefix(endpoints);
+    std::string_view rest = link.starts_with(prefix) ? link.substr(prefix.size()) : std::string_view{};
+    for (const Channel& channel : model.channels) {
+        if (channel.handle == link) return &channel;
+        if (!rest.empty() && without_leading_slashes(channel.handle) == rest) return &channel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool link_already_subscribed(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints)
+{
+    if (std::ranges::find(model.subscriptions, link) != model.subscriptions.end()) return true;
+    std::string prefix = canonical_link_prefix(endpoints);
+    std::string_view rest = link.starts_with(prefix) ? link.substr(prefix.size()) : std::string_view{};
+    for (const Channel& channel : model.channels) {
+        bool matches = channel.handle == link || (!rest.empty() && without_leading_slashes(channel.handle) == rest);
+        if (matches && model.is_subscribed(channel.id)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
+                                                       const ServiceEndpoints& endpoints)
+{
+    if (auto held = std::ranges::find(model.subscriptions, link); held != model.subscriptions.end()) return *held;
+    if (const Channel* channel = channel_for_link(model, link, endpoints))
+        if (auto entry = model.subscription_entry_for(channel->id)) return std::string(*entry);
+    return std::nullopt;
+}
+
+std::optional<std::string> video_id_from_history_item(std::string_view item, const ServiceEndpoints& endpoints)
+{
+    item = trim(item);
+    if (item.empty() || item.size() > 256 || has_control(item)) return std::nullopt;
+    if (!item.starts_with("http://") && !item.starts_with("https://")) {
+        if (is_valid_video_id(item)) return std::string(item);
+        return std::nullopt;
+    }
+    std::string_view rest = item.substr(item.find("://") + 3);
+    std::string host(rest.substr(0, rest.find('/')));
+    std::string_view path = rest.substr(std::min(rest.size(), host.size()));
+    std::string short_host = host_of(endpoints.short_link_origin);
+    bool web = host == endpoints.web_host || host == endpoints.web_host_www || host == endpoints.web_host_mobile;
+    std::string_view id;
+    if (host == short_host && path.starts_with("/")) {
+        id = path.substr(1);
+    } else if (web && path.starts_with("/watch?")) {
+        std::string_view query = path.substr(7);
+        while (!query.empty()) {
+            std::string_view pair = query.substr(0, query.find('&'));
+            if (pair.starts_with("v=")) {
+                id = pair.substr(2);
+                break;
+            }
+            if (pair.size() == query.size()) break;
+            query.remove_prefix(pair.size() + 1);
+        }
+    } else if (web && (path.starts_with("/shorts/") || path.starts_with("/live/"))) {
+        id = path.substr(path.find('/', 1) + 1);
+    } else {
+        return std::nullopt;
+    }
+    id = id.substr(0, id.find_first_of("?&#/"));
+    if (!is_valid_video_id(id)) return std::nullopt;
+    return std::string(id);
+}
+
+} // namespace ambro::app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "device_sync.hpp"
+#include "model.hpp"
+#include "service_endpoints.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ambro::app {
+
+inline constexpr std::size_t pulled_item_limit = 100;
+
+// The canonical web link (bare host) of a link on the service's web host in any of its forms;
+// none for other sites or a rest outside 1 to 232 bytes or with control characters.
+std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints);
+
+// What this device offers its paired devices: subscription links, watched ids, settings.
+SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints);
+
+// The subscription entry a pulled link names, when the model already holds it by link or by
+// the matching channel.
+bool link_already_subscribed(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints);
+// The model's subscription entry that a pulled removal names, if any.
+std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
+                                                       const ServiceEndpoints& endpoints);
+
+// A video id from a pulled history item: a bare id, or a watch, short, shorts or live link.
+std::optional<std::string> video_id_from_history_item(std::string_view item, const ServiceEndpoints& endpoints);
+
+} // namespace ambro::app

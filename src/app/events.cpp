@@ -1,0 +1,276 @@
+#include "app/app.hpp"
+
+#include "action_contracts.hpp"
+#include "app_id.hpp"
+
+#include <kesto_ui/format.hpp>
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambro::app {
+namespace {
+
+bool pressed_named(const kesto_ui::InputEvent& event, kesto_ui::NamedKey key)
+{
+    const auto* input = std::get_if<kesto_ui::KeyInput>(&event);
+    return input && input->pressed && input->key == key;
+}
+
+bool focused_with_id(const kesto_ui::widget::Widget& widget, std::string_view id)
+{
+    if (widget.has_focus() && widget.id() == std::optional(id)) return true;
+    return std::ranges::any_of(widget.children(), [&](const auto& child) { return focused_with_id(*child, id); });
+}
+
+std::uint64_t whole_seconds(double seconds)
+{
+    return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+constexpr std::array<std::string_view, 4> accepted_qualities{"1080p", "720p", "480p", "auto"};
+
+bool accepted_quality(std::string_view text)
+{
+    return std::ranges::find(accepted_qualities, text) != accepted_qualities.end();
+}
+
+} // namespace
+
+void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node)
+{
+    const auto& input = event.event;
+    if (const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
+        key && key->pressed && event.modifiers.ctrl && key->character.size() == 1 &&
+        (key->character == "k" || key->character == "K")) {
+        pending_->push_invocation(model_.palette_open ? ControlIntent(intent::ClosePalette{})
+                                                      : ControlIntent(intent::OpenPalette{}));
+        event.handled = true;
+    }
+    if (!model_.palette_open) {
+        const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
+        bool back_key = pressed_named(input, kesto_ui::NamedKey::BrowserBack) ||
+                        (key && key->pressed && key->key == kesto_ui::NamedKey::ArrowLeft && event.modifiers.alt);
+        if (back_key && back_stack_.can_go_back()) {
+            pending_->push_invocation(intent::GoBack{});
+            event.handled = true;
+        }
+    }
+    if (const auto* moved = std::get_if<kesto_ui::PointerMoved>(&input)) {
+        double scale = event.scale_factor > 0.0 ? event.scale_factor : 1.0;
+        pointer_ = {moved->position.x / scale, moved->position.y / scale};
+        if (back_swipe_tracking_ && !back_swipe_fired_) {
+            double dx = pointer_.x - back_swipe_press_.x;
+            double dy = std::abs(pointer_.y - back_swipe_press_.y);
+            if (dx >= back_swipe_distance_ && dx > dy) {
+                back_swipe_fired_ = true;
+                if (back_stack_.can_go_back()) pending_->push_invocation(intent::GoBack{});
+            }
+        }
+    } else if (const auto* pressed = std::get_if<kesto_ui::PointerPressed>(&input);
+               pressed && pressed->button == kesto_ui::PointerButton::Primary) {
+        back_swipe_fired_ = false;
+        back_swipe_press_ = pointer_;
+        back_swipe_tracking_ = pointer_.x <= back_swipe_edge_;
+    } else if (const auto* released = std::get_if<kesto_ui::PointerReleased>(&input);
+               released && released->button == kesto_ui::PointerButton::Primary) {
+        back_swipe_tracking_ = false;
+        back_swipe_fired_ = false;
+    }
+
+    bool handled_before_view = event.handled;
+    if (view_) view_->handle_event(event, node);
+
+    // Enter belongs to whatever took it (a button, the palette); it searches from the search box,
+    // or when nothing else answered it.
+    if (pressed_named(input, kesto_ui::NamedKey::Enter) &&
+        ((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)))
+        pending_->push_invocation(intent::SubmitSearch{});
+
+    if (pressed_named(input, kesto_ui::NamedKey::Escape)) {
+        if (model_.palette_open) {
+            pending_->push_invocation(intent::ClosePalette{});
+            event.handled = true;
+        } else if (is_compact() && nav_visible()) {
+            nav_state_ = NavState::Hidden;
+        } else if (back_stack_.can_go_back()) {
+            pending_->push_invocation(intent::GoBack{});
+            event.handled = true;
+        }
+    }
+
+    auto intents = pending_->take_invocations();
+    for (const auto& next : intents) carry_out(next, event.dispatch);
+    sync_watch_stream();
+    bool changed = apply_worker_results();
+    if (!intents.empty() || changed) structure_dirty_ = true;
+}
+
+void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
+{
+    if (!dispatch) return;
+    // Fire and forget: the host logs refusals, the next sync shows the document's answer.
+    (void)library_host_.dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
+                                              encode_action(action));
+}
+
+void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
+{
+    if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
+        auto entry = model_.subscription_entry_for(toggle->channel_id);
+        std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
+        dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+    } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
+        SponsorMode mode = sponsor_mode(model_.settings, cycle->category);
+        SponsorMode next = mode == SponsorMode::Skip ? SponsorMode::Show
+                           : mode == SponsorMode::Show ? SponsorMode::Disabled
+                                                       : SponsorMode::Skip;
+        dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
+    } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_.settings, setting->flag)}, dispatch);
+    } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
+        if (accepted_quality(quality->quality)) dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
+    } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
+        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_.is_liked(like->video_id)}, dispatch);
+    }
+}
+
+void AmbroApp::toggle_navigation() { nav_state_ = nav_visible() ? NavState::Hidden : NavState::Shown; }
+
+void AmbroApp::open_channel(const std::string& channel_id)
+{
+    push_route(route::Channel{channel_id});
+    collapse_nav_if_compact();
+    if (live_services_) send_fetch_request(api::fetch_request::Channel{channel_id});
+}
+
+void AmbroApp::open_playlist(const std::string& playlist_id)
+{
+    push_route(route::Playlist{playlist_id});
+    collapse_nav_if_compact();
+    if (live_services_) send_fetch_request(api::fetch_request::Playlist{playlist_id});
+}
+
+void AmbroApp::clear_history_entries(bool with_notice)
+{
+    std::uint64_t now = this->now();
+    if (!apply_history_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history_owner, now)}))
+        return;
+    model_.history.clear();
+    if (with_notice) model_.push_notice("Watch history cleared for this profile");
+}
+
+void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchContext* dispatch)
+{
+    run_library_action(next, dispatch);
+    std::visit(
+        [&](const auto& i) {
+            using T = std::decay_t<decltype(i)>;
+            if constexpr (std::is_same_v<T, intent::Navigate>) {
+                if (const auto* search = std::get_if<route::Search>(&i.route)) {
+                    model_.search_query = search->query;
+                    publish_text(search_text_, search->query);
+                }
+                push_route(i.route);
+                collapse_nav_if_compact();
+            } else if constexpr (std::is_same_v<T, intent::OpenVideo>) {
+                navigate_to(i.video_id);
+                collapse_nav_if_compact();
+            } else if constexpr (std::is_same_v<T, intent::ClearHistory>) {
+                clear_history_entries(true);
+            } else if constexpr (std::is_same_v<T, intent::OpenChannel>) {
+                open_channel(i.channel_id);
+            } else if constexpr (std::is_same_v<T, intent::OpenPlaylist>) {
+                open_playlist(i.playlist_id);
+            } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
+                auto& kinds = model_.result_kinds;
+                bool& flag = i.kind == ResultKind::Videos ? kinds.video : i.kind == ResultKind::Playlists ? kinds.playlist
+                                                                                                          : kinds.creator;
+                flag = !flag;
+                kinds.all = kinds.video && kinds.playlist && kinds.creator;
+            } else if constexpr (std::is_same_v<T, intent::GoBack>) {
+                if (auto previous = back_stack_.pop()) {
+                    model_.route = std::move(*previous);
+                    collapse_nav_if_compact();
+                }
+            } else if constexpr (std::is_same_v<T, intent::ToggleSubscription>) {
+                model_.toggle_subscription(i.channel_id);
+            } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
+                if (auto duration = current_video_duration()) {
+                    double target = std::clamp(i.fraction * *duration, 0.0, *duration);
+                    if (std::isnan(target)) target = 0.0;
+                    model_.playback_position = target;
+                    player_->seek(static_cast<std::int64_t>(target * 1000.0));
+                    sponsor_skip();
+                    autoplay_next();
+                }
+            } else if constexpr (std::is_same_v<T, intent::TogglePlayback>) {
+                current_video_bindings();
+                if (play_pause_emitter_.binding()) (void)play_pause_emitter_.emit();
+            } else if constexpr (std::is_same_v<T, intent::CycleSponsorMode>) {
+                cycle_sponsor_mode(model_.settings, i.category);
+            } else if constexpr (std::is_same_v<T, intent::SkipTo>) {
+                if (auto duration = current_video_duration()) {
+                    double target = std::clamp(std::isnan(i.seconds) ? 0.0 : i.seconds, 0.0, *duration);
+                    model_.playback_position = target;
+                    player_->seek(static_cast<std::int64_t>(target * 1000.0));
+                    model_.push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(whole_seconds(target))));
+                }
+            } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
+                bool& field = flag_field(model_.settings, i.flag);
+                field = !field;
+            } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
+                std::string query = search_text_->read();
+                model_.search_query = query;
+                model_.search_error.reset();
+                push_route(route::Search{query});
+                if (query.empty()) return;
+                if (live_services_) model_.search_loading = true;
+                send_fetch_request(api::fetch_request::Search{query});
+            } else if constexpr (std::is_same_v<T, intent::SetQuality>) {
+                if (accepted_quality(i.quality)) model_.settings.preferred_quality = i.quality;
+            } else if constexpr (std::is_same_v<T, intent::ToggleLike>) {
+                model_.toggle_liked(i.video_id);
+            } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
+                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                if (watch && watch->video_id == i.video_id) {
+                    current_video_bindings();
+                    if (share_emitter_.binding()) (void)share_emitter_.emit();
+                }
+            } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
+                toggle_navigation();
+            } else if constexpr (std::is_same_v<T, intent::OpenPalette>) {
+                model_.palette_open = true;
+            } else if constexpr (std::is_same_v<T, intent::ClosePalette>) {
+                model_.palette_open = false;
+            } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
+                constexpr std::string_view watch_prefix = "ambro://watch/";
+                constexpr std::string_view channel_prefix = "ambro://channel/";
+                std::string_view link = i.link;
+                if (link.starts_with(watch_prefix)) {
+                    navigate_to(std::string(link.substr(watch_prefix.size())));
+                } else if (link.starts_with(channel_prefix)) {
+                    std::string id(link.substr(channel_prefix.size()));
+                    push_route(route::Channel{id});
+                    if (live_services_) send_fetch_request(api::fetch_request::Channel{id});
+                }
+                model_.palette_open = false;
+                collapse_nav_if_compact();
+            } else if constexpr (std::is_same_v<T, intent::PairDevice>) {
+                if (!device_action("pair", std::nullopt))
+                    model_.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+            } else if constexpr (std::is_same_v<T, intent::SyncDevices>) {
+                if (!device_action("sync", std::nullopt)) model_.push_notice("Device sync is unavailable");
+            } else if constexpr (std::is_same_v<T, intent::ApproveDevice>) {
+                if (!device_action("approve", i.peer_id)) model_.push_notice("Device approval is unavailable");
+            } else if constexpr (std::is_same_v<T, intent::RevokeDevice>) {
+                if (!device_action("revoke", i.peer_id)) model_.push_notice("Device revocation is unavailable");
+            }
+        },
+        next);
+}
+
+} // namespace ambro::app

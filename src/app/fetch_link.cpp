@@ -1,0 +1,261 @@
+#include "app/app.hpp"
+
+#include <kesto_net/http/client.hpp>
+#include <kesto_runtime/log.hpp>
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <algorithm>
+
+namespace ambro::app {
+namespace {
+
+namespace event = api::fetch_event;
+
+constexpr std::size_t events_per_call = 32;
+constexpr std::size_t channel_details_per_search = 6;
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("ambro::app");
+    return instance;
+}
+
+// A video and its channel: the channel exists afterwards and namesakes share its avatar.
+void add_video(AmbroModel& model, Video video)
+{
+    model.ensure_channel_stub(video.channel_id, video.channel_name);
+    if (!video.channel_avatar_url.empty())
+        model.apply_channel_avatar(video.channel_id, lowercase_trimmed(video.channel_name), video.channel_avatar_url);
+    model.upsert_video(std::move(video));
+}
+
+void merge_channel(AmbroModel& model, Channel channel)
+{
+    auto known = std::ranges::find(model.channels, channel.id, &Channel::id);
+    if (known == model.channels.end()) {
+        model.channels.push_back(std::move(channel));
+        return;
+    }
+    if (known->avatar_url.empty()) known->avatar_url = channel.avatar_url;
+    if (known->subscribers == 0) known->subscribers = channel.subscribers;
+    if (known->handle == known->id && !channel.handle.empty()) known->handle = channel.handle;
+    known->verified = known->verified || channel.verified;
+}
+
+bool needs_details(const AmbroModel& model, const std::string& channel_id, bool want_subscribers)
+{
+    const Channel* channel = model.channel_by_id(channel_id);
+    return !channel || channel->avatar_url.empty() || (want_subscribers && channel->subscribers == 0);
+}
+
+std::vector<std::string> ids_of(const auto& records)
+{
+    std::vector<std::string> ids;
+    for (const auto& record : records) ids.push_back(record.id);
+    return ids;
+}
+
+} // namespace
+
+void AmbroApp::send_fetch_request(api::FetchRequest request)
+{
+    if (!fetch_link_) {
+        // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
+        (void)kesto_net::http::blocking_client().build();
+        fetch_link_ = setup_.spawn_fetch(setup_);
+    }
+    auto returned = api::send_without_waiting(*fetch_link_, std::move(request));
+    if (!returned) return;
+    std::string text(api::too_many_pending_text);
+    std::visit(
+        [&](auto& refused) {
+            using T = std::decay_t<decltype(refused)>;
+            if constexpr (std::is_same_v<T, api::fetch_request::Search>) {
+                if (model_.search_query == refused.query) {
+                    model_.search_loading = false;
+                    model_.search_error = text;
+                }
+            } else if constexpr (std::is_same_v<T, api::fetch_request::Trending>) {
+                model_.trending_loading = false;
+                model_.trending_error = text;
+            } else {
+                model_.push_notice(text);
+            }
+        },
+        *returned);
+    structure_dirty_ = true;
+}
+
+void AmbroApp::request_channel_details(const std::string& channel_id)
+{
+    if (channel_id.empty() || channel_details_requested_.contains(channel_id)) return;
+    const Channel* channel = model_.channel_by_id(channel_id);
+    if (channel && !channel->avatar_url.empty() && channel->subscribers != 0) return;
+    channel_details_requested_.insert(channel_id);
+    if (live_services_) send_fetch_request(api::fetch_request::Channel{channel_id});
+}
+
+bool AmbroApp::apply_worker_results()
+{
+    if (!fetch_link_) return false;
+    std::vector<api::FetchEvent> events;
+    while (events.size() < events_per_call) {
+        auto next = fetch_link_->events.try_recv();
+        if (!next) break;
+        events.push_back(std::move(*next));
+    }
+    if (events.empty()) return false;
+    bool changed = false;
+    std::vector<std::string> collected;
+    for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
+    for (const auto& channel_id : collected) request_channel_details(channel_id);
+    return changed;
+}
+
+bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& collected)
+{
+    auto collect = [&](const std::string& id) {
+        if (!id.empty() && std::ranges::find(collected, id) == collected.end()) collected.push_back(id);
+    };
+    return std::visit(
+        [&](auto& e) -> bool {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, event::Segments>) {
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video == model_.videos.end()) return false;
+                video->sponsor = std::move(e.segments);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Branding>) {
+                bool changed = false;
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video != model_.videos.end()) {
+                    if (e.title) video->dearrow_title = *e.title;
+                    video->dearrow_thumb = e.thumbnail_url.has_value();
+                    changed = true;
+                }
+                if (e.thumbnail_url && !e.thumbnail_url->empty()) {
+                    model_.dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
+                    changed = true;
+                }
+                return changed;
+            } else if constexpr (std::is_same_v<T, event::Dislikes>) {
+                model_.dislikes[e.video_id] = e.dislikes;
+                return true;
+            } else if constexpr (std::is_same_v<T, event::SearchResults>) {
+                model_.search_loading = false;
+                model_.search_error.reset();
+                std::vector<std::string> wanted;
+                for (const auto& video : e.videos) {
+                    if (needs_details(model_, video.channel_id, false) && !video.channel_id.empty() &&
+                        std::ranges::find(wanted, video.channel_id) == wanted.end() &&
+                        wanted.size() < channel_details_per_search)
+                        wanted.push_back(video.channel_id);
+                }
+                model_.result_video_ids = ids_of(e.videos);
+                model_.result_playlist_ids = ids_of(e.playlists);
+                model_.result_channel_ids = ids_of(e.channels);
+                for (auto& video : e.videos) add_video(model_, std::move(video));
+                for (auto& playlist : e.playlists) {
+                    model_.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
+                    model_.upsert_playlist(std::move(playlist));
+                }
+                for (auto& channel : e.channels) merge_channel(model_, std::move(channel));
+                model_.fill_missing_avatars();
+                model_.results_query = e.query;
+                if (std::holds_alternative<route::Search>(model_.route)) push_route(route::Search{e.query});
+                for (const auto& id : wanted) collect(id);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Playlist>) {
+                for (auto& video : e.videos) {
+                    model_.ensure_channel_stub(video.channel_id, video.channel_name);
+                    model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
+                    model_.upsert_video(std::move(video));
+                }
+                model_.ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
+                model_.upsert_playlist(std::move(e.playlist));
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Trending>) {
+                // The trending videos go first in their order; the rest stay, so the video being
+                // watched, the queue, history and search results keep their rows.
+                std::vector<std::string> order = ids_of(e.videos);
+                for (auto& video : e.videos) add_video(model_, std::move(video));
+                std::ranges::stable_sort(model_.videos, {}, [&](const Video& video) {
+                    auto at = std::ranges::find(order, video.id);
+                    return at == order.end() ? order.size() : std::size_t(at - order.begin());
+                });
+                model_.fill_missing_avatars();
+                model_.status = {"live (skelda)", true};
+                model_.trending_loading = false;
+                model_.trending_error.reset();
+                return true;
+            } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
+                if (needs_details(model_, e.video.channel_id, true)) collect(e.video.channel_id);
+                std::string id = e.video.id;
+                add_video(model_, std::move(e.video));
+                std::vector<std::string> related = ids_of(e.related);
+                for (auto& video : e.related) add_video(model_, std::move(video));
+                model_.fill_missing_avatars();
+                if (!related.empty()) {
+                    model_.related_for = id;
+                    model_.related = std::move(related);
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Comments>) {
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video == model_.videos.end()) return false;
+                video->comments = std::move(e.comments);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
+                model_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
+                model_.upsert_channel(std::move(e.channel));
+                for (auto& video : e.uploads) add_video(model_, std::move(video));
+                model_.fill_missing_avatars();
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Status>) {
+                if (!e.live && lowercase_trimmed(e.text).find("offline") != std::string::npos) {
+                    model_.trending_loading = false;
+                    model_.search_loading = false;
+                }
+                ServiceStatus status{e.text, e.live};
+                if (status == model_.status) return false;
+                model_.status = std::move(status);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::Stream>) {
+                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                if (!watch || watch->video_id != e.video_id) return false;
+                apply_stream(e);
+                return true;
+            } else {
+                logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});
+                return false;
+            }
+        },
+        next);
+}
+
+void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
+{
+    std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
+    if (const Video* video = model_.video_by_id(stream.video_id)) {
+        kesto_ui::widget::video_player::NowPlaying record;
+        record.video_id = video->id;
+        bool dearrow = model_.settings.dearrow && model_.settings.dearrow_titles;
+        record.title = dearrow && video->dearrow_title ? *video->dearrow_title : video->title;
+        record.artist = video->channel_name;
+        record.artwork_url = video->thumbnail_url;
+        now_playing = std::move(record);
+    }
+    player_->open(kesto_player::engine::MediaSource::url(stream.url));
+    player_->play();
+    if (now_playing) player_->set_now_playing(std::move(*now_playing));
+    if (live_services_ && !media_controls_enabled_) {
+        media_controls_enabled_ = true;
+        (void)player_->enable_mpris("kesto-ambro", "Kesto Ambro");
+    }
+    player_video_ = stream.video_id;
+    model_.playing = true;
+    logger().debug("stream loaded into player", {kesto_runtime::log::field("quality", stream.label),
+                                                 kesto_runtime::log::field("has_audio", stream.has_audio)});
+}
+
+} // namespace ambro::app

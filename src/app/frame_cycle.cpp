@@ -1,0 +1,501 @@
+#include "app/app.hpp"
+
+#include "action_contracts.hpp"
+#include "action_resources.hpp"
+#include "app_id.hpp"
+#include "app/device_import.hpp"
+#include "document_maps.hpp"
+#include "library_document.hpp"
+#include "library_search_index.hpp"
+#include "palette_search.hpp"
+#include "screens/screens.hpp"
+
+#include <automerge/document.hpp>
+#include <kesto_runtime/log.hpp>
+#include <kesto_ui/scene.hpp>
+#include <kesto_ui/theme.hpp>
+#include <kesto_ui/widget/layout_functions.hpp>
+#include <kesto_ui/widget/nav_split.hpp>
+#include <kesto_ui/widget/video_player.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ambro::app {
+
+using kesto_ui::widget::flex::Flex;
+using kesto_ui::widget::flex::Length;
+using kesto_ui::widget::scrollable::Scrollable;
+
+namespace {
+
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("ambro::app");
+    return instance;
+}
+
+constexpr std::array<std::string_view, 4> resolution_choices{"1080p", "720p", "480p", "auto"};
+
+} // namespace
+
+void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
+{
+    automerge::Document* document = frame.library;
+    if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    if (!snapshot_sent_) {
+        snapshot_sent_ = true;
+        (void)send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)});
+    }
+    auto drained = drain_sync_events(device_sync_);
+    if (drained.status_changed) structure_dirty_ = true;
+    for (const auto& snapshot : drained.pulled) {
+        if (document) import_snapshot(*document, snapshot);
+        if (import_history(snapshot)) structure_dirty_ = true;
+    }
+    if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
+    refresh_history();
+    if (live_services_ && !trending_requested_) {
+        trending_requested_ = true;
+        send_fetch_request(api::fetch_request::Trending{});
+    }
+    sync_watch_stream();
+    if (model_.palette_open) {
+        std::string text = palette_query_->read();
+        if (text != model_.palette_query) {
+            model_.palette_query = std::move(text);
+            structure_dirty_ = true;
+        }
+    }
+    if (view_) view_->sync(frame);
+    sync_player_controls(document);
+    sync_playback_state();
+    if (frame.notice) {
+        model_.push_notice(*frame.notice);
+        structure_dirty_ = true;
+    }
+}
+
+void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
+{
+    const auto& endpoints = setup_.endpoints;
+    std::size_t count = std::min(snapshot.subscriptions.size(), pulled_item_limit);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto link = canonical_share_link(snapshot.subscriptions[i], endpoints);
+        if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
+        import_pulled_action(document, library_host_, action::SetSubscription{*link, true});
+        // Later entries of the same snapshot see this one.
+        model_.subscriptions.push_back(*link);
+    }
+    count = std::min(snapshot.removed_subscriptions.size(), pulled_item_limit);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto link = canonical_share_link(snapshot.removed_subscriptions[i], endpoints);
+        if (!link) continue;
+        auto entry = subscription_entry_for_link(model_, *link, endpoints);
+        if (!entry) continue;
+        import_pulled_action(document, library_host_, action::SetSubscription{*entry, false});
+        std::erase(model_.subscriptions, *entry);
+    }
+    if (!snapshot.settings) return;
+    const LibrarySettings& pulled = *snapshot.settings;
+    for (SettingFlag flag : all_setting_flags) {
+        bool value = flag_value(pulled, flag);
+        if (flag_value(model_.settings, flag) != value)
+            import_pulled_action(document, library_host_, action::SetSetting{flag, value});
+    }
+    if (std::ranges::find(resolution_choices, pulled.preferred_quality) != resolution_choices.end() &&
+        pulled.preferred_quality != model_.settings.preferred_quality)
+        import_pulled_action(document, library_host_, action::SetPreferredQuality{pulled.preferred_quality});
+    for (SponsorCategory category : all_sponsor_categories) {
+        auto theirs = pulled.sponsor_categories.find(api_key(category));
+        if (theirs == pulled.sponsor_categories.end()) continue;
+        auto ours = model_.settings.sponsor_categories.find(api_key(category));
+        if (ours == model_.settings.sponsor_categories.end() || ours->second != theirs->second)
+            import_pulled_action(document, library_host_, action::SetSponsorCategory{category, theirs->second});
+    }
+}
+
+bool AmbroApp::import_history(const SyncSnapshot& snapshot)
+{
+    std::uint64_t now = this->now();
+    std::vector<owner_history::SetEntry> entries;
+    std::set<std::string, std::less<>> seen;
+    std::size_t count = std::min(snapshot.history.size(), pulled_item_limit);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
+        if (!id) continue;
+        if (std::ranges::find(model_.history, *id) != model_.history.end()) continue;
+        if (!seen.insert(*id).second) continue;
+        std::uint64_t watched = i > now ? 0 : now - i;
+        entries.push_back({*id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
+    }
+    if (entries.empty()) return false;
+    // One save for the round: the entries are applied in memory, then the file is written once.
+    const base::Bytes before = history_.document.save();
+    auto path = std::exchange(history_.path, std::nullopt);
+    bool applied = false;
+    for (const auto& entry : entries) applied = apply_owner_history_action(history_, history_host_, entry) || applied;
+    history_.path = std::move(path);
+    if (!applied) return false;
+    if (auto saved = persist_owner_history(history_); !saved) {
+        restore_owner_history(history_, before);
+        model_.history_error =
+            std::string(history_open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
+        return true;
+    }
+    return true;
+}
+
+void AmbroApp::migrate_legacy_history(const automerge::Document& document)
+{
+    auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
+    auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
+    auto owner = shared ? child_map(document, *shared, model_.history_owner) : std::nullopt;
+    if (!owner) return;
+    for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
+        owner_history::SetEntry entry{video_id, record.watched_at_ms, record.present,
+                                      fmt::format("legacy:{}", record.mutation_id)};
+        if (!apply_history_change(entry)) return;
+    }
+    logger().warn("migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
+    if (apply_history_change(owner_history::LegacyMigrationComplete{})) structure_dirty_ = true;
+}
+
+void AmbroApp::refresh_history()
+{
+    std::map<std::string, std::uint64_t, std::less<>> entries;
+    for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
+    if (entries.empty() && !child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) return;
+    auto before = model_.history;
+    model_.set_history_from_entries(entries);
+    if (model_.history != before) structure_dirty_ = true;
+}
+
+void AmbroApp::sync_player_controls(automerge::Document* document)
+{
+    player_->pump_media_controls();
+    for (const auto& choice : player_->take_setting_choices()) {
+        if (choice.setting != "resolution" || choice.index >= resolution_choices.size()) continue;
+        std::string quality(resolution_choices[choice.index]);
+        if (quality == model_.settings.preferred_quality) continue;
+        // The document holds the preference: written there, it survives the next re-read.
+        model_.settings.preferred_quality = quality;
+        if (document) {
+            action::SetPreferredQuality chosen{std::move(quality)};
+            (void)library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
+                                                      encode_action(chosen));
+        }
+        structure_dirty_ = true;
+    }
+}
+
+void AmbroApp::sync_playback_state()
+{
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!watch || player_video_ != watch->video_id) return;
+    bool changed = false;
+    double position = static_cast<double>(player_->position_ms()) / 1000.0;
+    bool playing = player_->is_playing();
+    if (position != model_.playback_position || playing != model_.playing) changed = true;
+    model_.playback_position = position;
+    model_.playing = playing;
+    changed = sponsor_skip() || changed;
+    std::optional<double> shown;
+    if (model_.settings.sponsorblock)
+        if (const Video* video = model_.video_by_id(watch->video_id))
+            for (const Segment& segment : video->sponsor)
+                if (sponsor_category_shown(model_.settings, segment.category) && segment.start <= model_.playback_position &&
+                    model_.playback_position < segment.end) {
+                    shown = segment.end;
+                    break;
+                }
+    if (shown != shown_segment_end_) {
+        shown_segment_end_ = shown;
+        changed = true;
+    }
+    const auto* engine = player_->engine();
+    bool duration_known = engine && engine->duration_ms().has_value();
+    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms()));
+    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
+    bool ended = player_->status() == kesto_ui::widget::video_player::PlayerStatus::Ended ||
+                 (duration_known && duration > 0 && duration - 1 < at + 250);
+    if (ended && !autoplayed_) {
+        autoplayed_ = true;
+        changed = autoplay_next(true) || changed;
+    }
+    if (changed) structure_dirty_ = true;
+}
+
+bool AmbroApp::take_structure_dirty()
+{
+    bool dirty = std::exchange(structure_dirty_, false);
+    dirty = apply_worker_results() || dirty;
+    if (view_) dirty = view_->take_structure_dirty() || dirty;
+    return dirty;
+}
+
+std::string scroll_key(const ViewRoute& route)
+{
+    return std::visit(
+        [](const auto& r) -> std::string {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, route::Home>) return "home";
+            else if constexpr (std::is_same_v<T, route::Trending>) return "trending";
+            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "subs";
+            else if constexpr (std::is_same_v<T, route::Queue>) return "queue";
+            else if constexpr (std::is_same_v<T, route::Watch>) return fmt::format("watch:{}", r.video_id);
+            else if constexpr (std::is_same_v<T, route::Channel>) return fmt::format("channel:{}", r.channel_id);
+            else if constexpr (std::is_same_v<T, route::Playlist>) return fmt::format("playlist:{}", r.playlist_id);
+            else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("search:{}", r.query);
+            else if constexpr (std::is_same_v<T, route::History>) return "history";
+            else return "settings";
+        },
+        route);
+}
+
+namespace {
+
+double resolve_scaled_length(double length, float text_scale)
+{
+    double scale = std::isfinite(text_scale) ? std::max(1.0, double(text_scale)) : 1.0;
+    return length * scale;
+}
+
+} // namespace
+
+layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
+                                      kesto_ui::widget::NodeRegistry& registry)
+{
+    text_scale_ = context.theme.text_scale;
+    current_video_bindings();
+    compact_width_ = resolve_scaled_length(760.0, text_scale_);
+    built_compact_ = is_compact() ? 1 : 0;
+    const screens::Images& images = images_;
+    double height = std::max(1.0, bounds_.y1 - bounds_.y0);
+    Scrollable screen = std::visit(
+        [&](const auto& r) -> Scrollable {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, route::Home>) return screens::home_screen(model_, context, pending_, images);
+            else if constexpr (std::is_same_v<T, route::Trending>)
+                return screens::trending_screen(model_, context, pending_, images);
+            else if constexpr (std::is_same_v<T, route::Subscriptions>)
+                return screens::subscriptions_screen(model_, context, pending_, images);
+            else if constexpr (std::is_same_v<T, route::Queue>)
+                return screens::queue_screen(model_, context, pending_, images, content_width());
+            else if constexpr (std::is_same_v<T, route::Watch>)
+                return screens::watch_screen(model_, context, pending_, images, r.video_id, player_, content_width(), height);
+            else if constexpr (std::is_same_v<T, route::Channel>)
+                return screens::channel_screen(model_, context, pending_, images, r.channel_id);
+            else if constexpr (std::is_same_v<T, route::Playlist>)
+                return screens::playlist_screen(model_, context, pending_, images, r.playlist_id);
+            else if constexpr (std::is_same_v<T, route::Search>)
+                return screens::search_screen(model_, context, pending_, images, r.query);
+            else if constexpr (std::is_same_v<T, route::History>)
+                return screens::history_screen(model_, context, pending_, images);
+            else
+                return screens::settings_screen(model_, context, pending_, device_sync_.status, device_sync_.invite);
+        },
+        model_.route);
+    screen = std::move(screen).with_persisted_offset(scroll_offset(scroll_key(model_.route)));
+    screen.scrollbar_width = 14.0f;
+
+    Flex content = Flex::column();
+    content.width = Length::fill();
+    content.height = Length::fill();
+    content.grow = 1.0f;
+    content.clip = true;
+    content = std::move(content).with_child(std::move(screen));
+
+    auto rail = screens::nav_rail(model_, context, rail_width());
+    kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(std::move(rail)),
+                                                std::make_unique<Flex>(std::move(content)));
+    split.compact_threshold = text_scale_ >= 1.5f ? 1760.0f : 760.0f;
+    split.rail_width = static_cast<float>(rail_width());
+    split.rail_shown = narrow_ || nav_visible();
+    split.open_fraction = split.rail_shown ? 1.0f : 0.0f;
+
+    bool compact_bar = (bounds_.x1 - bounds_.x0) <= 480.0 && text_scale_ >= 1.5f;
+    Flex outer = Flex::column();
+    outer.width = Length::fill();
+    outer.height = Length::fill();
+    outer = std::move(outer)
+                .with_child(screens::top_bar(model_, context, pending_, back_stack_.can_go_back(), search_text_, compact_bar))
+                .with_child(std::move(split));
+    if (auto palette = screens::command_palette(model_, context, pending_, palette_query_)) {
+        palette->overlay = true;
+        outer = std::move(outer).with_child(std::move(*palette));
+    }
+    view_ = std::make_unique<Flex>(std::move(outer));
+    return view_->build_layout(tree, context, registry);
+}
+
+void AmbroApp::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    bounds_ = kesto_ui::widget::node_rect(tree, node, origin_x, origin_y);
+    if (view_) view_->apply_layout(tree, node, origin_x, origin_y);
+    if (bounds_.x1 - bounds_.x0 <= 0.0) return;
+    std::uint8_t compact = is_compact() ? 1 : 0;
+    if (observed_compact_ != 2 && observed_compact_ != compact) {
+        nav_state_ = NavState::Automatic;
+        structure_dirty_ = true;
+    }
+    observed_compact_ = compact;
+    if (built_compact_ != compact) structure_dirty_ = true;
+    if (setup_.after_layout) setup_.after_layout(*this);
+}
+
+void AmbroApp::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
+                    const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context)
+{
+    scene.fill(kesto_ui::RoundedRect{bounds_, 0}, theme.background, transform);
+    if (view_) view_->draw(scene, transform, text, theme, context);
+}
+
+void AmbroApp::draw_with_presence(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
+                                  kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme& theme,
+                                  kesto_ui::widget::DrawContext& context,
+                                  const kesto_ui::widget::PresenceContext& presence)
+{
+    scene.fill(kesto_ui::RoundedRect{bounds_, 0}, theme.background, transform);
+    if (view_) view_->draw_with_presence(scene, transform, text, theme, context, presence);
+}
+
+std::span<const kesto_ui::widget::WidgetBox> AmbroApp::children() const
+{
+    if (!view_) return {};
+    return {&view_, 1};
+}
+
+std::span<kesto_ui::widget::WidgetBox> AmbroApp::children_mut()
+{
+    if (!view_) return {};
+    return {&view_, 1};
+}
+
+std::string route_title(const AmbroModel& model, const ViewRoute& route)
+{
+    return std::visit(
+        [&](const auto& r) -> std::string {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, route::Home>) return "Home";
+            else if constexpr (std::is_same_v<T, route::Trending>) return "Trending";
+            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "Subscriptions";
+            else if constexpr (std::is_same_v<T, route::Queue>) return "Shared watch queue";
+            else if constexpr (std::is_same_v<T, route::Watch>) {
+                const Video* video = model.video_by_id(r.video_id);
+                return video ? video->title : "Video";
+            } else if constexpr (std::is_same_v<T, route::Channel>) {
+                const Channel* channel = model.channel_by_id(r.channel_id);
+                return channel ? channel->name : "Creator";
+            } else if constexpr (std::is_same_v<T, route::Playlist>) {
+                const Playlist* playlist = model.playlist_by_id(r.playlist_id);
+                return playlist ? playlist->title : "Playlist";
+            } else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("Search results for {}", r.query);
+            else if constexpr (std::is_same_v<T, route::History>) return "Watch history";
+            else return "Settings";
+        },
+        route);
+}
+
+std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
+{
+    kesto_ui::a11y::AccessNode node;
+    node.role = kesto_ui::a11y::Role::Window;
+    node.name = fmt::format("Ambro — {}", route_title(model_, model_.route));
+    node.bounds = bounds_;
+    node.description = model_.status.live ? "Privacy-respecting video client; live catalogue"
+                                          : "Privacy-respecting video client; offline";
+    node.busy = model_.trending_loading || model_.search_loading;
+    if (!model_.notices.empty()) node.status = model_.notices.front();
+    return node;
+}
+
+std::optional<kesto_ui::widget::ControlInvocation> AmbroApp::take_control_invocation()
+{
+    if (!control_invocations_.empty()) {
+        auto next = std::move(control_invocations_.front());
+        control_invocations_.pop_front();
+        return next;
+    }
+    if (auto next = play_pause_emitter_.take()) return next;
+    if (auto next = share_emitter_.take()) return next;
+    if (view_) return view_->take_control_invocation();
+    return std::nullopt;
+}
+
+std::vector<kesto_ui::widget::ControlBindingMetadata> AmbroApp::control_action_bindings() const
+{
+    std::vector<kesto_ui::widget::ControlBindingMetadata> bindings;
+    if (play_pause_emitter_.binding()) bindings.push_back({"ambro.watch.play-pause", play_pause_emitter_.binding()});
+    if (share_emitter_.binding()) bindings.push_back({"ambro.watch.share", share_emitter_.binding()});
+    if (view_)
+        for (auto& binding : view_->control_action_bindings()) bindings.push_back(std::move(binding));
+    return bindings;
+}
+
+void AmbroApp::refresh_control_action_availability(const kesto_ui::widget::AvailableActions& available)
+{
+    play_pause_emitter_.refresh_availability(available);
+    share_emitter_.refresh_availability(available);
+    if (view_) view_->refresh_control_action_availability(available);
+}
+
+std::vector<std::string> AmbroApp::operation_contracts() const { return {std::string(operation_contract)}; }
+
+std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
+{
+    return collect_action_resources(model_, device_sync_.status);
+}
+
+std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
+{
+    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(index_search_entries(model_));
+    return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
+}
+
+bool AmbroApp::needs_idle_sync() const { return fetch_link_.has_value() || images_pending(); }
+
+bool AmbroApp::needs_animation_frame() const
+{
+    if (const auto* watch = std::get_if<route::Watch>(&model_.route))
+        if (live_services_ && stream_requested_for_ == watch->video_id && player_video_ != watch->video_id) return true;
+    if (images_pending()) return true;
+    return view_ ? view_->needs_animation_frame() : false;
+}
+
+bool AmbroApp::needs_redraw() const
+{
+    if (structure_dirty_ || images_pending() || !view_) return true;
+    return view_->needs_redraw();
+}
+
+void AmbroApp::mark_drawn()
+{
+    if (view_) view_->mark_drawn();
+}
+
+bool AmbroApp::is_layout_dirty() const { return !view_ || view_->is_layout_dirty(); }
+
+std::optional<bool> AmbroApp::requested_window_state() const
+{
+    return player_->window_mode_changed() ? std::optional(player_->window_mode()) : std::nullopt;
+}
+
+kesto_ui::widget::ContentSize AmbroApp::content_size() const
+{
+    auto size = player_->content_size();
+    size.flag = false;
+    return size;
+}
+
+void AmbroApp::set_window_state(bool fullscreen)
+{
+    if (fullscreen == player_->window_mode()) return;
+    player_->set_window_state(fullscreen);
+    player_->set_redraw();
+}
+
+} // namespace ambro::app

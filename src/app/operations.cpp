@@ -1,0 +1,130 @@
+#include "app/app.hpp"
+
+#include "action_json.hpp"
+#include "action_resources.hpp"
+#include "app/device_import.hpp"
+
+#include <kesto_ui/text_selection.hpp>
+
+#include <fmt/format.h>
+
+namespace ambro::app {
+namespace {
+
+using kesto_ui::widget::OperationOutcome;
+
+constexpr std::string_view kind_mismatch = "Ambro operation kind does not match its declared contract";
+
+// Navigation-like operations are declared as kind 2, the rest as kind 1.
+std::uint8_t declared_kind_of(const AmbroOperation& operation)
+{
+    return std::visit(
+        [](const auto& op) -> std::uint8_t {
+            using T = std::decay_t<decltype(op)>;
+            if constexpr (std::is_same_v<T, operation::TogglePlayback> || std::is_same_v<T, operation::ToggleSidebar> ||
+                          std::is_same_v<T, operation::Navigate> || std::is_same_v<T, operation::OpenVideo> ||
+                          std::is_same_v<T, operation::OpenChannel> || std::is_same_v<T, operation::OpenPlaylist>)
+                return 2;
+            else
+                return 1;
+        },
+        operation);
+}
+
+} // namespace
+
+bool AmbroApp::device_action(std::string_view name, std::optional<std::string_view> peer_id)
+{
+    kesto_actions::Resource resources = device_sync_resources(device_sync_.status);
+    const kesto_actions::Resource* resource =
+        peer_id ? resources.find(fmt::format("ambro.device:{}", *peer_id)) : &resources;
+    if (!resource) return false;
+    const kesto_actions::ActionSpec* spec = resource->action(name);
+    kesto_actions::ActionArgs args;
+    if (name == "pair") {
+        std::string invite = take_pairing_invite(device_sync_);
+        if (invite.empty() || !spec) {
+            wipe_text(invite);
+            return false;
+        }
+        std::map<std::string, std::string, std::less<>> values;
+        values.emplace("invite", std::move(invite));
+        args = kesto_actions::ActionArgs(std::move(values));
+    }
+    if (!spec) return false;
+    auto invocation = build_control_invocation(*spec, resource->id, args);
+    if (!invocation) return false;
+    control_invocations_.push_back(std::move(*invocation));
+    return true;
+}
+
+kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::OperationKind kind,
+                                                              const kesto_ui::widget::OperationInvocation& invocation)
+{
+    if (!kind || *kind == 0) return OperationOutcome::NotHandled;
+    auto decoded = decode_operation(invocation.contract, invocation.json);
+    if (!decoded) return OperationOutcome::NotHandled;
+    if (!*decoded) return std::unexpected(decoded->error());
+    const AmbroOperation& op = **decoded;
+    if (declared_kind_of(op) != *kind) return std::unexpected(std::string(kind_mismatch));
+
+    std::visit(
+        [&](const auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, operation::TogglePlayback>) {
+                player_->toggle_play();
+                model_.playing = player_->is_playing();
+            } else if constexpr (std::is_same_v<T, operation::ToggleSidebar>) {
+                toggle_navigation();
+            } else if constexpr (std::is_same_v<T, operation::Share>) {
+                std::string link = fmt::format("{}/{}", setup_.endpoints.short_link_origin, o.video_id);
+                (void)kesto_ui::text_selection::clipboard_copy(link);
+                model_.push_notice(fmt::format("Link copied: {}", link));
+            } else if constexpr (std::is_same_v<T, operation::Navigate>) {
+                push_route(o.route);
+                collapse_nav_if_compact();
+            } else if constexpr (std::is_same_v<T, operation::OpenVideo>) {
+                if (model_.video_by_id(o.video_id)) {
+                    navigate_to(o.video_id);
+                    collapse_nav_if_compact();
+                } else {
+                    model_.push_notice("That video is no longer available");
+                }
+            } else if constexpr (std::is_same_v<T, operation::OpenChannel>) {
+                if (model_.channel_by_id(o.channel_id)) open_channel(o.channel_id);
+                else model_.push_notice("That creator is no longer available");
+            } else if constexpr (std::is_same_v<T, operation::OpenPlaylist>) {
+                if (model_.playlist_by_id(o.playlist_id)) open_playlist(o.playlist_id);
+                else model_.push_notice("That playlist is no longer available");
+            } else if constexpr (std::is_same_v<T, operation::Download>) {
+                model_.push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
+            } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
+                if (!send_pair_command(device_sync_, o.invite)) model_.push_notice("Device pairing is busy or unavailable");
+            } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
+                if (!send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)}))
+                    model_.push_notice("Device sync is busy or unavailable");
+            } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
+                if (!send_approve_command(device_sync_, o.peer_id)) model_.push_notice("Could not queue device approval");
+            } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
+                if (!send_revoke_command(device_sync_, o.peer_id)) model_.push_notice("Could not queue device revocation");
+            } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
+                if (!is_valid_video_id(o.video_id)) return;
+                std::uint64_t now = this->now();
+                owner_history::SetEntry entry{o.video_id, now, true,
+                                              fmt::format("{}:watch:{}:{}", model_.history_owner, o.video_id, now)};
+                if (apply_history_change(entry)) model_.record_watched(o.video_id);
+            } else if constexpr (std::is_same_v<T, operation::RemoveHistory>) {
+                std::uint64_t now = this->now();
+                owner_history::SetEntry entry{o.video_id, now, false,
+                                              fmt::format("{}:remove:{}:{}", model_.history_owner, o.video_id, now)};
+                if (apply_history_change(entry)) std::erase(model_.history, o.video_id);
+            } else if constexpr (std::is_same_v<T, operation::ClearHistory>) {
+                clear_history_entries(false);
+            }
+        },
+        op);
+    structure_dirty_ = true;
+    return OperationOutcome::Handled;
+}
+
+} // namespace ambro::app

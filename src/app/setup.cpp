@@ -1,0 +1,101 @@
+#include "app/setup.hpp"
+
+#include "app/app.hpp"
+#include "owner_identity.hpp"
+#include "sync/start.hpp"
+
+#include <kesto_net/http/client.hpp>
+#include <kesto_runtime/channel.hpp>
+#include <kesto_runtime/log.hpp>
+#include <kesto_runtime/thread.hpp>
+#include <kesto_ui/wake.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace ambro::app {
+namespace {
+
+// Few events wait between the worker and the relay: the application's channel holds the rest.
+constexpr std::size_t relay_capacity = 4;
+
+void override_from_env(std::string& field, const char* name)
+{
+    if (const char* value = std::getenv(name); value && *value) field = value;
+}
+
+} // namespace
+
+api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
+{
+    auto inner = kesto_runtime::BoundedChannel<api::FetchEvent>::open(relay_capacity);
+    auto outer = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
+    auto requests = kesto_runtime::BoundedChannel<api::FetchRequest>::open(api::fetch_request_capacity);
+
+    auto relay = [from = std::make_shared<kesto_runtime::Receiver<api::FetchEvent>>(std::move(inner.receiver)),
+                  to = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(outer.sender))] {
+        kesto_ui::wake::WakeHandle wake;
+        while (auto event = from->recv()) {
+            if (!to->send(std::move(*event))) return;
+            wake.wake();
+        }
+        // The worker is gone: one more frame lets the application see the closed channel.
+        wake.wake();
+    };
+    auto body = [sender = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(inner.sender)),
+                 receiver = std::make_shared<kesto_runtime::Receiver<api::FetchRequest>>(std::move(requests.receiver)),
+                 services = std::make_shared<api::FetchServices>(std::move(services))]() mutable {
+        api::run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
+    };
+    try {
+        kesto_runtime::spawn_named("ambro-fetch-wake", std::move(relay)).detach();
+        kesto_runtime::spawn_named("ambro-fetch", std::move(body)).detach();
+    } catch (const std::system_error& error) {
+        // Without the worker the request channel has no receiver: every send fails visibly.
+        kesto_runtime::log::Logger("ambro::api")
+            .error("failed to spawn the ambro-fetch worker thread", {kesto_runtime::log::field("error", error.what())});
+    }
+    return api::FetchLink{std::move(requests.sender), std::move(outer.receiver)};
+}
+
+ServiceEndpoints service_endpoints_from_env()
+{
+    ServiceEndpoints endpoints;
+    override_from_env(endpoints.web_origin, "KESTO_AMBRO_WEB_ORIGIN");
+    override_from_env(endpoints.music_origin, "KESTO_AMBRO_MUSIC_ORIGIN");
+    override_from_env(endpoints.mobile_origin, "KESTO_AMBRO_MOBILE_ORIGIN");
+    override_from_env(endpoints.innertube_api_origin, "KESTO_AMBRO_INNERTUBE_ORIGIN");
+    override_from_env(endpoints.image_origin, "KESTO_AMBRO_IMAGE_ORIGIN");
+    override_from_env(endpoints.short_link_origin, "KESTO_AMBRO_SHORT_LINK_ORIGIN");
+    override_from_env(endpoints.sponsorblock_origin, "KESTO_AMBRO_SPONSORBLOCK_ORIGIN");
+    override_from_env(endpoints.dearrow_thumbnail_origin, "KESTO_AMBRO_DEARROW_THUMB_ORIGIN");
+    override_from_env(endpoints.return_dislike_origin, "KESTO_AMBRO_DISLIKE_ORIGIN");
+    return endpoints;
+}
+
+AppSetup complete_setup(AppSetup setup)
+{
+    if (!setup.owner_key) setup.owner_key = [] { return load_owner_identity(); };
+    if (!setup.open_history) setup.open_history = [](std::string_view key) { return open_owner_history(key); };
+    if (!setup.make_engine) setup.make_engine = [] { return kesto_player::engine::MediaEngine::create(); };
+    if (!setup.start_sync) setup.start_sync = [] { return sync::start_device_sync(sync_display_name); };
+    if (!setup.spawn_fetch)
+        setup.spawn_fetch = [](const AppSetup& own) {
+            return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
+        };
+    if (!setup.clock) setup.clock = now_ms;
+    return setup;
+}
+
+AppSetup default_setup()
+{
+    AppSetup setup;
+    setup.endpoints = service_endpoints_from_env();
+    override_from_env(setup.ytdlp_program, "KESTO_AMBRO_YTDLP");
+    override_from_env(setup.demo_clip_url, "KESTO_AMBRO_DEMO_CLIP");
+    return complete_setup(std::move(setup));
+}
+
+} // namespace ambro::app

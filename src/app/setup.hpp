@@ -1,0 +1,54 @@
+#pragma once
+
+// Everything the application reaches the outside through. The defaults are the real services;
+// tests and the developer modes put their own in.
+
+#include "api/fetch_worker.hpp"
+#include "device_sync.hpp"
+#include "history_store.hpp"
+#include "service_endpoints.hpp"
+
+#include <kesto_player/engine.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ambro::app {
+
+// The demo clip of the preview states; the synthesized engine plays it without a network.
+inline constexpr std::string_view default_demo_clip_url = "https://demo.kesto.invalid/clip.mp4";
+inline constexpr std::string_view sync_display_name = "Kesto Ambro";
+
+class AmbroApp;
+
+struct AppSetup {
+    ServiceEndpoints endpoints;
+    // The yt-dlp program the fetch worker runs (a name is looked up on PATH).
+    std::string ytdlp_program = "yt-dlp";
+    std::string demo_clip_url = std::string(default_demo_clip_url);
+    std::function<std::string()> owner_key;
+    std::function<OwnerHistoryStore(std::string_view owner_key)> open_history;
+    std::function<kesto_player::engine::MediaEngine()> make_engine;
+    std::function<DeviceSyncState()> start_sync;
+    // Spawns the fetch worker; called at most once, by the first request.
+    std::function<api::FetchLink(const AppSetup&)> spawn_fetch;
+    std::function<std::uint64_t()> clock;
+    // Called after every layout pass with the placed tree; end-to-end runs report from here.
+    std::function<void(const AmbroApp&)> after_layout;
+};
+
+// The real services against the endpoints the environment names (see service_endpoints_from_env).
+AppSetup default_setup();
+// Fills every empty hook of `setup` with the real one.
+AppSetup complete_setup(AppSetup setup);
+
+// The worker on its own thread, its events relayed to the application with a wake of the loop.
+api::FetchLink spawn_woken_fetch_worker(api::FetchServices services);
+
+// Service origins from KESTO_AMBRO_* variables over the defaults, so a test or a deployment can
+// point every service elsewhere.
+ServiceEndpoints service_endpoints_from_env();
+
+} // namespace ambro::app

@@ -1,0 +1,100 @@
+#include "app_harness.hpp"
+
+#include <kesto_player/engine.hpp>
+
+namespace ambro::app::testing {
+
+AppSetup Harness::setup()
+{
+    AppSetup setup;
+    setup.owner_key = [] { return std::string("user:test"); };
+    setup.open_history = [this](std::string_view key) { return open_owner_history_in(dir.path(), key); };
+    setup.make_engine = [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
+    setup.start_sync = [this] {
+        auto commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
+        auto events = kesto_runtime::UnboundedChannel<SyncEvent>::open();
+        sync_commands.emplace(std::move(commands.receiver));
+        sync_events.emplace(std::move(events.sender));
+        DeviceSyncState state;
+        state.commands.emplace(std::move(commands.sender));
+        state.events.emplace(std::move(events.receiver));
+        state.status = {SyncStatusKind::Ready, "Loading approved devices…", {}, std::nullopt};
+        return state;
+    };
+    setup.spawn_fetch = [this](const AppSetup&) {
+        ++fetch_spawns;
+        auto request_channel = kesto_runtime::BoundedChannel<api::FetchRequest>::open(api::fetch_request_capacity);
+        auto event_channel = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
+        if (worker_alive) requests.emplace(std::move(request_channel.receiver));
+        events.emplace(std::move(event_channel.sender));
+        return api::FetchLink{std::move(request_channel.sender), std::move(event_channel.receiver)};
+    };
+    setup.clock = [this] { return clock; };
+    return setup;
+}
+
+void Harness::sync(AmbroApp& app)
+{
+    kesto_ui::widget::FrameContext context{frame++, &document};
+    app.sync(context);
+}
+
+bool Harness::event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::Modifiers modifiers, double scale)
+{
+    bool handled = false;
+    std::optional<layout::NodeId> focus;
+    layout::Tree tree;
+    kesto_ui::widget::DispatchContext dispatch{document, {"io.kst.ambro", "Kesto", "Input"}};
+    kesto_ui::widget::EventContext context{input, modifiers, handled, focus, scale, tree, &dispatch};
+    app.handle_event(context, layout::NodeId{});
+    return handled;
+}
+
+void Harness::carry_out(AmbroApp& app, const ControlIntent& intent)
+{
+    kesto_ui::widget::DispatchContext dispatch{document, {"io.kst.ambro", "Kesto", "Input"}};
+    app.carry_out(intent, &dispatch);
+}
+
+std::vector<api::FetchRequest> Harness::take_requests()
+{
+    std::vector<api::FetchRequest> taken;
+    if (!requests) return taken;
+    while (auto next = requests->try_recv()) taken.push_back(std::move(*next));
+    return taken;
+}
+
+void Harness::send_event(api::FetchEvent event) { (void)events->try_send(std::move(event)); }
+
+void Harness::pull(SyncSnapshot snapshot) { (void)sync_events->send(sync_event::Pulled{std::move(snapshot)}); }
+
+std::vector<SyncCommand> Harness::take_sync_commands()
+{
+    std::vector<SyncCommand> taken;
+    if (!sync_commands) return taken;
+    while (auto next = sync_commands->try_recv()) taken.push_back(std::move(*next));
+    return taken;
+}
+
+void point_services_at(ServiceEndpoints& endpoints, const std::string& origin)
+{
+    for (std::string* field : {&endpoints.web_origin, &endpoints.music_origin, &endpoints.mobile_origin,
+                               &endpoints.innertube_api_origin, &endpoints.image_origin, &endpoints.short_link_origin,
+                               &endpoints.sponsorblock_origin, &endpoints.dearrow_thumbnail_origin,
+                               &endpoints.return_dislike_origin})
+        *field = origin;
+    endpoints.invidious_instances = {origin};
+}
+
+Video sample_video(std::string id, std::string channel_id, std::uint32_t duration)
+{
+    Video video;
+    video.id = std::move(id);
+    video.title = "Title of " + video.id;
+    video.channel_id = std::move(channel_id);
+    video.channel_name = "Channel " + video.channel_id;
+    video.duration = duration;
+    return video;
+}
+
+} // namespace ambro::app::testing

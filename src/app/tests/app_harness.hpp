@@ -1,0 +1,60 @@
+#pragma once
+
+// An application over fakes: an in-memory or temporary history, the synthesized engine, fetch and
+// device-sync channels whose other ends the test holds, a fixed clock and a real library document.
+
+#include "app/app.hpp"
+
+#include <automerge/document.hpp>
+#include <kesto_runtime/channel.hpp>
+#include <kesto_ui/widget/contexts.hpp>
+
+#include <test_support/temp_dir.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace ambro::app::testing {
+
+class Harness {
+public:
+    Harness() = default;
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // The hooks read this harness: it must outlive the application.
+    AppSetup setup();
+    AmbroApp app() { return build_app_state(setup()); }
+    AmbroApp live_app() { return with_live_services(app()); }
+
+    void sync(AmbroApp& app);
+    // Delivers one event with the document as the dispatch target.
+    bool event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::Modifiers modifiers = {},
+               double scale = 1.0);
+    void carry_out(AmbroApp& app, const ControlIntent& intent);
+
+    std::vector<api::FetchRequest> take_requests();
+    void send_event(api::FetchEvent event);
+    void pull(SyncSnapshot snapshot);
+    std::vector<SyncCommand> take_sync_commands();
+
+    test_support::TempDir dir;
+    automerge::Document document;
+    std::uint64_t clock = 1'700'000'000'000;
+    int fetch_spawns = 0;
+    // Absent: every fetch spawn answers a link whose worker is gone.
+    bool worker_alive = true;
+    std::optional<kesto_runtime::Receiver<api::FetchRequest>> requests;
+    std::optional<kesto_runtime::Sender<api::FetchEvent>> events;
+    std::optional<kesto_runtime::Sender<SyncEvent>> sync_events;
+    std::optional<kesto_runtime::Receiver<SyncCommand>> sync_commands;
+    std::optional<kesto_runtime::Receiver<SyncCommand>> preview_commands;
+    std::uint64_t frame = 0;
+};
+
+// Every service origin, Invidious included, at `origin`.
+void point_services_at(ServiceEndpoints& endpoints, const std::string& origin);
+
+Video sample_video(std::string id, std::string channel_id = "chan", std::uint32_t duration = 600);
+
+} // namespace ambro::app::testing

@@ -1,0 +1,80 @@
+// The program as a user starts it, with one addition for end-to-end runs: after every layout it
+// writes what the window shows (route, library facts, every widget with an id and its place) to
+// the file named by AMBRO_E2E_REPORT, replaced whole so a reader never sees half of it.
+#include "app/app.hpp"
+#include "app/launch.hpp"
+
+#include <kesto_ui/launch.hpp>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using ambro::app::AmbroApp;
+
+void list_widgets(const kesto_ui::widget::Widget& widget, std::string& out)
+{
+    if (auto id = widget.id()) {
+        auto box = widget.bounds();
+        out += fmt::format("widget {} {:.0f} {:.0f} {:.0f} {:.0f}\n", *id, box.x0, box.y0, box.x1, box.y1);
+    }
+    for (const auto& child : widget.children()) list_widgets(*child, out);
+}
+
+std::string joined(const std::vector<std::string>& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
+
+void report(const std::filesystem::path& path, const AmbroApp& app)
+{
+    const auto& model = app.model();
+    std::string out;
+    out += fmt::format("route {} {}\n", ambro::name_of(model.route), ambro::route_text(model.route).value_or(""));
+    out += fmt::format("status {}\n", model.status.text);
+    out += fmt::format("liked {}\n", joined(model.likes));
+    out += fmt::format("queue {}\n", joined(model.queue));
+    out += fmt::format("history {}\n", joined(model.history));
+    out += fmt::format("results {}\n", joined(model.result_video_ids));
+    out += fmt::format("player {} {} {}\n", app.player_video().value_or("-"), app.player()->is_playing() ? 1 : 0,
+                       app.player()->position_ms());
+    list_widgets(app, out);
+    out += "end\n";
+    auto partial = path;
+    partial += ".partial";
+    {
+        std::ofstream file(partial, std::ios::trunc);
+        file << out;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(partial, path, ignored);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* target = std::getenv("AMBRO_E2E_REPORT");
+    if (!target) {
+        fmt::print(stderr, "Error: AMBRO_E2E_REPORT names no report file\n");
+        return 1;
+    }
+    std::filesystem::path path(target);
+    auto spec = ambro::app::launch_spec();
+    spec.args = std::vector<std::string>(argv, argv + argc);
+    spec.make_app = [path] {
+        auto setup = ambro::app::default_setup();
+        setup.after_layout = [path](const AmbroApp& app) { report(path, app); };
+        return std::make_unique<AmbroApp>(ambro::app::with_live_services(ambro::app::build_app_state(std::move(setup))));
+    };
+    auto ran = kesto_ui::launch::run(spec);
+    if (!ran) {
+        fmt::print(stderr, "Error: {}\n", ran.error().debug());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,278 @@
+#include "app_harness.hpp"
+
+#include "action_contracts.hpp"
+#include "action_json.hpp"
+
+#include <automerge/document.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ambro::app {
+namespace {
+
+using kesto_ui::KeyInput;
+using kesto_ui::Modifiers;
+using kesto_ui::NamedKey;
+using testing::Harness;
+
+KeyInput character(std::string text) { return KeyInput{NamedKey::Other, true, false, std::move(text)}; }
+KeyInput named(NamedKey key) { return KeyInput{key, true, false, {}}; }
+
+TEST(AppEvents, PaletteShortcut)
+{
+    struct Case {
+        KeyInput key;
+        Modifiers modifiers;
+        bool toggles;
+    };
+    std::vector<Case> cases{
+        {character("k"), {.ctrl = true}, true},
+        {character("K"), {.ctrl = true}, true},
+        {character("k"), {.shift = true, .ctrl = true}, true},
+        {character("kk"), {.ctrl = true}, false},
+        {character("k"), {}, false},
+        {KeyInput{NamedKey::Other, false, false, "k"}, {.ctrl = true}, false},
+    };
+    Harness harness;
+    for (const auto& c : cases) {
+        AmbroApp app = harness.app();
+        bool handled = harness.event(app, c.key, c.modifiers);
+        EXPECT_EQ(app.model().palette_open, c.toggles) << c.key.character;
+        EXPECT_EQ(handled, c.toggles);
+        if (c.toggles) {
+            harness.event(app, c.key, c.modifiers);
+            EXPECT_FALSE(app.model().palette_open);
+        }
+    }
+}
+
+TEST(AppEvents, EnterSearchesTheSearchBoxEvenWithThePaletteOpen)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_palette_query("palette words");
+    publish_text(app.search_text(), "box words");
+    bool handled = harness.event(app, named(NamedKey::Enter));
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Search{"box words"}));
+    EXPECT_EQ(app.model().search_query, "box words");
+}
+
+TEST(AppEvents, EscapeAndBackKeys)
+{
+    Harness harness;
+    // Palette open: Escape closes it, back keys do nothing.
+    AmbroApp palette = harness.app().with_viewport_size(1000, 800).with_palette_query("x");
+    palette.push_route(route::Trending{});
+    EXPECT_FALSE(harness.event(palette, named(NamedKey::BrowserBack)));
+    EXPECT_EQ(palette.model().route, ViewRoute(route::Trending{}));
+    EXPECT_TRUE(harness.event(palette, named(NamedKey::Escape)));
+    EXPECT_FALSE(palette.model().palette_open);
+    EXPECT_EQ(palette.model().route, ViewRoute(route::Trending{}));
+
+    // Compact with the rail shown: Escape hides it and stays.
+    AmbroApp compact = harness.app().with_viewport_size(600, 800);
+    compact.push_route(route::Trending{});
+    compact.set_nav_state(NavState::Shown);
+    EXPECT_FALSE(harness.event(compact, named(NamedKey::Escape)));
+    EXPECT_EQ(compact.nav_state(), NavState::Hidden);
+    EXPECT_EQ(compact.model().route, ViewRoute(route::Trending{}));
+
+    // Wide: Escape goes back; Alt + Left goes back; with nothing earlier nothing happens.
+    AmbroApp wide = harness.app().with_viewport_size(1000, 800);
+    wide.push_route(route::Trending{});
+    wide.push_route(route::History{});
+    EXPECT_TRUE(harness.event(wide, named(NamedKey::Escape)));
+    EXPECT_EQ(wide.model().route, ViewRoute(route::Trending{}));
+    EXPECT_FALSE(harness.event(wide, named(NamedKey::ArrowLeft)));
+    EXPECT_TRUE(harness.event(wide, named(NamedKey::ArrowLeft), {.alt = true}));
+    EXPECT_EQ(wide.model().route, ViewRoute(route::Home{}));
+    EXPECT_FALSE(harness.event(wide, named(NamedKey::BrowserBack)));
+    EXPECT_EQ(wide.model().route, ViewRoute(route::Home{}));
+}
+
+TEST(AppEvents, EdgeSwipeBoundaries)
+{
+    struct Case {
+        double press_x;
+        double dx;
+        double dy;
+        bool fires;
+    };
+    std::vector<Case> cases{
+        {24.0, 80.0, 79.9, true}, {24.5, 80.0, 0.0, false}, {10.0, 80.0, 80.0, false},
+        {10.0, 79.9, 0.0, false}, {0.0, 200.0, -10.0, true},
+    };
+    Harness harness;
+    for (const auto& c : cases) {
+        AmbroApp app = harness.app();
+        app.push_route(route::Trending{});
+        app.push_route(route::History{});
+        // Positions arrive in window pixels at scale 2.
+        harness.event(app, kesto_ui::PointerMoved{{c.press_x * 2, 200.0}}, {}, 2.0);
+        harness.event(app, kesto_ui::PointerPressed{{c.press_x * 2, 200.0}}, {}, 2.0);
+        harness.event(app, kesto_ui::PointerMoved{{(c.press_x + c.dx) * 2, (100.0 + c.dy) * 2}}, {}, 2.0);
+        // A fired swipe does not fire again before the next press.
+        if (c.fires) harness.event(app, kesto_ui::PointerMoved{{(c.press_x + c.dx + 100) * 2, 200.0}}, {}, 2.0);
+        SCOPED_TRACE(::testing::PrintToString(c.press_x) + " " + ::testing::PrintToString(c.dx) + " " +
+                     ::testing::PrintToString(c.dy));
+        EXPECT_EQ(app.model().route, c.fires ? ViewRoute(route::Trending{}) : ViewRoute(route::History{}));
+        harness.event(app, kesto_ui::PointerReleased{{0, 0}}, {}, 2.0);
+    }
+}
+
+TEST(AppIntents, LibraryIntentsDispatchActions)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    std::string id = app.model().videos.front().id;
+    harness.sync(app);
+    harness.carry_out(app, intent::ToggleLike{id});
+    EXPECT_TRUE(app.model().is_liked(id));
+    harness.sync(app);
+    EXPECT_TRUE(app.model().is_liked(id)) << "the document holds the like";
+
+    bool autoplay = app.model().settings.autoplay;
+    harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+    harness.sync(app);
+    EXPECT_EQ(app.model().settings.autoplay, !autoplay);
+
+    auto heads = harness.document.heads();
+    std::string quality = app.model().settings.preferred_quality;
+    harness.carry_out(app, intent::SetQuality{"4k"});
+    EXPECT_EQ(harness.document.heads(), heads);
+    EXPECT_EQ(app.model().settings.preferred_quality, quality);
+    harness.carry_out(app, intent::SetQuality{"480p"});
+    harness.sync(app);
+    EXPECT_EQ(app.model().settings.preferred_quality, "480p");
+}
+
+TEST(AppIntents, SearchAndOpeningRules)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    harness.take_requests();
+
+    harness.carry_out(app, intent::SubmitSearch{});
+    EXPECT_EQ(app.model().route, ViewRoute(route::Search{""}));
+    EXPECT_TRUE(harness.take_requests().empty());
+    EXPECT_FALSE(app.model().search_loading);
+
+    publish_text(app.search_text(), "cats");
+    harness.carry_out(app, intent::SubmitSearch{});
+    EXPECT_TRUE(app.model().search_loading);
+    auto requests = harness.take_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], api::FetchRequest(api::fetch_request::Search{"cats"}));
+
+    // An empty or malformed id opens and records nothing.
+    auto route = app.model().route;
+    for (std::string link : {"ambro://watch/", "ambro://watch/a b", "ambro://watch/x\ny"}) {
+        harness.carry_out(app, intent::OpenSearchResult{link});
+        EXPECT_EQ(app.model().route, route) << link;
+    }
+    harness.carry_out(app, intent::OpenVideo{""});
+    EXPECT_EQ(app.model().route, route);
+    EXPECT_TRUE(app.model().history.empty());
+    EXPECT_TRUE(harness.take_requests().empty());
+
+    harness.carry_out(app, intent::OpenSearchResult{"ambro://channel/UC9"});
+    EXPECT_EQ(app.model().route, ViewRoute(route::Channel{"UC9"}));
+    requests = harness.take_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], api::FetchRequest(api::fetch_request::Channel{"UC9"}));
+}
+
+TEST(AppIntents, SeekAndSkipClampToTheVideo)
+{
+    Harness harness;
+    AmbroModel model = harness.app().model();
+    model.settings.autoplay = false;
+    AmbroApp app = harness.app().with_model(model);
+    const Video& video = app.model().videos.front();
+    std::string id = video.id;
+    double duration = video.duration;
+    app.push_route(route::Watch{id});
+    harness.carry_out(app, intent::SeekFraction{1.5});
+    EXPECT_DOUBLE_EQ(app.model().playback_position, duration);
+    harness.carry_out(app, intent::SkipTo{-5.0});
+    EXPECT_DOUBLE_EQ(app.model().playback_position, 0.0);
+    EXPECT_EQ(app.model().notices.front(), "Skipped to 0:00");
+}
+
+TEST(AppOperations, KindsAndContracts)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    std::string id = app.model().videos.front().id;
+    auto open = encode_operation(operation::OpenVideo{id});
+    auto route = app.model().route;
+
+    EXPECT_EQ(app.perform_operation(1, {open.contract, open.json}),
+              std::unexpected(std::string("Ambro operation kind does not match its declared contract")));
+    EXPECT_EQ(app.model().route, route);
+    EXPECT_EQ(app.perform_operation(0, {open.contract, open.json}), kesto_ui::widget::OperationOutcome::NotHandled);
+    EXPECT_EQ(app.perform_operation(std::nullopt, {open.contract, open.json}),
+              kesto_ui::widget::OperationOutcome::NotHandled);
+    EXPECT_EQ(app.perform_operation(2, {"ambro.action", open.json}), kesto_ui::widget::OperationOutcome::NotHandled);
+    EXPECT_FALSE(app.perform_operation(2, {open.contract, "{not json"}).has_value());
+    EXPECT_EQ(app.perform_operation(2, {open.contract, open.json}), kesto_ui::widget::OperationOutcome::Handled);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
+
+    auto missing = encode_operation(operation::OpenVideo{"not-in-model"});
+    EXPECT_EQ(app.perform_operation(2, {missing.contract, missing.json}), kesto_ui::widget::OperationOutcome::Handled);
+    EXPECT_EQ(app.model().notices.front(), "That video is no longer available");
+
+    auto download = encode_operation(operation::Download{id});
+    EXPECT_EQ(app.perform_operation(1, {download.contract, download.json}), kesto_ui::widget::OperationOutcome::Handled);
+    EXPECT_EQ(app.model().notices.front(), "Downloads are unavailable for " + id + ": no storage capability");
+
+    auto sync = encode_operation(operation::SyncDevices{});
+    app.perform_operation(1, {sync.contract, sync.json});
+    EXPECT_EQ(app.model().notices.front(), "Device sync is busy or unavailable");
+}
+
+TEST(AppOperations, HistoryOperations)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    auto record = encode_operation(operation::RecordHistory{"abc"});
+    app.perform_operation(1, {record.contract, record.json});
+    EXPECT_EQ(app.model().history.front(), "abc");
+    harness.clock += 5;
+    auto remove = encode_operation(operation::RemoveHistory{"abc"});
+    app.perform_operation(1, {remove.contract, remove.json});
+    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+    harness.sync(app);
+    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+}
+
+} // namespace
+} // namespace ambro::app
+
+namespace ambro::app {
+namespace {
+
+TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
+{
+    testing::Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.carry_out(app, intent::PairDevice{});
+    EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    EXPECT_EQ(app.take_control_invocation(), std::nullopt);
+
+    *app.device_sync().invite = "  grayjay://invite  ";
+    harness.carry_out(app, intent::PairDevice{});
+    auto invocation = app.take_control_invocation();
+    ASSERT_TRUE(invocation.has_value());
+    EXPECT_EQ(invocation->action, "pair");
+    EXPECT_TRUE(app.device_sync().invite->empty()) << "the invite is wiped once taken";
+
+    harness.carry_out(app, intent::ApproveDevice{"nobody"});
+    EXPECT_EQ(app.model().notices.front(), "Device approval is unavailable");
+    harness.carry_out(app, intent::RevokeDevice{"nobody"});
+    EXPECT_EQ(app.model().notices.front(), "Device revocation is unavailable");
+}
+
+} // namespace
+} // namespace ambro::app

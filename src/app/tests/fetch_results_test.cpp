@@ -1,0 +1,188 @@
+#include "app_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace ambro::app {
+namespace {
+
+using testing::Harness;
+using testing::sample_video;
+namespace event = api::fetch_event;
+namespace request = api::fetch_request;
+
+// A live application after its first sync, with the trending request taken.
+AmbroApp started(Harness& harness)
+{
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    harness.take_requests();
+    return app;
+}
+
+TEST(AppFetch, FortyEventsTakeTwoCalls)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    for (int i = 0; i < 40; ++i) harness.send_event(event::Dislikes{fmt::format("v{}", i), std::uint64_t(i)});
+    EXPECT_TRUE(app.apply_worker_results());
+    EXPECT_EQ(app.model().dislikes.size(), 32u);
+    EXPECT_TRUE(app.apply_worker_results());
+    EXPECT_EQ(app.model().dislikes.size(), 40u);
+    EXPECT_FALSE(app.apply_worker_results());
+}
+
+TEST(AppFetch, StaleStreamIsIgnored)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
+    app.apply_worker_results();
+    app.navigate_to("a");
+    app.sync_watch_stream();
+    auto requests = harness.take_requests();
+    EXPECT_NE(std::ranges::find(requests, api::FetchRequest(request::ResolveStream{"a"})), requests.end());
+    EXPECT_NE(std::ranges::find(requests, api::FetchRequest(request::OpenVideo{"a"})), requests.end());
+
+    harness.send_event(event::Stream{"b", "https://media.invalid/b.mp4", "720p", true});
+    EXPECT_FALSE(app.apply_worker_results());
+    EXPECT_EQ(app.player_video(), std::nullopt);
+
+    harness.send_event(event::Stream{"a", "https://media.invalid/a.mp4", "720p", true});
+    EXPECT_TRUE(app.apply_worker_results());
+    EXPECT_EQ(app.player_video(), "a");
+}
+
+TEST(AppFetch, OfflineStatusClearsLoadingFlags)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::Status{"offline", false});
+    app.apply_worker_results();
+    app.model_mut().trending_loading = true;
+    app.model_mut().search_loading = true;
+    harness.send_event(event::Status{"Offline — no network", false});
+    app.apply_worker_results();
+    EXPECT_FALSE(app.model().trending_loading);
+    EXPECT_FALSE(app.model().search_loading);
+
+    app.model_mut().trending_loading = true;
+    harness.send_event(event::Status{"offline", false});
+    harness.send_event(event::Status{"offline", false});
+    app.apply_worker_results();
+    EXPECT_FALSE(app.model().trending_loading) << "also when the text is already shown";
+}
+
+TEST(AppFetch, TrendingKeepsTheLibrary)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
+    app.apply_worker_results();
+    app.navigate_to("a");
+    harness.send_event(event::SearchResults{"q", {sample_video("s")}, {}, {}});
+    harness.send_event(event::Trending{{sample_video("c"), sample_video("b")}});
+    app.apply_worker_results();
+    std::vector<std::string> ids;
+    for (const auto& video : app.model().videos) ids.push_back(video.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"c", "b", "a", "s"}));
+    EXPECT_EQ(app.model().result_video_ids, std::vector<std::string>{"s"});
+    EXPECT_EQ(app.model().status, (ServiceStatus{"live (skelda)", true}));
+    EXPECT_FALSE(app.model().trending_loading);
+    EXPECT_NE(app.model().video_by_id("a"), nullptr);
+}
+
+TEST(AppFetch, SearchResultsAskForSixChannels)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    std::vector<Video> videos;
+    for (int i = 0; i < 10; ++i) videos.push_back(sample_video(fmt::format("v{}", i), fmt::format("c{}", i % 7)));
+    harness.send_event(event::SearchResults{"q", videos, {}, {}});
+    app.apply_worker_results();
+    auto requests = harness.take_requests();
+    std::vector<api::FetchRequest> expected;
+    for (int i = 0; i < 6; ++i) expected.push_back(request::Channel{fmt::format("c{}", i)});
+    EXPECT_EQ(requests, expected);
+}
+
+TEST(AppFetch, EmptyRelatedKeepsThePreviousList)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::VideoDetails{{sample_video("r1")}, sample_video("a")});
+    harness.send_event(event::VideoDetails{{}, sample_video("b")});
+    app.apply_worker_results();
+    EXPECT_EQ(app.model().related_for, "a");
+    EXPECT_EQ(app.model().related, std::vector<std::string>{"r1"});
+}
+
+TEST(AppFetch, FullOrGoneWorkerShowsTheText)
+{
+    Harness harness;
+    harness.worker_alive = false;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    EXPECT_EQ(app.model().trending_error, "Too many requests are pending. Please try again.");
+    EXPECT_FALSE(app.model().trending_loading);
+
+    publish_text(app.search_text(), "cats");
+    harness.carry_out(app, intent::SubmitSearch{});
+    EXPECT_EQ(app.model().search_error, "Too many requests are pending. Please try again.");
+    EXPECT_FALSE(app.model().search_loading);
+
+    harness.carry_out(app, intent::OpenChannel{"UC1"});
+    EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
+    EXPECT_EQ(harness.fetch_spawns, 1) << "the worker is never spawned twice";
+}
+
+TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    for (std::size_t i = 0; i < api::fetch_request_capacity; ++i) app.send_fetch_request(request::Enrich{"x"});
+    app.model_mut().search_query = "new";
+    app.send_fetch_request(request::Search{"old"});
+    EXPECT_EQ(app.model().search_error, std::nullopt);
+    EXPECT_TRUE(app.model().notices.empty());
+    app.send_fetch_request(request::Channel{"UC1"});
+    EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
+}
+
+TEST(AppNavigation, OfflineOpenRecordsAndEnrichesOnly)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    std::string id = app.model().videos.front().id;
+    app.navigate_to(id);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
+    EXPECT_EQ(app.model().history.front(), id);
+    EXPECT_TRUE(app.model().playing);
+    auto requests = harness.take_requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], api::FetchRequest(request::Enrich{id}));
+    for (const auto& r : requests) EXPECT_FALSE(std::holds_alternative<request::OpenVideo>(r));
+    EXPECT_EQ(app.stream_requested_for(), std::nullopt);
+}
+
+TEST(AppNavigation, HistoryMessagesDifferAfterOpenAndSaveFailures)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    // The history folder becomes a file: the next save fails.
+    std::filesystem::remove_all(harness.dir.path());
+    std::filesystem::create_directories(harness.dir.path().parent_path());
+    { std::ofstream blocker(harness.dir.path()); }
+    app.navigate_to("abc");
+    EXPECT_EQ(app.model().history_error, std::string(history_save_failed_text));
+    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+    std::filesystem::remove(harness.dir.path());
+    std::filesystem::create_directories(harness.dir.path());
+}
+
+} // namespace
+} // namespace ambro::app

@@ -1,0 +1,118 @@
+// Whole frames without a window: sync, rebuild when dirty, lay out, draw and render, over the
+// real library document, the synthesized engine and injected device-sync snapshots.
+#include "app_harness.hpp"
+
+#include <kesto_ui/shot_frame.hpp>
+#include <kesto_ui/theme.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ambro::app {
+namespace {
+
+using kesto_ui::launch::ShotFrame;
+using testing::Harness;
+
+// One launcher frame: sync with the document, rebuild when asked (or on a new surface), lay out, draw.
+struct Surface {
+    Surface(std::uint32_t width, std::uint32_t height) : shot(width, height, kesto_ui::Theme::dark()) {}
+    ShotFrame shot;
+    bool laid_out = false;
+};
+
+void frame(Harness& harness, AmbroApp& app, Surface& surface)
+{
+    harness.sync(app);
+    bool dirty = app.take_structure_dirty();
+    if (dirty || app.children().empty() || !surface.laid_out) ASSERT_TRUE(surface.shot.layout(app).has_value());
+    else ASSERT_TRUE(surface.shot.relayout(app, false).has_value());
+    surface.laid_out = true;
+    surface.shot.draw(app);
+}
+
+TEST(AppFrames, FirstFrameBuildsAndPulledHistoryRebuilds)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    Surface shot(1280, 800);
+    EXPECT_TRUE(app.is_layout_dirty());
+    EXPECT_TRUE(app.needs_redraw());
+    frame(harness, app, shot);
+    ASSERT_EQ(app.children().size(), 1u);
+    // The first build saw no size yet; the second frame builds for the wide window.
+    frame(harness, app, shot);
+    EXPECT_EQ(app.bounds(), (kesto_ui::Rect{0, 0, 1280, 800}));
+    EXPECT_TRUE(shot.shot.render().has_value());
+    EXPECT_FALSE(app.take_structure_dirty());
+
+    harness.pull({{}, {"pulled1", "pulled2"}, std::nullopt, {}});
+    harness.sync(app);
+    EXPECT_TRUE(app.take_structure_dirty());
+    EXPECT_EQ(app.model().history, (std::vector<std::string>{"pulled1", "pulled2"}));
+}
+
+TEST(AppFrames, NarrowingResetsAHandShownRail)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    Surface wide(900, 700);
+    frame(harness, app, wide);
+    app.set_nav_state(NavState::Shown);
+    (void)app.take_structure_dirty();
+    Surface narrow(700, 700);
+    frame(harness, app, narrow);
+    EXPECT_EQ(app.nav_state(), NavState::Automatic);
+    EXPECT_TRUE(app.take_structure_dirty());
+}
+
+TEST(AppFrames, AccessibilityNamesTheRoute)
+{
+    Harness harness;
+    struct Case {
+        ViewRoute route;
+        std::string name;
+    };
+    std::vector<Case> cases{
+        {route::Watch{"unknown"}, "Ambro — Video"},
+        {route::Search{"cats"}, "Ambro — Search results for cats"},
+        {route::Queue{}, "Ambro — Shared watch queue"},
+        {route::Channel{"nobody"}, "Ambro — Creator"},
+        {route::History{}, "Ambro — Watch history"},
+    };
+    for (const auto& c : cases) {
+        AmbroApp app = harness.app().with_launch_route(c.route);
+        auto node = app.accessibility();
+        ASSERT_TRUE(node.has_value());
+        EXPECT_EQ(node->name, c.name);
+        EXPECT_EQ(node->description, "Privacy-respecting video client; offline");
+    }
+}
+
+TEST(AppFrames, ScrollPositionsSurviveRebuildsPerKey)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_launch_route(route::Search{"a"});
+    Surface shot(1280, 800);
+    frame(harness, app, shot);
+    app.scroll_offset("search:a")->y = 120.0f;
+    harness.carry_out(app, intent::Navigate{route::Home{}});
+    frame(harness, app, shot);
+    harness.carry_out(app, intent::Navigate{route::Search{"a"}});
+    EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 120.0f);
+    harness.carry_out(app, intent::Navigate{route::Search{"b"}});
+    EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 0.0f);
+}
+
+TEST(AppFrames, DemoPlaybackFramesDraw)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_viewport_size(1280, 800).with_demo_playback();
+    Surface shot(1280, 800);
+    for (int i = 0; i < 3; ++i) frame(harness, app, shot);
+    EXPECT_TRUE(app.player()->is_playing());
+    EXPECT_GE(app.model().playback_position, 45.0);
+    EXPECT_TRUE(shot.shot.render().has_value());
+}
+
+} // namespace
+} // namespace ambro::app

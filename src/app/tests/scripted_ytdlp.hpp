@@ -1,0 +1,26 @@
+#pragma once
+
+// yt-dlp as the backend calls it, for runs against loopback: the reply is picked by what the
+// arguments ask for (search and trending listings, video details, the stream), all pointing at
+// the given origin.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ambro::app::testing {
+
+inline constexpr std::string_view scripted_first_id = "e2eVideo001";
+inline constexpr std::string_view scripted_second_id = "e2eVideo002";
+
+// Writes the program "yt-dlp" and its replies into `dir`; answers the program's path. The
+// stream is "{origin}/clip.mp4", thumbnails "{origin}/thumb.png".
+std::filesystem::path write_scripted_ytdlp(const std::filesystem::path& dir, const std::string& origin);
+
+// A five-second 320x180 clip made with gst-launch-1.0; empty when it could not be made.
+std::string make_test_clip(const std::filesystem::path& dir);
+
+// A 1x1 PNG.
+std::string tiny_png();
+
+} // namespace ambro::app::testing

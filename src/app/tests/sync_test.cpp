@@ -1,0 +1,184 @@
+#include "app_harness.hpp"
+
+#include "app/device_import.hpp"
+
+#include <automerge/document.hpp>
+#include <automerge/transaction.hpp>
+#include <kesto_runtime/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace ambro::app {
+namespace {
+
+using testing::Harness;
+
+TEST(AppSync, FirstSyncOffersSnapshotAndRequestsTrendingOnce)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    auto commands = harness.take_sync_commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<sync_command::Sync>(commands[0]));
+    auto requests = harness.take_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<api::fetch_request::Trending>(requests[0]));
+
+    harness.sync(app);
+    EXPECT_TRUE(harness.take_sync_commands().empty());
+    EXPECT_TRUE(harness.take_requests().empty());
+    EXPECT_EQ(harness.fetch_spawns, 1);
+
+    Harness offline;
+    AmbroApp built = offline.app();
+    offline.sync(built);
+    offline.sync(built);
+    EXPECT_EQ(offline.fetch_spawns, 0);
+}
+
+TEST(AppSync, PulledSubscriptionsBecomeCanonicalLinksAndRemovalsUnsubscribe)
+{
+    Harness harness;
+    AmbroModel model = empty_model();
+    Channel alpha;
+    alpha.id = "UCalpha";
+    alpha.name = "Alpha";
+    alpha.handle = "@alpha";
+    model.channels.push_back(alpha);
+    AmbroApp app = with_live_services(harness.app());
+    app = std::move(app).with_model(model);
+    harness.sync(app);
+
+    // Subscribe to alpha by id through the document, as a click would.
+    harness.carry_out(app, intent::ToggleSubscription{"UCalpha"});
+    harness.sync(app);
+    ASSERT_TRUE(app.model().is_subscribed("UCalpha"));
+
+    auto heads = harness.document.heads();
+    harness.pull({{"https://m.youtube.com/@alpha", "https://example.com/@elsewhere"}, {}, std::nullopt, {}});
+    harness.sync(app);
+    EXPECT_EQ(harness.document.heads(), heads) << "nothing new to subscribe to";
+
+    harness.pull({{"  https://www.youtube.com/@beta \n", "https://youtube.com/@beta"}, {}, std::nullopt, {}});
+    harness.sync(app);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 1);
+
+    harness.pull({{}, {}, std::nullopt, {"https://www.youtube.com/@beta", "https://youtube.com/@alpha"}});
+    harness.sync(app);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 0);
+    EXPECT_FALSE(app.model().is_subscribed("UCalpha"));
+}
+
+TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+
+    std::vector<std::string> items{"https://www.youtube.com/watch?v=abc&t=1", "abc", "bad\nid",
+                                   "https://youtu.be/def",                    "https://example.com/watch?v=zzz",
+                                   "https://youtube.com/shorts/ghi",          "https://youtube.com/live/"};
+    for (int i = 7; i < 150; ++i) items.push_back(fmt::format("v{}", i));
+    harness.pull({{}, items, std::nullopt, {}});
+    harness.sync(app);
+
+    auto rows = history_rows(app.history_store().document, false);
+    std::map<std::string, std::uint64_t> watched;
+    for (const auto& [id, record] : rows) watched[id] = record.watched_at_ms;
+    EXPECT_EQ(rows.size(), 3u + 93u) << "the first 100 items, less the duplicate and the three bad ones";
+    EXPECT_EQ(watched["abc"], harness.clock);
+    EXPECT_EQ(watched["def"], harness.clock - 3);
+    EXPECT_EQ(watched["ghi"], harness.clock - 5);
+    EXPECT_FALSE(watched.contains("v100"));
+    EXPECT_EQ(app.model().history.front(), "abc");
+
+    // Saved: a fresh store reads the same rows back.
+    auto reopened = open_owner_history_in(harness.dir.path(), "user:test");
+    EXPECT_EQ(history_rows(reopened.document, false).size(), rows.size());
+
+    // Already in history: not imported again.
+    harness.clock += 1000;
+    harness.pull({{}, {"abc"}, std::nullopt, {}});
+    harness.sync(app);
+    auto again = history_rows(app.history_store().document, false);
+    EXPECT_EQ(std::ranges::find(again, std::string("abc"), [](const auto& row) { return row.first; })->second.watched_at_ms,
+              harness.clock - 1000);
+}
+
+TEST(AppSync, PulledSettingsDispatchOnlyDifferences)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    auto heads = harness.document.heads();
+
+    LibrarySettings same = app.model().settings;
+    harness.pull({{}, {}, same, {}});
+    harness.sync(app);
+    EXPECT_EQ(harness.document.heads(), heads);
+
+    LibrarySettings odd = same;
+    odd.preferred_quality = "4k";
+    harness.pull({{}, {}, odd, {}});
+    harness.sync(app);
+    EXPECT_EQ(harness.document.heads(), heads);
+
+    LibrarySettings changed = same;
+    changed.preferred_quality = same.preferred_quality == "720p" ? "480p" : "720p";
+    changed.autoplay = !same.autoplay;
+    changed.sponsor_categories[std::string(api_key(SponsorCategory::Intro))] = SponsorMode::Show;
+    harness.pull({{}, {}, changed, {}});
+    harness.sync(app);
+    EXPECT_EQ(app.model().settings.preferred_quality, changed.preferred_quality);
+    EXPECT_EQ(app.model().settings.autoplay, changed.autoplay);
+    EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Intro), SponsorMode::Show);
+}
+
+TEST(AppSync, CanonicalLinks)
+{
+    ServiceEndpoints endpoints;
+    struct Case {
+        std::string text;
+        std::optional<std::string> link;
+    };
+    std::string long_rest(233, 'a');
+    std::vector<Case> cases{
+        {" https://www.youtube.com/@a ", "https://youtube.com/@a"},
+        {"https://m.youtube.com/channel/UC1", "https://youtube.com/channel/UC1"},
+        {"https://youtube.com/", std::nullopt},
+        {"http://youtube.com/@a", std::nullopt},
+        {"https://youtube.com.evil/@a", std::nullopt},
+        {"https://youtube.com/" + long_rest, std::nullopt},
+        {"https://youtube.com/" + std::string(232, 'a'), "https://youtube.com/" + std::string(232, 'a')},
+        {"https://youtube.com/@a\x01", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(canonical_share_link(c.text, endpoints), c.link) << c.text;
+}
+
+TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)
+{
+    Harness harness;
+    {
+        auto transaction = harness.document.transaction();
+        auto ambro = transaction.put_object(automerge::ObjId::root(), "ambro", automerge::ObjType::Map);
+        auto shared = transaction.put_object(*ambro, "private_history", automerge::ObjType::Map);
+        auto owner = transaction.put_object(*shared, "user:test", automerge::ObjType::Map);
+        (void)transaction.put_object(*owner, "clears", automerge::ObjType::Map);
+        transaction.commit();
+    }
+    AmbroApp app = harness.app();
+    kesto_runtime::log::Capture capture;
+    harness.sync(app);
+    harness.sync(app);
+    EXPECT_TRUE(legacy_migration_done(app.history_store().document));
+    auto warnings = std::ranges::count_if(capture.records(), [](const auto& record) {
+        return record.message.starts_with("migrated legacy shared Ambro history locally");
+    });
+    EXPECT_EQ(warnings, 1);
+}
+
+} // namespace
+} // namespace ambro::app
