@@ -6,6 +6,7 @@
 #include "column_encoders.hpp"
 #include "column_spec.hpp"
 #include "op_decoding.hpp"
+#include "op_id_map.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -81,7 +82,7 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
                 insert.append(false);
                 action.append(static_cast<std::uint64_t>(entry.is_object ? Action::MakeMap : Action::Put));
                 value.append(entry.is_object ? ScalarValue{Null{}} : entry.value);
-                succ = entry.succ;
+                succ.assign(entry.succ.begin(), entry.succ.end());
                 std::sort(succ.begin(), succ.end(), [&](const OpId& a, const OpId& b) { return ops.less(a, b); });
                 succ_group.append(succ.size());
                 for (const auto& s : succ) {
@@ -110,7 +111,7 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
 struct DocOp {
     OpFields fields;
     ColumnOpId id;
-    std::vector<ColumnOpId> succ;
+    SmallList<ColumnOpId> succ;
 };
 
 // One operation of a rebuilt change: a stored op, or a delete known only as a successor.
@@ -118,7 +119,7 @@ struct RebuiltOp {
     std::uint64_t counter = 0;
     std::size_t source = 0; // the stored op, or for a delete the first op it deleted
     bool is_delete = false;
-    std::vector<OpId> pred;
+    SmallList<OpId> pred;
     std::string key; // a delete's own copy: the stored op's key moves into its change
 };
 
@@ -217,11 +218,12 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     DeltaDecoder id_ctr(columns.get(column::id_ctr));
     UintDecoder succ_group(columns.get(column::succ_group)), succ_actor(columns.get(column::succ_actor));
     DeltaDecoder succ_ctr(columns.get(column::succ_ctr));
+    // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
+    constexpr std::size_t op_memory = sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64;
     std::vector<DocOp> ops;
+    ops.reserve(count_rows(columns.get(column::id_ctr), limits.left() / op_memory));
     while (!fields.done() || !id_actor.done() || !id_ctr.done() || !succ_group.done()) {
-        // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
-        if (auto taken = limits.take(sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64);
-            !taken) {
+        if (auto taken = limits.take(op_memory); !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);
@@ -252,14 +254,14 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
 std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
                                                                      std::size_t actor_count, Limits& limits)
 {
-    std::unordered_map<OpId, std::size_t, OpIdHash> index;
+    OpIdMap<OpId, std::size_t> index;
     index.reserve(ops.size());
     for (std::size_t i = 0; i < ops.size(); ++i) {
         if (!index.emplace(key_of(ops[i].id), i).second) {
             return std::unexpected(malformed("duplicate operation id"));
         }
     }
-    std::vector<std::vector<OpId>> preds(ops.size());
+    std::vector<SmallList<OpId>> preds(ops.size());
     std::unordered_map<OpId, RebuiltOp, OpIdHash> deletes;
     auto same_place = [&](std::size_t a, std::size_t b) {
         return ops[a].fields.obj.counter == ops[b].fields.obj.counter &&
@@ -270,12 +272,11 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
             if (s.counter <= ops[i].id.counter) {
                 return std::unexpected(malformed("successor precedes its operation"));
             }
-            auto target = index.find(key_of(s));
-            if (target != index.end()) {
-                if (!same_place(i, target->second)) {
+            if (const std::size_t* target = index.find(key_of(s))) {
+                if (!same_place(i, *target)) {
                     return std::unexpected(malformed("successor in another place"));
                 }
-                preds[target->second].push_back(key_of(ops[i].id));
+                preds[*target].push_back(key_of(ops[i].id));
                 continue;
             }
             if (!deletes.contains(key_of(s))) {
@@ -291,16 +292,41 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
             del->second.pred.push_back(key_of(ops[i].id));
         }
     }
-    std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i]), {}});
+    // Ordered by counter through a list of (counter, source) pairs: the rebuilt ops are large to move.
+    std::vector<RebuiltOp> delete_list;
+    delete_list.reserve(deletes.size());
+    std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> order(actor_count);
+    std::vector<std::size_t> per_actor(actor_count, 0);
+    for (const auto& op : ops) {
+        ++per_actor[op.id.actor];
     }
     for (auto& [id, del] : deletes) {
-        by_actor[id.actor].push_back(std::move(del));
+        ++per_actor[id.actor];
     }
-    for (auto& list : by_actor) {
-        std::sort(list.begin(), list.end(),
-                  [](const RebuiltOp& a, const RebuiltOp& b) { return a.counter < b.counter; });
+    for (std::size_t actor = 0; actor < actor_count; ++actor) {
+        order[actor].reserve(per_actor[actor]);
+    }
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        order[ops[i].id.actor].emplace_back(ops[i].id.counter, i);
+    }
+    for (auto& [id, del] : deletes) {
+        order[id.actor].emplace_back(id.counter, ops.size() + delete_list.size());
+        delete_list.push_back(std::move(del));
+    }
+    std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
+    for (std::size_t actor = 0; actor < actor_count; ++actor) {
+        auto& list = order[actor];
+        if (!std::is_sorted(list.begin(), list.end())) {
+            std::sort(list.begin(), list.end());
+        }
+        by_actor[actor].reserve(list.size());
+        for (auto [counter, source] : list) {
+            if (source < ops.size()) {
+                by_actor[actor].push_back(RebuiltOp{counter, source, false, std::move(preds[source]), {}});
+            } else {
+                by_actor[actor].push_back(std::move(delete_list[source - ops.size()]));
+            }
+        }
     }
     return by_actor;
 }

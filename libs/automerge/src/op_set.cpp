@@ -115,8 +115,8 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
     auto hint = props.lower_bound(key);
     auto prop = hint != props.end() && hint->first == key ? hint : props.end();
     for (const auto& p : pred) {
-        auto target = index_.find(p);
-        if (target == index_.end() || prop == props.end() || target->second.key != &prop->second) {
+        const EntryRef* target = index_.find(p);
+        if (target == nullptr || prop == props.end() || target->key != &prop->second) {
             return std::unexpected(malformed("operation overwrites an unknown operation"));
         }
     }
@@ -137,7 +137,7 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         }
     }
     for (const auto& p : pred) {
-        EntryRef& target = index_.find(p)->second;
+        EntryRef& target = *index_.find(p);
         MapEntry& entry = target.key->entries[target.index];
         if (std::find(entry.succ.begin(), entry.succ.end(), id) != entry.succ.end()) {
             continue;
@@ -159,9 +159,9 @@ void OpSet::reserve(std::size_t more_ops)
 void OpSet::undo(const AppliedOp& applied)
 {
     for (const auto& p : applied.pred) {
-        EntryRef& target = index_.at(p);
+        EntryRef& target = *index_.find(p);
         MapEntry& entry = target.key->entries[target.index];
-        std::erase(entry.succ, applied.id);
+        entry.succ.erase_to_end(std::remove(entry.succ.begin(), entry.succ.end(), applied.id));
         if (entry.succ.empty()) {
             show(*target.object, *target.key, target.index);
         }

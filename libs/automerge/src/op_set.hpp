@@ -1,5 +1,7 @@
 #pragma once
 
+#include "op_id_map.hpp"
+#include "small_list.hpp"
 #include "value_type.hpp"
 
 #include "automerge/actor_id.hpp"
@@ -53,7 +55,7 @@ struct MapEntry {
     OpId id;
     bool is_object = false;
     ScalarValue value;
-    std::vector<OpId> succ;
+    SmallList<OpId> succ;
 };
 
 // What an applied operation costs the document beyond its key and value: its entry, its slot in
@@ -81,7 +83,7 @@ struct AppliedOp {
     PropIterator prop; // the key's entries when the operation touched any
     OpId id;
     bool inserted = false;
-    std::vector<OpId> pred;
+    SmallList<OpId> pred;
 };
 
 class OpSet {
@@ -126,7 +128,7 @@ private:
     ActorTable actors_;
     std::unordered_map<OpId, MapObject, OpIdHash> objects_;
     // Every entry by its op id; points into `objects_`, whose nodes never move.
-    std::unordered_map<OpId, EntryRef, OpIdHash> index_;
+    OpIdMap<OpId, EntryRef> index_;
 };
 
 } // namespace automerge::detail
