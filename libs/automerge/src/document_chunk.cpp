@@ -65,9 +65,11 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     ValueEncoder value;
     const OpSet& ops = state.ops;
     std::vector<OpId> succ;
+    std::vector<const MapEntry*> sorted;
     for (const OpId& obj : ops.sorted_objects()) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
-            for (const MapEntry* entry_ptr : ops.sorted(entries)) {
+            ops.sorted(entries, sorted);
+            for (const MapEntry* entry_ptr : sorted) {
                 const MapEntry& entry = *entry_ptr;
                 if (obj.counter == 0) {
                     obj_actor.append_null();
@@ -81,7 +83,11 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
                 id_ctr.append(static_cast<std::int64_t>(entry.id.counter));
                 insert.append(false);
                 action.append(static_cast<std::uint64_t>(entry.is_object ? Action::MakeMap : Action::Put));
-                value.append(entry.is_object ? ScalarValue{Null{}} : entry.value);
+                if (entry.is_object) {
+                    value.append(ScalarValue{Null{}});
+                } else {
+                    value.append(entry.value);
+                }
                 succ.assign(entry.succ.begin(), entry.succ.end());
                 std::sort(succ.begin(), succ.end(), [&](const OpId& a, const OpId& b) { return ops.less(a, b); });
                 succ_group.append(succ.size());
@@ -408,7 +414,7 @@ base::Bytes save_document(const DocumentState& state)
     return write_chunk(ChunkType::Document, contents);
 }
 
-std::expected<std::vector<Change>, Error> load_document(base::ByteView contents, Limits& limits)
+std::expected<void, Error> load_document(base::ByteView contents, Limits& limits, const ChangeSink& sink)
 {
     ByteReader reader(contents);
     auto actor_count = reader.uleb();
@@ -469,7 +475,13 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     for (std::size_t i = 0; i < rows->size(); ++i) {
         changes_of[(*rows)[i].actor].push_back(i);
     }
-    std::vector<Change> changes(rows->size());
+    // Where each change's ops lie among its author's, checked for every change before any is built.
+    struct Span {
+        std::size_t first = 0;
+        std::size_t next = 0;
+        std::uint64_t start_op = 0;
+    };
+    std::vector<Span> spans(rows->size());
     for (std::size_t actor = 0; actor < actors.size(); ++actor) {
         auto& list = changes_of[actor];
         std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
@@ -487,47 +499,16 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
                 ++next;
             }
             std::uint64_t count = next - first;
-            Change& change = changes[row_index];
-            change.start_op = row.max_op - count + 1;
-            if (count > row.max_op || change.start_op == 0) {
+            std::uint64_t start_op = row.max_op - count + 1;
+            if (count > row.max_op || start_op == 0) {
                 return std::unexpected(malformed("operation counters do not fit their change"));
             }
-            std::unordered_map<std::uint32_t, std::uint32_t> local{{static_cast<std::uint32_t>(actor), 0}};
-            change.actors.push_back(actors[actor]);
-            change.ops.reserve(next - first);
-            auto local_id = [&](const OpId& id) {
-                auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
-                if (inserted) {
-                    change.actors.push_back(actors[id.actor]);
-                }
-                return ChangeOpId{id.counter, it->second};
-            };
             for (std::size_t k = first; k < next; ++k) {
-                RebuiltOp& rebuilt = actor_ops[k];
-                if (rebuilt.counter != change.start_op + (k - first)) {
+                if (actor_ops[k].counter != start_op + (k - first)) {
                     return std::unexpected(malformed("operation counters of a change are not contiguous"));
                 }
-                DocOp& source = (*ops)[rebuilt.source];
-                ChangeOp op;
-                op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
-                // Each stored op becomes one change op: its strings move. Deletes took copies.
-                if (rebuilt.is_delete) {
-                    op.key = std::move(rebuilt.key);
-                    op.action = Action::Delete;
-                } else {
-                    op.key = std::move(source.fields.key);
-                    op.action = source.fields.action;
-                    op.value = std::move(source.fields.value);
-                }
-                for (const auto& pred : rebuilt.pred) {
-                    op.pred.push_back(local_id(pred));
-                }
-                change.ops.push_back(std::move(op));
             }
-            change.seq = row.seq;
-            change.time = row.time;
-            change.message = row.message;
-            change.extra = row.extra;
+            spans[row_index] = Span{first, next, start_op};
         }
         if (next != actor_ops.size()) {
             return std::unexpected(malformed("operations outside every change"));
@@ -538,22 +519,73 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (!order) {
         return std::unexpected(order.error());
     }
+    // Each change is built, hashed and handed on in turn, so that only one change's ops exist
+    // apart from the stored ones at any time.
+    std::size_t op_count = 0;
+    for (const auto& list : *by_actor) {
+        op_count += list.size();
+    }
+    sink.reserve(op_count);
+    std::vector<ChangeHash> hashes(rows->size());
     std::vector<bool> is_dep(rows->size(), false);
+    std::unordered_map<std::uint32_t, std::uint32_t> local;
     for (std::size_t i : *order) {
-        Change& change = changes[i];
-        for (std::uint64_t dep : (*rows)[i].deps) {
-            change.deps.push_back(changes[dep].hash);
+        DocChange& row = (*rows)[i];
+        const Span& span = spans[i];
+        auto& actor_ops = (*by_actor)[row.actor];
+        Change change;
+        change.start_op = span.start_op;
+        change.actors.push_back(actors[row.actor]);
+        local.clear();
+        local.emplace(row.actor, 0);
+        auto local_id = [&](const OpId& id) {
+            auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
+            if (inserted) {
+                change.actors.push_back(actors[id.actor]);
+            }
+            return ChangeOpId{id.counter, it->second};
+        };
+        change.ops.reserve(span.next - span.first);
+        for (std::size_t k = span.first; k < span.next; ++k) {
+            RebuiltOp& rebuilt = actor_ops[k];
+            DocOp& source = (*ops)[rebuilt.source];
+            ChangeOp op;
+            op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
+            // Each stored op becomes one change op: its strings move. Deletes took copies.
+            if (rebuilt.is_delete) {
+                op.key = std::move(rebuilt.key);
+                op.action = Action::Delete;
+            } else {
+                op.key = std::move(source.fields.key);
+                op.action = source.fields.action;
+                op.value = std::move(source.fields.value);
+            }
+            for (const auto& pred : rebuilt.pred) {
+                op.pred.push_back(local_id(pred));
+            }
+            change.ops.push_back(std::move(op));
+        }
+        change.seq = row.seq;
+        change.time = row.time;
+        change.message = std::move(row.message);
+        change.extra = std::move(row.extra);
+        for (std::uint64_t dep : row.deps) {
+            change.deps.push_back(hashes[dep]);
             is_dep[dep] = true;
         }
         encode_change(change);
         if (auto taken = limits.take(change.chunk.size()); !taken) {
             return std::unexpected(taken.error());
         }
+        hashes[i] = change.hash;
+        if (auto consumed = sink.consume(std::move(change)); !consumed) {
+            return consumed;
+        }
     }
     Heads heads;
     for (std::size_t i = 0; i < rows->size(); ++i) {
         if (!is_dep[i]) {
-            heads.push_back(changes[i].hash);
+            heads.push_back(hashes[i]);
         }
     }
     std::sort(heads.begin(), heads.end());
@@ -561,12 +593,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (heads != stored_heads) {
         return std::unexpected(Error{ErrorCode::HeadsMismatch, "Automerge document heads do not match its changes"});
     }
-    std::vector<Change> ordered;
-    ordered.reserve(order->size());
-    for (std::size_t i : *order) {
-        ordered.push_back(std::move(changes[i]));
-    }
-    return ordered;
+    return {};
 }
 
 } // namespace automerge::detail

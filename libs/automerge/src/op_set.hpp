@@ -64,9 +64,38 @@ inline constexpr std::size_t applied_op_memory = sizeof(MapEntry) + 96;
 
 // Everything written under one key, in the order it was applied, and apart from it the few
 // entries still visible, so that a key overwritten many times costs no more to read or write.
-struct KeyEntries {
-    std::vector<MapEntry> entries;
-    std::vector<std::uint32_t> visible; // indices into `entries`, in op id order
+// Most keys are written once: the first entry lives in place.
+class KeyEntries {
+public:
+    std::uint32_t size() const { return size_; }
+    MapEntry& operator[](std::uint32_t index) { return index == 0 ? first_ : more_[index - 1]; }
+    const MapEntry& operator[](std::uint32_t index) const { return index == 0 ? first_ : more_[index - 1]; }
+    MapEntry& back() { return (*this)[size_ - 1]; }
+    void push_back(MapEntry entry)
+    {
+        if (size_ == 0) {
+            first_ = std::move(entry);
+        } else {
+            more_.push_back(std::move(entry));
+        }
+        ++size_;
+    }
+    void pop_back()
+    {
+        if (size_ > 1) {
+            more_.pop_back();
+        } else {
+            first_ = MapEntry{};
+        }
+        --size_;
+    }
+
+    SmallList<std::uint32_t> visible; // indices of entries, in op id order
+
+private:
+    MapEntry first_;
+    std::vector<MapEntry> more_;
+    std::uint32_t size_ = 0;
 };
 
 struct MapObject {
@@ -109,8 +138,8 @@ public:
 
     // The entries under `key` that nothing overwrote, in op id order.
     std::vector<const MapEntry*> visible(const MapObject& object, std::string_view key) const;
-    // Every entry of a key, in op id order.
-    std::vector<const MapEntry*> sorted(const KeyEntries& key) const;
+    // Every entry of a key, in op id order, into `out`.
+    void sorted(const KeyEntries& key, std::vector<const MapEntry*>& out) const;
     // Root first, then in op id order.
     std::vector<OpId> sorted_objects() const;
 

@@ -50,6 +50,13 @@ public:
         }
         data()[size_++] = value;
     }
+    void insert(const T* at, const T& value)
+    {
+        auto offset = at - begin();
+        push_back(value);
+        std::rotate(begin() + offset, end() - 1, end());
+    }
+    void erase(const T* at) { erase_to_end(std::copy(at + 1, static_cast<const T*>(end()), begin() + (at - begin()))); }
     // Drops the elements from `from` to the end, as after std::remove.
     void erase_to_end(const T* from) { size_ = static_cast<std::uint32_t>(from - begin()); }
 
