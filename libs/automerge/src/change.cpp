@@ -63,13 +63,7 @@ std::vector<EncodedColumn> encode_ops(const Change& change)
     DeltaEncoder pred_ctr;
     std::size_t value_bytes = 0;
     for (const auto& op : change.ops) {
-        if (const auto* text = std::get_if<std::string>(&op.value)) {
-            value_bytes += text->size();
-        } else if (const auto* bytes = std::get_if<base::Bytes>(&op.value)) {
-            value_bytes += bytes->size();
-        } else {
-            value_bytes += 10;
-        }
+        value_bytes += raw_size_bound(op.value);
     }
     value.reserve_raw(value_bytes);
     for (const auto& op : change.ops) {

@@ -104,7 +104,9 @@ std::optional<base::Bytes> deflate_raw(base::ByteView data)
     }
     // zlib counts in 32 bits: larger data goes through in steps.
     constexpr std::size_t step = std::size_t{1} << 30;
-    base::Bytes out(deflateBound(&stream, data.size()));
+    // Columns shrink to a quarter or less; the buffer doubles when one does not, rather than
+    // zero-filling the worst case every time.
+    base::Bytes out(std::min<std::size_t>(deflateBound(&stream, data.size()), data.size() / 4 + 1024));
     std::size_t in_pos = 0;
     std::size_t out_pos = 0;
     int status = Z_OK;

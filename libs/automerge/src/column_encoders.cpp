@@ -167,6 +167,17 @@ base::Bytes BooleanEncoder::finish()
     return std::move(out_);
 }
 
+std::size_t raw_size_bound(const ScalarValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return text->size();
+    }
+    if (const auto* bytes = std::get_if<base::Bytes>(&value)) {
+        return bytes->size();
+    }
+    return 10; // a LEB128 number or a float
+}
+
 void ValueEncoder::append(const ScalarValue& value)
 {
     // Written straight into the raw column; the metadata needs the length written.

@@ -68,6 +68,9 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// At least the bytes `value` takes in a raw value column.
+std::size_t raw_size_bound(const ScalarValue& value);
+
 // The value metadata column (length << 4 | type) and the raw bytes column.
 class ValueEncoder {
 public:

@@ -66,7 +66,17 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     const OpSet& ops = state.ops;
     std::vector<OpId> succ;
     std::vector<const MapEntry*> sorted;
-    for (const OpId& obj : ops.sorted_objects()) {
+    const std::vector<OpId> objects = ops.sorted_objects();
+    std::size_t value_bytes = 0;
+    for (const OpId& obj : objects) {
+        for (const auto& [key, entries] : ops.find(obj)->props) {
+            for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                value_bytes += raw_size_bound(entries[i].value);
+            }
+        }
+    }
+    value.reserve_raw(value_bytes);
+    for (const OpId& obj : objects) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
             ops.sorted(entries, sorted);
             for (const MapEntry* entry_ptr : sorted) {
@@ -393,7 +403,7 @@ base::Bytes save_document(const DocumentState& state)
         rank[sorted[i]] = i;
     }
 
-    base::Bytes contents;
+    base::Bytes contents(chunk_header_room);
     write_uleb(contents, sorted.size());
     for (std::uint32_t index : sorted) {
         write_uleb(contents, table[index].bytes().size());
@@ -406,12 +416,13 @@ base::Bytes save_document(const DocumentState& state)
     base::Bytes change_data, op_data;
     write_columns(encode_change_columns(state, rank), contents, change_data, deflate_threshold);
     write_columns(encode_op_columns(state, rank), contents, op_data, deflate_threshold);
+    contents.reserve(contents.size() + change_data.size() + op_data.size() + 10 * state.heads.size());
     contents.insert(contents.end(), change_data.begin(), change_data.end());
     contents.insert(contents.end(), op_data.begin(), op_data.end());
     for (const auto& head : state.heads) {
         write_uleb(contents, state.by_hash.at(head));
     }
-    return write_chunk(ChunkType::Document, contents);
+    return finish_chunk(ChunkType::Document, std::move(contents));
 }
 
 std::expected<void, Error> load_document(base::ByteView contents, Limits& limits, const ChangeSink& sink)

@@ -23,7 +23,7 @@ public:
 
     void reserve(std::size_t count)
     {
-        std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, count + count / 2 + 1));
+        std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, count + count / 4 + 1));
         if (wanted > slots_.size()) {
             rehash(wanted);
         }
@@ -56,7 +56,7 @@ public:
     // Inserts when `id` is new; returns the value under `id` and whether it was inserted.
     std::pair<Value*, bool> emplace(const Id& id, Value value)
     {
-        if ((size_ + 1) * 4 > slots_.size() * 3) {
+        if ((size_ + 1) * 8 > slots_.size() * 7) {
             rehash(std::max<std::size_t>(16, slots_.size() * 2));
         }
         std::size_t i = home(id);

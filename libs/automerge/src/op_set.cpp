@@ -58,7 +58,7 @@ void OpSet::rebuild_index()
     for (auto& [id, object] : objects_) {
         for (auto& [key, entries] : object.props) {
             for (std::uint32_t i = 0; i < entries.size(); ++i) {
-                index_.emplace(entries[i].id, EntryRef{&object, &entries, i});
+                index_.emplace(entries[i].id, EntryRef{&entries, i});
             }
         }
     }
@@ -128,7 +128,7 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         KeyEntries& entries = prop->second;
         auto index = static_cast<std::uint32_t>(entries.size());
         entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}});
-        index_.emplace(id, EntryRef{&object->second, &entries, index});
+        index_.emplace(id, EntryRef{&entries, index});
         show(object->second, entries, index);
         applied.prop = prop;
         applied.inserted = true;
@@ -145,7 +145,7 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         entry.succ.push_back(id);
         applied.pred.push_back(p);
         if (entry.succ.size() == 1) {
-            hide(*target.object, *target.key, target.index);
+            hide(object->second, *target.key, target.index);
         }
     }
     return applied;
@@ -158,18 +158,18 @@ void OpSet::reserve(std::size_t more_ops)
 
 void OpSet::undo(const AppliedOp& applied)
 {
+    MapObject& object = objects_.at(applied.obj);
     for (const auto& p : applied.pred) {
         EntryRef& target = *index_.find(p);
         MapEntry& entry = (*target.key)[target.index];
         entry.succ.erase_to_end(std::remove(entry.succ.begin(), entry.succ.end(), applied.id));
         if (entry.succ.empty()) {
-            show(*target.object, *target.key, target.index);
+            show(object, *target.key, target.index);
         }
     }
     if (!applied.inserted) {
         return;
     }
-    MapObject& object = objects_.at(applied.obj);
     KeyEntries& entries = applied.prop->second;
     // Later operations are undone first, so this one is the last entry of its key.
     auto index = static_cast<std::uint32_t>(entries.size() - 1);
