@@ -61,6 +61,11 @@ std::vector<EncodedColumn> encode_ops(const Change& change)
     BooleanEncoder insert;
     ValueEncoder value;
     DeltaEncoder pred_ctr;
+    std::size_t value_bytes = 0;
+    for (const auto& op : change.ops) {
+        value_bytes += raw_size_bound(op.value);
+    }
+    value.reserve_raw(value_bytes);
     for (const auto& op : change.ops) {
         if (op.obj.counter == 0) {
             obj_actor.append_null();
@@ -131,7 +136,8 @@ void encode_change(Change& change)
     canonicalize_actors(change);
     std::sort(change.deps.begin(), change.deps.end());
 
-    base::Bytes contents;
+    // Built in place behind room for the chunk header: a large change is never copied whole.
+    base::Bytes contents(chunk_header_room);
     write_uleb(contents, change.deps.size());
     for (const auto& dep : change.deps) {
         contents.insert(contents.end(), dep.begin(), dep.end());
@@ -145,12 +151,9 @@ void encode_change(Change& change)
     for (std::size_t i = 1; i < change.actors.size(); ++i) {
         write_prefixed(contents, change.actors[i].bytes());
     }
-    base::Bytes data;
-    write_columns(encode_ops(change), contents, data);
-    contents.reserve(contents.size() + data.size() + change.extra.size());
-    contents.insert(contents.end(), data.begin(), data.end());
+    write_columns(encode_ops(change), contents, contents);
     contents.insert(contents.end(), change.extra.begin(), change.extra.end());
-    change.chunk = write_chunk(ChunkType::Change, contents, &change.hash);
+    change.chunk = finish_chunk(ChunkType::Change, std::move(contents), &change.hash);
 }
 
 std::expected<Change, Error> decode_change(base::ByteView contents, Limits& limits)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "limits.hpp"
+#include "small_list.hpp"
 #include "value_type.hpp"
 
 #include "automerge/actor_id.hpp"
@@ -27,7 +28,7 @@ struct ChangeOp {
     std::string key;
     Action action = Action::Put;
     ScalarValue value; // Null for MakeMap and Delete
-    std::vector<ChangeOpId> pred;
+    SmallList<ChangeOpId> pred;
 };
 
 struct Change {

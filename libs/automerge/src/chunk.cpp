@@ -53,9 +53,10 @@ std::expected<Chunk, Error> read_chunk(ByteReader& reader, Limits& limits)
             return std::unexpected(inflated.error());
         }
         chunk.type = ChunkType::Change;
-        chunk.contents = std::move(*inflated);
+        chunk.inflated = std::move(*inflated);
+        chunk.contents = chunk.inflated.view();
     } else {
-        chunk.contents.assign(contents->begin(), contents->end());
+        chunk.contents = *contents;
     }
     // The checksum of a compressed change covers the change as it was before compression.
     chunk.hash = chunk_hash(chunk.type, chunk.contents);
@@ -67,16 +68,30 @@ std::expected<Chunk, Error> read_chunk(ByteReader& reader, Limits& limits)
 
 base::Bytes write_chunk(ChunkType type, base::ByteView contents, ChangeHash* hash)
 {
+    base::Bytes buffer;
+    buffer.reserve(chunk_header_room + contents.size());
+    buffer.resize(chunk_header_room);
+    buffer.insert(buffer.end(), contents.begin(), contents.end());
+    return finish_chunk(type, std::move(buffer), hash);
+}
+
+base::Bytes finish_chunk(ChunkType type, base::Bytes buffer, ChangeHash* hash)
+{
+    base::ByteView contents = base::ByteView(buffer).subspan(chunk_header_room);
     ChangeHash digest = chunk_hash(type, contents);
-    base::Bytes out(magic.begin(), magic.end());
-    out.insert(out.end(), digest.begin(), digest.begin() + 4);
-    out.push_back(static_cast<std::uint8_t>(type));
-    write_uleb(out, contents.size());
-    out.insert(out.end(), contents.begin(), contents.end());
+    base::Bytes length;
+    write_uleb(length, contents.size());
+    std::size_t start = chunk_header_room - 9 - length.size();
+    auto at = buffer.begin() + static_cast<std::ptrdiff_t>(start);
+    at = std::copy(magic.begin(), magic.end(), at);
+    at = std::copy_n(digest.begin(), 4, at);
+    *at++ = static_cast<std::uint8_t>(type);
+    std::copy(length.begin(), length.end(), at);
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
     if (hash) {
         *hash = digest;
     }
-    return out;
+    return buffer;
 }
 
 std::optional<base::Bytes> deflate_raw(base::ByteView data)
@@ -89,7 +104,9 @@ std::optional<base::Bytes> deflate_raw(base::ByteView data)
     }
     // zlib counts in 32 bits: larger data goes through in steps.
     constexpr std::size_t step = std::size_t{1} << 30;
-    base::Bytes out(deflateBound(&stream, data.size()));
+    // Columns shrink to a quarter or less; the buffer doubles when one does not, rather than
+    // zero-filling the worst case every time.
+    base::Bytes out(std::min<std::size_t>(deflateBound(&stream, data.size()), data.size() / 4 + 1024));
     std::size_t in_pos = 0;
     std::size_t out_pos = 0;
     int status = Z_OK;
@@ -116,34 +133,50 @@ std::optional<base::Bytes> deflate_raw(base::ByteView data)
     return out;
 }
 
-std::expected<base::Bytes, Error> inflate_raw(base::ByteView data, Limits& limits)
+std::expected<InflatedBytes, Error> inflate_raw(base::ByteView data, Limits& limits)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) {
         return std::unexpected(malformed("cannot start inflating"));
     }
-    base::Bytes out;
-    std::array<std::uint8_t, 16384> buffer{};
+    // Straight into the result, which grows geometrically; every byte it reserves is charged first.
+    constexpr std::size_t step = 16384;
+    InflatedBytes out;
+    std::size_t capacity = 0;
     stream.next_in = const_cast<Bytef*>(data.data());
     stream.avail_in = static_cast<uInt>(data.size());
     int status = Z_OK;
+    auto fail = [&](Error error) {
+        inflateEnd(&stream);
+        return std::unexpected(std::move(error));
+    };
     while (status != Z_STREAM_END) {
-        stream.next_out = buffer.data();
-        stream.avail_out = static_cast<uInt>(buffer.size());
+        if (capacity - out.size_ < step) {
+            // Columns deflate to about a quarter: start there, then double.
+            std::size_t guess = capacity == 0 ? data.size() * 4 : capacity;
+            std::size_t grow = std::max(step, std::min(guess, std::size_t{1} << 30));
+            if (auto taken = limits.take(grow); !taken) {
+                return fail(taken.error());
+            }
+            auto* block = static_cast<std::uint8_t*>(std::realloc(out.data_.get(), capacity + grow));
+            if (block == nullptr) {
+                return fail(Limits::too_large());
+            }
+            (void)out.data_.release();
+            out.data_.reset(block);
+            capacity += grow;
+        }
+        std::size_t room = std::min(capacity - out.size_, std::size_t{1} << 30);
+        stream.next_out = out.data_.get() + out.size_;
+        stream.avail_out = static_cast<uInt>(room);
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END) {
-            inflateEnd(&stream);
-            return std::unexpected(malformed("compressed data does not inflate"));
+            return fail(malformed("compressed data does not inflate"));
         }
-        std::size_t produced = buffer.size() - stream.avail_out;
-        if (auto taken = limits.take(produced); !taken) {
-            inflateEnd(&stream);
-            return std::unexpected(taken.error());
-        }
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+        std::size_t produced = room - stream.avail_out;
+        out.size_ += produced;
         if (status == Z_OK && produced == 0 && stream.avail_in == 0) {
-            inflateEnd(&stream);
-            return std::unexpected(truncated("compressed data"));
+            return fail(truncated("compressed data"));
         }
     }
     bool trailing = stream.avail_in != 0;

@@ -213,4 +213,38 @@ std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw)
     }
 }
 
+std::size_t count_rows(base::ByteView column, std::size_t at_most)
+{
+    ByteReader reader(column);
+    std::size_t rows = 0;
+    while (!reader.done() && rows < at_most) {
+        auto count = reader.sleb();
+        if (!count) {
+            break;
+        }
+        std::uint64_t n = 0;
+        if (*count > 0) {
+            n = static_cast<std::uint64_t>(*count);
+            if (!reader.sleb()) {
+                break;
+            }
+        } else if (*count < 0) {
+            n = std::uint64_t{0} - static_cast<std::uint64_t>(*count);
+            for (std::uint64_t i = 0; i < n && i < at_most; ++i) {
+                if (!reader.sleb()) {
+                    return std::min(rows, at_most);
+                }
+            }
+        } else {
+            auto nulls = reader.uleb();
+            if (!nulls) {
+                break;
+            }
+            n = *nulls;
+        }
+        rows += static_cast<std::size_t>(std::min<std::uint64_t>(n, at_most));
+    }
+    return std::min(rows, at_most);
+}
+
 } // namespace automerge::detail

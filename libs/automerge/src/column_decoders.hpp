@@ -90,4 +90,8 @@ private:
 
 std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw);
 
+// The rows of a run-length encoded column, for reserving room; a damaged column counts as far as
+// it reads, and counting stops at `at_most`.
+std::size_t count_rows(base::ByteView column, std::size_t at_most);
+
 } // namespace automerge::detail

@@ -9,15 +9,15 @@
 namespace automerge::detail {
 
 template <typename T>
-void RleEncoder<T>::write_value(const T& value)
+void RleEncoder<T>::write_value(base::Bytes& out, const T& value)
 {
     if constexpr (std::is_same_v<T, std::uint64_t>) {
-        write_uleb(out_, value);
+        write_uleb(out, value);
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        write_sleb(out_, value);
+        write_sleb(out, value);
     } else {
-        write_uleb(out_, value.size());
-        out_.insert(out_.end(), value.begin(), value.end());
+        write_uleb(out, value.size());
+        out.insert(out.end(), value.begin(), value.end());
     }
 }
 
@@ -25,17 +25,16 @@ template <typename T>
 void RleEncoder<T>::flush_run()
 {
     write_sleb(out_, static_cast<std::int64_t>(count_));
-    write_value(last_);
+    write_value(out_, last_);
 }
 
 template <typename T>
 void RleEncoder<T>::flush_literal()
 {
-    write_sleb(out_, -static_cast<std::int64_t>(literal_.size()));
-    for (const T& value : literal_) {
-        write_value(value);
-    }
+    write_sleb(out_, -static_cast<std::int64_t>(literal_count_));
+    out_.insert(out_.end(), literal_.begin(), literal_.end());
     literal_.clear();
+    literal_count_ = 0;
 }
 
 template <typename T>
@@ -61,7 +60,8 @@ void RleEncoder<T>::append(const T& value)
             count_ = 2;
             return;
         }
-        literal_.push_back(std::move(last_));
+        write_value(literal_, last_);
+        ++literal_count_;
         last_ = value;
         state_ = State::Literal;
         return;
@@ -79,7 +79,8 @@ void RleEncoder<T>::append(const T& value)
             count_ = 2;
             return;
         }
-        literal_.push_back(std::move(last_));
+        write_value(literal_, last_);
+        ++literal_count_;
         last_ = value;
         return;
     }
@@ -93,7 +94,8 @@ void RleEncoder<T>::flush_values()
     switch (state_) {
     case State::LoneValue:
     case State::Literal:
-        literal_.push_back(std::move(last_));
+        write_value(literal_, last_);
+        ++literal_count_;
         flush_literal();
         break;
     case State::Run:
@@ -163,6 +165,17 @@ base::Bytes BooleanEncoder::finish()
     count_ = 0;
     last_ = false;
     return std::move(out_);
+}
+
+std::size_t raw_size_bound(const ScalarValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return text->size();
+    }
+    if (const auto* bytes = std::get_if<base::Bytes>(&value)) {
+        return bytes->size();
+    }
+    return 10; // a LEB128 number or a float
 }
 
 void ValueEncoder::append(const ScalarValue& value)

@@ -26,13 +26,15 @@ private:
     void flush_nulls();
     // Writes the values held back for a possible run.
     void flush_values();
-    void write_value(const T& value);
+    static void write_value(base::Bytes& out, const T& value);
 
     base::Bytes out_;
     State state_ = State::Empty;
     T last_{};
     std::uint64_t count_ = 0;
-    std::vector<T> literal_;
+    // A literal run's values, already encoded: its length is written before them.
+    base::Bytes literal_;
+    std::uint64_t literal_count_ = 0;
     bool any_value_ = false;
 };
 
@@ -66,11 +68,15 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// At least the bytes `value` takes in a raw value column.
+std::size_t raw_size_bound(const ScalarValue& value);
+
 // The value metadata column (length << 4 | type) and the raw bytes column.
 class ValueEncoder {
 public:
     void append(const ScalarValue& value);
     void append_bytes(const base::Bytes& bytes);
+    void reserve_raw(std::size_t bytes) { raw_.reserve(bytes); }
     base::Bytes finish_meta() { return meta_.finish(); }
     base::Bytes finish_raw() { return std::move(raw_); }
 

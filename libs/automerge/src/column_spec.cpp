@@ -10,27 +10,28 @@ void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::
 {
     std::size_t count = 0;
     std::size_t total = 0;
-    for (const auto& column : columns) {
-        count += column.data.empty() ? 0 : 1;
-        total += column.data.size();
-    }
-    // Large columns would otherwise be copied at every doubling of `data`.
-    data.reserve(data.size() + total);
-    write_uleb(meta, count);
     for (auto& column : columns) {
-        if (column.data.empty()) {
-            continue;
-        }
-        std::uint32_t spec = column.spec;
         if (column.data.size() > deflate_above) {
             // Stored whole, the column still reads back; a short one would lose the document.
             if (auto deflated = deflate(column.data)) {
                 column.data = std::move(*deflated);
-                spec |= column::deflate_flag;
+                column.spec |= column::deflate_flag;
             }
         }
-        write_uleb(meta, spec);
-        write_uleb(meta, column.data.size());
+        count += column.data.empty() ? 0 : 1;
+        total += column.data.size();
+    }
+    // All metadata first, then all data: `meta` and `data` may be one buffer.
+    write_uleb(meta, count);
+    for (const auto& column : columns) {
+        if (!column.data.empty()) {
+            write_uleb(meta, column.spec);
+            write_uleb(meta, column.data.size());
+        }
+    }
+    // Large columns would otherwise be copied at every doubling of `data`.
+    data.reserve(data.size() + total);
+    for (const auto& column : columns) {
         data.insert(data.end(), column.data.begin(), column.data.end());
     }
 }
@@ -78,17 +79,16 @@ std::expected<void, Error> ColumnSet::read_data(ByteReader& reader, Limits& limi
         if (!bytes) {
             return std::unexpected(truncated("column data"));
         }
-        base::Bytes data;
+        base::ByteView data = *bytes;
         if (spec & column::deflate_flag) {
             auto inflated = inflate_raw(*bytes, limits);
             if (!inflated) {
                 return std::unexpected(inflated.error());
             }
-            data = std::move(*inflated);
-        } else {
-            data.assign(bytes->begin(), bytes->end());
+            // The block stays put as the list grows, so the view stays valid.
+            data = inflated_.emplace_back(std::move(*inflated)).view();
         }
-        data_.emplace_back(spec & ~column::deflate_flag, std::move(data));
+        data_.emplace_back(spec & ~column::deflate_flag, data);
     }
     return {};
 }

@@ -41,7 +41,8 @@ struct EncodedColumn {
 };
 
 // Writes the column metadata (count, then spec and length of each non-empty column) to `meta`
-// and the column data to `data`; columns must come in ascending spec order. Columns longer than
+// and then the column data to `data`, which may be the same buffer; columns must come in
+// ascending spec order. Columns longer than
 // `deflate_above` bytes are deflated; one that fails to deflate is stored as it is.
 void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data,
                    std::size_t deflate_above = SIZE_MAX,
@@ -50,7 +51,8 @@ void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::
 class ByteReader;
 class Limits;
 
-// The columns of one chunk section, looked up by spec; a missing column reads as empty.
+// The columns of one chunk section, looked up by spec; a missing column reads as empty. Plain
+// columns view the bytes read, which must outlive the set; deflated ones are inflated into it.
 class ColumnSet {
 public:
     std::expected<void, Error> read_meta(ByteReader& reader);
@@ -60,7 +62,8 @@ public:
 
 private:
     std::vector<std::pair<std::uint32_t, std::uint64_t>> meta_;
-    std::vector<std::pair<std::uint32_t, base::Bytes>> data_;
+    std::vector<std::pair<std::uint32_t, base::ByteView>> data_;
+    std::vector<InflatedBytes> inflated_;
 };
 
 } // namespace automerge::detail

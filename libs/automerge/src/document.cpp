@@ -72,11 +72,19 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
             return std::unexpected(chunk.error());
         }
         if (chunk->type == ChunkType::Document) {
-            auto loaded = load_document(chunk->contents, limits);
-            if (!loaded) {
-                return std::unexpected(loaded.error());
+            // With nothing waiting, each change goes in as soon as it is rebuilt, in the order that
+            // sorting all of them would give; its ops never pile up with the rest.
+            ChangeSink sink{[&](std::size_t op_count) { state.ops.reserve(op_count); },
+                            [&](Change change) -> std::expected<void, Error> {
+                                if (changes.empty()) {
+                                    return state.apply_change(std::move(change), undo);
+                                }
+                                changes.push_back(std::move(change));
+                                return {};
+                            }};
+            if (auto loaded = load_document(chunk->contents, limits, sink); !loaded) {
+                return loaded;
             }
-            std::move(loaded->begin(), loaded->end(), std::back_inserter(changes));
             continue;
         }
         auto change = decode_change(chunk->contents, limits);

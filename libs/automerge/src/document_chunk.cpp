@@ -6,6 +6,7 @@
 #include "column_encoders.hpp"
 #include "column_spec.hpp"
 #include "op_decoding.hpp"
+#include "op_id_map.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -64,9 +65,21 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     ValueEncoder value;
     const OpSet& ops = state.ops;
     std::vector<OpId> succ;
-    for (const OpId& obj : ops.sorted_objects()) {
+    std::vector<const MapEntry*> sorted;
+    const std::vector<OpId> objects = ops.sorted_objects();
+    std::size_t value_bytes = 0;
+    for (const OpId& obj : objects) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
-            for (const MapEntry* entry_ptr : ops.sorted(entries)) {
+            for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                value_bytes += raw_size_bound(entries[i].value);
+            }
+        }
+    }
+    value.reserve_raw(value_bytes);
+    for (const OpId& obj : objects) {
+        for (const auto& [key, entries] : ops.find(obj)->props) {
+            ops.sorted(entries, sorted);
+            for (const MapEntry* entry_ptr : sorted) {
                 const MapEntry& entry = *entry_ptr;
                 if (obj.counter == 0) {
                     obj_actor.append_null();
@@ -80,8 +93,12 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
                 id_ctr.append(static_cast<std::int64_t>(entry.id.counter));
                 insert.append(false);
                 action.append(static_cast<std::uint64_t>(entry.is_object ? Action::MakeMap : Action::Put));
-                value.append(entry.is_object ? ScalarValue{Null{}} : entry.value);
-                succ = entry.succ;
+                if (entry.is_object) {
+                    value.append(ScalarValue{Null{}});
+                } else {
+                    value.append(entry.value);
+                }
+                succ.assign(entry.succ.begin(), entry.succ.end());
                 std::sort(succ.begin(), succ.end(), [&](const OpId& a, const OpId& b) { return ops.less(a, b); });
                 succ_group.append(succ.size());
                 for (const auto& s : succ) {
@@ -110,7 +127,7 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
 struct DocOp {
     OpFields fields;
     ColumnOpId id;
-    std::vector<ColumnOpId> succ;
+    SmallList<ColumnOpId> succ;
 };
 
 // One operation of a rebuilt change: a stored op, or a delete known only as a successor.
@@ -118,7 +135,7 @@ struct RebuiltOp {
     std::uint64_t counter = 0;
     std::size_t source = 0; // the stored op, or for a delete the first op it deleted
     bool is_delete = false;
-    std::vector<OpId> pred;
+    SmallList<OpId> pred;
     std::string key; // a delete's own copy: the stored op's key moves into its change
 };
 
@@ -217,11 +234,12 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     DeltaDecoder id_ctr(columns.get(column::id_ctr));
     UintDecoder succ_group(columns.get(column::succ_group)), succ_actor(columns.get(column::succ_actor));
     DeltaDecoder succ_ctr(columns.get(column::succ_ctr));
+    // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
+    constexpr std::size_t op_memory = sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64;
     std::vector<DocOp> ops;
+    ops.reserve(count_rows(columns.get(column::id_ctr), limits.left() / op_memory));
     while (!fields.done() || !id_actor.done() || !id_ctr.done() || !succ_group.done()) {
-        // The stored op, its rebuilt form, the change op it becomes, the entry and the rebuild's index.
-        if (auto taken = limits.take(sizeof(DocOp) + sizeof(RebuiltOp) + sizeof(ChangeOp) + applied_op_memory + 64);
-            !taken) {
+        if (auto taken = limits.take(op_memory); !taken) {
             return std::unexpected(taken.error());
         }
         auto op = fields.next(actor_count, limits);
@@ -252,14 +270,14 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
 std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
                                                                      std::size_t actor_count, Limits& limits)
 {
-    std::unordered_map<OpId, std::size_t, OpIdHash> index;
+    OpIdMap<OpId, std::size_t> index;
     index.reserve(ops.size());
     for (std::size_t i = 0; i < ops.size(); ++i) {
         if (!index.emplace(key_of(ops[i].id), i).second) {
             return std::unexpected(malformed("duplicate operation id"));
         }
     }
-    std::vector<std::vector<OpId>> preds(ops.size());
+    std::vector<SmallList<OpId>> preds(ops.size());
     std::unordered_map<OpId, RebuiltOp, OpIdHash> deletes;
     auto same_place = [&](std::size_t a, std::size_t b) {
         return ops[a].fields.obj.counter == ops[b].fields.obj.counter &&
@@ -270,12 +288,11 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
             if (s.counter <= ops[i].id.counter) {
                 return std::unexpected(malformed("successor precedes its operation"));
             }
-            auto target = index.find(key_of(s));
-            if (target != index.end()) {
-                if (!same_place(i, target->second)) {
+            if (const std::size_t* target = index.find(key_of(s))) {
+                if (!same_place(i, *target)) {
                     return std::unexpected(malformed("successor in another place"));
                 }
-                preds[target->second].push_back(key_of(ops[i].id));
+                preds[*target].push_back(key_of(ops[i].id));
                 continue;
             }
             if (!deletes.contains(key_of(s))) {
@@ -291,16 +308,41 @@ std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std:
             del->second.pred.push_back(key_of(ops[i].id));
         }
     }
-    std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        by_actor[ops[i].id.actor].push_back(RebuiltOp{ops[i].id.counter, i, false, std::move(preds[i]), {}});
+    // Ordered by counter through a list of (counter, source) pairs: the rebuilt ops are large to move.
+    std::vector<RebuiltOp> delete_list;
+    delete_list.reserve(deletes.size());
+    std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> order(actor_count);
+    std::vector<std::size_t> per_actor(actor_count, 0);
+    for (const auto& op : ops) {
+        ++per_actor[op.id.actor];
     }
     for (auto& [id, del] : deletes) {
-        by_actor[id.actor].push_back(std::move(del));
+        ++per_actor[id.actor];
     }
-    for (auto& list : by_actor) {
-        std::sort(list.begin(), list.end(),
-                  [](const RebuiltOp& a, const RebuiltOp& b) { return a.counter < b.counter; });
+    for (std::size_t actor = 0; actor < actor_count; ++actor) {
+        order[actor].reserve(per_actor[actor]);
+    }
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        order[ops[i].id.actor].emplace_back(ops[i].id.counter, i);
+    }
+    for (auto& [id, del] : deletes) {
+        order[id.actor].emplace_back(id.counter, ops.size() + delete_list.size());
+        delete_list.push_back(std::move(del));
+    }
+    std::vector<std::vector<RebuiltOp>> by_actor(actor_count);
+    for (std::size_t actor = 0; actor < actor_count; ++actor) {
+        auto& list = order[actor];
+        if (!std::is_sorted(list.begin(), list.end())) {
+            std::sort(list.begin(), list.end());
+        }
+        by_actor[actor].reserve(list.size());
+        for (auto [counter, source] : list) {
+            if (source < ops.size()) {
+                by_actor[actor].push_back(RebuiltOp{counter, source, false, std::move(preds[source]), {}});
+            } else {
+                by_actor[actor].push_back(std::move(delete_list[source - ops.size()]));
+            }
+        }
     }
     return by_actor;
 }
@@ -361,7 +403,7 @@ base::Bytes save_document(const DocumentState& state)
         rank[sorted[i]] = i;
     }
 
-    base::Bytes contents;
+    base::Bytes contents(chunk_header_room);
     write_uleb(contents, sorted.size());
     for (std::uint32_t index : sorted) {
         write_uleb(contents, table[index].bytes().size());
@@ -374,15 +416,16 @@ base::Bytes save_document(const DocumentState& state)
     base::Bytes change_data, op_data;
     write_columns(encode_change_columns(state, rank), contents, change_data, deflate_threshold);
     write_columns(encode_op_columns(state, rank), contents, op_data, deflate_threshold);
+    contents.reserve(contents.size() + change_data.size() + op_data.size() + 10 * state.heads.size());
     contents.insert(contents.end(), change_data.begin(), change_data.end());
     contents.insert(contents.end(), op_data.begin(), op_data.end());
     for (const auto& head : state.heads) {
         write_uleb(contents, state.by_hash.at(head));
     }
-    return write_chunk(ChunkType::Document, contents);
+    return finish_chunk(ChunkType::Document, std::move(contents));
 }
 
-std::expected<std::vector<Change>, Error> load_document(base::ByteView contents, Limits& limits)
+std::expected<void, Error> load_document(base::ByteView contents, Limits& limits, const ChangeSink& sink)
 {
     ByteReader reader(contents);
     auto actor_count = reader.uleb();
@@ -443,7 +486,13 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     for (std::size_t i = 0; i < rows->size(); ++i) {
         changes_of[(*rows)[i].actor].push_back(i);
     }
-    std::vector<Change> changes(rows->size());
+    // Where each change's ops lie among its author's, checked for every change before any is built.
+    struct Span {
+        std::size_t first = 0;
+        std::size_t next = 0;
+        std::uint64_t start_op = 0;
+    };
+    std::vector<Span> spans(rows->size());
     for (std::size_t actor = 0; actor < actors.size(); ++actor) {
         auto& list = changes_of[actor];
         std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
@@ -461,47 +510,16 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
                 ++next;
             }
             std::uint64_t count = next - first;
-            Change& change = changes[row_index];
-            change.start_op = row.max_op - count + 1;
-            if (count > row.max_op || change.start_op == 0) {
+            std::uint64_t start_op = row.max_op - count + 1;
+            if (count > row.max_op || start_op == 0) {
                 return std::unexpected(malformed("operation counters do not fit their change"));
             }
-            std::unordered_map<std::uint32_t, std::uint32_t> local{{static_cast<std::uint32_t>(actor), 0}};
-            change.actors.push_back(actors[actor]);
-            change.ops.reserve(next - first);
-            auto local_id = [&](const OpId& id) {
-                auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
-                if (inserted) {
-                    change.actors.push_back(actors[id.actor]);
-                }
-                return ChangeOpId{id.counter, it->second};
-            };
             for (std::size_t k = first; k < next; ++k) {
-                RebuiltOp& rebuilt = actor_ops[k];
-                if (rebuilt.counter != change.start_op + (k - first)) {
+                if (actor_ops[k].counter != start_op + (k - first)) {
                     return std::unexpected(malformed("operation counters of a change are not contiguous"));
                 }
-                DocOp& source = (*ops)[rebuilt.source];
-                ChangeOp op;
-                op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
-                // Each stored op becomes one change op: its strings move. Deletes took copies.
-                if (rebuilt.is_delete) {
-                    op.key = std::move(rebuilt.key);
-                    op.action = Action::Delete;
-                } else {
-                    op.key = std::move(source.fields.key);
-                    op.action = source.fields.action;
-                    op.value = std::move(source.fields.value);
-                }
-                for (const auto& pred : rebuilt.pred) {
-                    op.pred.push_back(local_id(pred));
-                }
-                change.ops.push_back(std::move(op));
             }
-            change.seq = row.seq;
-            change.time = row.time;
-            change.message = row.message;
-            change.extra = row.extra;
+            spans[row_index] = Span{first, next, start_op};
         }
         if (next != actor_ops.size()) {
             return std::unexpected(malformed("operations outside every change"));
@@ -512,22 +530,73 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (!order) {
         return std::unexpected(order.error());
     }
+    // Each change is built, hashed and handed on in turn, so that only one change's ops exist
+    // apart from the stored ones at any time.
+    std::size_t op_count = 0;
+    for (const auto& list : *by_actor) {
+        op_count += list.size();
+    }
+    sink.reserve(op_count);
+    std::vector<ChangeHash> hashes(rows->size());
     std::vector<bool> is_dep(rows->size(), false);
+    std::unordered_map<std::uint32_t, std::uint32_t> local;
     for (std::size_t i : *order) {
-        Change& change = changes[i];
-        for (std::uint64_t dep : (*rows)[i].deps) {
-            change.deps.push_back(changes[dep].hash);
+        DocChange& row = (*rows)[i];
+        const Span& span = spans[i];
+        auto& actor_ops = (*by_actor)[row.actor];
+        Change change;
+        change.start_op = span.start_op;
+        change.actors.push_back(actors[row.actor]);
+        local.clear();
+        local.emplace(row.actor, 0);
+        auto local_id = [&](const OpId& id) {
+            auto [it, inserted] = local.try_emplace(id.actor, static_cast<std::uint32_t>(change.actors.size()));
+            if (inserted) {
+                change.actors.push_back(actors[id.actor]);
+            }
+            return ChangeOpId{id.counter, it->second};
+        };
+        change.ops.reserve(span.next - span.first);
+        for (std::size_t k = span.first; k < span.next; ++k) {
+            RebuiltOp& rebuilt = actor_ops[k];
+            DocOp& source = (*ops)[rebuilt.source];
+            ChangeOp op;
+            op.obj = source.fields.obj.counter == 0 ? ChangeOpId{} : local_id(key_of(source.fields.obj));
+            // Each stored op becomes one change op: its strings move. Deletes took copies.
+            if (rebuilt.is_delete) {
+                op.key = std::move(rebuilt.key);
+                op.action = Action::Delete;
+            } else {
+                op.key = std::move(source.fields.key);
+                op.action = source.fields.action;
+                op.value = std::move(source.fields.value);
+            }
+            for (const auto& pred : rebuilt.pred) {
+                op.pred.push_back(local_id(pred));
+            }
+            change.ops.push_back(std::move(op));
+        }
+        change.seq = row.seq;
+        change.time = row.time;
+        change.message = std::move(row.message);
+        change.extra = std::move(row.extra);
+        for (std::uint64_t dep : row.deps) {
+            change.deps.push_back(hashes[dep]);
             is_dep[dep] = true;
         }
         encode_change(change);
         if (auto taken = limits.take(change.chunk.size()); !taken) {
             return std::unexpected(taken.error());
         }
+        hashes[i] = change.hash;
+        if (auto consumed = sink.consume(std::move(change)); !consumed) {
+            return consumed;
+        }
     }
     Heads heads;
     for (std::size_t i = 0; i < rows->size(); ++i) {
         if (!is_dep[i]) {
-            heads.push_back(changes[i].hash);
+            heads.push_back(hashes[i]);
         }
     }
     std::sort(heads.begin(), heads.end());
@@ -535,12 +604,7 @@ std::expected<std::vector<Change>, Error> load_document(base::ByteView contents,
     if (heads != stored_heads) {
         return std::unexpected(Error{ErrorCode::HeadsMismatch, "Automerge document heads do not match its changes"});
     }
-    std::vector<Change> ordered;
-    ordered.reserve(order->size());
-    for (std::size_t i : *order) {
-        ordered.push_back(std::move(changes[i]));
-    }
-    return ordered;
+    return {};
 }
 
 } // namespace automerge::detail

@@ -163,7 +163,7 @@ std::expected<ColumnOpId, Error> read_op_id(UintDecoder& actor, DeltaDecoder& co
     return complete_id(*raw, actor_count);
 }
 
-std::expected<std::vector<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
+std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
                                                           DeltaDecoder& counter, std::size_t actor_count,
                                                           Limits& limits)
 {
@@ -171,7 +171,7 @@ std::expected<std::vector<ColumnOpId>, Error> read_op_ids(UintDecoder& group, Ui
     if (!count) {
         return std::unexpected(count.error());
     }
-    std::vector<ColumnOpId> ids;
+    SmallList<ColumnOpId> ids;
     std::uint64_t n = count->value_or(0);
     // Each id is decoded, copied into its operation and recorded as its target's successor.
     if (auto taken = limits.take(n, 3 * sizeof(ColumnOpId)); !taken) {

@@ -3,6 +3,7 @@
 #include "column_decoders.hpp"
 #include "column_spec.hpp"
 #include "limits.hpp"
+#include "small_list.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,7 @@ private:
 
 std::expected<ColumnOpId, Error> read_op_id(UintDecoder& actor, DeltaDecoder& counter, std::size_t actor_count);
 // A group count, then that many op ids (preds or succs).
-std::expected<std::vector<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
+std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
                                                           DeltaDecoder& counter, std::size_t actor_count,
                                                           Limits& limits);
 

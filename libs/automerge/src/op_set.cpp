@@ -57,8 +57,8 @@ void OpSet::rebuild_index()
     index_.clear();
     for (auto& [id, object] : objects_) {
         for (auto& [key, entries] : object.props) {
-            for (std::uint32_t i = 0; i < entries.entries.size(); ++i) {
-                index_.emplace(entries.entries[i].id, EntryRef{&object, &entries, i});
+            for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                index_.emplace(entries[i].id, EntryRef{&entries, i});
             }
         }
     }
@@ -83,9 +83,9 @@ void OpSet::show(MapObject& object, KeyEntries& key, std::uint32_t index)
     if (key.visible.empty()) {
         ++object.visible_keys;
     }
-    const OpId& id = key.entries[index].id;
+    const OpId& id = key[index].id;
     auto at = std::lower_bound(key.visible.begin(), key.visible.end(), id,
-                               [&](std::uint32_t i, const OpId& target) { return less(key.entries[i].id, target); });
+                               [&](std::uint32_t i, const OpId& target) { return less(key[i].id, target); });
     key.visible.insert(at, index);
 }
 
@@ -115,8 +115,8 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
     auto hint = props.lower_bound(key);
     auto prop = hint != props.end() && hint->first == key ? hint : props.end();
     for (const auto& p : pred) {
-        auto target = index_.find(p);
-        if (target == index_.end() || prop == props.end() || target->second.key != &prop->second) {
+        const EntryRef* target = index_.find(p);
+        if (target == nullptr || prop == props.end() || target->key != &prop->second) {
             return std::unexpected(malformed("operation overwrites an unknown operation"));
         }
     }
@@ -126,9 +126,9 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
             prop = props.emplace_hint(hint, std::move(key), KeyEntries{});
         }
         KeyEntries& entries = prop->second;
-        auto index = static_cast<std::uint32_t>(entries.entries.size());
-        entries.entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}});
-        index_.emplace(id, EntryRef{&object->second, &entries, index});
+        auto index = static_cast<std::uint32_t>(entries.size());
+        entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}});
+        index_.emplace(id, EntryRef{&entries, index});
         show(object->second, entries, index);
         applied.prop = prop;
         applied.inserted = true;
@@ -137,15 +137,15 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         }
     }
     for (const auto& p : pred) {
-        EntryRef& target = index_.find(p)->second;
-        MapEntry& entry = target.key->entries[target.index];
+        EntryRef& target = *index_.find(p);
+        MapEntry& entry = (*target.key)[target.index];
         if (std::find(entry.succ.begin(), entry.succ.end(), id) != entry.succ.end()) {
             continue;
         }
         entry.succ.push_back(id);
         applied.pred.push_back(p);
         if (entry.succ.size() == 1) {
-            hide(*target.object, *target.key, target.index);
+            hide(object->second, *target.key, target.index);
         }
     }
     return applied;
@@ -158,28 +158,28 @@ void OpSet::reserve(std::size_t more_ops)
 
 void OpSet::undo(const AppliedOp& applied)
 {
+    MapObject& object = objects_.at(applied.obj);
     for (const auto& p : applied.pred) {
-        EntryRef& target = index_.at(p);
-        MapEntry& entry = target.key->entries[target.index];
-        std::erase(entry.succ, applied.id);
+        EntryRef& target = *index_.find(p);
+        MapEntry& entry = (*target.key)[target.index];
+        entry.succ.erase_to_end(std::remove(entry.succ.begin(), entry.succ.end(), applied.id));
         if (entry.succ.empty()) {
-            show(*target.object, *target.key, target.index);
+            show(object, *target.key, target.index);
         }
     }
     if (!applied.inserted) {
         return;
     }
-    MapObject& object = objects_.at(applied.obj);
     KeyEntries& entries = applied.prop->second;
     // Later operations are undone first, so this one is the last entry of its key.
-    auto index = static_cast<std::uint32_t>(entries.entries.size() - 1);
+    auto index = static_cast<std::uint32_t>(entries.size() - 1);
     hide(object, entries, index);
-    if (entries.entries.back().is_object) {
+    if (entries.back().is_object) {
         objects_.erase(applied.id);
     }
     index_.erase(applied.id);
-    entries.entries.pop_back();
-    if (entries.entries.empty()) {
+    entries.pop_back();
+    if (entries.size() == 0) {
         object.props.erase(applied.prop);
     }
 }
@@ -193,24 +193,22 @@ std::vector<const MapEntry*> OpSet::visible(const MapObject& object, std::string
     }
     out.reserve(prop->second.visible.size());
     for (std::uint32_t index : prop->second.visible) {
-        out.push_back(&prop->second.entries[index]);
+        out.push_back(&prop->second[index]);
     }
     return out;
 }
 
-std::vector<const MapEntry*> OpSet::sorted(const KeyEntries& key) const
+void OpSet::sorted(const KeyEntries& key, std::vector<const MapEntry*>& out) const
 {
-    std::vector<const MapEntry*> out;
-    out.reserve(key.entries.size());
-    for (const auto& entry : key.entries) {
-        out.push_back(&entry);
+    out.clear();
+    for (std::uint32_t i = 0; i < key.size(); ++i) {
+        out.push_back(&key[i]);
     }
     auto order = [&](const MapEntry* a, const MapEntry* b) { return less(a->id, b->id); };
     // Applied in causal order, entries are nearly always sorted already.
     if (!std::is_sorted(out.begin(), out.end(), order)) {
         std::sort(out.begin(), out.end(), order);
     }
-    return out;
 }
 
 std::vector<OpId> OpSet::sorted_objects() const

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "op_id_map.hpp"
+#include "small_list.hpp"
 #include "value_type.hpp"
 
 #include "automerge/actor_id.hpp"
 #include "automerge/error.hpp"
 #include "automerge/value.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,7 +57,7 @@ struct MapEntry {
     OpId id;
     bool is_object = false;
     ScalarValue value;
-    std::vector<OpId> succ;
+    SmallList<OpId> succ;
 };
 
 // What an applied operation costs the document beyond its key and value: its entry, its slot in
@@ -62,9 +66,65 @@ inline constexpr std::size_t applied_op_memory = sizeof(MapEntry) + 96;
 
 // Everything written under one key, in the order it was applied, and apart from it the few
 // entries still visible, so that a key overwritten many times costs no more to read or write.
-struct KeyEntries {
-    std::vector<MapEntry> entries;
-    std::vector<std::uint32_t> visible; // indices into `entries`, in op id order
+// Most keys are written once: the first entry lives in place. The rest go into blocks of 1, 2,
+// 4, ... entries that never move, so a key written many times is never copied as it grows.
+class KeyEntries {
+public:
+    KeyEntries() = default;
+    KeyEntries(KeyEntries&&) noexcept = default;
+    KeyEntries& operator=(KeyEntries&&) noexcept = default;
+    KeyEntries(const KeyEntries& other) : visible(other.visible)
+    {
+        for (std::uint32_t i = 0; i < other.size_; ++i) {
+            push_back(other[i]);
+        }
+    }
+    KeyEntries& operator=(const KeyEntries& other)
+    {
+        if (this != &other) {
+            *this = KeyEntries(other);
+        }
+        return *this;
+    }
+    ~KeyEntries() = default;
+
+    std::uint32_t size() const { return size_; }
+    MapEntry& operator[](std::uint32_t index) { return index == 0 ? first_ : slot(index); }
+    const MapEntry& operator[](std::uint32_t index) const
+    {
+        return index == 0 ? first_ : const_cast<KeyEntries*>(this)->slot(index);
+    }
+    MapEntry& back() { return (*this)[size_ - 1]; }
+    void push_back(MapEntry entry)
+    {
+        if (size_ != 0 && std::has_single_bit(size_)) {
+            blocks_.push_back(std::make_unique<MapEntry[]>(size_));
+        }
+        (*this)[size_] = std::move(entry);
+        ++size_;
+    }
+    void pop_back()
+    {
+        --size_;
+        (*this)[size_] = MapEntry{};
+        if (size_ != 0 && std::has_single_bit(size_)) {
+            blocks_.pop_back();
+        }
+    }
+
+    SmallList<std::uint32_t> visible; // indices of entries, in op id order
+
+private:
+    // Entry i > 0 is in block bit_width(i) - 1, which holds entries 2^k to 2^(k+1) - 1.
+    MapEntry& slot(std::uint32_t index)
+    {
+        auto block = static_cast<std::uint32_t>(std::bit_width(index) - 1);
+        return blocks_[block][index - (std::uint32_t{1} << block)];
+    }
+
+    MapEntry first_;
+    std::vector<std::unique_ptr<MapEntry[]>> blocks_;
+    std::uint32_t size_ = 0;
 };
 
 struct MapObject {
@@ -81,7 +141,7 @@ struct AppliedOp {
     PropIterator prop; // the key's entries when the operation touched any
     OpId id;
     bool inserted = false;
-    std::vector<OpId> pred;
+    SmallList<OpId> pred;
 };
 
 class OpSet {
@@ -107,14 +167,15 @@ public:
 
     // The entries under `key` that nothing overwrote, in op id order.
     std::vector<const MapEntry*> visible(const MapObject& object, std::string_view key) const;
-    // Every entry of a key, in op id order.
-    std::vector<const MapEntry*> sorted(const KeyEntries& key) const;
+    // Every entry of a key, in op id order, into `out`.
+    void sorted(const KeyEntries& key, std::vector<const MapEntry*>& out) const;
     // Root first, then in op id order.
     std::vector<OpId> sorted_objects() const;
 
 private:
+    // Where an entry lives. Its object needs no place here: an operation overwrites only entries
+    // of its own key.
     struct EntryRef {
-        MapObject* object = nullptr;
         KeyEntries* key = nullptr;
         std::uint32_t index = 0;
     };
@@ -126,7 +187,7 @@ private:
     ActorTable actors_;
     std::unordered_map<OpId, MapObject, OpIdHash> objects_;
     // Every entry by its op id; points into `objects_`, whose nodes never move.
-    std::unordered_map<OpId, EntryRef, OpIdHash> index_;
+    OpIdMap<OpId, EntryRef> index_;
 };
 
 } // namespace automerge::detail

@@ -256,6 +256,10 @@ TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
     // The document holds actor aa's first change ("k" = 1); each input applies a valid change of a
     // new actor cc (seq 1, "n" = 1) before a bad one.
     const std::string from_cc = "856f4a83b1ebb17201200001cc0101000000061503340142025602570170027f016e017f017f14017f00";
+    // A document's changes apply one at a time as they are rebuilt; its heads are checked last.
+    base::Bytes wrong_heads = sample_document();
+    wrong_heads[contents_offset(wrong_heads) + 4 + 1] ^= 0x01;
+    fix_checksum(wrong_heads);
     struct Case {
         const char* name;
         std::string hex;
@@ -269,6 +273,7 @@ TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
              "01dd0101000000061503340142025602570170027f016b017f017f14017f00",
          ErrorCode::MissingDependency},
         {"then a counter", from_cc + counter_change, ErrorCode::Unsupported},
+        {"a document found wrong after its change applied", base::to_hex(wrong_heads), ErrorCode::HeadsMismatch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
