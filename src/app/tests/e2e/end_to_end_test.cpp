@@ -285,12 +285,20 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
 
         pointer.click(*liked, "back_btn");
         auto back = wait_for(report, [&](const Report& r) {
-            return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("queue_btn_" + second);
+            return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + second);
         });
         ASSERT_TRUE(back) << "going back did not return to the results";
-        pointer.click(*back, "queue_btn_" + second);
+        // The queue button lives on a video's own page.
+        pointer.click(*back, "video_card_" + second);
+        auto other = wait_for(report, [&](const Report& r) { return r.widgets.contains("queue_btn_" + second); });
+        ASSERT_TRUE(other) << "the other video did not open";
+        pointer.click(*other, "queue_btn_" + second);
         ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.lists("queue", second); }))
             << "the other video was not queued";
+        pointer.click(*other, "back_btn");
+        ASSERT_TRUE(wait_for(report, [&](const Report& r) {
+            return r.line("route") == fmt::format("Search {}", query);
+        })) << "going back did not return to the results";
         EXPECT_EQ(session.quit(), 0);
     }
     {
