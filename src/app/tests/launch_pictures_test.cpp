@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ambro::app {
@@ -27,11 +29,26 @@ struct State {
     std::string name;
     std::vector<std::string> args;
     kesto_ui::Theme theme = kesto_ui::Theme::dark();
-    test_support::PictureTolerance tolerance = {};
+    // The demo clip keeps playing while the frames are drawn, so its picture moves: the player's
+    // area is painted over before the comparison.
+    bool cover_player = false;
 };
 
-// The demo clip keeps playing while the frames are drawn: its moving bar may sit anywhere.
-constexpr test_support::PictureTolerance playing_clip{4.0, 0.04};
+const kesto_ui::widget::Widget* find_by_id(const kesto_ui::widget::Widget& widget, std::string_view id)
+{
+    if (widget.id() == id) return &widget;
+    for (const auto& child : widget.children())
+        if (const auto* found = find_by_id(*child, id)) return found;
+    return nullptr;
+}
+
+void cover(kesto_ui::Image& picture, const kesto_ui::Rect& area)
+{
+    auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
+    for (std::uint32_t y = clamp(area.y0, picture.height); y < clamp(area.y1, picture.height); ++y)
+        for (std::uint32_t x = clamp(area.x0, picture.width); x < clamp(area.x1, picture.width); ++x)
+            picture.argb[std::size_t(y) * picture.width + x] = 0xff000000;
+}
 
 // Two frames, as the window's first two: the first build sees no size yet.
 kesto_ui::Image draw_state(const State& state)
@@ -55,7 +72,13 @@ kesto_ui::Image draw_state(const State& state)
     }
     auto picture = shot.render();
     EXPECT_TRUE(picture.has_value());
-    return picture ? *picture : kesto_ui::Image{};
+    if (!picture) return {};
+    if (state.cover_player) {
+        const auto* player = find_by_id(app, "watch_video_surface");
+        EXPECT_NE(player, nullptr);
+        if (player != nullptr) cover(*picture, player->bounds());
+    }
+    return *picture;
 }
 
 TEST(LaunchPictures, EveryLaunchStateMatchesItsReference)
@@ -73,7 +96,7 @@ TEST(LaunchPictures, EveryLaunchStateMatchesItsReference)
         {"loading", {"--loading"}},
         {"device_sync", {"--device-sync"}},
         {"palette", {"--palette"}},
-        {"play_demo", {"--play-demo"}, kesto_ui::Theme::dark(), playing_clip},
+        {"play_demo", {"--play-demo"}, kesto_ui::Theme::dark(), true},
         {"narrow", {"--narrow"}},
         {"home_light", {}, kesto_ui::Theme::light()},
         {"home_high_contrast", {}, kesto_ui::Theme::high_contrast()},
@@ -82,8 +105,7 @@ TEST(LaunchPictures, EveryLaunchStateMatchesItsReference)
         SCOPED_TRACE(state.name);
         kesto_ui::Image picture = draw_state(state);
         EXPECT_TRUE(test_support::matches_reference_picture(
-            picture, std::string(AMBRO_SOURCE_DIR) + "/src/app/tests/pictures/" + state.name + ".png",
-            state.tolerance));
+            picture, std::string(AMBRO_SOURCE_DIR) + "/src/app/tests/pictures/" + state.name + ".png"));
     }
 }
 
