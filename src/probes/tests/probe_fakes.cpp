@@ -1,5 +1,6 @@
 #include "probe_fakes.hpp"
 
+#include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
 #include <kesto_ui/image.hpp>
@@ -38,6 +39,7 @@ ProbeRun ProbeFakes::run(std::vector<std::string> args) const
     std::ostringstream out;
     std::ostringstream err;
     auto status = probes::run(args, settings, out, err);
+    if (!status) status = probes::run_developer_mode(args, settings, out, err);
     return {status, out.str(), err.str()};
 }
 

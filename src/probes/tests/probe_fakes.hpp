@@ -25,7 +25,7 @@ class ProbeFakes {
 public:
     ProbeFakes();
 
-    // Runs the command line (the program name is put in front) through the probes.
+    // Runs the command line (the program name is put in front) through the developer modes, as main does.
     ProbeRun run(std::vector<std::string> args) const;
 
     // Answers InnerTube calls with these pages (searches, the watch page, browse by id).
