@@ -39,7 +39,15 @@ ProbeRun ProbeFakes::run(std::vector<std::string> args) const
     std::ostringstream out;
     std::ostringstream err;
     auto status = probes::run(args, settings, out, err);
-    if (!status) status = probes::run_developer_mode(args, settings, out, err);
+    return {status, out.str(), err.str()};
+}
+
+ProbeRun ProbeFakes::run_mode(std::vector<std::string> args) const
+{
+    args.insert(args.begin(), "ambro");
+    std::ostringstream out;
+    std::ostringstream err;
+    auto status = probes::run_developer_mode(args, settings, out, err);
     return {status, out.str(), err.str()};
 }
 
