@@ -5,7 +5,6 @@
 #include "probes/scroll_bench.hpp"
 
 #include <base/overload.hpp>
-#include <base/quote.hpp>
 
 #include <iostream>
 
@@ -30,14 +29,7 @@ std::optional<int> run_developer_mode(std::span<const std::string> args, const P
         },
         *selected);
     if (!result) return std::nullopt;
-    out.flush();
-    if (!*result) {
-        err << "Error: " << base::quoted(result->error()) << '\n';
-        err.flush();
-        return 1;
-    }
-    err.flush();
-    return **result;
+    return exit_status(*result, io);
 }
 
 } // namespace ambro::probes

@@ -1,6 +1,5 @@
 #include "probes/live_shots.hpp"
 
-#include "backend/proxy/invidious.hpp"
 #include "probes/offline_app.hpp"
 #include "probes/probe_backends.hpp"
 #include "probes/short_url.hpp"
@@ -29,24 +28,8 @@ constexpr auto watch_image_wait = std::chrono::seconds(20);
 constexpr auto search_image_wait = std::chrono::seconds(45);
 constexpr auto playlist_image_wait = std::chrono::seconds(30);
 
-struct ResolvedStream {
-    std::string quality;
-    std::string url;
-};
-
 // A layout error ends the mode; everything else a still needs is reported and skipped.
 using ShotResult = std::expected<void, std::string>;
-
-std::optional<ResolvedStream> resolve(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view video_id,
-                                      const ProbeSettings& settings)
-{
-    if (auto direct = ytdlp.resolve_stream(video_id); direct && !direct->url.empty()) {
-        return ResolvedStream{direct->quality, direct->url};
-    }
-    auto proxied = backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(settings.endpoints));
-    if (!proxied) return std::nullopt;
-    return ResolvedStream{proxied->quality, proxied->url};
-}
 
 // The channel page's avatar, or nothing.
 std::string channel_avatar(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view channel_id)
@@ -104,7 +87,7 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
         video.thumbnail_url = default_thumbnail_url(video_id, settings.endpoints);
         video.category = "Video";
     }
-    auto stream = resolve(ytdlp, video_id, settings);
+    auto stream = resolve_playable_stream(ytdlp, video_id, settings);
     if (!stream) {
         fmt::print(io.err, "live-shots[watch]: no Invidious proxy served bytes and no direct URL resolved — skipped "
                            "the watch still (reported honestly, not faked).\n");

@@ -110,4 +110,23 @@ std::string print_line(const std::vector<std::string_view>& values)
     return line + "\n";
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string shape(std::string_view line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        bool digit = line[i] >= '0' && line[i] <= '9';
+        if (!digit) out.push_back(line[i]);
+        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') out.push_back('#');
+    }
+    return out;
+}
+
 } // namespace ambro::probes::testing

@@ -59,4 +59,10 @@ std::string png_bytes();
 // One print-batch line of yt-dlp: the values as JSON literals, TABs between.
 std::string print_line(const std::vector<std::string_view>& values);
 
+// The text's lines, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// The line with every run of digits written as "#": its shape, whatever the timing gave.
+std::string shape(std::string_view line);
+
 } // namespace ambro::probes::testing

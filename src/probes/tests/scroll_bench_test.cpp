@@ -6,32 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace ambro::probes {
 namespace {
 
+using testing::lines_of;
 using testing::ProbeFakes;
-
-// The line with every run of digits written as "#": its shape, whatever the timing gave.
-std::string shape(std::string_view line)
-{
-    std::string out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        bool digit = line[i] >= '0' && line[i] <= '9';
-        if (!digit) out.push_back(line[i]);
-        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') out.push_back('#');
-    }
-    return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using testing::shape;
 
 // Whether the line has the shape of `pattern`, where each "#" stands for a number of milliseconds
 // with two decimals, right-aligned in its column (spaces in front); everything else is literal.
