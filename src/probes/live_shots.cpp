@@ -77,7 +77,9 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
     fmt::print(io.out, "live-shots[watch]: metadata + rangeable stream for [{}]…\n", video_id);
     Video video;
     auto details = ytdlp.video(video_id);
-    if (const auto* found = details ? std::get_if<api::feed::Video>(&*details) : nullptr) {
+    const auto* found = details ? std::get_if<api::feed::Video>(&*details) : nullptr;
+    // A reply about some other video, or none named, would leave the watch page without its video.
+    if (found && found->video.id == video_id) {
         video = found->video;
     } else {
         video.id = video_id;
