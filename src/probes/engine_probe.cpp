@@ -1,6 +1,5 @@
 #include "probes/engine_probe.hpp"
 
-#include "backend/proxy/invidious.hpp"
 #include "probes/probe_backends.hpp"
 #include "probes/short_url.hpp"
 
@@ -20,22 +19,6 @@ namespace engine = kesto_player::engine;
 
 constexpr std::size_t printed_frames = 3;
 
-struct ResolvedStream {
-    std::string quality;
-    std::string url;
-};
-
-std::optional<ResolvedStream> resolve(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view video_id,
-                                      const ProbeSettings& settings)
-{
-    if (auto direct = ytdlp.resolve_stream(video_id); direct && !direct->url.empty()) {
-        return ResolvedStream{direct->quality, direct->url};
-    }
-    auto proxied = backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(settings.endpoints));
-    if (!proxied) return std::nullopt;
-    return ResolvedStream{proxied->quality, proxied->url};
-}
-
 std::string optional_ms(std::optional<std::int64_t> ms) { return ms ? fmt::format("Some({})", *ms) : "None"; }
 
 // Once ended or failed the engine shows nothing new, so watching longer would change no line.
@@ -51,7 +34,7 @@ ProbeResult engine_probe(std::string_view video_id, const ProbeSettings& setting
     fmt::print(io.err, "probe-engine: constructing the yt-dlp backend…\n");
     auto ytdlp = build_ytdlp(settings);
     if (!ytdlp) return std::unexpected(std::move(ytdlp.error()));
-    auto stream = resolve(*ytdlp, video_id, settings);
+    auto stream = resolve_playable_stream(*ytdlp, video_id, settings);
     if (!stream) return std::unexpected(std::string("no directly-playable stream resolved"));
     fmt::print(io.out, "probe-engine: resolved {}; url(host)={}\n", stream->quality, short_url(stream->url));
 

@@ -1,5 +1,7 @@
 #include "probes/probe_backends.hpp"
 
+#include "backend/proxy/invidious.hpp"
+
 namespace ambro::probes {
 
 std::expected<backend::ytdlp::YtDlpBackend, std::string> build_ytdlp(const ProbeSettings& settings)
@@ -22,6 +24,17 @@ std::expected<kesto_net::http::Client, std::string> probe_http_client(const Prob
     auto client = kesto_net::http::blocking_client().user_agent(settings.user_agent).timeout(settings.http_timeout).build();
     if (!client) return std::unexpected(client.error().text());
     return std::move(*client);
+}
+
+std::optional<ResolvedStream> resolve_playable_stream(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view video_id,
+                                                      const ProbeSettings& settings)
+{
+    if (auto direct = ytdlp.resolve_stream(video_id); direct && !direct->url.empty()) {
+        return ResolvedStream{direct->quality, direct->url};
+    }
+    auto proxied = backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(settings.endpoints));
+    if (!proxied) return std::nullopt;
+    return ResolvedStream{proxied->quality, proxied->url};
 }
 
 kesto_ui::image_store::ImageStore networked_image_store(const ProbeSettings& settings)

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ambro::probes {
@@ -18,6 +19,16 @@ std::expected<backend::ytdlp::YtDlpBackend, std::string> build_ytdlp(const Probe
 
 // The metadata-only InnerTube backend, or the client's build failure as it came.
 std::expected<std::unique_ptr<backend::live::LiveBackend>, api::BackendError> build_live(const ProbeSettings& settings);
+
+struct ResolvedStream {
+    std::string quality;
+    std::string url;
+};
+
+// A stream the engine can open: yt-dlp's own first, the Invidious resolver when that fails or
+// gives no URL.
+std::optional<ResolvedStream> resolve_playable_stream(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view video_id,
+                                                      const ProbeSettings& settings);
 
 std::expected<kesto_net::http::Client, std::string> probe_http_client(const ProbeSettings& settings);
 

@@ -8,7 +8,6 @@
 #include "probes/ytdlp_probe.hpp"
 
 #include <base/overload.hpp>
-#include <base/quote.hpp>
 
 #include <iostream>
 
@@ -38,14 +37,7 @@ std::optional<int> run(std::span<const std::string> args, const ProbeSettings& s
         },
         *selected);
     if (!result) return std::nullopt;
-    out.flush();
-    if (!*result) {
-        err << "Error: " << base::quoted(result->error()) << '\n';
-        err.flush();
-        return 1;
-    }
-    err.flush();
-    return **result;
+    return exit_status(*result, io);
 }
 
 } // namespace ambro::probes

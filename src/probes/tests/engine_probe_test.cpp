@@ -17,7 +17,9 @@ namespace ambro::probes {
 namespace {
 
 using loopback::Reply;
+using testing::lines_of;
 using testing::print_line;
+using testing::shape;
 using testing::ProbeFakes;
 
 // Generated once per binary; the folder is removed at exit.
@@ -42,26 +44,6 @@ void resolve_to(ProbeFakes& fakes, const std::string& url)
 {
     fakes.ytdlp.reply_when("%(url)j", print_line({"\"" + url + "\"", "320", "240", "20", R"("240p")", R"("320x240")",
                                                   R"("mp4")", R"("avc1")", R"("mp4a")"}));
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The line with every run of digits written as "#": its shape, whatever the timing gave.
-std::string shape(std::string_view line)
-{
-    std::string out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        bool digit = line[i] >= '0' && line[i] <= '9';
-        if (!digit) out.push_back(line[i]);
-        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') out.push_back('#');
-    }
-    return out;
 }
 
 std::uint64_t leading_number(std::string_view text) { return std::stoull(std::string(text)); }

@@ -1,5 +1,6 @@
 #include "probe_fakes.hpp"
 
+#include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
 #include <kesto_ui/image.hpp>
@@ -38,6 +39,15 @@ ProbeRun ProbeFakes::run(std::vector<std::string> args) const
     std::ostringstream out;
     std::ostringstream err;
     auto status = probes::run(args, settings, out, err);
+    return {status, out.str(), err.str()};
+}
+
+ProbeRun ProbeFakes::run_mode(std::vector<std::string> args) const
+{
+    args.insert(args.begin(), "ambro");
+    std::ostringstream out;
+    std::ostringstream err;
+    auto status = probes::run_developer_mode(args, settings, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -98,6 +108,25 @@ std::string print_line(const std::vector<std::string_view>& values)
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) line += (i ? "\t" : "") + std::string(values[i]);
     return line + "\n";
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string shape(std::string_view line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        bool digit = line[i] >= '0' && line[i] <= '9';
+        if (!digit) out.push_back(line[i]);
+        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') out.push_back('#');
+    }
+    return out;
 }
 
 } // namespace ambro::probes::testing

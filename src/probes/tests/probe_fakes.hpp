@@ -27,6 +27,8 @@ public:
 
     // Runs the command line (the program name is put in front) through the probes.
     ProbeRun run(std::vector<std::string> args) const;
+    // The same through the still images and the scroll benchmark.
+    ProbeRun run_mode(std::vector<std::string> args) const;
 
     // Answers InnerTube calls with these pages (searches, the watch page, browse by id).
     void serve_search(std::string page);
@@ -56,5 +58,11 @@ std::string png_bytes();
 
 // One print-batch line of yt-dlp: the values as JSON literals, TABs between.
 std::string print_line(const std::vector<std::string_view>& values);
+
+// The text's lines, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// The line with every run of digits written as "#": its shape, whatever the timing gave.
+std::string shape(std::string_view line);
 
 } // namespace ambro::probes::testing

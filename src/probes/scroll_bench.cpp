@@ -1,0 +1,179 @@
+#include "probes/scroll_bench.hpp"
+
+#include "probes/frame_stats.hpp"
+#include "probes/offline_app.hpp"
+#include "sample.hpp"
+
+#include <automerge/document.hpp>
+#include <kesto_ui/scene.hpp>
+#include <kesto_ui/text_render.hpp>
+#include <kesto_ui/theme.hpp>
+#include <kesto_ui/widget/contexts.hpp>
+#include <kesto_ui/widget/node_registry.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace ambro::probes {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t micros_since(Clock::time_point start)
+{
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+std::string layout_error(layout::Error error) { return fmt::format("layout: {}", layout::describe(error)); }
+
+std::vector<std::uint64_t> frame_totals(const ScrollPass& pass)
+{
+    std::size_t frames = std::min({pass.sync.size(), pass.compute.size(), pass.apply.size(), pass.draw.size()});
+    std::vector<std::uint64_t> totals;
+    totals.reserve(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        totals.push_back(pass.sync[i] + pass.compute[i] + pass.apply[i] + pass.draw[i]);
+    return totals;
+}
+
+void report(const ScrollPass& pass, std::string_view label, std::ostream& out)
+{
+    auto totals = frame_totals(pass);
+    out << fmt::format("  {:<20} frame(total)  median {:>5.2f}ms  avg {:>5.2f}ms  max {:>5.2f}ms\n", label,
+                       to_millis(median_micros(totals)), to_millis(average_micros(totals)),
+                       to_millis(max_micros(totals)));
+    auto med = [](const std::vector<std::uint64_t>& v) { return to_millis(median_micros(v)); };
+    auto max = [](const std::vector<std::uint64_t>& v) { return to_millis(max_micros(v)); };
+    out << fmt::format("  {:<20}   sync med/max {:>5.2f}/{:>6.2f} | compute med/max {:>5.2f}/{:>6.2f} | apply med/max "
+                       "{:>5.2f}/{:>6.2f} | draw med/max {:>5.2f}/{:>6.2f} ms\n",
+                       "", med(pass.sync), max(pass.sync), med(pass.compute), max(pass.compute), med(pass.apply),
+                       max(pass.apply), med(pass.draw), max(pass.draw));
+}
+
+} // namespace
+
+AmbroModel bench_model(bool watch)
+{
+    AmbroModel model = sample_catalogue();
+    if (watch) {
+        auto found = std::ranges::find_if(model.videos, [](const Video& video) { return !video.comments.empty(); });
+        if (found != model.videos.end()) {
+            std::vector<Comment> base = found->comments;
+            found->comments.clear();
+            for (std::size_t i = 0; i < bench_watch_comments; ++i) found->comments.push_back(base[i % base.size()]);
+            model.route = route::Watch{found->id};
+        }
+        return model;
+    }
+    std::size_t originals = model.videos.size();
+    for (std::size_t i = 0; originals > 0 && model.videos.size() < bench_home_cards; ++i) {
+        Video copy = model.videos[i % originals];
+        copy.id = fmt::format("{}_{}", copy.id, i + 1);
+        model.videos.push_back(std::move(copy));
+    }
+    model.route = route::Home{};
+    return model;
+}
+
+std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force)
+{
+    const bool watch = bench.watch;
+    const auto theme = kesto_ui::Theme::dark();
+    kesto_ui::text_render::TextRenderer text(1.0);
+    automerge::Document document;
+    kesto_ui::widget::DrawContext draw_context;
+    const kesto_ui::widget::PresenceContext presence{};
+
+    AmbroModel model = bench_model(watch);
+    std::string watched = watch ? std::get<route::Watch>(model.route).video_id : std::string();
+    app::AmbroApp application = offline_app().with_viewport_size(bench_width, bench_height).with_model(std::move(model));
+    if (watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
+
+    std::uint64_t frame_number = 0;
+    auto sync = [&] {
+        kesto_ui::widget::FrameContext frame{frame_number++, &document};
+        application.sync(frame);
+    };
+    sync();
+    layout::Tree tree;
+    kesto_ui::widget::NodeRegistry registry;
+    layout::NodeId node = application.build_layout(tree, {theme, text}, registry);
+    layout::Style root_style;
+    root_style.width = layout::Dimension::points(float(bench_width));
+    root_style.height = layout::Dimension::points(float(bench_height));
+    std::array<layout::NodeId, 1> children{node};
+    auto root = tree.new_node(root_style, children);
+    if (!root) return std::unexpected(layout_error(root.error()));
+    const layout::AvailableSize space{layout::AvailableSpace::definite(float(bench_width)),
+                                                     layout::AvailableSpace::definite(float(bench_height))};
+    auto draw = [&] {
+        kesto_ui::Scene scene(bench_width, bench_height);
+        application.draw_with_presence(scene, kesto_ui::Affine{}, text, theme, draw_context, presence);
+        application.mark_drawn();
+    };
+
+    if (auto computed = tree.compute(*root, space); !computed) return std::unexpected(layout_error(computed.error()));
+    application.apply_layout(tree, node, 0.0, 0.0);
+    draw();
+
+    ScrollPass pass;
+    for (auto* list : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) list->reserve(bench.frames);
+    const kesto_ui::InputEvent wheel = kesto_ui::WheelScrolled{0.0, -3.0, true};
+    for (std::uint64_t i = 0; i < bench.frames; ++i) {
+        auto start = Clock::now();
+        sync();
+        pass.sync.push_back(micros_since(start));
+
+        bool handled = false;
+        std::optional<layout::NodeId> focus;
+        kesto_ui::widget::EventContext event{wheel, {}, handled, focus, 1.0, tree, nullptr};
+        application.handle_event(event, node);
+
+        bool dirty = application.is_layout_dirty();
+        if (!dirty) pass.skipped_solve = true;
+        if (force || dirty) {
+            start = Clock::now();
+            if (force) tree.invalidate_all();
+            auto computed = tree.compute(*root, space);
+            pass.compute.push_back(micros_since(start));
+            if (!computed) return std::unexpected(layout_error(computed.error()));
+        } else {
+            pass.compute.push_back(0);
+        }
+
+        start = Clock::now();
+        application.apply_layout(tree, node, 0.0, 0.0);
+        pass.apply.push_back(micros_since(start));
+
+        start = Clock::now();
+        draw();
+        pass.draw.push_back(micros_since(start));
+    }
+    return pass;
+}
+
+ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
+{
+    std::string page = bench.watch ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
+                                                 bench.loaded ? " [loaded+paused player]" : "")
+                                   : fmt::format("{} Home cards", bench_home_cards);
+    io.out << fmt::format("ambro scroll bench: {}, {}x{}, {} scroll frames\n\n", page, bench_width, bench_height,
+                          bench.frames);
+    auto baseline = scroll_pass(bench, true);
+    if (!baseline) return std::unexpected(baseline.error());
+    report(*baseline, "BASELINE (re-solve)", io.out);
+    auto fast = scroll_pass(bench, false);
+    if (!fast) return std::unexpected(fast.error());
+    report(*fast, "FAST (reposition)", io.out);
+    io.out << fmt::format("\n  scroll frames took the reposition-only fast path: {}\n",
+                          fast->skipped_solve ? "yes (compute_layout skipped)" : "NO — investigate");
+    io.out << fmt::format("  FAST-path median frame (incl. sync): {:.2f}ms  (sync med {:.2f}ms)\n",
+                          to_millis(median_micros(frame_totals(*fast))), to_millis(median_micros(fast->sync)));
+    return 0;
+}
+
+} // namespace ambro::probes

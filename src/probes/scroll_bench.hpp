@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model.hpp"
+#include "probes/developer_flags.hpp"
+#include "probes/probe_run.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ambro::probes {
+
+inline constexpr std::uint32_t bench_width = 1280;
+inline constexpr std::uint32_t bench_height = 900;
+inline constexpr std::size_t bench_home_cards = 80;
+inline constexpr std::size_t bench_watch_comments = 60;
+
+// Per-frame times of one pass in microseconds, phase by phase.
+struct ScrollPass {
+    std::vector<std::uint64_t> sync;
+    std::vector<std::uint64_t> compute;
+    std::vector<std::uint64_t> apply;
+    std::vector<std::uint64_t> draw;
+    // At least one frame found the layout clean.
+    bool skipped_solve = false;
+};
+
+// The sample catalogue shaped into the benchmarked page: 80 Home cards, or the watch page of the
+// first video with comments, its comments repeated up to 60.
+AmbroModel bench_model(bool watch);
+
+// Scrolls the page `frames` wheel steps down, solving the layout on every frame when `force`.
+std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force);
+
+// "--bench-scroll": both passes and their report.
+ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io);
+
+} // namespace ambro::probes

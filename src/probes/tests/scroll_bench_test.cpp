@@ -1,0 +1,124 @@
+#include "probe_fakes.hpp"
+
+#include "probes/frame_stats.hpp"
+#include "probes/scroll_bench.hpp"
+#include "sample.hpp"
+
+#include <gtest/gtest.h>
+
+
+namespace ambro::probes {
+namespace {
+
+using testing::lines_of;
+using testing::ProbeFakes;
+using testing::shape;
+
+// Whether the line has the shape of `pattern`, where each "#" stands for a number of milliseconds
+// with two decimals, right-aligned in its column (spaces in front); everything else is literal.
+bool matches_shape(std::string_view line, std::string_view pattern)
+{
+    auto digits = [&] {
+        std::size_t n = 0;
+        while (!line.empty() && line.front() >= '0' && line.front() <= '9') line.remove_prefix(1), ++n;
+        return n;
+    };
+    for (char c : pattern) {
+        if (c != '#') {
+            if (line.empty() || line.front() != c) return false;
+            line.remove_prefix(1);
+            continue;
+        }
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        if (digits() == 0 || line.empty() || line.front() != '.') return false;
+        line.remove_prefix(1);
+        if (digits() != 2) return false;
+    }
+    return line.empty();
+}
+
+TEST(ScrollBench, ReportsBothPassesOfEachPage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string headline;
+    };
+    const Case cases[] = {
+        {{"--bench-scroll", "3"}, "ambro scroll bench: 80 Home cards, 1280x900, 3 scroll frames"},
+        {{"--bench-scroll", "3", "--watch", "--loaded"},
+         "ambro scroll bench: watch page (player + 60 comments) [loaded+paused player], 1280x900, 3 scroll frames"},
+        {{"--bench-scroll", "3", "--loaded"}, "ambro scroll bench: 80 Home cards, 1280x900, 3 scroll frames"},
+    };
+    ProbeFakes fakes;
+    for (const Case& c : cases) {
+        auto run = fakes.run_mode(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        auto lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 9u) << run.out;
+        EXPECT_EQ(lines[0], c.headline);
+        EXPECT_EQ(lines[1], "");
+        const std::string_view phases = "                         sync med/max #/# | compute med/max #/# | apply "
+                                        "med/max #/# | draw med/max #/# ms";
+        EXPECT_TRUE(matches_shape(lines[2], "  BASELINE (re-solve)  frame(total)  median #ms  avg #ms  max #ms"))
+            << lines[2];
+        EXPECT_TRUE(matches_shape(lines[3], phases)) << lines[3];
+        EXPECT_TRUE(matches_shape(lines[4], "  FAST (reposition)    frame(total)  median #ms  avg #ms  max #ms"))
+            << lines[4];
+        EXPECT_TRUE(matches_shape(lines[5], phases)) << lines[5];
+        EXPECT_EQ(lines[6], "");
+        // Scrolling moves the page without solving its layout again.
+        EXPECT_EQ(lines[7], "  scroll frames took the reposition-only fast path: yes (compute_layout skipped)");
+        EXPECT_EQ(shape(lines[8]), "  FAST-path median frame (incl. sync): #.#ms  (sync med #.#ms)") << lines[8];
+    }
+}
+
+TEST(ScrollBench, TheFastPassSolvesNoLayoutAndEveryPhaseIsTimedPerFrame)
+{
+    for (bool watch : {false, true}) {
+        auto fast = scroll_pass({4, watch, watch}, false);
+        ASSERT_TRUE(fast) << fast.error();
+        EXPECT_TRUE(fast->skipped_solve);
+        EXPECT_EQ(fast->compute, std::vector<std::uint64_t>(4, 0));
+        for (const auto* list : {&fast->sync, &fast->apply, &fast->draw}) EXPECT_EQ(list->size(), 4u);
+        auto baseline = scroll_pass({2, watch, false}, true);
+        ASSERT_TRUE(baseline) << baseline.error();
+        EXPECT_EQ(baseline->compute.size(), 2u);
+    }
+}
+
+TEST(ScrollBench, PagesHoldEightyCardsOrSixtyComments)
+{
+    AmbroModel home = bench_model(false);
+    ASSERT_EQ(home.videos.size(), bench_home_cards);
+    EXPECT_EQ(home.route, ViewRoute(route::Home{}));
+    AmbroModel sample = sample_catalogue();
+    std::size_t originals = sample.videos.size();
+    EXPECT_EQ(home.videos[originals].id, sample.videos[0].id + "_1");
+    EXPECT_EQ(home.videos[originals + 1].id, sample.videos[1 % originals].id + "_2");
+
+    AmbroModel watch = bench_model(true);
+    const auto* route = std::get_if<route::Watch>(&watch.route);
+    ASSERT_NE(route, nullptr);
+    const Video* video = watch.video_by_id(route->video_id);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->comments.size(), bench_watch_comments);
+    const Video* original = sample.video_by_id(route->video_id);
+    EXPECT_EQ(video->comments[original->comments.size()], original->comments[0]);
+}
+
+TEST(FrameStats, MedianMaxAndAverageOfMicroseconds)
+{
+    const std::vector<std::uint64_t> empty;
+    EXPECT_EQ(median_micros(empty), 0u);
+    EXPECT_EQ(max_micros(empty), 0u);
+    EXPECT_EQ(average_micros(empty), 0u);
+    const std::vector<std::uint64_t> times{900, 100, 300, 200};
+    EXPECT_EQ(median_micros(times), 300u); // index len / 2 of the sorted copy
+    EXPECT_EQ(max_micros(times), 900u);
+    EXPECT_EQ(average_micros(times), 375u);
+    EXPECT_DOUBLE_EQ(to_millis(1500), 1.5);
+}
+
+} // namespace
+} // namespace ambro::probes
