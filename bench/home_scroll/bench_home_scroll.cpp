@@ -3,8 +3,8 @@
 // frame that re-solves the whole page's layout.
 #include "screens/screens.hpp"
 
-#include "pending_invocations.hpp"
-#include "sample.hpp"
+#include "actions/pending_invocations.hpp"
+#include "library/sample.hpp"
 
 #include <kesto_ui/image.hpp>
 #include <kesto_ui/raster.hpp>

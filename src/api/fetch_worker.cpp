@@ -7,8 +7,8 @@
 #include "backend/ids.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/ytdlp/ytdlp_backend.hpp"
-#include "debug_text.hpp"
-#include "feed.hpp"
+#include "library/debug_text.hpp"
+#include "library/feed.hpp"
 
 #include <kesto_runtime/log.hpp>
 #include <kesto_runtime/thread.hpp>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "api/fetch_messages.hpp"
-#include "backend.hpp"
+#include "library/backend.hpp"
 #include "backend/live/live_catalogue.hpp"
 #include "backend/proxy/invidious.hpp"
-#include "service_endpoints.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/channel.hpp>

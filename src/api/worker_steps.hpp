@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records.hpp"
+#include "library/records.hpp"
 
 #include <string>
 #include <string_view>

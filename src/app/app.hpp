@@ -6,15 +6,15 @@
 #include "app/back_stack.hpp"
 #include "app/setup.hpp"
 
-#include "action.hpp"
+#include "actions/action.hpp"
 #include "api/fetch_messages.hpp"
 #include "api/fetch_worker.hpp"
-#include "device_sync.hpp"
-#include "history_store.hpp"
-#include "intent.hpp"
-#include "model.hpp"
-#include "owner_history_action.hpp"
-#include "pending_invocations.hpp"
+#include "actions/device_sync.hpp"
+#include "stores/history_store.hpp"
+#include "actions/intent.hpp"
+#include "library/model.hpp"
+#include "actions/owner_history_action.hpp"
+#include "actions/pending_invocations.hpp"
 #include "widgets/player_host.hpp"
 
 #include <kesto_actions/action_host.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vocabulary.hpp"
+#include "library/vocabulary.hpp"
 
 #include <optional>
 #include <vector>

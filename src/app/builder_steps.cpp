@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <kesto_ui/widget/video_player.hpp>
 

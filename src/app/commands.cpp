@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 
-#include "action_resources.hpp"
+#include "actions/action_resources.hpp"
 
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/widget/video_player.hpp>

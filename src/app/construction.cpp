@@ -1,8 +1,8 @@
 #include "app/app.hpp"
 
-#include "action_contracts.hpp"
+#include "actions/action_contracts.hpp"
 #include "app/image_fetch.hpp"
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <kesto_ui/widget/video_player.hpp>
 

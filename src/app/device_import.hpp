@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device_sync.hpp"
-#include "model.hpp"
-#include "service_endpoints.hpp"
+#include "actions/device_sync.hpp"
+#include "library/model.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 
-#include "action_contracts.hpp"
-#include "app_id.hpp"
+#include "actions/action_contracts.hpp"
+#include "library/app_id.hpp"
 
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/widget/video_player.hpp>

@@ -1,13 +1,13 @@
 #include "app/app.hpp"
 
-#include "action_contracts.hpp"
-#include "action_resources.hpp"
-#include "app_id.hpp"
+#include "actions/action_contracts.hpp"
+#include "actions/action_resources.hpp"
+#include "library/app_id.hpp"
 #include "app/device_import.hpp"
-#include "document_maps.hpp"
-#include "library_document.hpp"
-#include "library_search_index.hpp"
-#include "palette_search.hpp"
+#include "stores/document_maps.hpp"
+#include "stores/library_document.hpp"
+#include "search/library_search_index.hpp"
+#include "search/palette_search.hpp"
 #include "screens/screens.hpp"
 
 #include <automerge/document.hpp>

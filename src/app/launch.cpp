@@ -1,8 +1,8 @@
 #include "app/launch.hpp"
 
-#include "action_contracts.hpp"
+#include "actions/action_contracts.hpp"
 #include "app/app.hpp"
-#include "app_id.hpp"
+#include "library/app_id.hpp"
 
 #include <memory>
 

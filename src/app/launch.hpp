@@ -3,7 +3,7 @@
 // The launch specification the program hands the kit's launcher, and its hooks.
 
 #include "app/app.hpp"
-#include "vocabulary.hpp"
+#include "library/vocabulary.hpp"
 
 #include <kesto_ui/launch.hpp>
 

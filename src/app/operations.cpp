@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 
-#include "action_json.hpp"
-#include "action_resources.hpp"
+#include "actions/action_json.hpp"
+#include "actions/action_resources.hpp"
 #include "app/device_import.hpp"
 
 #include <kesto_ui/text_selection.hpp>

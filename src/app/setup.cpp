@@ -1,7 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/app.hpp"
-#include "owner_identity.hpp"
+#include "stores/owner_identity.hpp"
 #include "sync/start.hpp"
 
 #include <kesto_net/http/client.hpp>

@@ -4,9 +4,9 @@
 // tests and the developer modes put their own in.
 
 #include "api/fetch_worker.hpp"
-#include "device_sync.hpp"
-#include "history_store.hpp"
-#include "service_endpoints.hpp"
+#include "actions/device_sync.hpp"
+#include "stores/history_store.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <kesto_player/engine.hpp>
 

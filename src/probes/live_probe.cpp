@@ -1,6 +1,6 @@
 #include "probes/live_probe.hpp"
 
-#include "debug_text.hpp"
+#include "library/debug_text.hpp"
 #include "probes/probe_backends.hpp"
 
 #include <base/quote.hpp>

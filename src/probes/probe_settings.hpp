@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service_endpoints.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <kesto_player/engine.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "probes/frame_stats.hpp"
 #include "probes/offline_app.hpp"
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <automerge/document.hpp>
 #include <kesto_ui/scene.hpp>

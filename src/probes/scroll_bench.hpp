@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model.hpp"
+#include "library/model.hpp"
 #include "probes/developer_flags.hpp"
 #include "probes/probe_run.hpp"
 

@@ -5,9 +5,9 @@
 // the short texts under cards. All are pure functions of their arguments; a control queues a
 // `ControlIntent` or carries an action binding and never changes the model itself.
 
-#include "model.hpp"
-#include "pending_invocations.hpp"
-#include "records.hpp"
+#include "library/model.hpp"
+#include "actions/pending_invocations.hpp"
+#include "library/records.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/controls.hpp"
 #include "widgets/image_box.hpp"

@@ -4,7 +4,7 @@
 // destinations.
 
 #include "screens/builders.hpp"
-#include "vocabulary.hpp"
+#include "library/vocabulary.hpp"
 
 #include <array>
 #include <cstdint>

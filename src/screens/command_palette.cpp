@@ -2,8 +2,8 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include "model_backend.hpp"
-#include "palette_search.hpp"
+#include "library/model_backend.hpp"
+#include "search/palette_search.hpp"
 
 #include "base/unicode.hpp"
 

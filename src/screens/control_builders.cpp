@@ -1,7 +1,7 @@
 // Chips, the queue button, icon buttons and pill buttons.
 #include "screens/builders.hpp"
 
-#include "action_resources.hpp"
+#include "actions/action_resources.hpp"
 
 #include <kesto_ui/surface.hpp>
 #include <kesto_ui/theme.hpp>

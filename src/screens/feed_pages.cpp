@@ -2,7 +2,7 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include "subscription_entries.hpp"
+#include "library/subscription_entries.hpp"
 
 #include <base/unicode.hpp>
 

@@ -3,7 +3,7 @@
 #include "screens/chrome_hairline.hpp"
 #include "screens/screens.hpp"
 
-#include "action_resources.hpp"
+#include "actions/action_resources.hpp"
 
 #include <base/unicode.hpp>
 

@@ -4,9 +4,9 @@
 // and its arguments: controls queue intents or carry action bindings, and the next rebuild shows
 // what changed.
 
-#include "device_sync.hpp"
-#include "model.hpp"
-#include "pending_invocations.hpp"
+#include "actions/device_sync.hpp"
+#include "library/model.hpp"
+#include "actions/pending_invocations.hpp"
 #include "widgets/player_host.hpp"
 
 #include <kesto_ui/image_store.hpp>

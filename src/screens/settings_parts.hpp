@@ -2,9 +2,9 @@
 
 // Pieces of the settings page that its tests reach directly.
 
-#include "device_sync.hpp"
-#include "pending_invocations.hpp"
-#include "records.hpp"
+#include "actions/device_sync.hpp"
+#include "actions/pending_invocations.hpp"
+#include "library/records.hpp"
 
 #include <kesto_ui/widget/contexts.hpp>
 #include <kesto_ui/widget/flex.hpp>

@@ -3,7 +3,7 @@
 // What the watch page hands to the shared player on every build, and the sizes and the skip
 // button it derives from the model: pure functions so the page and its tests agree.
 
-#include "model.hpp"
+#include "library/model.hpp"
 
 #include <kesto_ui/widget/video_player.hpp>
 

@@ -1,7 +1,7 @@
 #include "grayjay_transport.hpp"
 
 #include "base/unicode.hpp"
-#include "device_sync.hpp"
+#include "actions/device_sync.hpp"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 
 #include "sync_error.hpp"
 
-#include "device_sync.hpp"
+#include "actions/device_sync.hpp"
 
 #include <cstddef>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "sync_error.hpp"
 #include "worker.hpp"
 
-#include "device_sync.hpp"
+#include "actions/device_sync.hpp"
 #include "kesto_keystore/secret.hpp"
 #include "noise/noise.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "transport.hpp"
 
-#include "device_sync.hpp"
+#include "actions/device_sync.hpp"
 #include "kesto_runtime/channel.hpp"
 
 #include <chrono>

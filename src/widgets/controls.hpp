@@ -1,7 +1,7 @@
 #pragma once
 
-#include "intent.hpp"
-#include "pending_invocations.hpp"
+#include "actions/intent.hpp"
+#include "actions/pending_invocations.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
 

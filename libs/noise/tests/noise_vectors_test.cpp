@@ -16,7 +16,7 @@ using Fields = std::map<std::string, std::string>;
 
 std::vector<Fields> load_vectors()
 {
-    std::istringstream in(test_support::read_file(AMBRO_SOURCE_DIR "/tests/fixtures/noise/vectors.txt"));
+    std::istringstream in(test_support::read_file(AMBRO_SOURCE_DIR "/libs/noise/tests/fixtures/noise/vectors.txt"));
     std::vector<Fields> cases;
     std::string line;
     Fields current;

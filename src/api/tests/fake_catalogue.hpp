@@ -2,7 +2,7 @@
 
 #include "api/fetch_worker.hpp"
 #include "backend/live/live_catalogue.hpp"
-#include "feed.hpp"
+#include "library/feed.hpp"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "app_harness.hpp"
 
-#include "action_contracts.hpp"
-#include "action_json.hpp"
+#include "actions/action_contracts.hpp"
+#include "actions/action_json.hpp"
 
 #include <automerge/document.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/enrichment/service_error.hpp"
-#include "service_endpoints.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <json/tree.hpp>
 #include <kesto_net/http/client.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backend/enrichment/service_error.hpp"
-#include "records.hpp"
-#include "service_endpoints.hpp"
-#include "vocabulary.hpp"
+#include "library/records.hpp"
+#include "library/service_endpoints.hpp"
+#include "library/vocabulary.hpp"
 
 #include <json/tree.hpp>
 #include <kesto_net/http/client.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records.hpp"
-#include "service_endpoints.hpp"
+#include "library/records.hpp"
+#include "library/service_endpoints.hpp"
 
 #include "skelda/model/items.hpp"
 #include "skelda/model/records.hpp"

@@ -2,7 +2,7 @@
 
 #include "backend/live/botguard.hpp"
 #include "backend/live/live_catalogue.hpp"
-#include "service_endpoints.hpp"
+#include "library/service_endpoints.hpp"
 
 #include "skelda/client/skelda.hpp"
 

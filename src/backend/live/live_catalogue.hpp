@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend.hpp"
-#include "records.hpp"
+#include "library/backend.hpp"
+#include "library/records.hpp"
 
 #include <expected>
 #include <functional>

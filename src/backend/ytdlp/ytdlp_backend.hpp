@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend.hpp"
-#include "service_endpoints.hpp"
+#include "library/backend.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <json/tree.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "feed.hpp"
-#include "records.hpp"
-#include "service_endpoints.hpp"
+#include "library/feed.hpp"
+#include "library/records.hpp"
+#include "library/service_endpoints.hpp"
 
 #include <json/tree.hpp>
 

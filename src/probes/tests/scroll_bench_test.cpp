@@ -2,7 +2,7 @@
 
 #include "probes/frame_stats.hpp"
 #include "probes/scroll_bench.hpp"
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <gtest/gtest.h>
 

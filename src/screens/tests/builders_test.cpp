@@ -2,7 +2,7 @@
 
 #include "screens/builders.hpp"
 
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <kesto_ui/format.hpp>
 

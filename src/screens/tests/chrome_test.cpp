@@ -3,7 +3,7 @@
 #include "screens/chrome.hpp"
 #include "screens/screens.hpp"
 
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <base/unicode.hpp>
 

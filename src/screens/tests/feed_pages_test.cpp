@@ -2,7 +2,7 @@
 
 #include "screens/screens.hpp"
 
-#include "sample.hpp"
+#include "library/sample.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "screen_frame.hpp"
 
-#include "model.hpp"
-#include "pending_invocations.hpp"
+#include "library/model.hpp"
+#include "actions/pending_invocations.hpp"
 
 #include <kesto_ui/theme.hpp>
 #include <kesto_ui/widget/widget.hpp>

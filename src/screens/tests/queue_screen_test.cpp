@@ -1,6 +1,6 @@
 #include "page_fixture.hpp"
 
-#include "sample.hpp"
+#include "library/sample.hpp"
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 

@@ -1,4 +1,4 @@
-#include "result_kind_filter.hpp"
+#include "library/result_kind_filter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "page_fixture.hpp"
 
-#include "result_kind_filter.hpp"
-#include "sample.hpp"
+#include "library/result_kind_filter.hpp"
+#include "library/sample.hpp"
 #include "screens/screens.hpp"
 
 #include <gtest/gtest.h>

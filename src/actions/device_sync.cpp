@@ -1,0 +1,133 @@
+#include "actions/device_sync.hpp"
+
+#include "actions/action_contracts.hpp"
+#include "library/app_id.hpp"
+
+#include "base/unicode.hpp"
+#include "kesto_runtime/log.hpp"
+
+#include <string.h>
+
+#include <ctime>
+
+namespace ambro {
+namespace {
+
+const kesto_runtime::log::Logger& app_logger()
+{
+    static const kesto_runtime::log::Logger instance("ambro::app");
+    return instance;
+}
+
+void wipe_command(SyncCommand& command)
+{
+    if (auto* pair = std::get_if<sync_command::Pair>(&command)) wipe_text(pair->invite);
+}
+
+} // namespace
+
+DeviceSyncState placeholder_sync_state()
+{
+    DeviceSyncState state;
+    state.status = SyncStatus{SyncStatusKind::Unavailable, "Start the live app to initialize device sync.", {}, {}};
+    return state;
+}
+
+DeviceSyncState sync_unavailable_state(std::string message)
+{
+    DeviceSyncState state = placeholder_sync_state();
+    state.status.text = std::move(message);
+    return state;
+}
+
+DeviceSyncState visual_sync_state()
+{
+    DeviceSyncState state;
+    state.status.kind = SyncStatusKind::Ready;
+    state.status.text = "Two devices are ready; one awaits your approval.";
+    auto now = static_cast<std::int64_t>(std::time(nullptr));
+    PeerRecord active{"6A:1C:92:7E:4B:80", "Pixel phone", false, std::nullopt, now - 180, std::nullopt,
+                      PeerDescriptor{"visual-active-key", {"192.0.2.10"}, 12315}, 1};
+    PeerRecord pending{"B5:73:0D:11:9A:CE", "Living-room tablet", true, std::nullopt, std::nullopt, std::nullopt,
+                       PeerDescriptor{"visual-pending-key", {"192.0.2.11"}, 12315}, 0};
+    state.status.devices = {std::move(active), std::move(pending)};
+    state.status.own_key = "Zb7Nc3Lq9Hs5Wd2Gm8Ft";
+    return state;
+}
+
+void wipe_text(std::string& text)
+{
+    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+std::string take_pairing_invite(DeviceSyncState& state)
+{
+    if (!state.invite) return {};
+    std::string invite(base::unicode::trim(*state.invite));
+    wipe_text(*state.invite);
+    return invite;
+}
+
+bool send_sync_command(DeviceSyncState& state, SyncCommand command)
+{
+    if (!state.commands) {
+        wipe_command(command);
+        return false;
+    }
+    auto sent = state.commands->try_send(std::move(command));
+    if (!sent) wipe_command(sent.error().value);
+    return sent.has_value();
+}
+
+bool send_pair_command(DeviceSyncState& state, std::string invite)
+{
+    if (invite.empty()) return false;
+    return send_sync_command(state, sync_command::Pair{std::move(invite)});
+}
+
+bool send_approve_command(DeviceSyncState& state, std::string_view peer_id)
+{
+    return send_sync_command(state, sync_command::Approve{std::string(peer_id)});
+}
+
+bool send_revoke_command(DeviceSyncState& state, std::string_view peer_id)
+{
+    return send_sync_command(state, sync_command::Revoke{std::string(peer_id)});
+}
+
+DrainedSyncEvents drain_sync_events(DeviceSyncState& state)
+{
+    DrainedSyncEvents drained;
+    if (!state.events) return drained;
+    while (auto event = state.events->try_recv()) {
+        if (auto* status = std::get_if<sync_event::Status>(&*event)) {
+            if (status->status == state.status) continue;
+            state.status = std::move(status->status);
+            drained.status_changed = true;
+        } else {
+            drained.pulled.push_back(std::move(std::get<sync_event::Pulled>(*event).snapshot));
+        }
+    }
+    return drained;
+}
+
+void import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
+                          const AmbroAction& action)
+{
+    auto result = host.dispatch_with_context(document, action_label(app_id, device_sync_actor, action),
+                                             encode_action(action));
+    if (!result)
+        // The error text may quote the pulled payload; the host has logged where it failed.
+        app_logger().warn("refused a pulled Ambro device-sync action",
+                          {kesto_runtime::log::field("kind", result.error().kind_name())});
+}
+
+bool has_approved_peer(const std::vector<PeerRecord>& peers)
+{
+    for (const PeerRecord& peer : peers)
+        if (!peer.revoked_at && !peer.pending_approval) return true;
+    return false;
+}
+
+} // namespace ambro

@@ -1,0 +1,141 @@
+#pragma once
+
+// The application's side of device sync: the records it exchanges with the sync worker and the
+// handle that commands it and drains its events. The worker itself lives elsewhere.
+
+#include "actions/action.hpp"
+#include "library/records.hpp"
+
+#include "kesto_actions/action_host.hpp"
+#include "kesto_runtime/channel.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace automerge {
+class Document;
+}
+
+namespace ambro {
+
+enum class SyncStatusKind : std::uint8_t { Unavailable, Ready, Pairing, Syncing, NeedsAttention };
+
+// How to reach a paired device.
+struct PeerDescriptor {
+    std::string public_key;
+    std::vector<std::string> addresses;
+    std::int32_t port = 0;
+    friend bool operator==(const PeerDescriptor&, const PeerDescriptor&) = default;
+    // The peers file's form; defined where that file is read and written.
+    static constexpr auto json_schema();
+};
+
+// One paired device. Times are Unix seconds.
+struct PeerRecord {
+    std::string id;
+    std::string name;
+    bool pending_approval = false;
+    std::optional<std::int64_t> revoked_at;
+    std::optional<std::int64_t> last_sync_at;
+    std::optional<std::string> last_error;
+    PeerDescriptor descriptor;
+    std::int64_t approved_at = 0;
+    friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
+    static constexpr auto json_schema();
+};
+
+struct SyncStatus {
+    SyncStatusKind kind = SyncStatusKind::Unavailable;
+    std::string text;
+    std::vector<PeerRecord> devices;
+    std::optional<std::string> own_key;
+    friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
+
+    bool available() const { return kind != SyncStatusKind::Unavailable; }
+};
+
+struct SyncSnapshot {
+    std::vector<std::string> subscriptions;
+    std::vector<std::string> history;
+    std::optional<LibrarySettings> settings;
+    // Pulled only: channel links a device reports as unsubscribed there. The application turns
+    // those it holds into unsubscriptions; they are never pushed back to that device.
+    std::vector<std::string> removed_subscriptions;
+    friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
+};
+
+namespace sync_command {
+struct Pair {
+    std::string invite;
+};
+struct Approve {
+    std::string peer_id;
+};
+struct Revoke {
+    std::string peer_id;
+};
+struct Sync {
+    SyncSnapshot snapshot;
+};
+} // namespace sync_command
+
+using SyncCommand = std::variant<sync_command::Pair, sync_command::Approve, sync_command::Revoke, sync_command::Sync>;
+
+namespace sync_event {
+struct Status {
+    SyncStatus status;
+};
+struct Pulled {
+    SyncSnapshot snapshot;
+};
+} // namespace sync_event
+
+using SyncEvent = std::variant<sync_event::Status, sync_event::Pulled>;
+
+inline constexpr std::size_t sync_command_capacity = 8;
+
+// A text cell shared with the settings screen's invite input; wiped when it is taken.
+using InviteBuffer = std::shared_ptr<std::string>;
+
+struct DeviceSyncState {
+    // Absent when no worker runs: every command then answers false.
+    std::optional<kesto_runtime::Sender<SyncCommand>> commands;
+    std::optional<kesto_runtime::Receiver<SyncEvent>> events;
+    SyncStatus status;
+    InviteBuffer invite = std::make_shared<std::string>();
+};
+
+struct DrainedSyncEvents {
+    bool status_changed = false;
+    std::vector<SyncSnapshot> pulled;
+};
+
+DeviceSyncState placeholder_sync_state();
+// A state without worker whose status text is the message.
+DeviceSyncState sync_unavailable_state(std::string message);
+DeviceSyncState visual_sync_state();
+
+// Overwrites the bytes with zeros before emptying, so the secret does not linger in freed memory.
+void wipe_text(std::string& text);
+// The trimmed invite; the buffer is wiped.
+std::string take_pairing_invite(DeviceSyncState& state);
+
+bool send_sync_command(DeviceSyncState& state, SyncCommand command);
+// An empty invite sends nothing. The invite is wiped whether or not it was sent.
+bool send_pair_command(DeviceSyncState& state, std::string invite);
+bool send_approve_command(DeviceSyncState& state, std::string_view peer_id);
+bool send_revoke_command(DeviceSyncState& state, std::string_view peer_id);
+
+DrainedSyncEvents drain_sync_events(DeviceSyncState& state);
+
+// Dispatches an action built from pulled data onto the shared library document; a refusal is logged.
+void import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
+                          const AmbroAction& action);
+
+bool has_approved_peer(const std::vector<PeerRecord>& peers);
+
+} // namespace ambro

@@ -1,0 +1,394 @@
+#include "library/model.hpp"
+
+#include "library/subscription_entries.hpp"
+
+#include "base/unicode.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace ambro {
+
+namespace {
+
+template <class Record>
+const Record* find_by_id(const std::vector<Record>& records, std::string_view id)
+{
+    auto found = std::ranges::find(records, id, &Record::id);
+    return found == records.end() ? nullptr : &*found;
+}
+
+template <class Record>
+Record* find_by_id(std::vector<Record>& records, std::string_view id)
+{
+    auto found = std::ranges::find(records, id, &Record::id);
+    return found == records.end() ? nullptr : &*found;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item)
+{
+    return std::ranges::find(list, item) != list.end();
+}
+
+template <class Record>
+std::vector<const Record*> known(const std::vector<Record>& records, const std::vector<std::string>& ids)
+{
+    std::vector<const Record*> out;
+    for (const std::string& id : ids) {
+        if (const Record* record = find_by_id(records, id)) out.push_back(record);
+    }
+    return out;
+}
+
+// The stored list when it was fetched for `key` and names at least one known video.
+std::optional<std::vector<const Video*>> stored_videos(const std::vector<Video>& videos, std::string_view key,
+                                                       std::string_view stored_for,
+                                                       const std::vector<std::string>& ids)
+{
+    if (key != stored_for || ids.empty()) return std::nullopt;
+    auto stored = known(videos, ids);
+    if (stored.empty()) return std::nullopt;
+    return stored;
+}
+
+} // namespace
+
+std::string lowercase_trimmed(std::string_view text)
+{
+    // Lower-casing first makes the text valid UTF-8, which trimming needs.
+    std::string lowered = base::unicode::to_lower(text);
+    return std::string(base::unicode::trim(lowered));
+}
+
+AmbroModel empty_model()
+{
+    return AmbroModel{};
+}
+
+const Video* AmbroModel::video_by_id(std::string_view id) const
+{
+    return find_by_id(videos, id);
+}
+
+const Channel* AmbroModel::channel_by_id(std::string_view id) const
+{
+    return find_by_id(channels, id);
+}
+
+const Playlist* AmbroModel::playlist_by_id(std::string_view id) const
+{
+    return find_by_id(playlists, id);
+}
+
+bool AmbroModel::is_liked(std::string_view video_id) const
+{
+    return contains(likes, video_id);
+}
+
+bool AmbroModel::is_queued(std::string_view video_id) const
+{
+    return contains(queue, video_id);
+}
+
+std::uint64_t AmbroModel::like_count_with_own(const Video& video) const
+{
+    if (!is_liked(video.id) || video.likes == std::numeric_limits<std::uint64_t>::max()) return video.likes;
+    return video.likes + 1;
+}
+
+std::optional<std::uint64_t> AmbroModel::dislike_count(std::string_view video_id) const
+{
+    auto found = dislikes.find(video_id);
+    if (found == dislikes.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string_view AmbroModel::display_thumbnail(const Video& video) const
+{
+    if (settings.dearrow && settings.dearrow_thumbnails) {
+        auto found = dearrow_thumbnails.find(video.id);
+        if (found != dearrow_thumbnails.end() && !found->second.empty()) return found->second;
+    }
+    return video.thumbnail_url;
+}
+
+namespace {
+
+// Position of the first subscription entry that names the channel.
+std::optional<std::size_t> subscription_index(const AmbroModel& model, std::string_view channel_id,
+                                              std::string_view link_prefix)
+{
+    const Channel* channel = model.channel_by_id(channel_id);
+    // An empty handle would make blank entries and bare prefixes name the channel.
+    std::string_view handle = channel ? std::string_view(channel->handle) : std::string_view();
+    for (std::size_t index = 0; index < model.subscriptions.size(); ++index) {
+        std::string_view entry = model.subscriptions[index];
+        if (entry == channel_id) return index;
+        if (channel_link_id(entry, link_prefix) == channel_id) return index;
+        if (handle.empty()) continue;
+        if (entry == handle) return index;
+        if (entry.starts_with(link_prefix)) {
+            std::string_view rest = entry.substr(link_prefix.size());
+            while (rest.starts_with('/')) rest.remove_prefix(1);
+            if (rest == handle) return index;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string_view> AmbroModel::subscription_entry_for(std::string_view channel_id) const
+{
+    auto index = subscription_index(*this, channel_id, channel_link_prefix);
+    if (!index) return std::nullopt;
+    return subscriptions[*index];
+}
+
+bool AmbroModel::is_subscribed(std::string_view channel_id) const
+{
+    return subscription_entry_for(channel_id).has_value();
+}
+
+std::vector<const Video*> AmbroModel::history_videos() const
+{
+    return known(videos, history);
+}
+
+std::vector<const Video*> AmbroModel::videos_of_channel(std::string_view channel_id) const
+{
+    std::vector<const Video*> out;
+    for (const Video& video : videos) {
+        if (video.channel_id == channel_id) out.push_back(&video);
+    }
+    return out;
+}
+
+std::vector<const Video*> AmbroModel::subscription_videos() const
+{
+    std::vector<const Video*> out;
+    for (const Video& video : videos) {
+        if (is_subscribed(video.channel_id)) out.push_back(&video);
+    }
+    return out;
+}
+
+std::vector<const Video*> AmbroModel::search_videos(std::string_view query) const
+{
+    if (auto stored = stored_videos(videos, query, results_query, result_video_ids)) return *stored;
+    return local_search_videos(query);
+}
+
+std::vector<const Video*> AmbroModel::local_search_videos(std::string_view query) const
+{
+    std::string needle = lowercase_trimmed(query);
+    std::vector<const Video*> out;
+    for (const Video& video : videos) {
+        bool matches = needle.empty() || base::unicode::to_lower(video.title).find(needle) != std::string::npos ||
+                       base::unicode::to_lower(video.channel_name).find(needle) != std::string::npos ||
+                       base::unicode::to_lower(video.category).find(needle) != std::string::npos;
+        if (matches) out.push_back(&video);
+    }
+    return out;
+}
+
+std::vector<const Playlist*> AmbroModel::search_result_playlists(std::string_view query) const
+{
+    if (query != results_query) return {};
+    return known(playlists, result_playlist_ids);
+}
+
+std::vector<const Channel*> AmbroModel::search_result_channels(std::string_view query) const
+{
+    if (query != results_query) return {};
+    return known(channels, result_channel_ids);
+}
+
+std::vector<const Video*> AmbroModel::related_videos(std::string_view video_id) const
+{
+    if (auto stored = stored_videos(videos, video_id, related_for, related)) return *stored;
+    return related_by_category(video_id);
+}
+
+std::vector<const Video*> AmbroModel::related_by_category(std::string_view video_id) const
+{
+    const Video* subject = video_by_id(video_id);
+    std::string_view category = subject ? std::string_view(subject->category) : std::string_view();
+    std::vector<const Video*> same;
+    std::vector<const Video*> rest;
+    for (const Video& video : videos) {
+        if (video.id == video_id) continue;
+        (video.category == category ? same : rest).push_back(&video);
+    }
+    same.insert(same.end(), rest.begin(), rest.end());
+    return same;
+}
+
+std::vector<std::string> AmbroModel::channel_ids_missing_avatars(const std::vector<std::string>& video_ids) const
+{
+    std::vector<std::string> out;
+    for (const std::string& id : video_ids) {
+        const Video* video = video_by_id(id);
+        if (!video || video->channel_id.empty() || contains(out, video->channel_id)) continue;
+        const Channel* channel = channel_by_id(video->channel_id);
+        if (!channel || channel->avatar_url.empty()) out.push_back(video->channel_id);
+    }
+    return out;
+}
+
+void AmbroModel::upsert_video(Video video)
+{
+    Video* old = find_by_id(videos, video.id);
+    if (!old) {
+        videos.push_back(std::move(video));
+        return;
+    }
+    if (video.sponsor.empty()) video.sponsor = std::move(old->sponsor);
+    if (video.comments.empty()) video.comments = std::move(old->comments);
+    if (!video.dearrow_title) video.dearrow_title = std::move(old->dearrow_title);
+    if (video.thumbnail_url.empty()) video.thumbnail_url = std::move(old->thumbnail_url);
+    // Metadata-only records carry no duration; seeking and skipping need the known one.
+    if (video.duration == 0) video.duration = old->duration;
+    *old = std::move(video);
+}
+
+void AmbroModel::upsert_channel(Channel channel)
+{
+    Channel* old = find_by_id(channels, channel.id);
+    if (!old) {
+        channels.push_back(std::move(channel));
+        return;
+    }
+    if (channel.avatar_url.empty()) channel.avatar_url = std::move(old->avatar_url);
+    if (channel.banner_url.empty()) channel.banner_url = std::move(old->banner_url);
+    *old = std::move(channel);
+}
+
+void AmbroModel::upsert_playlist(Playlist playlist)
+{
+    Playlist* old = find_by_id(playlists, playlist.id);
+    if (!old) {
+        playlists.push_back(std::move(playlist));
+        return;
+    }
+    if (playlist.video_ids.empty()) playlist.video_ids = std::move(old->video_ids);
+    *old = std::move(playlist);
+}
+
+void AmbroModel::ensure_channel_stub(std::string_view channel_id, std::string_view name)
+{
+    if (channel_id.empty() || channel_by_id(channel_id)) return;
+    Channel stub;
+    stub.id = channel_id;
+    stub.name = name;
+    stub.handle = channel_id;
+    stub.seed = channel_id;
+    channels.push_back(std::move(stub));
+}
+
+void AmbroModel::set_channel_avatar_if_missing(std::string_view channel_id, std::string_view url)
+{
+    if (channel_id.empty() || url.empty()) return;
+    Channel* channel = find_by_id(channels, channel_id);
+    if (channel && channel->avatar_url.empty()) channel->avatar_url = url;
+}
+
+bool AmbroModel::apply_channel_avatar(std::string_view channel_id, std::string_view name, std::string_view url)
+{
+    if (url.empty()) return false;
+    std::string wanted_name = lowercase_trimmed(name);
+    bool changed = false;
+    for (Channel& channel : channels) {
+        if (!channel.avatar_url.empty()) continue;
+        bool by_id = !channel_id.empty() && channel.id == channel_id;
+        bool by_name = !wanted_name.empty() && lowercase_trimmed(channel.name) == wanted_name;
+        if (!by_id && !by_name) continue;
+        channel.avatar_url = url;
+        changed = true;
+    }
+    return changed;
+}
+
+void AmbroModel::fill_missing_avatars()
+{
+    // Nameless channels (stubs of videos without a channel name) are unrelated to each other.
+    std::map<std::string, std::string, std::less<>> avatar_by_name;
+    for (const Channel& channel : channels) {
+        std::string name = lowercase_trimmed(channel.name);
+        if (!channel.avatar_url.empty() && !name.empty())
+            avatar_by_name.try_emplace(std::move(name), channel.avatar_url);
+    }
+    if (avatar_by_name.empty()) return;
+    for (Channel& channel : channels) {
+        if (!channel.avatar_url.empty()) continue;
+        auto found = avatar_by_name.find(lowercase_trimmed(channel.name));
+        if (found != avatar_by_name.end()) channel.avatar_url = found->second;
+    }
+}
+
+void AmbroModel::replace_result_list(std::vector<Video> new_videos, std::string label)
+{
+    for (const Video& video : new_videos) {
+        ensure_channel_stub(video.channel_id, video.channel_name);
+        apply_channel_avatar(video.channel_id, video.channel_name, video.channel_avatar_url);
+    }
+    // Merged feeds may list a video twice; ids stay unique within `videos`.
+    std::set<std::string_view> seen;
+    std::erase_if(new_videos, [&](const Video& video) { return !seen.insert(video.id).second; });
+    videos = std::move(new_videos);
+    fill_missing_avatars();
+    result_video_ids.clear();
+    results_query.clear();
+    related.clear();
+    related_for.clear();
+    status = ServiceStatus{std::move(label), true};
+}
+
+void AmbroModel::toggle_liked(std::string_view video_id)
+{
+    auto found = std::ranges::find(likes, video_id);
+    if (found != likes.end()) {
+        likes.erase(found);
+    } else {
+        likes.emplace_back(video_id);
+    }
+}
+
+void AmbroModel::toggle_subscription(std::string_view channel_id)
+{
+    if (auto index = subscription_index(*this, channel_id, channel_link_prefix)) {
+        subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*index));
+        return;
+    }
+    subscriptions.emplace_back(channel_id);
+}
+
+void AmbroModel::record_watched(std::string_view video_id)
+{
+    std::erase(history, video_id);
+    history.insert(history.begin(), std::string(video_id));
+    if (history.size() > history_limit) history.resize(history_limit);
+}
+
+void AmbroModel::set_history_from_entries(const std::map<std::string, std::uint64_t, std::less<>>& entries)
+{
+    std::vector<std::pair<std::uint64_t, std::string_view>> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& [id, watched_at] : entries) ordered.emplace_back(watched_at, id);
+    std::ranges::sort(ordered, [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return a.second < b.second;
+    });
+    if (ordered.size() > history_limit) ordered.resize(history_limit);
+    history.clear();
+    for (const auto& entry : ordered) history.emplace_back(entry.second);
+}
+
+void AmbroModel::push_notice(std::string text)
+{
+    notices.insert(notices.begin(), std::move(text));
+    if (notices.size() > notice_limit) notices.resize(notice_limit);
+}
+
+} // namespace ambro

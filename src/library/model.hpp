@@ -1,0 +1,111 @@
+#pragma once
+
+#include "library/records.hpp"
+#include "library/vocabulary.hpp"
+
+#include "library/service_endpoints.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambro {
+
+inline constexpr std::size_t history_limit = 50;
+inline constexpr std::size_t notice_limit = 8;
+
+// The in-memory library. Plain owned data used on the UI thread only; lookups and lists hand out
+// pointers into the model that stay valid until the model is next changed.
+struct AmbroModel {
+    ViewRoute route;
+    std::vector<Video> videos;
+    std::vector<Channel> channels;
+    std::vector<Playlist> playlists;
+    // Channel ids, handles or channel links (see subscription_entry_for).
+    std::vector<std::string> subscriptions;
+    // Channel links in `subscriptions` start with this: the configured web host's canonical prefix.
+    std::string channel_link_prefix = canonical_link_prefix(ServiceEndpoints{});
+    std::vector<std::string> queue;
+    std::string history_owner = "profile:local";
+    // Newest first, at most history_limit.
+    std::vector<std::string> history;
+    std::optional<std::string> history_error;
+    LibrarySettings settings = default_settings();
+    std::string search_query;
+    std::vector<std::string> likes;
+    double playback_position = 0.0;
+    bool playing = false;
+    std::map<std::string, bool, std::less<>> comment_likes;
+    // Newest first, at most notice_limit.
+    std::vector<std::string> notices;
+    bool palette_open = false;
+    std::string palette_query;
+    ServiceStatus status{"sample data", false};
+    std::string results_query;
+    std::vector<std::string> result_video_ids;
+    std::vector<std::string> result_playlist_ids;
+    std::vector<std::string> result_channel_ids;
+    std::string related_for;
+    std::vector<std::string> related;
+    std::map<std::string, std::uint64_t, std::less<>> dislikes;
+    std::map<std::string, std::string, std::less<>> dearrow_thumbnails;
+    std::optional<std::string> trending_error;
+    std::optional<std::string> search_error;
+    ResultKindFilter result_kinds;
+    bool trending_loading = false;
+    bool search_loading = false;
+
+    friend bool operator==(const AmbroModel&, const AmbroModel&) = default;
+
+    // Lookups: linear scans in list order, first match wins.
+    const Video* video_by_id(std::string_view id) const;
+    const Channel* channel_by_id(std::string_view id) const;
+    const Playlist* playlist_by_id(std::string_view id) const;
+    bool is_liked(std::string_view video_id) const;
+    bool is_queued(std::string_view video_id) const;
+    std::uint64_t like_count_with_own(const Video& video) const;
+    std::optional<std::uint64_t> dislike_count(std::string_view video_id) const;
+    std::string_view display_thumbnail(const Video& video) const;
+    // The first entry naming the channel: its id, or for a known channel its handle or a channel
+    // link made of `channel_link_prefix` and the handle.
+    std::optional<std::string_view> subscription_entry_for(std::string_view channel_id) const;
+    bool is_subscribed(std::string_view channel_id) const;
+
+    // Lists: matching records in model order; ids the model does not know are skipped.
+    std::vector<const Video*> history_videos() const;
+    std::vector<const Video*> videos_of_channel(std::string_view channel_id) const;
+    std::vector<const Video*> subscription_videos() const;
+    std::vector<const Video*> search_videos(std::string_view query) const;
+    std::vector<const Video*> local_search_videos(std::string_view query) const;
+    std::vector<const Playlist*> search_result_playlists(std::string_view query) const;
+    std::vector<const Channel*> search_result_channels(std::string_view query) const;
+    std::vector<const Video*> related_videos(std::string_view video_id) const;
+    std::vector<const Video*> related_by_category(std::string_view video_id) const;
+    std::vector<std::string> channel_ids_missing_avatars(const std::vector<std::string>& video_ids) const;
+
+    // Changes.
+    void upsert_video(Video video);
+    void upsert_channel(Channel channel);
+    void upsert_playlist(Playlist playlist);
+    void ensure_channel_stub(std::string_view channel_id, std::string_view name);
+    void set_channel_avatar_if_missing(std::string_view channel_id, std::string_view url);
+    bool apply_channel_avatar(std::string_view channel_id, std::string_view name, std::string_view url);
+    void fill_missing_avatars();
+    void replace_result_list(std::vector<Video> new_videos, std::string label);
+    void toggle_liked(std::string_view video_id);
+    void toggle_subscription(std::string_view channel_id);
+    void record_watched(std::string_view video_id);
+    // Ids ordered by time, newest first, equal times by id; cut to history_limit.
+    void set_history_from_entries(const std::map<std::string, std::uint64_t, std::less<>>& entries);
+    void push_notice(std::string text);
+};
+
+AmbroModel empty_model();
+
+// Surrounding white space removed, then lower-cased (full Unicode).
+std::string lowercase_trimmed(std::string_view text);
+
+} // namespace ambro

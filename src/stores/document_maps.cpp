@@ -1,0 +1,56 @@
+#include "stores/document_maps.hpp"
+
+namespace ambro {
+namespace {
+
+std::optional<automerge::ObjId> as_map(const automerge::Value& value)
+{
+    const auto* object = std::get_if<automerge::ObjectRef>(&value);
+    if (object == nullptr || object->type != automerge::ObjType::Map) return std::nullopt;
+    return object->id;
+}
+
+} // namespace
+
+std::expected<automerge::ObjId, automerge::Error> ensure_child_map(automerge::Transaction& transaction,
+                                                                   const automerge::ObjId& parent,
+                                                                   std::string_view key)
+{
+    auto existing = transaction.get(parent, key);
+    if (!existing) return std::unexpected(existing.error());
+    if (*existing) {
+        if (auto map = as_map(**existing)) return *map;
+    }
+    return transaction.put_object(parent, key, automerge::ObjType::Map);
+}
+
+std::optional<automerge::Value> value_at(const automerge::Document& document, const automerge::ObjId& parent,
+                                         std::string_view key)
+{
+    auto value = document.get(parent, key);
+    if (!value || !*value) return std::nullopt;
+    return std::move(**value);
+}
+
+std::optional<automerge::ObjId> child_map(const automerge::Document& document, const automerge::ObjId& parent,
+                                          std::string_view key)
+{
+    auto value = value_at(document, parent, key);
+    return value ? as_map(*value) : std::nullopt;
+}
+
+std::optional<bool> bool_value(const automerge::Value& value)
+{
+    const auto* scalar = std::get_if<automerge::ScalarValue>(&value);
+    const auto* flag = scalar ? std::get_if<bool>(scalar) : nullptr;
+    return flag ? std::optional(*flag) : std::nullopt;
+}
+
+std::optional<std::string> text_value(const automerge::Value& value)
+{
+    const auto* scalar = std::get_if<automerge::ScalarValue>(&value);
+    const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
+    return text ? std::optional(*text) : std::nullopt;
+}
+
+} // namespace ambro

@@ -1,0 +1,32 @@
+#pragma once
+
+// The shared library document: the writer that library actions run in a transaction, and the
+// reader that brings the document back into the model.
+
+#include "actions/action.hpp"
+#include "library/model.hpp"
+
+#include "kesto_actions/action_error.hpp"
+
+#include <expected>
+#include <string_view>
+
+namespace automerge {
+class Document;
+class Transaction;
+} // namespace automerge
+
+namespace ambro {
+
+inline constexpr std::string_view library_root_key = "ambro";
+
+bool is_accepted_quality(std::string_view quality);
+
+// Refuses the legacy toggles, the history actions and unknown qualities before writing anything.
+std::expected<void, kesto_actions::ActionError> apply_library_action(const AmbroAction& action,
+                                                                     automerge::Transaction& transaction);
+
+// True when any part of the model changed; lists are replaced only when their content differs.
+bool hydrate_from_library_document(AmbroModel& model, const automerge::Document& document);
+
+} // namespace ambro

@@ -1,0 +1,215 @@
+#include "stores/library_document.hpp"
+
+#include "actions/action_contracts.hpp"
+#include "stores/document_maps.hpp"
+
+#include "automerge/document.hpp"
+#include "kesto_actions/action_host.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ambro {
+namespace {
+
+using ::testing::ElementsAre;
+
+kesto_actions::ActionHost library_host()
+{
+    kesto_actions::ActionRegistry registry;
+    register_action_contracts(registry);
+    return kesto_actions::ActionHost(std::move(registry));
+}
+
+AmbroModel model_with_videos()
+{
+    AmbroModel model;
+    for (const char* id : {"v1", "v2", "v3"}) {
+        Video video;
+        video.id = id;
+        model.videos.push_back(video);
+    }
+    model.settings = default_settings();
+    return model;
+}
+
+class LibraryDocumentTest : public ::testing::Test {
+protected:
+    std::expected<kesto_actions::DispatchReport, kesto_actions::ActionError> dispatch(const AmbroAction& action)
+    {
+        return host.dispatch_with_context(document, action_label("io.kst.ambro", own_actor, action),
+                                          encode_action(action));
+    }
+
+    kesto_actions::ActionHost host = library_host();
+    automerge::Document document;
+    AmbroModel model = model_with_videos();
+};
+
+// The replies the document holds for one comment.
+std::optional<automerge::ObjId> reply_map(const automerge::Document& document, std::string_view comment)
+{
+    auto root = child_map(document, automerge::ObjId::root(), "ambro");
+    auto replies = root ? child_map(document, *root, "comment_replies") : std::nullopt;
+    return replies ? child_map(document, *replies, comment) : std::nullopt;
+}
+
+TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
+{
+    struct Case {
+        AmbroAction action;
+        std::function<bool(const AmbroModel&, const automerge::Document&)> holds;
+    };
+    const Case cases[] = {
+        {action::SetVideoLiked{"v2", true}, [](const AmbroModel& m, const automerge::Document&) { return m.likes == std::vector<std::string>{"v2"}; }},
+        {action::AddToQueue{"v3"}, [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v3"}; }},
+        {action::SetQueueMembership{"v1", true},
+         [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v1"}; }},
+        {action::SetSubscription{"UCz", true},
+         [](const AmbroModel& m, const automerge::Document&) { return m.subscriptions == std::vector<std::string>{"UCz"}; }},
+        {action::SetSetting{SettingFlag::Autoplay, true}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.autoplay; }},
+        {action::SetPreferredQuality{"auto"}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.preferred_quality == "auto"; }},
+        {action::SetSponsorCategory{SponsorCategory::Sponsor, SponsorMode::Show},
+         [](const AmbroModel& m, const automerge::Document&) { return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show; }},
+        {action::LikeComment{"v1", 3, ""},
+         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}}; }},
+        {action::SetCommentLiked{"", true},
+         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}}; }},
+        // Replies are not read into the model; the document holds them.
+        {action::ReplyToComment{"v1", 0, "c1", "hi"},
+         [](const AmbroModel&, const automerge::Document& d) {
+             auto replies = reply_map(d, "c1");
+             auto text = replies ? value_at(d, *replies, reply_id_for("c1", "hi")) : std::nullopt;
+             return text && text_value(*text) == "hi";
+         }},
+        {action::SetCommentReply{"c1", "r1", "hello", true},
+         [](const AmbroModel&, const automerge::Document& d) {
+             auto replies = reply_map(d, "c1");
+             auto reply = replies ? child_map(d, *replies, "r1") : std::nullopt;
+             auto text = reply ? value_at(d, *reply, "text") : std::nullopt;
+             auto active = reply ? value_at(d, *reply, "active") : std::nullopt;
+             return text && text_value(*text) == "hello" && active && bool_value(*active) == true;
+         }},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(debug_text(item.action));
+        automerge::Document fresh;
+        document = fresh;
+        AmbroModel local = model;
+        auto report = dispatch(item.action);
+        ASSERT_TRUE(report) << report.error().text();
+        EXPECT_EQ(report->collaborative, is_collaborative(item.action));
+        EXPECT_NE(report->heads_before, report->heads_after);
+        hydrate_from_library_document(local, document);
+        EXPECT_TRUE(item.holds(local, document));
+    }
+}
+
+TEST_F(LibraryDocumentTest, RefusedActionsLeaveTheDocumentUnchanged)
+{
+    ASSERT_TRUE(dispatch(action::SetVideoLiked{"v1", true}));
+    const auto heads = document.heads();
+    const std::pair<AmbroAction, std::string> cases[] = {
+        {action::LikeVideo{"v1"}, "this Ambro action is not accepted by the shared document"},
+        {action::SetHistoryEntry{"user:x", "v1", 5, true, "m"}, "this Ambro action is not accepted by the shared document"},
+        {action::ClearHistory{"user:x", 5, "c"}, "this Ambro action is not accepted by the shared document"},
+        {action::ToggleSubscription{"UC1"}, "this Ambro action is not accepted by the shared document"},
+        {action::CyclePreferredQuality{}, "this Ambro action is not accepted by the shared document"},
+        {action::SetPreferredQuality{"4k"}, "unsupported preferred quality: 4k"},
+        {action::SetPreferredQuality{"Auto"}, "unsupported preferred quality: Auto"},
+    };
+    for (const auto& [action, text] : cases) {
+        auto result = dispatch(action);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, kesto_actions::ActionError::Kind::Refused);
+        EXPECT_EQ(result.error().text(), text);
+        EXPECT_EQ(document.heads(), heads);
+    }
+}
+
+TEST_F(LibraryDocumentTest, SubscriptionsFollowDocumentKeyOrder)
+{
+    ASSERT_TRUE(dispatch(action::SetSubscription{"zz", true}));
+    ASSERT_TRUE(dispatch(action::SetSubscription{"aa", true}));
+    ASSERT_TRUE(dispatch(action::SetSubscription{"mm", false}));
+    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_THAT(model.subscriptions, ElementsAre("aa", "zz"));
+    EXPECT_FALSE(hydrate_from_library_document(model, document));
+}
+
+TEST_F(LibraryDocumentTest, LikesOfUnknownVideosWaitForTheVideo)
+{
+    ASSERT_TRUE(dispatch(action::SetVideoLiked{"later", true}));
+    hydrate_from_library_document(model, document);
+    EXPECT_TRUE(model.likes.empty());
+    Video later;
+    later.id = "later";
+    model.videos.push_back(later);
+    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_THAT(model.likes, ElementsAre("later"));
+}
+
+TEST_F(LibraryDocumentTest, SameReplyTwiceIsOneReply)
+{
+    ASSERT_TRUE(dispatch(action::ReplyToComment{"v1", 2, "", "same"}));
+    ASSERT_TRUE(dispatch(action::ReplyToComment{"v1", 2, "", "same"}));
+    auto root = child_map(document, automerge::ObjId::root(), "ambro");
+    auto replies = root ? child_map(document, *root, "comment_replies") : std::nullopt;
+    auto of_comment = replies ? child_map(document, *replies, "v1#2") : std::nullopt;
+    ASSERT_TRUE(of_comment);
+    EXPECT_EQ(document.keys(*of_comment)->size(), 1u);
+    ASSERT_TRUE(dispatch(action::ReplyToComment{"v1", 2, "", "other"}));
+    EXPECT_EQ(document.keys(*of_comment)->size(), 2u);
+}
+
+TEST_F(LibraryDocumentTest, ReaderSkipsForeignValuesAndWritersReplaceNonMaps)
+{
+    {
+        auto tx = document.transaction();
+        auto root = tx.put_object(automerge::ObjId::root(), "ambro", automerge::ObjType::Map);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(tx.put(*root, "queue", std::string("not a map")));
+        auto settings = tx.put_object(*root, "settings", automerge::ObjType::Map);
+        ASSERT_TRUE(tx.put(*settings, "autoplay", std::string("yes")));
+        ASSERT_TRUE(tx.put(*settings, "preferred_quality", std::string("4k")));
+        auto categories = tx.put_object(*settings, "sponsor_categories", automerge::ObjType::Map);
+        ASSERT_TRUE(tx.put(*categories, "sponsor", std::string("SKIP")));
+        ASSERT_TRUE(tx.put(*categories, "intro", std::string("show")));
+        tx.commit();
+    }
+    const AmbroModel before = model;
+    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_EQ(model.queue, before.queue);
+    EXPECT_EQ(model.settings.autoplay, before.settings.autoplay);
+    EXPECT_EQ(model.settings.preferred_quality, before.settings.preferred_quality);
+    EXPECT_EQ(stored_sponsor_mode(model.settings, SponsorCategory::Sponsor),
+              stored_sponsor_mode(before.settings, SponsorCategory::Sponsor));
+    EXPECT_EQ(stored_sponsor_mode(model.settings, SponsorCategory::Intro), SponsorMode::Show);
+
+    ASSERT_TRUE(dispatch(action::AddToQueue{"v2"}));
+    hydrate_from_library_document(model, document);
+    EXPECT_THAT(model.queue, ElementsAre("v2"));
+}
+
+TEST(LibraryDocumentReader, DocumentWithoutRootLeavesTheModel)
+{
+    AmbroModel model = model_with_videos();
+    model.subscriptions = {"kept"};
+    automerge::Document document;
+    EXPECT_FALSE(hydrate_from_library_document(model, document));
+    EXPECT_THAT(model.subscriptions, ElementsAre("kept"));
+}
+
+TEST(ActionLabel, HumanizesTheVariantName)
+{
+    auto context = action_label("io.kst.ambro", device_sync_actor, action::SetVideoLiked{"v", true});
+    EXPECT_EQ(context.label, "Set video liked");
+    EXPECT_EQ(context.actor, "Ambro device sync import");
+    EXPECT_EQ(owner_history_label("io.kst.ambro", owner_history::LegacyMigrationComplete{}).label,
+              "Legacy migration complete");
+}
+
+} // namespace
+} // namespace ambro

@@ -1,0 +1,140 @@
+#include "stores/owner_identity.hpp"
+
+#include "base/fnv.hpp"
+#include "kesto_signing/signing.hpp"
+#include "test_support/files.hpp"
+#include "test_support/scoped_env.hpp"
+#include "test_support/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace ambro {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+bool is_fresh_key(const std::string& key)
+{
+    return key.size() == 37 && key.starts_with("user:") &&
+           key.find_first_not_of("0123456789abcdef", 5) == std::string::npos;
+}
+
+std::string account_key(std::string_view joined) { return fmt::format("user:{:016x}", base::fnv1a_64(joined)); }
+
+TEST(OwnerIdentity, SigningKeyWinsAndLeavesTheFileAlone)
+{
+    test_support::TempDir data;
+    write_file(owner_identity_path(data.path()), "user:from-file");
+    std::array<std::uint8_t, 32> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 9);
+    kesto_signing::testing::inject_public_key(key);
+    std::string identity = compute_owner_identity(data.path());
+    kesto_signing::testing::inject_public_key(std::nullopt);
+
+    EXPECT_EQ(identity.size(), 69u);
+    EXPECT_EQ(identity.substr(0, 11), "user:000912");
+    EXPECT_EQ(read_file(owner_identity_path(data.path())), "user:from-file");
+}
+
+TEST(OwnerIdentity, FileContentDecidesWhetherItIsKept)
+{
+    struct Case {
+        const char* content;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"user:x", true}, {"user:abc\n", true}, {"user:", false}, {"owner:abc", false}, {"user:\xff\xfe", false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.content);
+        test_support::TempDir data;
+        const fs::path path = owner_identity_path(data.path());
+        write_file(path, item.content);
+        std::string key = compute_owner_identity(data.path());
+        if (item.kept) {
+            EXPECT_EQ(key, item.content);
+        } else {
+            EXPECT_TRUE(is_fresh_key(key)) << key;
+            EXPECT_EQ(read_file(path), key);
+        }
+    }
+}
+
+TEST(OwnerIdentity, NewKeyIsSavedPrivatelyAndReused)
+{
+    test_support::TempDir data;
+    std::string first = compute_owner_identity(data.path() / "fresh");
+    ASSERT_TRUE(is_fresh_key(first));
+    const fs::path path = owner_identity_path(data.path() / "fresh");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(compute_owner_identity(data.path() / "fresh"), first);
+}
+
+TEST(OwnerIdentity, FilesOfOthersAndLinksAreNotTrusted)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
+    test_support::TempDir data;
+    const fs::path path = owner_identity_path(data.path());
+    write_file(path, "user:planted");
+    ASSERT_EQ(::chown(path.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+    EXPECT_NE(compute_owner_identity(data.path()), "user:planted");
+
+    test_support::TempDir other;
+    write_file(other.path() / "planted", "user:planted");
+    fs::create_directories(owner_identity_path(other.path()).parent_path());
+    fs::create_symlink(other.path() / "planted", owner_identity_path(other.path()));
+    EXPECT_NE(compute_owner_identity(other.path()), "user:planted");
+    EXPECT_EQ(read_file(other.path() / "planted"), "user:planted");
+}
+
+TEST(OwnerIdentity, UnwritableOrMissingDataDirectoryFallsBackToTheAccount)
+{
+    test_support::TempDir data;
+    write_file(data.path() / "not-a-folder", "x");
+    struct Case {
+        std::optional<std::string> user, username, host;
+        std::optional<std::string> expected; // none: a fresh key each time
+    };
+    const Case cases[] = {
+        {"ann", "other", "box", account_key("ann@box")},
+        {std::nullopt, "bob", "box", account_key("bob@box")},
+        {std::nullopt, std::nullopt, "box", account_key("@box")},
+        {"ann", std::nullopt, std::nullopt, account_key("ann@")},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& item : cases) {
+        test_support::ScopedEnv user("USER", item.user);
+        test_support::ScopedEnv username("USERNAME", item.username);
+        test_support::ScopedEnv host("HOSTNAME", item.host);
+        for (const std::optional<fs::path>& dir : {std::optional(data.path() / "not-a-folder"), std::optional<fs::path>()}) {
+            std::string first = compute_owner_identity(dir);
+            std::string second = compute_owner_identity(dir);
+            if (item.expected) {
+                EXPECT_EQ(first, *item.expected);
+                EXPECT_EQ(second, *item.expected);
+            } else {
+                EXPECT_TRUE(is_fresh_key(first));
+                EXPECT_NE(first, second);
+            }
+        }
+    }
+}
+
+TEST(OwnerIdentity, LoadedOncePerProcess)
+{
+    test_support::TempDir data;
+    test_support::ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
+    EXPECT_EQ(&load_owner_identity(), &load_owner_identity());
+    EXPECT_TRUE(load_owner_identity().starts_with("user:"));
+}
+
+} // namespace
+} // namespace ambro
