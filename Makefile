@@ -1,31 +1,35 @@
 # Front door: `make run` opens Ambro; `make test` installs what is missing, builds and runs every test.
 JOBS ?= $(shell nproc)
+# Each phase's wall time lands here; `.ci/run` prints the summary.
+PHASE := bash scripts/phase.sh
 
-.PHONY: deps run test unit-test fuzz-test bench clean
+.PHONY: deps run test build-test unit-test fuzz-test bench clean
 
 deps:
-	bash scripts/install-deps.sh
+	$(PHASE) deps bash scripts/install-deps.sh
 
 # The optimised build, without sanitizers: what a user runs.
 run: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target ambro
-	./build/release/src/app/ambro
+	./build/release/src/main/ambro
 
-# The unit tests go first: a broken test reports before minutes of fuzzing.
+# One sanitizer build (clang, ASan + UBSan) holds the tests and the libFuzzer targets. The tests go
+# first: a broken test reports before the fuzz runs.
 test: deps
-	$(MAKE) unit-test
-	$(MAKE) fuzz-test
+	$(MAKE) build-test
+	$(PHASE) tests ctest --preset asan -j $(JOBS) -LE fuzz
+	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
 
-unit-test:
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+build-test:
+	$(PHASE) configure cmake --preset asan
+	$(PHASE) build cmake --build --preset asan -j $(JOBS)
 
-fuzz-test:
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	ctest --preset fuzz -j $(JOBS)
+unit-test: build-test
+	$(PHASE) tests ctest --preset asan -j $(JOBS) -LE fuzz
+
+fuzz-test: build-test
+	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
 
 bench: deps
 	cmake --preset release

@@ -13,14 +13,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 if(AMBRO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Every sanitizer report is fatal, in tests and in fuzz runs.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(AMBRO_FUZZ)
-  # Every sanitizer report ends the run with an error: a fuzz run that hits UB must not exit 0.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT AMBRO_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "AMBRO_FUZZ needs clang and AMBRO_SANITIZE")
+  endif()
+  # The tests and the fuzz targets share one build: the libraries carry libFuzzer's coverage
+  # instrumentation (the sanitizer runtime answers its hooks in ordinary test programs) and only
+  # the fuzz targets link libFuzzer itself. See ambro_instrument_libraries().
+  set(AMBRO_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 endif()
 
 # ambro_library(name [STATIC|INTERFACE] SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)
@@ -34,10 +38,6 @@ function(ambro_library name)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
-  if(AMBRO_FUZZ)
-    # The fuzz build compiles only what its fuzz targets link.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
@@ -71,7 +71,7 @@ function(ambro_fuzz name)
     set(F_SECONDS 10)
   endif()
   add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS} ${AMBRO_FUZZ_COVERAGE})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
@@ -108,3 +108,23 @@ if(AMBRO_TESTS)
   target_link_libraries(ambro_test_main PUBLIC GTest::gmock GTest::gtest)
   target_precompile_headers(ambro_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
+
+# Adds libFuzzer's coverage instrumentation to every static library below `dir`: the fuzz targets
+# need it in the code they reach, while the test programs run faster without it.
+function(ambro_instrument_libraries dir)
+  if(NOT AMBRO_FUZZ)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    # The test main holds the precompiled GoogleTest headers the uninstrumented tests reuse.
+    if(type STREQUAL "STATIC_LIBRARY" AND NOT target STREQUAL "ambro_test_main")
+      target_compile_options(${target} PRIVATE ${AMBRO_FUZZ_COVERAGE})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    ambro_instrument_libraries(${child})
+  endforeach()
+endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev
+  build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev lld-16
   # libraries
   libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libsdl2-dev libcairo2-dev
