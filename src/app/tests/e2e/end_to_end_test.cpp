@@ -3,6 +3,7 @@
 // result, it plays, like it, go back, queue another, quit; start again: the like, the queue and
 // the history entry are still there.
 #include "kesto_spawn/run.hpp"
+#include "test_support/child_process.hpp"
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,77 +32,19 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using test_support::Child;
+using test_support::find_program;
+using test_support::on_ci;
+using test_support::spawn;
+using test_support::tool;
 
 using namespace std::chrono_literals;
 
 using ambro::app::testing::scripted_first_id;
 using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
-
-bool on_ci()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-std::optional<std::string> find_program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        auto candidate = std::filesystem::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
-
-// A started child, killed and reaped at scope end if still running.
-struct Child {
-    pid_t pid = -1;
-    ~Child() { stop(SIGKILL); }
-    std::optional<int> stop(int signal, std::chrono::milliseconds timeout = 30000ms)
-    {
-        if (pid <= 0) return std::nullopt;
-        ::kill(pid, signal);
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        pid_t done = 0;
-        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        if (done == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            pid = -1;
-            return std::nullopt;
-        }
-        pid = -1;
-        return done == -1 || !WIFEXITED(status) ? std::nullopt : std::optional(WEXITSTATUS(status));
-    }
-};
-
-pid_t spawn(const std::vector<std::string>& args, std::optional<int> fd3 = std::nullopt)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (fd3) posix_spawn_file_actions_adddup2(&actions, *fd3, 3);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-std::string tool(const std::string& program, std::vector<std::string> args)
-{
-    auto out = kesto_spawn::run(program, args, {1 << 22, 20000ms});
-    if (!out) return "spawn failed: " + out.error().text();
-    return out->stdout_bytes;
-}
 
 // What the window showed after its last layout, as the e2e build of the program reports it.
 struct Report {
@@ -219,16 +161,9 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     server.route("/clip.mp4", clip);
     auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir.path(), server.origin());
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    Child display_server{spawn({*xvfb, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, fds[1])};
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    std::string display = ":" + number;
+    test_support::XvfbDisplay display_server(*xvfb, 1280, 800);
+    ASSERT_FALSE(display_server.name().empty()) << "Xvfb did not start";
+    const std::string& display = display_server.name();
 
     auto report = dir / "report.txt";
     ::setenv("DISPLAY", display.c_str(), 1);
