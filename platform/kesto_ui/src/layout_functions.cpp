@@ -33,4 +33,17 @@ Rect node_rect(const layout::Tree& tree, layout::NodeId node, double x, double y
     return {x0, y0, x0 + l.size.width, y0 + l.size.height};
 }
 
+layout::Style fill_parent_style(layout::FlexDirection direction)
+{
+    layout::Style style;
+    style.direction = direction;
+    style.width = layout::Dimension::percent(1.0f);
+    style.height = layout::Dimension::percent(1.0f);
+    style.grow = 1;
+    style.shrink = 1;
+    style.basis = layout::Dimension::points(0);
+    style.min_height = layout::Dimension::points(0);
+    return style;
+}
+
 } // namespace kesto_ui::widget

@@ -49,14 +49,7 @@ layout::NodeId NavSplit::build_layout(layout::Tree& tree, const LayoutContext& c
         style->min_width = layout::Dimension::points(0);
         (void)tree.set_style(content_node, *style);
     }
-    layout::Style style;
-    style.direction = layout::FlexDirection::Row;
-    style.width = layout::Dimension::percent(1.0f);
-    style.height = layout::Dimension::percent(1.0f);
-    style.grow = 1;
-    style.shrink = 1;
-    style.basis = layout::Dimension::points(0);
-    style.min_height = layout::Dimension::points(0);
+    layout::Style style = fill_parent_style(layout::FlexDirection::Row);
     style.align_items = layout::Align::Stretch;
     std::array<layout::NodeId, 2> children{*wrapper, content_node};
     auto node = tree.new_node(style, children);

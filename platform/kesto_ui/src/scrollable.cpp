@@ -46,14 +46,7 @@ layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext&
         style->shrink = 0;
         (void)tree.set_style(child, *style);
     }
-    layout::Style style;
-    style.direction = layout::FlexDirection::Column;
-    style.width = layout::Dimension::percent(1.0f);
-    style.height = layout::Dimension::percent(1.0f);
-    style.grow = 1;
-    style.shrink = 1;
-    style.basis = layout::Dimension::points(0);
-    style.min_height = layout::Dimension::points(0);
+    layout::Style style = fill_parent_style(layout::FlexDirection::Column);
     style.overflow_x = layout::Overflow::Hidden;
     style.overflow_y = layout::Overflow::Hidden;
     std::array<layout::NodeId, 1> children{child};

@@ -13,6 +13,10 @@ layout::Layout node_layout(const layout::Tree& tree, layout::NodeId node);
 // The node's box moved by the origin (x, y).
 Rect node_rect(const layout::Tree& tree, layout::NodeId node, double x, double y);
 
+// A container that fills its parent and may shrink to nothing along `direction`: the style the
+// scroll area and the navigation split start from.
+layout::Style fill_parent_style(layout::FlexDirection direction);
+
 [[noreturn]] void layout_invariant_broken(layout::Error error);
 
 } // namespace kesto_ui::widget
