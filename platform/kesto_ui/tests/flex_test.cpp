@@ -20,10 +20,10 @@ constexpr PointerMoved outside{{150, 20}};
 constexpr PointerPressed press{{50, 20}, PointerButton::Primary};
 constexpr PointerReleased release{{50, 20}, PointerButton::Primary};
 constexpr PointerReleased secondary_release{{50, 20}, PointerButton::Secondary};
-constexpr KeyInput enter{NamedKey::Enter, true};
-constexpr KeyInput space{NamedKey::Space, true};
-constexpr KeyInput enter_up{NamedKey::Enter, false};
-constexpr KeyInput escape{NamedKey::Escape, true};
+const KeyInput enter{NamedKey::Enter, true};
+const KeyInput space{NamedKey::Space, true};
+const KeyInput enter_up{NamedKey::Enter, false};
+const KeyInput escape{NamedKey::Escape, true};
 
 // A 100 × 40 control at the frame's origin, bound to the intent "open".
 Flex make_button(const std::shared_ptr<RecordingSink>& sink)
