@@ -4,3 +4,12 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\nleak:libfontconfig.so\n";
 }
+
+// The window library unloads the X extension libraries it opened at shutdown; what they allocated
+// then has no module LeakSanitizer can name, so no suppression could match it. A sanitized build
+// keeps every library loaded until exit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" int dlclose(void*) { return 0; }
+#endif
+#endif

@@ -209,6 +209,15 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libubsan.so\n";
 }
 
+// The window library unloads the X extension libraries it opened at shutdown; what they allocated
+// then has no module LeakSanitizer can name, so no suppression could match it. Keeping every
+// library loaded until exit keeps their names on the report.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" int dlclose(void*) { return 0; }
+#endif
+#endif
+
 int main()
 {
     launch::LaunchSpec spec;
