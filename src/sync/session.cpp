@@ -110,6 +110,11 @@ SyncResult<base::UniqueFd> connect_with_timeout(const addrinfo& address, std::ch
     return socket;
 }
 
+bool closed_by_peer(const SyncError& error)
+{
+    return error.detail == "io: connection closed by peer" || error.detail == io_error(ECONNRESET).detail;
+}
+
 std::string peer_name_of(base::ByteView payload)
 {
     if (payload.empty()) return {};
@@ -239,8 +244,11 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
             }
             continue;
         case SyncOpcode::Stream: {
+            std::size_t open_before = streams_.open_streams();
             auto completed = streams_.accept(frame->sub_opcode, frame->payload, wanted);
             if (!completed) return std::unexpected(completed.error());
+            // An unused stream ends without a frame: it still counts as a payload received.
+            if (!*completed && streams_.open_streams() < open_before) return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
             if (!*completed) continue;
             frame = std::move(**completed);
             break;
@@ -249,7 +257,7 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         default: continue;
         }
         // Payloads the caller does not use are skipped before they are inflated.
-        if (!wanted || !wanted(frame->sub_opcode)) continue;
+        if (!wanted || !wanted(frame->sub_opcode)) return InboundEvent{InboundEvent::Kind::Skipped, {}, frame->sub_opcode, {}};
         auto data = decode_data_payload(*frame);
         if (!data) return std::unexpected(data.error());
         if (!*data) continue;
@@ -330,7 +338,16 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
     if (auto sent = write_all(socket.get(), packet, settings.io_timeout); !sent) return std::unexpected(sent.error());
 
     auto length_bytes = read_bytes(socket.get(), 4, settings.io_timeout, Clock::time_point::max());
-    if (!length_bytes) return std::unexpected(length_bytes.error());
+    if (!length_bytes) {
+        // The phone turns a desktop away by closing before its handshake reply, whatever the reason.
+        if (!closed_by_peer(length_bytes.error())) return std::unexpected(length_bytes.error());
+        if (pairing_code && !pairing_code->empty())
+            return std::unexpected(pairing_error(
+                "the device closed the connection without answering: the pairing code is wrong or has expired, or the "
+                "invite names another device. Open the pairing screen on the device and paste its new invite."));
+        return std::unexpected(pairing_error("the device closed the connection without answering: it no longer knows "
+                                             "this desktop. Pair it again with a new invite."));
+    }
     std::uint32_t length = get_u32(*length_bytes);
     if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
     auto reply = read_bytes(socket.get(), length, settings.io_timeout, Clock::time_point::max());
@@ -384,7 +401,8 @@ SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings,
             }
             if (event->kind == InboundEvent::Kind::Authorized) return std::move(*session);
             if (event->kind == InboundEvent::Kind::Unauthorized)
-                return std::unexpected(pairing_error("peer refused authorization"));
+                return std::unexpected(pairing_error(
+                    "the device refused this desktop. Open the pairing screen on the device and paste its new invite."));
         }
     }
     return std::unexpected(last);
