@@ -88,8 +88,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
                                         const std::string& expected_key_text, const std::string* pairing_code,
                                         const std::string& device_name, const TransportSettings& settings);
 
-// Tries the addresses in order until one connects, then handshakes and waits for the peer's
-// Authorized notice.
+// Connects to all the addresses at once (the first to answer wins, within one connect time-out),
+// then handshakes and waits for the peer's Authorized notice.
 SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings, const noise::KeyPair& keys,
                                               const std::string& device_name, const SyncDeviceInfo& info,
                                               const std::string* pairing_code);

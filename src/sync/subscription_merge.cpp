@@ -45,11 +45,13 @@ void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled)
 SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, const DesktopSubscriptions& desktop)
 {
     Times removed = by_key(pulled.removed_subscriptions);
+    Times listed = by_key(pulled.subscribed_at);
     SyncSnapshot outgoing;
     outgoing.channels = own.channels;
     for (const std::string& link : own.subscriptions) {
         auto key = channel_link_key(link);
-        if (key && time_or(removed, *key, -1) > time_or(desktop.subscribed, *key, 0)) continue;
+        if (key && time_or(removed, *key, -1) > std::max(time_or(desktop.subscribed, *key, 0), time_or(listed, *key, -1)))
+            continue;
         outgoing.subscriptions.push_back(link);
     }
     for (const auto& [key, when] : desktop.removed) outgoing.removed_subscriptions.emplace(grayjay_channel_url(key), when);

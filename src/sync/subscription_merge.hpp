@@ -14,8 +14,8 @@ namespace ambro::sync {
 // newest removal per link.
 void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled);
 
-// What goes to one device: the desktop's subscriptions less those the device removed after the
-// desktop took them, and the desktop's own removals.
+// What goes to one device: the desktop's subscriptions less those the device removed after both
+// the desktop and the device itself last took them, and the desktop's own removals.
 SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, const DesktopSubscriptions& desktop);
 
 // What the desktop imports from the merged pulls: the subscriptions it does not hold that no

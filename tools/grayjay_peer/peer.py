@@ -419,7 +419,7 @@ def run_pull(channel, phone, args):
             report(event="pull_sent", mode=mode)
             return
         streamed = channel.send_payload(DATA, HISTORY, history, gzipped=True)
-    report(event="pull_sent", mode=mode, history=args.history, history_streamed=streamed)
+    report(event="pull_sent", mode=mode, history=args.history, history_streamed=streamed, at=time.time())
     if args.delta:
         # The phone broadcasts each later change of its subscriptions as a small package.
         time.sleep(args.delta_after)
@@ -511,6 +511,7 @@ def main():
     parser.add_argument("--steps", required=True)
     parser.add_argument("--version", type=int, default=5)
     parser.add_argument("--pairing-code", default="314159")
+    parser.add_argument("--invite-code", help="the code the invite carries (an expired one); the pairing code by default")
     parser.add_argument("--history", type=int, default=3000)
     parser.add_argument("--unused-items", type=int, default=1000)
     parser.add_argument("--ping-interval", type=float, default=2.0)
@@ -536,7 +537,7 @@ def main():
     listener.settimeout(60)
     port = listener.getsockname()[1]
     info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
-            "pairingCode": args.pairing_code}
+            "pairingCode": args.invite_code or args.pairing_code}
     blob = base64.urlsafe_b64encode(json.dumps(info).encode()).decode().rstrip("=")
     hello = {"port": port, "publicKey": base64.b64encode(static.public.data).decode(),
              "invite": "grayjay://sync/" + blob}
