@@ -124,6 +124,29 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
 }
 
+// The phone takes the newest creation time of a pushed list, so an empty list would make it fail:
+// such a push is not sent, and the next push is the one the phone gets.
+TEST(GrayjayPeer, AnEmptyPushIsNotSent)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    PythonPeer peer({"--steps", "pair,push"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    SyncSnapshot nothing;
+    nothing.removed_subscriptions["https://youtube.com/@gone"] = 5;
+    ASSERT_TRUE(transport.push_subscriptions(*paired, nothing));
+    SyncSnapshot one;
+    one.subscriptions = {"https://youtube.com/@one"};
+    ASSERT_TRUE(transport.push_subscriptions(*paired, one));
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    const json::Tree* pushed = find_event(reports, "pushed");
+    ASSERT_TRUE(pushed) << peer.diagnostics();
+    EXPECT_EQ(json::write_compact(*member(*pushed, "added")), R"(["https://www.youtube.com/@one"])");
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args;
