@@ -8,6 +8,12 @@
 #include "kesto_runtime/channel.hpp"
 #include "test_support/temp_dir.hpp"
 
+#include "base/unique_fd.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -145,6 +151,52 @@ TEST(GrayjayPeer, AnEmptyPushIsNotSent)
     const json::Tree* pushed = find_event(reports, "pushed");
     ASSERT_TRUE(pushed) << peer.diagnostics();
     EXPECT_EQ(json::write_compact(*member(*pushed, "added")), R"(["https://www.youtube.com/@one"])");
+}
+
+// A listener whose accept queue is full: connects to it neither succeed nor fail, they hang.
+class FullListener {
+public:
+    FullListener(const char* address, std::int32_t port)
+    {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, address, &where.sin_addr);
+        listener_ = base::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ok_ = ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+              ::listen(listener_.get(), 0) == 0;
+        filler_ = base::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ok_ = ok_ && ::connect(filler_.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    base::UniqueFd listener_;
+    base::UniqueFd filler_;
+    bool ok_ = false;
+};
+
+// Addresses are tried at once: two that hang cost nothing when a third answers, where one after
+// the other would cost a connect time-out each.
+TEST(GrayjayPeer, HangingAddressesDoNotHoldTheConnect)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    PythonPeer peer({"--steps", "pair,pull", "--history", "20"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    FullListener first("127.0.0.2", peer.port());
+    FullListener second("127.0.0.3", peer.port());
+    ASSERT_TRUE(first.ok() && second.ok());
+    TransportSettings settings = quick_settings();
+    settings.connect_timeout = std::chrono::seconds(4);
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", settings);
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    ASSERT_TRUE(transport.restore_peer({*paired, {"127.0.0.2", "127.0.0.3", "127.0.0.1"}, peer.port()}));
+    auto started = std::chrono::steady_clock::now();
+    auto pulled = transport.sync_with_peer(*paired);
+    ASSERT_TRUE(pulled) << pulled.error().text();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, settings.connect_timeout)
+        << "the whole connect is bounded by one time-out";
 }
 
 struct RefusalCase {
