@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps yt-dlp b3sum python3
-  python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session
+  python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session gnome-keyring
 )
 
 missing=()

@@ -105,8 +105,10 @@ DrainedSyncEvents drain_sync_events(DeviceSyncState& state)
             if (status->status == state.status) continue;
             state.status = std::move(status->status);
             drained.status_changed = true;
+        } else if (auto* pulled = std::get_if<sync_event::Pulled>(&*event)) {
+            drained.pulled.push_back(std::move(pulled->snapshot));
         } else {
-            drained.pulled.push_back(std::move(std::get<sync_event::Pulled>(*event).snapshot));
+            drained.snapshot_wanted = true;
         }
     }
     return drained;

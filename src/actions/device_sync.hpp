@@ -10,6 +10,7 @@
 #include "kesto_runtime/channel.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,13 +59,26 @@ struct SyncStatus {
     bool available() const { return kind != SyncStatusKind::Unavailable; }
 };
 
+// What the desktop knows of a channel it offers, beyond its link.
+struct SyncChannel {
+    std::string name;
+    // The same channel's other links, such as its handle's beside its id's.
+    std::vector<std::string> other_links;
+    friend bool operator==(const SyncChannel&, const SyncChannel&) = default;
+};
+
 struct SyncSnapshot {
     std::vector<std::string> subscriptions;
     std::vector<std::string> history;
     std::optional<LibrarySettings> settings;
-    // Pulled only: channel links a device reports as unsubscribed there. The application turns
-    // those it holds into unsubscriptions; they are never pushed back to that device.
-    std::vector<std::string> removed_subscriptions;
+    // Unsubscribed channel links with the Unix seconds of the unsubscription. Pulled: what a device
+    // removed there; offered: what this desktop removed. A removal counts against a subscription
+    // of the same channel only when it is newer.
+    std::map<std::string, std::int64_t> removed_subscriptions = {};
+    // Pulled: when a device's subscription began (Unix seconds), by link.
+    std::map<std::string, std::int64_t> subscribed_at = {};
+    // Offered: names and other links of the subscribed channels, by link.
+    std::map<std::string, SyncChannel> channels = {};
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
 };
 
@@ -92,9 +106,11 @@ struct Status {
 struct Pulled {
     SyncSnapshot snapshot;
 };
+// The periodic pass wants the application's data as it is now; answered with a Sync command.
+struct SnapshotWanted {};
 } // namespace sync_event
 
-using SyncEvent = std::variant<sync_event::Status, sync_event::Pulled>;
+using SyncEvent = std::variant<sync_event::Status, sync_event::Pulled, sync_event::SnapshotWanted>;
 
 inline constexpr std::size_t sync_command_capacity = 8;
 
@@ -111,6 +127,7 @@ struct DeviceSyncState {
 
 struct DrainedSyncEvents {
     bool status_changed = false;
+    bool snapshot_wanted = false;
     std::vector<SyncSnapshot> pulled;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 
+#include "channel_links.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -32,6 +34,14 @@ std::string_view without_leading_slashes(std::string_view text)
     return text;
 }
 
+// "UC" and 22 characters of URL-safe Base64: the service's channel ids.
+bool is_channel_id(std::string_view id)
+{
+    return id.size() == 24 && id.starts_with("UC") && std::ranges::all_of(id, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+           });
+}
+
 std::string host_of(std::string_view origin)
 {
     auto at = origin.find("://");
@@ -59,14 +69,25 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 {
     SyncSnapshot snapshot;
     for (const auto& entry : model.subscriptions) {
-        std::optional<std::string> link;
-        if (const Channel* channel = model.channel_by_id(entry)) {
-            if (channel->handle.starts_with("http")) link = canonical_share_link(channel->handle, endpoints);
-            else link = canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
-        } else {
-            link = canonical_share_link(entry, endpoints);
+        const Channel* channel = model.channel_by_id(entry);
+        if (!channel) {
+            if (auto link = canonical_share_link(entry, endpoints)) snapshot.subscriptions.push_back(std::move(*link));
+            continue;
         }
-        if (link) snapshot.subscriptions.push_back(std::move(*link));
+        std::optional<std::string> by_handle;
+        if (channel->handle.starts_with("http")) by_handle = canonical_share_link(channel->handle, endpoints);
+        else if (!channel->handle.empty())
+            by_handle = canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
+        // The phone keeps a channel under its id's link; the handle's link goes along as another form.
+        std::optional<std::string> by_id;
+        if (is_channel_id(channel->id))
+            by_id = canonical_link_prefix(endpoints) + "channel/" + channel->id;
+        std::optional<std::string> link = by_id ? by_id : by_handle;
+        if (!link) continue;
+        SyncChannel known{channel->name, {}};
+        if (by_id && by_handle) known.other_links.push_back(*by_handle);
+        snapshot.channels.insert_or_assign(*link, std::move(known));
+        snapshot.subscriptions.push_back(std::move(*link));
     }
     snapshot.history = model.history;
     snapshot.settings = model.settings;
@@ -75,37 +96,43 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 
 namespace {
 
-const Channel* channel_for_link(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints)
+// A link's channel key, from its rest after the web host.
+std::optional<std::string> channel_key(std::string_view link, const ServiceEndpoints& endpoints)
 {
-    std::string prefix = canonical_link_prefix(endpoints);
-    std::string_view rest = link.starts_with(prefix) ? link.substr(prefix.size()) : std::string_view{};
-    for (const Channel& channel : model.channels) {
-        if (channel.handle == link) return &channel;
-        if (!rest.empty() && without_leading_slashes(channel.handle) == rest) return &channel;
-    }
-    return nullptr;
+    auto canonical = canonical_share_link(link, endpoints);
+    if (!canonical) return std::nullopt;
+    return sync::channel_path_key(std::string_view(*canonical).substr(canonical_link_prefix(endpoints).size()));
+}
+
+// Whether a subscription entry (a link, or a channel id the model knows) names the key's channel.
+bool entry_names(const AmbroModel& model, std::string_view entry, const std::string& key,
+                 const ServiceEndpoints& endpoints)
+{
+    if (channel_key(entry, endpoints) == key) return true;
+    const Channel* channel = model.channel_by_id(entry);
+    if (!channel) return false;
+    if (key == "channel/" + channel->id) return true;
+    std::string handle = channel->handle.starts_with("http")
+                             ? channel->handle
+                             : canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
+    return !channel->handle.empty() && channel_key(handle, endpoints) == key;
 }
 
 } // namespace
 
 bool link_already_subscribed(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints)
 {
-    if (std::ranges::find(model.subscriptions, link) != model.subscriptions.end()) return true;
-    std::string prefix = canonical_link_prefix(endpoints);
-    std::string_view rest = link.starts_with(prefix) ? link.substr(prefix.size()) : std::string_view{};
-    for (const Channel& channel : model.channels) {
-        bool matches = channel.handle == link || (!rest.empty() && without_leading_slashes(channel.handle) == rest);
-        if (matches && model.is_subscribed(channel.id)) return true;
-    }
-    return false;
+    return subscription_entry_for_link(model, link, endpoints).has_value();
 }
 
 std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
                                                        const ServiceEndpoints& endpoints)
 {
     if (auto held = std::ranges::find(model.subscriptions, link); held != model.subscriptions.end()) return *held;
-    if (const Channel* channel = channel_for_link(model, link, endpoints))
-        if (auto entry = model.subscription_entry_for(channel->id)) return std::string(*entry);
+    auto key = channel_key(link, endpoints);
+    if (!key) return std::nullopt;
+    for (const std::string& entry : model.subscriptions)
+        if (entry_names(model, entry, *key, endpoints)) return entry;
     return std::nullopt;
 }
 

@@ -10,8 +10,6 @@
 
 namespace ambro::app {
 
-inline constexpr std::size_t pulled_item_limit = 100;
-
 // The canonical web link (bare host) of a link on the service's web host in any of its forms;
 // none for other sites or a rest outside 1 to 232 bytes or with control characters.
 std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints);

@@ -51,6 +51,8 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     }
     auto drained = drain_sync_events(device_sync_);
     if (drained.status_changed) structure_dirty_ = true;
+    if (drained.snapshot_wanted)
+        (void)send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)});
     for (const auto& snapshot : drained.pulled) {
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) structure_dirty_ = true;
@@ -82,17 +84,16 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
 {
     const auto& endpoints = setup_.endpoints;
-    std::size_t count = std::min(snapshot.subscriptions.size(), pulled_item_limit);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto link = canonical_share_link(snapshot.subscriptions[i], endpoints);
+    // The sync worker has decided each channel by time; what is left here is matching links.
+    for (const std::string& pulled : snapshot.subscriptions) {
+        auto link = canonical_share_link(pulled, endpoints);
         if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
         import_pulled_action(document, library_host_, action::SetSubscription{*link, true});
         // Later entries of the same snapshot see this one.
         model_.subscriptions.push_back(*link);
     }
-    count = std::min(snapshot.removed_subscriptions.size(), pulled_item_limit);
-    for (std::size_t i = 0; i < count; ++i) {
-        auto link = canonical_share_link(snapshot.removed_subscriptions[i], endpoints);
+    for (const auto& [removed, when] : snapshot.removed_subscriptions) {
+        auto link = canonical_share_link(removed, endpoints);
         if (!link) continue;
         auto entry = subscription_entry_for_link(model_, *link, endpoints);
         if (!entry) continue;
@@ -122,13 +123,12 @@ bool AmbroApp::import_history(const SyncSnapshot& snapshot)
 {
     std::uint64_t now = this->now();
     std::vector<owner_history::SetEntry> entries;
+    // Against the whole history, removed entries included: a pull never brings back what is here.
     std::set<std::string, std::less<>> seen;
-    std::size_t count = std::min(snapshot.history.size(), pulled_item_limit);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (auto& [id, record] : history_rows(history_.document, true)) seen.insert(std::move(id));
+    for (std::size_t i = 0; i < snapshot.history.size(); ++i) {
         auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
-        if (!id) continue;
-        if (std::ranges::find(model_.history, *id) != model_.history.end()) continue;
-        if (!seen.insert(*id).second) continue;
+        if (!id || !seen.insert(*id).second) continue;
         std::uint64_t watched = i > now ? 0 : now - i;
         entries.push_back({*id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
     }

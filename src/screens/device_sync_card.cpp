@@ -132,7 +132,8 @@ Flex confirmation_card(const LayoutContext& ctx, const SharedPendingInvocations&
                         .with_child(text_label("Confirm this device", 13.5))
                         .with_child(text_label(fmt::format("Fingerprint {} · verify it on Grayjay", fingerprint),
                                                11.5, theme.secondary_text)))
-        .with_child(pill_button(ctx, pending, fmt::format("grayjay_approve_{}", fingerprint), "Approve",
+        // Ids from the whole key: two keys that share a prefix must not share a button.
+        .with_child(pill_button(ctx, pending, fmt::format("grayjay_approve_{}", device.id), "Approve",
                                 intent::ApproveDevice{device.id}, false));
 }
 
@@ -149,7 +150,7 @@ Flex approved_row(const LayoutContext& ctx, const SharedPendingInvocations& pend
                         .with_child(text_label(device.name, 13.5))
                         .with_child(text_label(fmt::format("{} · {}", fingerprint, device_sync_line(device, now)),
                                                11.5, theme.secondary_text)))
-        .with_child(pill_button(ctx, pending, fmt::format("grayjay_revoke_{}", fingerprint), "Revoke",
+        .with_child(pill_button(ctx, pending, fmt::format("grayjay_revoke_{}", device.id), "Revoke",
                                 intent::RevokeDevice{device.id}, true));
 }
 

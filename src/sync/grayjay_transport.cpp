@@ -115,6 +115,7 @@ SyncResult<std::string> GrayjaySyncTransport::pair_with_invite(const std::string
     wipe_text(code);
     if (!session) return std::unexpected(session.error());
     std::string peer_id = session->remote_key_text();
+    session->finish();
     info->public_key = peer_id;
     remember_peer(std::move(*info));
     return peer_id;
@@ -146,27 +147,39 @@ SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string&
     if (auto sent = session->send_data(SyncDataKind::StateExchange, base::as_bytes(exchange)); !sent)
         return std::unexpected(sent.error());
 
+    // The phone answers in a fixed order: 202, then the payloads the desktop does not use, then
+    // 203 when it has history. It keeps the session open and pings, so the pull ends on its own:
+    // at the history, or once the phone has been quiet for a moment after its subscriptions. The
+    // phone never closes first, so a close, like any other error, breaks the pull.
     SyncSnapshot pulled;
     bool subscriptions_arrived = false;
-    auto deadline = Clock::now() + settings_.response_timeout;
+    auto give_up = Clock::now() + settings_.response_timeout;
+    auto quiet_from = give_up;
     auto wanted = [](std::uint8_t kind) { return kind == subscriptions_kind || kind == history_kind; };
-    while (Clock::now() < deadline) {
-        // Errors end the pull and keep what arrived: a peer ends its side by closing.
-        auto event = session->receive_frames(deadline, wanted);
-        if (!event) break;
+    for (;;) {
+        auto event = session->receive_frames(subscriptions_arrived ? std::min(give_up, quiet_from) : give_up, wanted);
+        if (!event) {
+            bool quiet = event.error().detail == deadline_passed;
+            if (quiet && subscriptions_arrived && !session->stream_open()) break;
+            if (quiet && subscriptions_arrived)
+                return std::unexpected(transport_error("pull broken off: the device stopped in the middle of a payload"));
+            if (quiet) return std::unexpected(transport_error("pull broken off: the device sent no subscriptions"));
+            return std::unexpected(transport_error("pull broken off: " + event.error().detail));
+        }
         if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == subscriptions_kind) {
-            if (auto package = read_subscriptions_package(event->payload)) {
-                pulled.subscriptions = channel_links_from_package(*package);
-                pulled.removed_subscriptions.clear();
-                for (const auto& [link, when] : package->subscription_removals) pulled.removed_subscriptions.push_back(link);
-                subscriptions_arrived = true;
-            }
+            auto package = read_subscriptions_package(event->payload);
+            if (!package)
+                return std::unexpected(transport_error("pull broken off: unreadable subscriptions: " + package.error().detail));
+            merge_subscriptions_package(pulled, *package);
+            subscriptions_arrived = true;
         } else if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == history_kind) {
             auto items = read_history(event->payload);
             pulled.history = items ? history_links_from_items(*items) : std::vector<std::string>{};
+            if (subscriptions_arrived) break;
         }
-        if (subscriptions_arrived && deadline - Clock::now() < std::chrono::milliseconds(500)) break;
+        quiet_from = Clock::now() + settings_.pull_settle;
     }
+    session->finish();
     return pulled;
 }
 
@@ -174,9 +187,11 @@ SyncResult<void> GrayjaySyncTransport::push_subscriptions(const std::string& pee
 {
     auto found = peers_.find(peer_id);
     if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
+    // The phone takes the newest creation time of the list: an empty list makes it fail.
+    if (snapshot.subscriptions.empty()) return {};
     auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
     if (!session) return std::unexpected(session.error());
-    std::string package = write_subscriptions_package(subscriptions_from_links(snapshot.subscriptions, unix_now_secs()));
+    std::string package = write_subscriptions_package(subscriptions_package_from(snapshot, unix_now_secs()));
     if (auto sent = session->send_data(SyncDataKind::Subscriptions, base::as_bytes(package)); !sent)
         return std::unexpected(sent.error());
     session->finish();

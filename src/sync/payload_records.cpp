@@ -1,8 +1,11 @@
 #include "payload_records.hpp"
 
+#include "channel_links.hpp"
 #include "json_map.hpp"
 
 #include "json/json.hpp"
+
+#include <algorithm>
 
 namespace ambro::sync {
 
@@ -102,21 +105,53 @@ std::string write_subscriptions_package(const SyncSubscriptionsPackage& record)
     return json::write_compact(json::encode(record));
 }
 
-SerializedChannel channel_record_from_id(const std::string& link)
+SerializedChannel channel_record_from_id(const std::string& link, const SyncChannel* known)
 {
     SerializedChannel channel;
-    channel.id = PlatformId{"YouTube", link, std::nullopt, 0, -1};
-    channel.name = link;
-    channel.url = link;
+    auto key = channel_link_key(link);
+    channel.url = key ? grayjay_channel_url(*key) : link;
+    channel.id = PlatformId{"YouTube", channel.url, std::nullopt, 0, -1};
+    channel.name = known && !known->name.empty() ? known->name : link;
+    if (key) channel.url_alternatives = channel_url_alternatives(*key);
+    if (known)
+        for (const std::string& other : known->other_links) {
+            auto other_key = channel_link_key(other);
+            if (!other_key || other_key == key) continue;
+            channel.url_alternatives.push_back(grayjay_channel_url(*other_key));
+            for (std::string& form : channel_url_alternatives(*other_key)) channel.url_alternatives.push_back(std::move(form));
+        }
     return channel;
 }
 
-SyncSubscriptionsPackage subscriptions_from_links(const std::vector<std::string>& links, std::int64_t creation_time)
+SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot, std::int64_t creation_time)
 {
     SyncSubscriptionsPackage package;
-    package.subscriptions.reserve(links.size());
-    for (const std::string& link : links) package.subscriptions.push_back({channel_record_from_id(link), creation_time});
+    package.subscriptions.reserve(snapshot.subscriptions.size());
+    for (const std::string& link : snapshot.subscriptions) {
+        auto known = snapshot.channels.find(link);
+        package.subscriptions.push_back(
+            {channel_record_from_id(link, known == snapshot.channels.end() ? nullptr : &known->second), creation_time});
+    }
+    for (const auto& [link, when] : snapshot.removed_subscriptions)
+        if (auto key = channel_link_key(link)) {
+            std::int64_t& kept = package.subscription_removals[grayjay_channel_url(*key)];
+            kept = std::max(kept, when);
+        }
     return package;
+}
+
+void merge_subscriptions_package(SyncSnapshot& pulled, const SyncSubscriptionsPackage& package)
+{
+    for (const Subscription& subscription : package.subscriptions) {
+        const std::string& link = subscription.channel.url;
+        auto [at, added] = pulled.subscribed_at.try_emplace(link, subscription.creation_time);
+        if (added) pulled.subscriptions.push_back(link);
+        else at->second = std::max(at->second, subscription.creation_time);
+    }
+    for (const auto& [link, when] : package.subscription_removals) {
+        auto [at, added] = pulled.removed_subscriptions.try_emplace(link, when);
+        if (!added) at->second = std::max(at->second, when);
+    }
 }
 
 std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package)

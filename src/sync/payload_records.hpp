@@ -6,6 +6,7 @@
 #include "sync_error.hpp"
 
 #include "base/bytes.hpp"
+#include "actions/device_sync.hpp"
 
 #include <cstdint>
 #include <map>
@@ -91,10 +92,16 @@ SyncResult<std::vector<Hist>> read_history(base::ByteView bytes);
 std::string write_state_exchange(const StateExchange& record);
 std::string write_subscriptions_package(const SyncSubscriptionsPackage& record);
 
-// A subscription record for a channel link, the way the desktop announces it.
-SerializedChannel channel_record_from_id(const std::string& link);
-SyncSubscriptionsPackage subscriptions_from_links(const std::vector<std::string>& links, std::int64_t creation_time);
+// A channel record in the phone's own form: its URL, the channel's other forms as
+// alternatives, and its name when known (else the link).
+SerializedChannel channel_record_from_id(const std::string& link, const SyncChannel* known = nullptr);
+// The offered subscriptions, each created at `creation_time`, and the offered removals, both
+// keyed by the phone's URLs (a link that names no channel goes as it is).
+SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot, std::int64_t creation_time);
 std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package);
+// Adds a package to what a pull has: the union of subscriptions (the newest creation time per
+// link) and the newest removal time per link. Later packages are the phone's deltas.
+void merge_subscriptions_package(SyncSnapshot& pulled, const SyncSubscriptionsPackage& package);
 std::vector<std::string> history_links_from_items(const std::vector<Hist>& items);
 
 } // namespace ambro::sync

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <vector>
 
 namespace ambro::sync {
 namespace {
@@ -91,23 +92,68 @@ SyncResult<void> write_all(int socket, base::ByteView bytes, std::chrono::millis
     return {};
 }
 
-SyncResult<base::UniqueFd> connect_with_timeout(const addrinfo& address, std::chrono::milliseconds timeout)
+struct Attempt {
+    base::UniqueFd socket;
+    std::string target;
+};
+
+// Starts a non-blocking connect to every address at once; the first that completes wins, and the
+// whole costs at most `timeout`, however many addresses an invite lists.
+SyncResult<base::UniqueFd> connect_first(const std::vector<std::string>& addresses, std::int32_t port,
+                                         std::chrono::milliseconds timeout)
 {
-    base::UniqueFd socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                   address.ai_protocol));
-    if (!socket.valid()) return std::unexpected(io_error(errno));
-    if (::connect(socket.get(), address.ai_addr, address.ai_addrlen) != 0) {
-        if (errno != EINPROGRESS) return std::unexpected(io_error(errno));
-        if (auto ready = wait_ready(socket.get(), POLLOUT, timeout, Clock::time_point::max()); !ready)
-            return std::unexpected(ready.error());
-        int error = 0;
-        socklen_t length = sizeof error;
-        ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) return std::unexpected(io_error(error));
+    SyncError last = transport_error("no addresses to connect");
+    std::vector<Attempt> attempts;
+    std::string service = std::to_string(port);
+    for (const std::string& address : addresses) {
+        std::string target = fmt::format("{}:{}", address, port);
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        int status = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
+        if (status != 0 || !found) {
+            last = transport_error(fmt::format("resolve {}: {}", target, status ? ::gai_strerror(status) : "no address"));
+            continue;
+        }
+        base::UniqueFd socket(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
+        int started = socket.valid() ? ::connect(socket.get(), found->ai_addr, found->ai_addrlen) : -1;
+        int error = errno;
+        ::freeaddrinfo(found);
+        if (!socket.valid() || (started != 0 && error != EINPROGRESS)) {
+            last = io_error(error);
+            continue;
+        }
+        attempts.push_back({std::move(socket), std::move(target)});
     }
-    int on = 1;
-    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return socket;
+    auto deadline = Clock::now() + timeout;
+    while (!attempts.empty()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return std::unexpected(io_error(ETIMEDOUT));
+        std::vector<pollfd> entries;
+        for (const Attempt& attempt : attempts) entries.push_back({attempt.socket.get(), POLLOUT, 0});
+        int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (ready < 0 && errno != EINTR) return std::unexpected(io_error(errno));
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            if (entries[i].revents == 0) continue;
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(entries[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0) {
+                int on = 1;
+                ::setsockopt(entries[i].fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                return std::move(attempts[i].socket);
+            }
+            last = io_error(error);
+            attempts.erase(attempts.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return std::unexpected(last);
+}
+
+bool closed_by_peer(const SyncError& error)
+{
+    return error.detail == "io: connection closed by peer" || error.detail == io_error(ECONNRESET).detail;
 }
 
 std::string peer_name_of(base::ByteView payload)
@@ -239,8 +285,11 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
             }
             continue;
         case SyncOpcode::Stream: {
+            std::size_t open_before = streams_.open_streams();
             auto completed = streams_.accept(frame->sub_opcode, frame->payload, wanted);
             if (!completed) return std::unexpected(completed.error());
+            // An unused stream ends without a frame: it still counts as a payload received.
+            if (!*completed && streams_.open_streams() < open_before) return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
             if (!*completed) continue;
             frame = std::move(**completed);
             break;
@@ -249,7 +298,7 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         default: continue;
         }
         // Payloads the caller does not use are skipped before they are inflated.
-        if (!wanted || !wanted(frame->sub_opcode)) continue;
+        if (!wanted || !wanted(frame->sub_opcode)) return InboundEvent{InboundEvent::Kind::Skipped, {}, frame->sub_opcode, {}};
         auto data = decode_data_payload(*frame);
         if (!data) return std::unexpected(data.error());
         if (!*data) continue;
@@ -330,7 +379,16 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
     if (auto sent = write_all(socket.get(), packet, settings.io_timeout); !sent) return std::unexpected(sent.error());
 
     auto length_bytes = read_bytes(socket.get(), 4, settings.io_timeout, Clock::time_point::max());
-    if (!length_bytes) return std::unexpected(length_bytes.error());
+    if (!length_bytes) {
+        // The phone turns a desktop away by closing before its handshake reply, whatever the reason.
+        if (!closed_by_peer(length_bytes.error())) return std::unexpected(length_bytes.error());
+        if (pairing_code && !pairing_code->empty())
+            return std::unexpected(pairing_error(
+                "the device closed the connection without answering: the pairing code is wrong or has expired, or the "
+                "invite names another device. Open the pairing screen on the device and paste its new invite."));
+        return std::unexpected(pairing_error("the device closed the connection without answering: it no longer knows "
+                                             "this desktop. Pair it again with a new invite."));
+    }
     std::uint32_t length = get_u32(*length_bytes);
     if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
     auto reply = read_bytes(socket.get(), length, settings.io_timeout, Clock::time_point::max());
@@ -350,44 +408,25 @@ SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings,
                                               const std::string& device_name, const SyncDeviceInfo& info,
                                               const std::string* pairing_code)
 {
-    SyncError last = transport_error("no addresses to connect");
     const std::string* code = pairing_code ? pairing_code : (info.pairing_code ? &*info.pairing_code : nullptr);
-    for (const std::string& address : info.addresses) {
-        std::string target = fmt::format("{}:{}", address, info.port);
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        std::string port = std::to_string(info.port);
-        int status = ::getaddrinfo(address.c_str(), port.c_str(), &hints, &found);
-        if (status != 0) {
-            last = transport_error(fmt::format("resolve {}: {}", target, ::gai_strerror(status)));
-            continue;
+    auto connected = connect_first(info.addresses, info.port, settings.connect_timeout);
+    if (!connected) return std::unexpected(connected.error());
+    auto session = noise_handshake(std::move(*connected), keys, info.public_key, code, device_name, settings);
+    if (!session) return std::unexpected(session.error());
+    auto deadline = Clock::now() + settings.response_timeout;
+    if (auto sent = session->send_authorized_notice(); !sent) return std::unexpected(sent.error());
+    for (;;) {
+        auto event = session->receive_frames(deadline, {});
+        if (!event) {
+            if (event.error().detail == deadline_passed)
+                return std::unexpected(transport_error("timed out waiting for peer authorization"));
+            return std::unexpected(event.error());
         }
-        if (!found) continue;
-        auto connected = connect_with_timeout(*found, settings.connect_timeout);
-        ::freeaddrinfo(found);
-        if (!connected) {
-            last = connected.error();
-            continue;
-        }
-        auto session = noise_handshake(std::move(*connected), keys, info.public_key, code, device_name, settings);
-        if (!session) return std::unexpected(session.error());
-        auto deadline = Clock::now() + settings.response_timeout;
-        if (auto sent = session->send_authorized_notice(); !sent) return std::unexpected(sent.error());
-        for (;;) {
-            auto event = session->receive_frames(deadline, {});
-            if (!event) {
-                if (event.error().detail == deadline_passed)
-                    return std::unexpected(transport_error("timed out waiting for peer authorization"));
-                return std::unexpected(event.error());
-            }
-            if (event->kind == InboundEvent::Kind::Authorized) return std::move(*session);
-            if (event->kind == InboundEvent::Kind::Unauthorized)
-                return std::unexpected(pairing_error("peer refused authorization"));
-        }
+        if (event->kind == InboundEvent::Kind::Authorized) return std::move(*session);
+        if (event->kind == InboundEvent::Kind::Unauthorized)
+            return std::unexpected(pairing_error(
+                "the device refused this desktop. Open the pairing screen on the device and paste its new invite."));
     }
-    return std::unexpected(last);
 }
 
 } // namespace ambro::sync

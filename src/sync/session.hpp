@@ -18,7 +18,7 @@
 namespace ambro::sync {
 
 inline constexpr std::uint32_t protocol_version = 5;
-inline constexpr std::uint32_t minimum_peer_version = 4;
+inline constexpr std::uint32_t minimum_peer_version = 5;
 inline constexpr std::size_t max_device_name = 64;
 
 struct TransportSettings {
@@ -27,12 +27,15 @@ struct TransportSettings {
     std::chrono::milliseconds response_timeout{20'000};
     // After a push: how long to read for the peer's close before closing ourselves.
     std::chrono::milliseconds close_linger{2'000};
+    // A pull that has its subscriptions ends this long after the device's last payload.
+    std::chrono::milliseconds pull_settle{1'500};
 };
 
 using Clock = std::chrono::steady_clock;
 
 struct InboundEvent {
-    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data } kind = Kind::Data;
+    // Skipped: a complete Data payload that the caller does not use, dropped unread.
+    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data, Skipped } kind = Kind::Data;
     std::string peer_name;
     std::uint8_t sub_opcode = 0;
     base::Bytes payload;
@@ -45,6 +48,7 @@ public:
 
     const std::string& remote_key_text() const { return remote_key_text_; }
     bool authorized() const { return authorized_; }
+    bool stream_open() const { return streams_.open_streams() > 0; }
 
     SyncResult<void> send_authorized_notice();
     SyncResult<void> encrypt_and_send(base::ByteView plaintext);
@@ -54,8 +58,8 @@ public:
         return send_payload(SyncOpcode::Data, std::uint8_t(kind), payload, true);
     }
 
-    // The next notice, or a Data payload whose sub-opcode `wanted` accepts (others are dropped
-    // unread). Fails with "deadline passed" once `deadline` is reached, whatever the peer sends.
+    // The next notice or Data payload; payloads whose sub-opcode `wanted` refuses come back as
+    // Skipped, unread. Fails with "deadline passed" once `deadline` is reached, whatever the peer sends.
     SyncResult<InboundEvent> receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted);
 
     // Half-closes, then reads until the peer closes or the linger ends, so that the peer gets
@@ -84,8 +88,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
                                         const std::string& expected_key_text, const std::string* pairing_code,
                                         const std::string& device_name, const TransportSettings& settings);
 
-// Tries the addresses in order until one connects, then handshakes and waits for the peer's
-// Authorized notice.
+// Connects to all the addresses at once (the first to answer wins, within one connect time-out),
+// then handshakes and waits for the peer's Authorized notice.
 SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings, const noise::KeyPair& keys,
                                               const std::string& device_name, const SyncDeviceInfo& info,
                                               const std::string* pairing_code);

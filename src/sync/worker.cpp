@@ -2,6 +2,9 @@
 
 #include "grayjay_transport.hpp"
 #include "peer_store.hpp"
+#include "subscription_merge.hpp"
+
+#include "kesto_safewrite/aside.hpp"
 
 #include <fmt/format.h>
 
@@ -20,6 +23,16 @@ void merge_links(std::vector<std::string>& into, std::unordered_set<std::string>
         if (seen.insert(link).second) into.push_back(link);
 }
 
+// Renames an unreadable file out of the way, never over another; the new name, or none.
+std::optional<std::string> keep_aside(const std::filesystem::path& path)
+{
+    std::error_code moved;
+    auto aside = kesto_safewrite::aside_name(path);
+    std::filesystem::rename(path, aside, moved);
+    if (moved) return std::nullopt;
+    return aside.filename().string();
+}
+
 PeerRecord* find_peer(std::vector<PeerRecord>& peers, const std::string& id)
 {
     for (PeerRecord& peer : peers)
@@ -31,7 +44,8 @@ class Worker {
 public:
     Worker(kesto_runtime::Sender<SyncEvent> events, std::filesystem::path path, std::string own_key,
            std::unique_ptr<DeviceSyncTransport> transport)
-        : events_(std::move(events)), path_(std::move(path)), own_key_(std::move(own_key)),
+        : events_(std::move(events)), path_(std::move(path)),
+          desktop_path_(path_.parent_path() / "grayjay-desktop-subscriptions.json"), own_key_(std::move(own_key)),
           transport_(std::move(transport))
     {
     }
@@ -39,20 +53,38 @@ public:
     bool start()
     {
         auto loaded = load_peer_store(path_);
+        std::optional<std::string> trouble;
         if (!loaded) {
-            send_status(SyncStatusKind::NeedsAttention, loaded.error().text(), {});
-            return false;
-        }
-        peers_ = std::move(*loaded);
-        for (const PeerRecord& peer : peers_) {
-            if (!is_approved(peer)) continue;
-            if (auto restored = transport_->restore_peer(peer.descriptor); !restored) {
-                post(SyncStatusKind::NeedsAttention, fmt::format("Could not restore {}: {}", peer.name, restored.error().text()));
+            auto aside = keep_aside(path_);
+            if (!aside) {
+                send_status(SyncStatusKind::NeedsAttention, loaded.error().text(), {});
                 return false;
             }
+            trouble = fmt::format("{}; the file was kept as {} and no device is paired.", loaded.error().text(), *aside);
+        } else {
+            peers_ = std::move(*loaded);
         }
-        post(SyncStatusKind::Ready, has_approved_peer(peers_) ? "Approved devices are ready to sync."
-                                                             : "Paste a Grayjay pairing invite to add your first device.");
+        auto desktop = load_desktop_subscriptions(desktop_path_, desktop_found_);
+        if (desktop) {
+            desktop_ = std::move(*desktop);
+        } else {
+            // Started afresh, the desktop's channels count as older than anything a device says.
+            desktop_found_ = false;
+            auto aside = keep_aside(desktop_path_);
+            if (!trouble)
+                trouble = aside ? fmt::format("{}; the file was kept as {}.", desktop.error().text(), *aside)
+                                : desktop.error().text();
+        }
+        for (PeerRecord& peer : peers_) {
+            if (!is_approved(peer)) continue;
+            if (auto restored = transport_->restore_peer(peer.descriptor); !restored) {
+                peer.last_error = restored.error().text();
+                if (!trouble) trouble = fmt::format("Could not restore {}: {}", peer.name, restored.error().text());
+            }
+        }
+        if (trouble) post(SyncStatusKind::NeedsAttention, *trouble);
+        else post(SyncStatusKind::Ready, has_approved_peer(peers_) ? "Approved devices are ready to sync."
+                                                                  : "Paste a Grayjay pairing invite to add your first device.");
         return true;
     }
 
@@ -75,12 +107,10 @@ public:
             command);
     }
 
+    // A quiet spell: the application is asked for today's data, which comes back as a Sync.
     void rerun()
     {
-        if (last_snapshot_) {
-            SyncSnapshot copy = *last_snapshot_;
-            sync_pass(copy);
-        }
+        if (last_snapshot_) (void)events_.try_send(sync_event::SnapshotWanted{});
     }
 
 private:
@@ -162,16 +192,20 @@ private:
 
     void sync_pass(const SyncSnapshot& snapshot)
     {
-        last_snapshot_ = snapshot;
-        post(SyncStatusKind::Syncing, "Syncing approved devices…");
+        last_snapshot_ = true;
+        std::optional<SyncError> unsaved = observe(snapshot);
         std::vector<std::string> ids = approved_peer_ids(peers_);
+        // Nothing to reach: the status and the peers file stay as they are.
+        if (ids.empty()) {
+            if (unsaved) post_error(*unsaved);
+            return;
+        }
+        post(SyncStatusKind::Syncing, "Syncing approved devices…");
         SyncSnapshot merged;
-        std::unordered_set<std::string> seen_subscriptions;
         std::unordered_set<std::string> seen_history;
-        std::unordered_set<std::string> seen_removals;
-        std::size_t failures = 0;
+        std::size_t failures = unsaved ? 1 : 0;
         for (const std::string& id : ids) {
-            auto outcome = pull_and_push(id, snapshot, merged, seen_subscriptions, seen_history, seen_removals);
+            auto outcome = pull_and_push(id, snapshot, merged, seen_history);
             PeerRecord* record = find_peer(peers_, id);
             if (outcome) {
                 if (record) {
@@ -187,39 +221,46 @@ private:
             ++failures;
             if (!peers_.empty()) peers_.front().last_error = saved.error().text();
         }
-        if (!merged.subscriptions.empty() || !merged.history.empty() || merged.settings ||
-            !merged.removed_subscriptions.empty())
-            (void)events_.try_send(sync_event::Pulled{std::move(merged)});
-        if (failures == 0) post(SyncStatusKind::Ready, "Device sync is up to date.");
+        SyncSnapshot decided = decided_import(merged, desktop_);
+        if (!decided.subscriptions.empty() || !decided.history.empty() || decided.settings ||
+            !decided.removed_subscriptions.empty())
+            (void)events_.try_send(sync_event::Pulled{std::move(decided)});
+        // A push is not acknowledged by the phone: the text says it was sent, no more.
+        if (failures == 0) post(SyncStatusKind::Ready, "Pulled from every approved device; subscriptions sent.");
         else post(SyncStatusKind::NeedsAttention, fmt::format("{} device operation(s) failed.", failures));
     }
 
+    // Folds the desktop's links into its record, saved when it changed.
+    std::optional<SyncError> observe(const SyncSnapshot& snapshot)
+    {
+        DesktopSubscriptions before = desktop_;
+        observe_desktop_links(desktop_, snapshot.subscriptions, unix_now_secs(), !desktop_found_);
+        if (desktop_found_ && desktop_ == before) return std::nullopt;
+        if (auto saved = save_desktop_subscriptions(desktop_path_, desktop_); !saved) return saved.error();
+        desktop_found_ = true;
+        return std::nullopt;
+    }
+
     SyncResult<void> pull_and_push(const std::string& id, const SyncSnapshot& snapshot, SyncSnapshot& merged,
-                                   std::unordered_set<std::string>& seen_subscriptions,
-                                   std::unordered_set<std::string>& seen_history,
-                                   std::unordered_set<std::string>& seen_removals)
+                                   std::unordered_set<std::string>& seen_history)
     {
         auto pulled = transport_->sync_with_peer(id);
         if (!pulled) return std::unexpected(pulled.error());
-        merge_links(merged.subscriptions, seen_subscriptions, pulled->subscriptions);
+        merge_pulled(merged, *pulled);
         merge_links(merged.history, seen_history, pulled->history);
-        merge_links(merged.removed_subscriptions, seen_removals, pulled->removed_subscriptions);
         if (pulled->settings) merged.settings = pulled->settings;
-        if (pulled->removed_subscriptions.empty()) return transport_->push_subscriptions(id, snapshot);
-        // What the device removed is not pushed back to it.
-        std::unordered_set<std::string> removed(pulled->removed_subscriptions.begin(), pulled->removed_subscriptions.end());
-        SyncSnapshot outgoing;
-        for (const std::string& link : snapshot.subscriptions)
-            if (!removed.contains(link)) outgoing.subscriptions.push_back(link);
-        return transport_->push_subscriptions(id, outgoing);
+        return transport_->push_subscriptions(id, outgoing_for(*pulled, snapshot, desktop_));
     }
 
     kesto_runtime::Sender<SyncEvent> events_;
     std::filesystem::path path_;
+    std::filesystem::path desktop_path_;
     std::string own_key_;
     std::unique_ptr<DeviceSyncTransport> transport_;
     std::vector<PeerRecord> peers_;
-    std::optional<SyncSnapshot> last_snapshot_;
+    bool last_snapshot_ = false;
+    DesktopSubscriptions desktop_;
+    bool desktop_found_ = false;
 };
 
 } // namespace

@@ -2,16 +2,24 @@
 """A Grayjay-like sync peer for tests: listens on 127.0.0.1 and plays the phone's side.
 
 Written from the wire description alone (not from the desktop's code), so that both sides are
-checked against the description rather than against each other.
+checked against the description rather than against each other. Like the phone, it pings on its
+own, keeps every session open until the desktop closes it, answers a state exchange in the
+phone's order (202, 204, 205, 206, then 203 when it has history), matches channels by their exact
+URL and `urlAlternatives`, keeps removals with their times and decides between a subscription and
+a removal by time, turns away a desktop it does not know by closing before the handshake reply,
+and refuses Authorized names longer than 64 bytes and pushed packages that its decoder would not
+read.
 
 The first stdout line (and --hello-file) is a JSON object with "port", "publicKey" and "invite". Every accepted
 connection runs the next step of --steps; each step reports JSON lines ("event": ...). The peer
-exits after the last step.
+exits after the last step. With --state, the peer's subscriptions and removals are read from that
+file at start and written back after every step (what it received).
 
-Steps: pair (check the pairing code, then authorize), pull (answer a state exchange with
-subscriptions, an unused payload and a large gzipped history), push (receive a subscriptions
-package), refuse (answer with Unauthorized), pings (only ping until the desktop leaves),
-garbage (send a frame whose tag is wrong instead of authorizing).
+Steps: pair (check the pairing code, then authorize), pull (answer a state exchange; --pull-mode
+breaks the answer on purpose, --delta broadcasts a later 202), push (receive a subscriptions
+package and apply it), refuse (answer with Unauthorized, as when the pairing screen is not open),
+pings (only ping until the desktop leaves), garbage (send a frame whose tag is wrong instead of
+authorizing).
 """
 
 import argparse
@@ -22,6 +30,8 @@ import os
 import socket
 import struct
 import sys
+import threading
+import time
 import uuid
 
 from dissononce.cipher.chachapoly import ChaChaPolyCipher
@@ -37,9 +47,14 @@ PING, PONG, NOTIFY, STREAM, DATA = 0, 1, 2, 3, 4
 AUTHORIZED, UNAUTHORIZED = 0, 1
 START, SEG_DATA, END = 0, 1, 2
 STATE_EXCHANGE, SUBSCRIPTIONS, HISTORY = 150, 202, 203
-UNUSED_PAYLOAD = 210
+# What the phone also sends after its subscriptions: playlists, watch later and groups.
+UNUSED_PAYLOADS = (204, 205, 206)
 MAX_FRAME_PAYLOAD = 65512
 MAX_PAYLOAD = 10_000_000
+MAX_NAME = 64
+# Fields the phone's decoder needs in a pushed package; optional ones may be null but not absent.
+CHANNEL_FIELDS = ("id", "name", "thumbnail", "banner", "subscribers", "description", "url", "links")
+ID_FIELDS = ("platform", "value", "pluginId", "claimType", "claimFieldType")
 
 
 def report(**fields):
@@ -74,43 +89,66 @@ class Channel:
         self.send = send
         self.streams = {}
         self.next_stream = 0
+        self.lock = threading.Lock()
+        self.closed = threading.Event()
 
     def send_frame(self, opcode, sub, encoding, payload):
         plain = struct.pack("<IBBB", len(payload) + 3, opcode, sub, encoding) + payload
-        cipher = self.send.encrypt_with_ad(b"", plain)
-        self.sock.sendall(struct.pack("<I", len(cipher)) + cipher)
+        with self.lock:
+            cipher = self.send.encrypt_with_ad(b"", plain)
+            self.sock.sendall(struct.pack("<I", len(cipher)) + cipher)
 
     def send_garbage(self):
         plain = struct.pack("<IBBB", 3, PING, 0, 0)
-        cipher = bytearray(self.send.encrypt_with_ad(b"", plain))
-        cipher[-1] ^= 0x55
-        self.sock.sendall(struct.pack("<I", len(cipher)) + bytes(cipher))
+        with self.lock:
+            cipher = bytearray(self.send.encrypt_with_ad(b"", plain))
+            cipher[-1] ^= 0x55
+            self.sock.sendall(struct.pack("<I", len(cipher)) + bytes(cipher))
 
-    def send_payload(self, opcode, sub, payload, gzipped):
+    def segments(self, opcode, sub, payload, gzipped):
+        """The frames one payload travels in, as (opcode, sub, encoding, body)."""
         encoding = 0
         if gzipped:
             payload = gzip.compress(payload, 6)
             encoding = 1
         if len(payload) <= MAX_FRAME_PAYLOAD:
-            self.send_frame(opcode, sub, encoding, payload)
-            return False
+            return [(opcode, sub, encoding, payload)]
         sid = self.next_stream
         self.next_stream += 1
         first = payload[:65501]
-        self.send_frame(STREAM, START,
-                        0, struct.pack("<IIBBB", sid, len(payload), opcode, sub, encoding) + first)
+        frames = [(STREAM, START, 0, struct.pack("<IIBBB", sid, len(payload), opcode, sub, encoding) + first)]
         offset = len(first)
         while offset < len(payload):
             chunk = payload[offset:offset + 65504]
             kind = SEG_DATA if len(payload) - offset > 65504 else END
-            self.send_frame(STREAM, kind, 0, struct.pack("<II", sid, offset) + chunk)
+            frames.append((STREAM, kind, 0, struct.pack("<II", sid, offset) + chunk))
             offset += len(chunk)
-        return True
+        return frames
+
+    def send_payload(self, opcode, sub, payload, gzipped):
+        frames = self.segments(opcode, sub, payload, gzipped)
+        for frame in frames:
+            self.send_frame(*frame)
+        return len(frames) > 1
 
     def notify(self, kind, name="Python peer"):
         ident = str(uuid.uuid4()).encode()
         raw = name.encode()
         self.send_frame(NOTIFY, kind, 0, bytes([len(ident)]) + ident + bytes([len(raw)]) + raw)
+
+    def start_pinging(self, interval):
+        """Pings on its own, as the phone does, until the connection ends."""
+        if interval <= 0:
+            return
+
+        def loop():
+            while not self.closed.wait(interval):
+                try:
+                    self.send_frame(PING, 0, 0, b"")
+                    report(event="ping_sent")
+                except OSError:
+                    return
+        threading.Thread(target=loop, daemon=True).start()
 
     def next_frame(self):
         """Returns (opcode, sub, encoding, payload) of the next complete frame or stream."""
@@ -127,6 +165,9 @@ class Channel:
             payload = plain[7:]
             if opcode == PING:
                 self.send_frame(PONG, 0, 0, b"")
+                continue
+            if opcode == PONG:
+                report(event="pong_received")
                 continue
             if opcode != STREAM:
                 return opcode, sub, encoding, payload
@@ -156,12 +197,86 @@ def decoded(encoding, payload):
     return gzip.decompress(payload) if encoding == 1 else payload
 
 
-def accept_handshake(conn, static, args):
+class Phone:
+    """What the phone keeps: its subscriptions, removals with times and the desktops it knows."""
+
+    def __init__(self, args):
+        self.args = args
+        self.known_desktops = set()
+        self.subscriptions = []
+        self.removals = {}
+        if args.state and os.path.exists(args.state):
+            with open(args.state) as source:
+                saved = json.load(source)
+            self.subscriptions = saved.get("subscriptions", [])
+            self.removals = saved.get("removals", {})
+        else:
+            self.subscriptions = [subscription("https://www.youtube.com/channel/UC%03d" % i) for i in range(3)]
+            self.removals = {"https://www.youtube.com/channel/UCgone": 1700000000}
+
+    def find(self, url):
+        for each in self.subscriptions:
+            if each["channel"]["url"] == url or url in each["channel"].get("urlAlternatives", []):
+                return each
+        return None
+
+    def package(self):
+        return {"subscriptions": self.subscriptions, "subscriptionRemovals": self.removals}
+
+    def apply(self, package):
+        """The phone's handling of a received package; returns what it added and removed."""
+        subs = package["subscriptions"]
+        if not subs:
+            raise ValueError("empty subscription list: no newest creation time")
+        added, removed = [], []
+        for sub in subs:
+            channel = sub["channel"]
+            url = channel["url"]
+            if self.find(url) is not None:
+                continue
+            if self.removals.get(url, -1) > sub.get("creationTime", 0):
+                continue
+            self.subscriptions.append(sub)
+            added.append(url)
+        for url, when in package.get("subscriptionRemovals", {}).items():
+            current = self.find(url)
+            if current is not None and when > current.get("creationTime", 0):
+                self.subscriptions.remove(current)
+                removed.append(url)
+            self.removals[url] = max(self.removals.get(url, when), when)
+        return added, removed
+
+    def save(self):
+        if not self.args.state:
+            return
+        with open(self.args.state + ".tmp", "w") as out:
+            json.dump({"subscriptions": self.subscriptions, "removals": self.removals}, out)
+        os.rename(self.args.state + ".tmp", self.args.state)
+
+
+def check_decodable(package):
+    """The phone's decoder refuses a package with a missing field; names the first one."""
+    if "subscriptions" not in package or "subscriptionRemovals" not in package:
+        return "package"
+    for sub in package["subscriptions"]:
+        if "channel" not in sub or "creationTime" not in sub:
+            return "subscription"
+        channel = sub["channel"]
+        for field in CHANNEL_FIELDS:
+            if field not in channel:
+                return field
+        for field in ID_FIELDS:
+            if field not in channel["id"]:
+                return field
+    return None
+
+
+def accept_handshake(conn, static, args, phone):
     """Version exchange, optional pairing message and IK; returns a Channel or None."""
     desktop_version = read_u32(conn)
     report(event="version", desktop=desktop_version)
     conn.sendall(struct.pack("<I", args.version))
-    if args.version < 4:
+    if args.version < 5:
         # The desktop must leave before any handshake byte.
         try:
             extra = conn.recv(1)
@@ -192,12 +307,21 @@ def accept_handshake(conn, static, args):
     except Exception as error:  # a message for another key does not decrypt
         report(event="handshake_failed", error=type(error).__name__)
         return None
+    desktop = base64.b64encode(ik.rs.data).decode()
+    # The phone answers only a desktop it knows or one that brings the right code.
+    if code is not None and code != args.pairing_code:
+        report(event="closed_unanswered", reason="wrong code")
+        return None
+    if code is None and desktop not in phone.known_desktops:
+        report(event="closed_unanswered", reason="unknown desktop")
+        return None
     reply = bytearray()
     to_peer, from_peer = ik.write_message(b"", reply)
     conn.sendall(struct.pack("<I", len(reply)) + bytes(reply))
-    report(event="desktop_key", key=base64.b64encode(ik.rs.data).decode())
+    report(event="desktop_key", key=desktop)
     channel = Channel(conn, to_peer, from_peer)
     channel.pairing_code = code
+    channel.desktop = desktop
     return channel
 
 
@@ -208,91 +332,155 @@ def wait_for_desktop_authorized(channel):
     id_len = payload[0]
     ident = payload[1:1 + id_len].decode()
     name_len = payload[1 + id_len]
-    name = payload[2 + id_len:2 + id_len + name_len].decode()
+    raw = payload[2 + id_len:2 + id_len + name_len]
+    if name_len > MAX_NAME:
+        raise ValueError("device name longer than %d bytes" % MAX_NAME)
     uuid.UUID(ident)
-    report(event="desktop_authorized", id=ident, name=name)
+    report(event="desktop_authorized", id=ident, name=raw.decode())
 
 
 def drain_until_closed(channel):
+    """Keeps the session open, answering pings, until the desktop closes it."""
     try:
         while True:
             channel.next_frame()
     except (EOFError, ConnectionError, OSError):
         pass
+    report(event="desktop_closed")
 
 
 def history_items(count):
     rng = os.urandom
     items = [{"video": {"url": "https://www.youtube.com/watch?v=v%05d" % i, "name": rng(24).hex()},
               "position": i, "date": 1700000000 + i} for i in range(count)]
-    items.insert(7, {"position": -1})
-    items.insert(9, {"video": {"name": "no link"}})
+    if count:
+        items.insert(min(7, len(items)), {"position": -1})
+        items.insert(min(9, len(items)), {"video": {"name": "no link"}})
     return items
 
 
-def subscription(link):
+def subscription(link, name="Channel", created=1700000000, alternatives=()):
     return {"channel": {"id": {"platform": "YouTube", "value": link, "pluginId": None, "claimType": 0,
                                "claimFieldType": -1},
-                        "name": "Channel", "thumbnail": None, "banner": None, "subscribers": 12,
-                        "description": None, "url": link, "links": {}, "urlAlternatives": []},
-            "creationTime": 1700000000}
-
-
-def run_pull(channel, args):
-    opcode, sub, encoding, payload = channel.next_frame()
-    if opcode != DATA or sub != STATE_EXCHANGE:
-        raise ValueError("expected a state exchange")
-    state = json.loads(decoded(encoding, payload))
-    report(event="state_exchange", encoding=encoding, keys=list(state.keys()), state=state)
-    subs = {"subscriptions": [subscription("https://www.youtube.com/channel/UC%03d" % i) for i in range(3)],
-            "subscriptionRemovals": {"https://www.youtube.com/channel/UCgone": 1700000000}}
-    channel.send_payload(DATA, SUBSCRIPTIONS, json.dumps(subs).encode(), gzipped=False)
-    channel.send_frame(PING, 0, 0, b"")
-    unused = json.dumps([{"name": "playlist", "videos": [rng_hex(40) for _ in range(4000)]}]).encode()
-    channel.send_payload(DATA, UNUSED_PAYLOAD, unused, gzipped=True)
-    streamed = channel.send_payload(DATA, HISTORY, json.dumps(history_items(args.history)).encode(),
-                                    gzipped=True)
-    report(event="pull_sent", history=args.history, history_streamed=streamed)
-    channel.sock.shutdown(socket.SHUT_WR)
-    drain_until_closed(channel)
+                        "name": name, "thumbnail": None, "banner": None, "subscribers": 12,
+                        "description": None, "url": link, "links": {}, "urlAlternatives": list(alternatives)},
+            "creationTime": created}
 
 
 def rng_hex(n):
     return os.urandom(n // 2).hex()
 
 
-def run_push(channel):
+def send_cut(channel, sub, payload):
+    """Sends a payload as a stream and stops in its middle."""
+    frames = channel.segments(DATA, sub, payload, gzipped=False)
+    if len(frames) < 2:
+        raise ValueError("payload too small to cut")
+    for frame in frames[:len(frames) // 2]:
+        channel.send_frame(*frame)
+
+
+def run_pull(channel, phone, args):
+    opcode, sub, encoding, payload = channel.next_frame()
+    if opcode != DATA or sub != STATE_EXCHANGE:
+        raise ValueError("expected a state exchange")
+    state = json.loads(decoded(encoding, payload))
+    report(event="state_exchange", encoding=encoding, keys=list(state.keys()), state=state)
+    mode = args.pull_mode
+    if mode == "silent":
+        report(event="pull_sent", mode=mode)
+        drain_until_closed(channel)
+        return
+    subs = json.dumps(phone.package()).encode()
+    if mode == "cut-202":
+        padded = phone.package()
+        padded["padding"] = [rng_hex(40) for _ in range(4000)]
+        send_cut(channel, SUBSCRIPTIONS, json.dumps(padded).encode())
+        report(event="pull_sent", mode=mode)
+        return
+    if mode == "bomb":
+        bomb = gzip.compress(b"[" + b" " * (9 * 1024 * 1024) + b"]", 9)
+        channel.send_frame(DATA, SUBSCRIPTIONS, 1, bomb)
+        report(event="pull_sent", mode=mode)
+        drain_until_closed(channel)
+        return
+    channel.send_payload(DATA, SUBSCRIPTIONS, subs, gzipped=len(subs) > 4096)
+    if mode == "close":
+        report(event="pull_sent", mode=mode)
+        return
+    for unused in UNUSED_PAYLOADS:
+        body = json.dumps([{"name": "list", "videos": [rng_hex(40) for _ in range(args.unused_items)]}]).encode()
+        channel.send_payload(DATA, unused, body, gzipped=True)
+    streamed = False
+    if args.history:
+        history = json.dumps(history_items(args.history)).encode()
+        if mode == "cut-203":
+            send_cut(channel, HISTORY, history)
+            report(event="pull_sent", mode=mode)
+            return
+        streamed = channel.send_payload(DATA, HISTORY, history, gzipped=True)
+    report(event="pull_sent", mode=mode, history=args.history, history_streamed=streamed, at=time.time())
+    if args.delta:
+        # The phone broadcasts each later change of its subscriptions as a small package.
+        time.sleep(args.delta_after)
+        delta = json.loads(args.delta)
+        phone.removals.update(delta.get("subscriptionRemovals", {}))
+        for sub in delta.get("subscriptions", []):
+            if phone.find(sub["channel"]["url"]) is None:
+                phone.subscriptions.append(sub)
+        for url in delta.get("subscriptionRemovals", {}):
+            current = phone.find(url)
+            if current is not None:
+                phone.subscriptions.remove(current)
+        channel.send_payload(DATA, SUBSCRIPTIONS, json.dumps(delta).encode(), gzipped=False)
+        report(event="delta_sent")
+    drain_until_closed(channel)
+
+
+def run_push(channel, phone):
     while True:
         opcode, sub, encoding, payload = channel.next_frame()
         if opcode == DATA and sub == SUBSCRIPTIONS:
             break
     package = json.loads(decoded(encoding, payload))
+    missing = check_decodable(package)
+    if missing:
+        raise ValueError("the phone's decoder misses `%s`" % missing)
     subs = package["subscriptions"]
     first = subs[0] if subs else None
+    added, removed = phone.apply(package)
     report(event="pushed", count=len(subs), encoding=encoding, first=first,
            removals=package["subscriptionRemovals"],
-           links=[s["channel"]["url"] for s in subs[:3]])
+           links=[s["channel"]["url"] for s in subs[:3]], added=added, removed=removed)
 
 
-def serve(conn, step, static, args):
-    channel = accept_handshake(conn, static, args)
+def serve(conn, step, static, args, phone):
+    channel = accept_handshake(conn, static, args, phone)
     if channel is None:
         return
+    channel.start_pinging(args.ping_interval)
+    try:
+        serve_step(channel, step, args, phone)
+    finally:
+        channel.closed.set()
+
+
+def serve_step(channel, step, args, phone):
     wait_for_desktop_authorized(channel)
-    if step == "refuse" or (channel.pairing_code is not None and channel.pairing_code != args.pairing_code):
+    if step == "refuse":
         channel.notify(UNAUTHORIZED)
         report(event="refused")
         drain_until_closed(channel)
         return
     if step == "pings":
         pongs = 0
-        conn.settimeout(0.2)
+        channel.sock.settimeout(0.2)
         try:
             while True:
                 channel.send_frame(PING, 0, 0, b"")
                 try:
-                    length = read_u32(conn)
-                    channel.receive.decrypt_with_ad(b"", read_exact(conn, length))
+                    length = read_u32(channel.sock)
+                    channel.receive.decrypt_with_ad(b"", read_exact(channel.sock, length))
                     pongs += 1
                 except socket.timeout:
                     pass
@@ -305,14 +493,16 @@ def serve(conn, step, static, args):
         report(event="garbage_sent")
         drain_until_closed(channel)
         return
+    if channel.pairing_code is not None:
+        phone.known_desktops.add(channel.desktop)
     channel.notify(AUTHORIZED)
     if step == "pair":
         report(event="paired")
         drain_until_closed(channel)
     elif step == "pull":
-        run_pull(channel, args)
+        run_pull(channel, phone, args)
     elif step == "push":
-        run_push(channel)
+        run_push(channel, phone)
         drain_until_closed(channel)
 
 
@@ -321,11 +511,23 @@ def main():
     parser.add_argument("--steps", required=True)
     parser.add_argument("--version", type=int, default=5)
     parser.add_argument("--pairing-code", default="314159")
+    parser.add_argument("--invite-code", help="the code the invite carries (an expired one); the pairing code by default")
     parser.add_argument("--history", type=int, default=3000)
+    parser.add_argument("--unused-items", type=int, default=1000)
+    parser.add_argument("--ping-interval", type=float, default=2.0)
+    parser.add_argument("--pull-mode", default="complete",
+                        choices=["complete", "silent", "cut-202", "cut-203", "bomb", "close"])
+    parser.add_argument("--delta", help="a 202 package broadcast after the pull's answer")
+    parser.add_argument("--delta-after", type=float, default=0.3)
+    parser.add_argument("--state", help="the phone's subscriptions and removals, read and written back")
+    parser.add_argument("--know-desktop", action="append", default=[],
+                        help="a desktop key the phone already knows")
     parser.add_argument("--advertise-other-key", action="store_true")
     parser.add_argument("--hello-file", help="also write the first line here (atomically)")
     args = parser.parse_args()
 
+    phone = Phone(args)
+    phone.known_desktops.update(args.know_desktop)
     dh = X25519DH()
     static = dh.generate_keypair()
     advertised = dh.generate_keypair().public.data if args.advertise_other_key else static.public.data
@@ -335,7 +537,7 @@ def main():
     listener.settimeout(60)
     port = listener.getsockname()[1]
     info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
-            "pairingCode": args.pairing_code}
+            "pairingCode": args.invite_code or args.pairing_code}
     blob = base64.urlsafe_b64encode(json.dumps(info).encode()).decode().rstrip("=")
     hello = {"port": port, "publicKey": base64.b64encode(static.public.data).decode(),
              "invite": "grayjay://sync/" + blob}
@@ -348,11 +550,12 @@ def main():
         conn, _ = listener.accept()
         conn.settimeout(30)
         try:
-            serve(conn, step, static, args)
+            serve(conn, step, static, args, phone)
         except Exception as error:  # report and go on: the desktop decides what the test sees
             report(event="error", step=step, error="%s: %s" % (type(error).__name__, error))
         finally:
             conn.close()
+        phone.save()
         report(event="step_done", step=step)
 
 

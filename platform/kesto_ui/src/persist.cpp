@@ -2,11 +2,11 @@
 
 #include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
+#include "kesto_safewrite/aside.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 
 #include <fmt/format.h>
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -33,24 +33,6 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::unexpected(std::string("read failed"));
     return bytes;
-}
-
-// "library.automerge.corrupt-20261214T171900Z", with a counter when that name is taken.
-std::filesystem::path aside_name(const std::filesystem::path& path)
-{
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    auto base = path;
-    base += fmt::format(".corrupt-{}", stamp);
-    auto candidate = base;
-    for (int n = 1; std::filesystem::exists(candidate); ++n) {
-        candidate = base;
-        candidate += fmt::format("-{}", n);
-    }
-    return candidate;
 }
 
 } // namespace
@@ -85,7 +67,7 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
     } else {
         problem = bytes.error();
     }
-    auto aside = aside_name(path);
+    auto aside = kesto_safewrite::aside_name(path);
     std::filesystem::rename(path, aside, error);
     if (error) {
         // Starting fresh would overwrite the only copy at the next save.

@@ -66,10 +66,63 @@ TEST(AppSync, PulledSubscriptionsBecomeCanonicalLinksAndRemovalsUnsubscribe)
     harness.sync(app);
     EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 1);
 
-    harness.pull({{}, {}, std::nullopt, {"https://www.youtube.com/@beta", "https://youtube.com/@alpha"}});
+    harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/@beta", 1}, {"https://youtube.com/@alpha", 1}}});
     harness.sync(app);
     EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 0);
     EXPECT_FALSE(app.model().is_subscribed("UCalpha"));
+}
+
+// A pull of 150 channels imports every one; the phone's id links meet the model's channels by
+// id and handle whatever host form they use.
+TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
+{
+    Harness harness;
+    AmbroModel model = empty_model();
+    Channel alpha;
+    alpha.id = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    alpha.name = "Alpha";
+    alpha.handle = "@Alpha";
+    model.channels.push_back(alpha);
+    AmbroApp app = with_live_services(harness.app());
+    app = std::move(app).with_model(model);
+    harness.sync(app);
+    harness.carry_out(app, intent::ToggleSubscription{alpha.id});
+    harness.sync(app);
+
+    std::vector<std::string> links{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", "https://m.youtube.com/@alpha/"};
+    for (int i = 0; i < 150; ++i) links.push_back(fmt::format("https://www.youtube.com/channel/UC{:022}", i));
+    harness.pull({links, {}, std::nullopt, {}});
+    harness.sync(app);
+    EXPECT_EQ(app.model().subscriptions.size(), 151u) << "alpha once, then all 150";
+    EXPECT_EQ(app.model().subscriptions.back(), "https://youtube.com/channel/UC0000000000000000000149");
+
+    // What the desktop offers: the channel's id link, its name, its handle's link as another form.
+    SyncSnapshot offered = sync_snapshot_from_model(app.model(), ServiceEndpoints{});
+    ASSERT_FALSE(offered.subscriptions.empty());
+    EXPECT_EQ(offered.subscriptions.front(), "https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa");
+    EXPECT_EQ(offered.channels.at(offered.subscriptions.front()),
+              (SyncChannel{"Alpha", {"https://youtube.com/@Alpha"}}));
+
+    // The phone removed alpha: the removal names it by id link and unsubscribes the id entry.
+    harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", 5}}});
+    harness.sync(app);
+    EXPECT_FALSE(app.model().is_subscribed(alpha.id));
+}
+
+// The worker's quiet-spell pass asks for today's data, and gets it.
+TEST(AppSync, AWantedSnapshotIsSentAsItIsNow)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    (void)harness.take_sync_commands();
+    harness.carry_out(app, intent::ToggleSubscription{"https://youtube.com/@later"});
+    (void)harness.sync_events->send(sync_event::SnapshotWanted{});
+    harness.sync(app);
+    auto commands = harness.take_sync_commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(std::get<sync_command::Sync>(commands[0]).snapshot.subscriptions,
+              std::vector<std::string>{"https://youtube.com/@later"});
 }
 
 TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
@@ -88,24 +141,26 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     auto rows = history_rows(app.history_store().document, false);
     std::map<std::string, std::uint64_t> watched;
     for (const auto& [id, record] : rows) watched[id] = record.watched_at_ms;
-    EXPECT_EQ(rows.size(), 3u + 93u) << "the first 100 items, less the duplicate and the three bad ones";
+    EXPECT_EQ(rows.size(), 3u + 143u) << "every item, less the duplicate and the three bad ones";
     EXPECT_EQ(watched["abc"], harness.clock);
     EXPECT_EQ(watched["def"], harness.clock - 3);
     EXPECT_EQ(watched["ghi"], harness.clock - 5);
-    EXPECT_FALSE(watched.contains("v100"));
+    EXPECT_EQ(watched["v149"], harness.clock - 149);
     EXPECT_EQ(app.model().history.front(), "abc");
 
     // Saved: a fresh store reads the same rows back.
     auto reopened = open_owner_history_in(harness.dir.path(), "user:test");
     EXPECT_EQ(history_rows(reopened.document, false).size(), rows.size());
 
-    // Already in history: not imported again.
+    // Already in history, also beyond the newest entries the model lists: not imported again.
     harness.clock += 1000;
-    harness.pull({{}, {"abc"}, std::nullopt, {}});
+    harness.pull({{}, {"abc", "v149"}, std::nullopt, {}});
     harness.sync(app);
     auto again = history_rows(app.history_store().document, false);
     EXPECT_EQ(std::ranges::find(again, std::string("abc"), [](const auto& row) { return row.first; })->second.watched_at_ms,
               harness.clock - 1000);
+    EXPECT_EQ(std::ranges::find(again, std::string("v149"), [](const auto& row) { return row.first; })->second.watched_at_ms,
+              harness.clock - 1000 - 149);
 }
 
 TEST(AppSync, PulledSettingsDispatchOnlyDifferences)

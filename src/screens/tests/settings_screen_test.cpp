@@ -153,8 +153,8 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
          {peer("AAAAAAAAAAAA", "Phone", false, std::nullopt, std::nullopt, std::nullopt),
           peer("BBBBBBBBBBBB", "Tablet", true, std::nullopt, std::nullopt, std::nullopt)},
          {},
-         {"grayjay_pairing_invite", "grayjay_pair", "grayjay_sync_now", "grayjay_revoke_AAAAAAAAAA",
-          "grayjay_approve_BBBBBBBBBB"},
+         {"grayjay_pairing_invite", "grayjay_pair", "grayjay_sync_now", "grayjay_revoke_AAAAAAAAAAAA",
+          "grayjay_approve_BBBBBBBBBBBB"},
          {"Unavailable", "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is "
                          "available and unlocked, then reopen Ambro."}},
         {"ready without devices", SyncStatusKind::Ready, std::nullopt, {},
@@ -164,7 +164,7 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         {"revoked while awaiting approval gets nothing", SyncStatusKind::Syncing, "short",
          {peer("CCCCCCCCCCCC", "Old phone", true, now - 5, std::nullopt, std::nullopt)},
          {"grayjay_pair"},
-         {"grayjay_approve_CCCCCCCCCC", "grayjay_revoke_CCCCCCCCCC", "grayjay_sync_now"},
+         {"grayjay_approve_CCCCCCCCCCCC", "grayjay_revoke_CCCCCCCCCCCC", "grayjay_sync_now"},
          {"Syncing…", "This device · short… · key held by desktop secret broker",
           "No approved devices yet. Pairing requires confirmation on both devices."}},
         {"an error wins over the last sync time", SyncStatusKind::NeedsAttention, "0123456789abcdefghijkl",
@@ -172,8 +172,8 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
           peer("EEEEEEEEEEEE", "Watch", false, std::nullopt, std::nullopt, std::nullopt),
           peer("FFFFFFFFFFFF", "Desk", false, std::nullopt, now - 7200, std::nullopt),
           peer("GGGGGGGGGGGG", "New tablet", true, std::nullopt, std::nullopt, std::nullopt)},
-         {"grayjay_sync_now", "grayjay_revoke_DDDDDDDDDD", "grayjay_revoke_EEEEEEEEEE", "grayjay_approve_GGGGGGGGGG"},
-         {"grayjay_revoke_GGGGGGGGGG"},
+         {"grayjay_sync_now", "grayjay_revoke_DDDDDDDDDDDD", "grayjay_revoke_EEEEEEEEEEEE", "grayjay_approve_GGGGGGGGGGGG"},
+         {"grayjay_revoke_GGGGGGGGGGGG"},
          {"Needs attention", "This device · 0123456789abcdefgh… · key held by desktop secret broker",
           "DDDDDDDDDD · Could not sync · peer unreachable", "EEEEEEEEEE · Not synced yet",
           "FFFFFFFFFF · Last synced 2 hours ago", "Fingerprint GGGGGGGGGG · verify it on Grayjay"}},
@@ -198,7 +198,9 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
 
 TEST(SettingsScreen, DeviceButtonsQueueTheirDevice)
 {
+    // Two keys with the same first characters keep buttons of their own.
     SyncStatus status{SyncStatusKind::Ready, "", {peer("6A:1C:92:7E:4B:80", "Phone", false, std::nullopt, 1, std::nullopt),
+                                                  peer("6A:1C:92:7E:4B:81", "Other phone", false, std::nullopt, 1, std::nullopt),
                                                   peer("B5:73:0D:11:9A:CE", "Tablet", true, std::nullopt, std::nullopt, std::nullopt)},
                       std::nullopt};
     DeviceSyncState sync;
@@ -211,8 +213,9 @@ TEST(SettingsScreen, DeviceButtonsQueueTheirDevice)
     const Case cases[] = {
         {"grayjay_pair", intent::PairDevice{}},
         {"grayjay_sync_now", intent::SyncDevices{}},
-        {"grayjay_revoke_6A:1C:92:7", intent::RevokeDevice{"6A:1C:92:7E:4B:80"}},
-        {"grayjay_approve_B5:73:0D:1", intent::ApproveDevice{"B5:73:0D:11:9A:CE"}},
+        {"grayjay_revoke_6A:1C:92:7E:4B:80", intent::RevokeDevice{"6A:1C:92:7E:4B:80"}},
+        {"grayjay_revoke_6A:1C:92:7E:4B:81", intent::RevokeDevice{"6A:1C:92:7E:4B:81"}},
+        {"grayjay_approve_B5:73:0D:11:9A:CE", intent::ApproveDevice{"B5:73:0D:11:9A:CE"}},
     };
     for (const Case& c : cases) {
         const DumpRow* button = find_id(built.rows, c.id);

@@ -3,11 +3,23 @@
 #include "python_peer.hpp"
 
 #include "grayjay_transport.hpp"
+#include "worker.hpp"
+
+#include "kesto_runtime/channel.hpp"
+#include "test_support/temp_dir.hpp"
+
+#include "base/unique_fd.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <thread>
 
 namespace ambro::sync {
 namespace {
@@ -62,7 +74,8 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     EXPECT_THAT(pulled->subscriptions,
                 ::testing::ElementsAre("https://www.youtube.com/channel/UC000", "https://www.youtube.com/channel/UC001",
                                        "https://www.youtube.com/channel/UC002"));
-    EXPECT_THAT(pulled->removed_subscriptions, ::testing::ElementsAre("https://www.youtube.com/channel/UCgone"));
+    EXPECT_THAT(pulled->removed_subscriptions,
+                ::testing::ElementsAre(::testing::Pair("https://www.youtube.com/channel/UCgone", 1700000000)));
     ASSERT_EQ(pulled->history.size(), 3000u); // two items without a link are skipped
     EXPECT_EQ(pulled->history.front(), "https://www.youtube.com/watch?v=v00000");
     EXPECT_EQ(pulled->history.back(), "https://www.youtube.com/watch?v=v02999");
@@ -107,29 +120,115 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     ASSERT_TRUE(first);
     std::string link = outgoing.subscriptions[0];
     std::string written = json::write_compact(*first);
+    std::string rest = link.substr(std::string("https://www.youtube.com/").size());
     EXPECT_EQ(written.substr(0, written.find(",\"creationTime\"")),
               "{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":\"" + link +
                   "\",\"pluginId\":null,\"claimType\":0,\"claimFieldType\":-1},\"name\":\"" + link +
                   "\",\"thumbnail\":null,\"banner\":null,\"subscribers\":0,\"description\":null,\"url\":\"" + link +
-                  "\",\"links\":{},\"urlAlternatives\":[]}");
+                  "\",\"links\":{},\"urlAlternatives\":[\"https://youtube.com/" + rest + "\",\"https://m.youtube.com/" +
+                  rest + "\"]}");
     EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+}
+
+// The phone takes the newest creation time of a pushed list, so an empty list would make it fail:
+// such a push is not sent, and the next push is the one the phone gets.
+TEST(GrayjayPeer, AnEmptyPushIsNotSent)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    PythonPeer peer({"--steps", "pair,push"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    SyncSnapshot nothing;
+    nothing.removed_subscriptions["https://youtube.com/@gone"] = 5;
+    ASSERT_TRUE(transport.push_subscriptions(*paired, nothing));
+    SyncSnapshot one;
+    one.subscriptions = {"https://youtube.com/@one"};
+    ASSERT_TRUE(transport.push_subscriptions(*paired, one));
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    const json::Tree* pushed = find_event(reports, "pushed");
+    ASSERT_TRUE(pushed) << peer.diagnostics();
+    EXPECT_EQ(json::write_compact(*member(*pushed, "added")), R"(["https://www.youtube.com/@one"])");
+}
+
+// A listener whose accept queue is full: connects to it neither succeed nor fail, they hang.
+class FullListener {
+public:
+    FullListener(const char* address, std::int32_t port)
+    {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, address, &where.sin_addr);
+        listener_ = base::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ok_ = ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+              ::listen(listener_.get(), 0) == 0;
+        filler_ = base::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ok_ = ok_ && ::connect(filler_.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    base::UniqueFd listener_;
+    base::UniqueFd filler_;
+    bool ok_ = false;
+};
+
+// Addresses are tried at once: two that hang cost nothing when a third answers, where one after
+// the other would cost a connect time-out each.
+TEST(GrayjayPeer, HangingAddressesDoNotHoldTheConnect)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    PythonPeer peer({"--steps", "pair,pull", "--history", "20"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    FullListener first("127.0.0.2", peer.port());
+    FullListener second("127.0.0.3", peer.port());
+    ASSERT_TRUE(first.ok() && second.ok());
+    TransportSettings settings = quick_settings();
+    settings.connect_timeout = std::chrono::seconds(4);
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", settings);
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    ASSERT_TRUE(transport.restore_peer({*paired, {"127.0.0.2", "127.0.0.3", "127.0.0.1"}, peer.port()}));
+    auto started = std::chrono::steady_clock::now();
+    auto pulled = transport.sync_with_peer(*paired);
+    ASSERT_TRUE(pulled) << pulled.error().text();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, settings.connect_timeout)
+        << "the whole connect is bounded by one time-out";
 }
 
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args;
     std::string error;
+    bool paired_before = false; // a sync of a device that was paired, not a pairing
 };
 
-// Every way a peer can turn the desktop away ends in an error naming why, and in no session.
+// Every way a peer can turn the desktop away ends in an error saying what it means and what to
+// do, and in no session. The phone closes without a reply for a wrong or expired code, an invite
+// with another key and a desktop it no longer knows.
 TEST(GrayjayPeer, RefusalsEndWithTheirErrors)
 {
     AMBRO_REQUIRE_PYTHON_PEER();
+    const std::string closed_pairing =
+        "pairing failed: the device closed the connection without answering: the pairing code is wrong or has "
+        "expired, or the invite names another device. Open the pairing screen on the device and paste its new invite.";
     const RefusalCase cases[] = {
-        {"refuses", {"--steps", "refuse"}, "pairing failed: peer refused authorization"},
-        {"wrong key", {"--steps", "pair", "--advertise-other-key"}, "transport error: io: connection closed by peer"},
+        {"pairing screen closed",
+         {"--steps", "refuse"},
+         "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its new invite."},
+        {"expired code", {"--steps", "pair", "--invite-code", "271828"}, closed_pairing},
+        {"wrong key", {"--steps", "pair", "--advertise-other-key"}, closed_pairing},
+        {"unknown desktop",
+         {"--steps", "pull"},
+         "pairing failed: the device closed the connection without answering: it no longer knows this desktop. Pair "
+         "it again with a new invite.",
+         true},
         {"only pings", {"--steps", "pings"}, "transport error: timed out waiting for peer authorization"},
-        {"version 3", {"--steps", "pair", "--version", "3"}, "transport error: peer protocol version 3 < minimum 4"},
+        {"version 3", {"--steps", "pair", "--version", "3"}, "transport error: peer protocol version 3 < minimum 5"},
+        {"version 4", {"--steps", "pair", "--version", "4"}, "transport error: peer protocol version 4 < minimum 5"},
         {"bad tag", {"--steps", "garbage"}, "transport error: noise: decryption failed"},
     };
     for (const RefusalCase& each : cases) {
@@ -139,11 +238,18 @@ TEST(GrayjayPeer, RefusalsEndWithTheirErrors)
         TransportSettings settings = quick_settings();
         settings.response_timeout = std::chrono::seconds(1);
         GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", settings);
-        auto paired = transport.pair_with_invite(peer.invite());
-        ASSERT_FALSE(paired);
-        EXPECT_EQ(paired.error().text(), each.error);
+        SyncResult<std::string> outcome = std::string();
+        if (each.paired_before) {
+            ASSERT_TRUE(transport.restore_peer({peer.public_key(), {"127.0.0.1"}, peer.port()}));
+            auto pulled = transport.sync_with_peer(peer.public_key());
+            outcome = pulled ? SyncResult<std::string>(std::string()) : std::unexpected(pulled.error());
+        } else {
+            outcome = transport.pair_with_invite(peer.invite());
+        }
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().text(), each.error);
         auto reports = peer.reports();
-        if (std::string(each.name) == "version 3") {
+        if (std::string(each.name).starts_with("version")) {
             const json::Tree* left = find_event(reports, "left_after_version");
             ASSERT_TRUE(left) << peer.diagnostics();
             EXPECT_EQ(number_of(member(*left, "sent_bytes")), 0);
@@ -157,6 +263,168 @@ TEST(GrayjayPeer, RefusalsEndWithTheirErrors)
             EXPECT_TRUE(find_event(reports, "garbage_sent"));
         }
     }
+}
+
+struct PullCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> error; // none: the pull succeeds
+};
+
+// A phone that pings and keeps its session open: the pull ends by itself once the answer is
+// complete, and every broken answer is an error rather than a short list.
+TEST(GrayjayPeer, PullEndings)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    const PullCase cases[] = {
+        {"complete with history", {"--history", "3000"}, std::nullopt},
+        {"complete without history", {"--history", "0"}, std::nullopt},
+        {"cut in the subscriptions' stream", {"--pull-mode", "cut-202"},
+         "transport error: pull broken off: io: connection closed by peer"},
+        {"cut in the history's stream", {"--pull-mode", "cut-203"},
+         "transport error: pull broken off: io: connection closed by peer"},
+        {"closed after the subscriptions", {"--pull-mode", "close"},
+         "transport error: pull broken off: io: connection closed by peer"},
+        {"over the inflate bound", {"--pull-mode", "bomb"},
+         "transport error: pull broken off: decompressed sync payload exceeds resource bound"},
+        {"silent", {"--pull-mode", "silent"}, "transport error: pull broken off: the device sent no subscriptions"},
+    };
+    for (const PullCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::string> args{"--steps", "pair,pull", "--ping-interval", "0.5", "--unused-items", "3000"};
+        args.insert(args.end(), each.args.begin(), each.args.end());
+        PythonPeer peer(args);
+        ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+        // The real time-out: a pull that waited for it would take 20 s.
+        TransportSettings settings = quick_settings();
+        settings.response_timeout = std::chrono::seconds(std::string(each.name) == "silent" ? 3 : 20);
+        GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", settings);
+        auto paired = transport.pair_with_invite(peer.invite());
+        ASSERT_TRUE(paired) << paired.error().text();
+        auto pulled = transport.sync_with_peer(*paired);
+        auto ended = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        if (each.error) {
+            ASSERT_FALSE(pulled);
+            EXPECT_EQ(pulled.error().text(), *each.error);
+        } else {
+            ASSERT_TRUE(pulled) << pulled.error().text();
+            EXPECT_EQ(pulled->subscriptions.size(), 3u);
+        }
+        auto reports = peer.reports();
+        EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+        if (!each.error) {
+            // Without history the phone has nothing more to send and pings while the pull waits; the
+            // pull ends soon after its last payload all the same.
+            if (std::string(each.name) == "complete without history") {
+                EXPECT_TRUE(find_event(reports, "ping_sent")) << peer.diagnostics();
+            }
+            EXPECT_TRUE(find_event(reports, "desktop_closed")) << "the desktop, not the phone, closed";
+            const json::Tree* sent = find_event(reports, "pull_sent");
+            ASSERT_TRUE(sent);
+            auto* at = std::get_if<double>(&member(*sent, "at")->value);
+            ASSERT_TRUE(at);
+            EXPECT_LT(ended - *at, 3.0) << "seconds from the phone's last payload to the pull's end";
+        }
+    }
+}
+
+// Later 202s are the phone's deltas: they add to what the pull has, with the newest removal times.
+TEST(GrayjayPeer, BroadcastPackagesAreMerged)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    std::string delta =
+        R"({"subscriptions":[{"channel":{"id":{"platform":"YouTube","value":"x","pluginId":null,"claimType":0,)"
+        R"("claimFieldType":-1},"name":"New","thumbnail":null,"banner":null,"subscribers":1,"description":null,)"
+        R"("url":"https://www.youtube.com/channel/UCnew","links":{},"urlAlternatives":[]},"creationTime":1800000000}],)"
+        R"("subscriptionRemovals":{"https://www.youtube.com/channel/UC000":1800000001}})";
+    PythonPeer peer({"--steps", "pair,pull", "--history", "0", "--delta", delta, "--delta-after", "0.3"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    auto pulled = transport.sync_with_peer(*paired);
+    ASSERT_TRUE(pulled) << pulled.error().text();
+    EXPECT_THAT(pulled->subscriptions,
+                ::testing::ElementsAre("https://www.youtube.com/channel/UC000", "https://www.youtube.com/channel/UC001",
+                                       "https://www.youtube.com/channel/UC002", "https://www.youtube.com/channel/UCnew"));
+    EXPECT_EQ(pulled->subscribed_at.at("https://www.youtube.com/channel/UCnew"), 1800000000);
+    EXPECT_EQ(pulled->removed_subscriptions,
+              (std::map<std::string, std::int64_t>{{"https://www.youtube.com/channel/UC000", 1800000001},
+                                                   {"https://www.youtube.com/channel/UCgone", 1700000000}}));
+    EXPECT_TRUE(find_event(peer.reports(), "delta_sent")) << peer.diagnostics();
+}
+
+// The worker against the phone over two passes: a channel removed on the phone stays removed on
+// both sides, one unsubscribed on the desktop is removed on the phone and not pulled back, and
+// every pushed link is in the phone's form, so nothing is added twice.
+TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    std::filesystem::path phone_state = dir / "phone.json";
+    PythonPeer peer({"--steps", "pair,pull,push,pull,push", "--history", "0", "--state", phone_state.string()});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    auto commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
+    auto events = kesto_runtime::UnboundedChannel<SyncEvent>::open();
+    auto transport = std::make_unique<GrayjaySyncTransport>(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    std::thread worker([receiver = std::move(commands.receiver), sender = std::move(events.sender),
+                        path = dir / "state" / "grayjay-peers.json", transport = std::move(transport)]() mutable {
+        device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
+    });
+    std::vector<SyncSnapshot> pulled;
+    auto until = [&](std::string_view text) {
+        for (;;) {
+            auto event = events.receiver.recv_timeout(std::chrono::seconds(60));
+            if (!event) return std::string("<none>");
+            if (auto* status = std::get_if<sync_event::Status>(&*event)) {
+                if (status->status.text == text || status->status.kind == SyncStatusKind::NeedsAttention)
+                    return status->status.text;
+            } else if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) {
+                pulled.push_back(snapshot->snapshot);
+            }
+        }
+    };
+    const std::string done = "Pulled from every approved device; subscriptions sent.";
+    auto desktop = [](std::vector<std::string> ids) {
+        SyncSnapshot snapshot;
+        for (const std::string& id : ids) snapshot.subscriptions.push_back("https://youtube.com/channel/" + id);
+        return snapshot;
+    };
+    ASSERT_TRUE(commands.sender.try_send(sync_command::Pair{peer.invite()}));
+    EXPECT_EQ(until("Device authenticated. Review its fingerprint and approve access."),
+              "Device authenticated. Review its fingerprint and approve access.");
+    ASSERT_TRUE(commands.sender.try_send(sync_command::Approve{peer.public_key()}));
+    EXPECT_EQ(until("Device approved. Sync is ready."), "Device approved. Sync is ready.");
+    ASSERT_TRUE(commands.sender.try_send(sync_command::Sync{desktop({"UC000", "UC001", "UCgone"})}));
+    EXPECT_EQ(until(done), done);
+    // The application imports the pull, and its user unsubscribes UC000 here.
+    ASSERT_TRUE(commands.sender.try_send(sync_command::Sync{desktop({"UC001", "UC002"})}));
+    EXPECT_EQ(until(done), done);
+    { auto closing = std::move(commands.sender); }
+    worker.join();
+
+    ASSERT_EQ(pulled.size(), 1u) << "the second pass brings nothing back";
+    EXPECT_EQ(pulled[0].subscriptions, std::vector<std::string>{"https://www.youtube.com/channel/UC002"});
+    EXPECT_EQ(pulled[0].removed_subscriptions,
+              (std::map<std::string, std::int64_t>{{"https://www.youtube.com/channel/UCgone", 1700000000}}));
+
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    std::vector<const json::Tree*> pushes;
+    for (const json::Tree& report : reports)
+        if (text_of(member(report, "event")) == "pushed") pushes.push_back(&report);
+    ASSERT_EQ(pushes.size(), 2u) << peer.diagnostics();
+    EXPECT_EQ(json::write_compact(*member(*pushes[0], "links")),
+              R"(["https://www.youtube.com/channel/UC000","https://www.youtube.com/channel/UC001"])");
+    EXPECT_EQ(json::write_compact(*member(*pushes[0], "added")), "[]") << "matched by the phone's own URLs";
+    EXPECT_EQ(json::write_compact(*member(*pushes[1], "removed")), R"(["https://www.youtube.com/channel/UC000"])");
+
+    auto phone = json::decode_document<json::Tree>(test_support::read_file(phone_state));
+    ASSERT_TRUE(phone);
+    std::vector<std::string> kept;
+    for (const json::Tree& each : std::get<json::Tree::Array>(member(*phone, "subscriptions")->value))
+        kept.push_back(text_of(member(*member(each, "channel"), "url")));
+    EXPECT_EQ(kept, (std::vector<std::string>{"https://www.youtube.com/channel/UC001", "https://www.youtube.com/channel/UC002"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "channel_links.hpp"
 #include "grayjay_transport.hpp"
 #include "payload_records.hpp"
 
@@ -73,12 +74,42 @@ TEST(SyncRecords, BadInvitesAreRefusedWithoutQuotingThem)
 TEST(SyncRecords, WrittenRecordsKeepEveryField)
 {
     EXPECT_EQ(write_state_exchange({"KEY=", -1, -1}), "{\"publicKey\":\"KEY=\",\"lastHistory\":-1,\"lastSubscription\":-1}");
-    EXPECT_EQ(write_subscriptions_package(subscriptions_from_links({"https://y/c/1"}, 1700000000)),
-              "{\"subscriptions\":[{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":\"https://y/c/1\","
-              "\"pluginId\":null,\"claimType\":0,\"claimFieldType\":-1},\"name\":\"https://y/c/1\",\"thumbnail\":null,"
-              "\"banner\":null,\"subscribers\":0,\"description\":null,\"url\":\"https://y/c/1\",\"links\":{},"
-              "\"urlAlternatives\":[]},\"creationTime\":1700000000}],\"subscriptionRemovals\":{}}");
+    // The phone's own form: its URL, the other forms as alternatives, the name when known.
+    SyncSnapshot offered;
+    offered.subscriptions = {"https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa"};
+    offered.channels["https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa"] = {"Alpha", {"https://youtube.com/@Alpha"}};
+    offered.removed_subscriptions = {{"https://m.youtube.com/@gone/", 1700000100}};
+    EXPECT_EQ(write_subscriptions_package(subscriptions_package_from(offered, 1700000000)),
+              "{\"subscriptions\":[{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":"
+              "\"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\",\"pluginId\":null,\"claimType\":0,"
+              "\"claimFieldType\":-1},\"name\":\"Alpha\",\"thumbnail\":null,\"banner\":null,\"subscribers\":0,"
+              "\"description\":null,\"url\":\"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\",\"links\":{},"
+              "\"urlAlternatives\":[\"https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\","
+              "\"https://m.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\",\"https://www.youtube.com/@alpha\","
+              "\"https://youtube.com/@alpha\",\"https://m.youtube.com/@alpha\"]},\"creationTime\":1700000000}],"
+              "\"subscriptionRemovals\":{\"https://www.youtube.com/@gone\":1700000100}}");
     EXPECT_EQ(write_subscriptions_package({}), "{\"subscriptions\":[],\"subscriptionRemovals\":{}}");
+}
+
+// Every form either side writes of one channel meets in one key; other sites and pages do not.
+TEST(SyncRecords, ChannelLinkForms)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
+        {"https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa/", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
+        {"http://m.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa/videos?x=1", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
+        {" https://WWW.YouTube.com/@Alpha\n", "@alpha"},
+        {"https://m.youtube.com/@alpha#top", "@alpha"},
+        {"https://youtube.com/c/Alpha", "c/Alpha"},
+        {"https://youtube.com/user/alpha", "user/alpha"},
+        {"https://example.com/@alpha", std::nullopt},
+        {"https://youtube.com/watch?v=abc", std::nullopt},
+        {"https://youtube.com/@", std::nullopt},
+        {"https://youtube.com/channel/", std::nullopt},
+        {"youtube.com/@alpha", std::nullopt},
+    };
+    for (const auto& [link, key] : cases) EXPECT_EQ(channel_link_key(link), key) << link;
+    EXPECT_EQ(grayjay_channel_url("@alpha"), "https://www.youtube.com/@alpha");
 }
 
 TEST(SyncRecords, ReceivedPackagesAndHistory)

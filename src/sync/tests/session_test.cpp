@@ -251,6 +251,13 @@ TEST(SyncSession, UnusedPayloadsAreSkippedAndPingsAnswered)
     auto session = connect_and_authorize(short_settings(), noise::generate_keypair(), "Desk", peer.info(), nullptr);
     ASSERT_TRUE(session) << session.error().text();
     auto wanted = [](std::uint8_t kind) { return kind == 202 || kind == 203; };
+    // The unused payload is told of, unread, so that a pull can see the peer is still sending.
+    auto skipped = session->receive_frames(Clock::now() + 2s, wanted);
+    ASSERT_TRUE(skipped) << skipped.error().text();
+    EXPECT_EQ(skipped->kind, InboundEvent::Kind::Skipped);
+    EXPECT_EQ(skipped->sub_opcode, 231);
+    EXPECT_TRUE(skipped->payload.empty());
+    EXPECT_TRUE(session->stream_open()) << "the group stream never ended";
     auto history = session->receive_frames(Clock::now() + 2s, wanted);
     ASSERT_TRUE(history) << history.error().text();
     EXPECT_EQ(history->sub_opcode, 203);

@@ -5,8 +5,14 @@
 #include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"
 
+#include "kesto_spawn/run.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stop_token>
+#include <thread>
 
 namespace ambro::sync {
 namespace {
@@ -105,9 +111,9 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
         ASSERT_TRUE(send_approve_command(state, peer.public_key()));
         ASSERT_EQ(wait_for(state, "Device approved. Sync is ready.", pulled)->text, "Device approved. Sync is ready.");
         ASSERT_TRUE(send_sync_command(state, sync_command::Sync{SyncSnapshot{{"https://www.youtube.com/channel/UCmine"}, {}, {}, {}}}));
-        auto synced = wait_for(state, "Device sync is up to date.", pulled);
+        auto synced = wait_for(state, "Pulled from every approved device; subscriptions sent.", pulled);
         ASSERT_TRUE(synced);
-        EXPECT_EQ(synced->text, "Device sync is up to date.");
+        EXPECT_EQ(synced->text, "Pulled from every approved device; subscriptions sent.");
         EXPECT_TRUE(synced->devices.at(0).last_sync_at);
     }
     ASSERT_EQ(pulled.size(), 1u);
@@ -146,6 +152,76 @@ TEST(SyncStart, WithoutASecretServiceTheFeatureIsUnavailable)
     EXPECT_EQ(state.status.kind, SyncStatusKind::Unavailable);
     EXPECT_EQ(state.status.text.rfind("device key unavailable: secret service: ", 0), 0u) << state.status.text;
     EXPECT_FALSE(state.commands);
+}
+
+// A real Secret Service: a private session bus with gnome-keyring on it, torn down with the test.
+class PrivateKeyring {
+public:
+    explicit PrivateKeyring(const test_support::TempDir& dir) : address_file_(dir / "bus-address")
+    {
+        std::filesystem::create_directories(dir / "run");
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+        std::string home = dir.path().string();
+        // The address is published once the keyring owns its name on the bus.
+        std::string script =
+            "export HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" + home + "/run'; "
+            "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets --foreground >/dev/null 2>&1 & "
+            "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do sleep 0.05; done; "
+            "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > '" + address_file_.string() + ".tmp'; "
+            "mv '" + address_file_.string() + ".tmp' '" + address_file_.string() + "'; "
+            "exec sleep 120";
+        runner_ = std::thread([this, script] {
+            (void)kesto_spawn::run("dbus-run-session", {"--", "/bin/sh", "-c", script},
+                                   {1 << 16, std::chrono::seconds(150)}, stop_.get_token());
+        });
+        auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (!std::filesystem::exists(address_file_) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(10ms);
+    }
+    ~PrivateKeyring()
+    {
+        stop_.request_stop();
+        runner_.join();
+    }
+    std::optional<std::string> address() const
+    {
+        if (!std::filesystem::exists(address_file_)) return std::nullopt;
+        return test_support::read_file(address_file_);
+    }
+
+private:
+    std::filesystem::path address_file_;
+    std::stop_source stop_;
+    std::thread runner_;
+};
+
+TEST(SyncStart, ASecretServiceKeepsTheDeviceKeyAcrossStarts)
+{
+    for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/gnome-keyring-daemon", "/usr/bin/dbus-send"}) {
+        if (std::filesystem::exists(tool)) continue;
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << tool << " is not installed";
+        GTEST_SKIP() << tool << " is not installed";
+    }
+    test_support::TempDir dir;
+    PrivateKeyring keyring(dir);
+    auto address = keyring.address();
+    ASSERT_TRUE(address) << "the keyring did not come up on its private bus";
+    test_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", *address);
+    test_support::ScopedEnv state_home("XDG_STATE_HOME", (dir / "state").string());
+    std::vector<std::optional<std::string>> keys;
+    for (int start = 0; start < 2; ++start) {
+        DeviceSyncState state = start_device_sync("Kesto Ambro test");
+        ASSERT_NE(state.status.kind, SyncStatusKind::Unavailable) << state.status.text;
+        std::vector<SyncSnapshot> pulled;
+        auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(ready->own_key);
+        keys.push_back(ready->own_key);
+    }
+    EXPECT_EQ(keys[0], keys[1]) << "the second start reads the key material the first one stored";
+    EXPECT_EQ(decode_base64_any(*keys[0]).value().size(), 32u);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "desktop_subscriptions.hpp"
 #include "peer_store.hpp"
 #include "worker.hpp"
 
@@ -114,6 +115,14 @@ public:
     }
 
     std::filesystem::path path() const { return dir_ / "kesto-ambro" / "grayjay-peers.json"; }
+    std::filesystem::path desktop_path() const { return dir_ / "kesto-ambro" / "grayjay-desktop-subscriptions.json"; }
+    // The next event, whatever it is.
+    std::optional<SyncEvent> event()
+    {
+        auto next = events_->recv_timeout(20s);
+        if (!next) return std::nullopt;
+        return std::move(*next);
+    }
     void send(SyncCommand command) { ASSERT_TRUE(commands_->try_send(std::move(command))); }
 
     // The next status; pulled snapshots on the way are kept. Bounded wait, returns at once when
@@ -124,7 +133,8 @@ public:
             auto event = events_->recv_timeout(20s);
             if (!event) return std::nullopt;
             if (auto* status = std::get_if<sync_event::Status>(&*event)) return status->status;
-            pulled.push_back(std::get<sync_event::Pulled>(*event).snapshot);
+            if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) pulled.push_back(snapshot->snapshot);
+            else return std::nullopt;
         }
     }
     std::string status_text()
@@ -143,6 +153,19 @@ private:
     std::optional<kesto_runtime::Receiver<SyncEvent>> events_;
     std::thread thread_;
 };
+
+struct Step {
+    SyncCommand command;
+    std::vector<std::string> texts; // statuses posted, in order
+};
+
+void run_script(Harness& harness, std::vector<Step> steps)
+{
+    for (Step& step : steps) {
+        harness.send(std::move(step.command));
+        for (const std::string& text : step.texts) EXPECT_EQ(harness.status_text(), text);
+    }
+}
 
 TEST(SyncWorker, StartUpReportsWhatItFound)
 {
@@ -168,32 +191,34 @@ TEST(SyncWorker, StartUpReportsWhatItFound)
         auto first = unrestorable.status();
         EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
         EXPECT_EQ(first->text, "Could not restore Device b: peer store error: bad route");
-        EXPECT_TRUE(unrestorable.ended());
+        ASSERT_EQ(first->devices.size(), 1u);
+        EXPECT_EQ(first->devices[0].last_error, "peer store error: bad route");
+        // The worker goes on: the record can still be revoked.
+        run_script(unrestorable, {{sync_command::Revoke{"b"}, {"Device revoked. Its key can no longer sync."}}});
     }
 }
 
-TEST(SyncWorker, AnUnreadablePeersFileEndsTheWorkerAfterOneStatus)
+// An unreadable peers file is kept aside, never overwritten, and the worker starts without devices.
+TEST(SyncWorker, AnUnreadablePeersFileIsKeptAside)
 {
-    Harness broken({}, {300'000ms}, {}, std::string("{\"version\":2,\"peers\":[]}"));
-    auto only = broken.status();
-    ASSERT_TRUE(only);
-    EXPECT_EQ(only->kind, SyncStatusKind::NeedsAttention);
-    EXPECT_EQ(only->text, "peer store error: unsupported peer store version");
-    EXPECT_TRUE(only->devices.empty());
-    EXPECT_TRUE(broken.ended());
-}
-
-struct Step {
-    SyncCommand command;
-    std::vector<std::string> texts; // statuses posted, in order
-};
-
-void run_script(Harness& harness, std::vector<Step> steps)
-{
-    for (Step& step : steps) {
-        harness.send(std::move(step.command));
-        for (const std::string& text : step.texts) EXPECT_EQ(harness.status_text(), text);
-    }
+    const std::string unreadable = "{\"version\":2,\"peers\":[]}";
+    Harness broken({}, {300'000ms}, {}, unreadable);
+    auto first = broken.status();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
+    EXPECT_TRUE(first->text.starts_with("peer store error: unsupported peer store version; the file was kept as "
+                                        "grayjay-peers.json.corrupt-"))
+        << first->text;
+    EXPECT_TRUE(first->devices.empty());
+    run_script(broken, {{sync_command::Pair{"invite"},
+                         {"Waiting for approval on the other device…",
+                          "Device authenticated. Review its fingerprint and approve access."}}});
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(broken.path().parent_path()))
+        if (entry.path().filename().string().starts_with("grayjay-peers.json.corrupt-"))
+            kept.push_back(test_support::read_file(entry.path()));
+    EXPECT_EQ(kept, std::vector<std::string>{unreadable});
+    EXPECT_EQ(load_peer_store(broken.path()).value().size(), 1u);
 }
 
 TEST(SyncWorker, PairApproveRevokeScript)
@@ -244,23 +269,40 @@ TEST(SyncWorker, TheSixtyFifthDeviceIsRefused)
     EXPECT_EQ(load_peer_store(harness.path()).value().size(), 64u);
 }
 
+std::string channel(std::string_view id) { return "https://www.youtube.com/channel/UC" + std::string(id); }
+
+SyncSnapshot pulled_of(std::vector<std::pair<std::string, std::int64_t>> subscriptions, std::vector<std::string> history,
+                       std::map<std::string, std::int64_t> removals)
+{
+    SyncSnapshot snapshot;
+    for (auto& [link, since] : subscriptions) {
+        snapshot.subscribed_at[link] = since;
+        snapshot.subscriptions.push_back(std::move(link));
+    }
+    snapshot.history = std::move(history);
+    snapshot.removed_subscriptions = std::move(removals);
+    return snapshot;
+}
+
 TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
 {
     Harness harness({{peer("a"), peer("pending", true), peer("b"), peer("c")}}, {300'000ms}, [](FakeState& fake) {
-        fake.pulls["a"] = SyncSnapshot{{"ch1", "ch2"}, {"v1"}, {}, {"mine-removed"}};
-        fake.pulls["b"] = SyncSnapshot{{"ch2", "ch3"}, {"v2", "v1"}, {}, {}};
+        fake.pulls["a"] = pulled_of({{channel("ch1"), 10}, {channel("ch2"), 10}}, {"v1"}, {{channel("mine-removed"), 20}});
+        fake.pulls["b"] = pulled_of({{channel("ch2"), 30}, {channel("ch3"), 10}}, {"v2", "v1"}, {});
         fake.pulls["c"] = std::unexpected(transport_error("io: refused"));
     });
     harness.status();
-    SyncSnapshot own{{"mine", "mine-removed"}, {"w"}, {}, {}};
+    SyncSnapshot own{{"https://youtube.com/channel/UCmine", "https://m.youtube.com/channel/UCmine-removed"}, {"w"}, {}, {}};
     run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…", "1 device operation(s) failed."}}});
     ASSERT_EQ(harness.pulled.size(), 1u);
-    EXPECT_EQ(harness.pulled[0].subscriptions, (std::vector<std::string>{"ch1", "ch2", "ch3"}));
+    EXPECT_EQ(harness.pulled[0].subscriptions, (std::vector<std::string>{channel("ch1"), channel("ch2"), channel("ch3")}));
+    EXPECT_EQ(harness.pulled[0].subscribed_at.at(channel("ch2")), 30);
     EXPECT_EQ(harness.pulled[0].history, (std::vector<std::string>{"v1", "v2"}));
-    EXPECT_EQ(harness.pulled[0].removed_subscriptions, std::vector<std::string>{"mine-removed"});
+    // Device a removed a channel the desktop holds since before it kept times: the removal counts.
+    EXPECT_EQ(harness.pulled[0].removed_subscriptions, (std::map<std::string, std::int64_t>{{channel("mine-removed"), 20}}));
     ASSERT_EQ(harness.fake->pushes.size(), 2u); // c failed to pull and is not pushed to
     EXPECT_EQ(harness.fake->pushes[0].first, "a");
-    EXPECT_EQ(harness.fake->pushes[0].second.subscriptions, std::vector<std::string>{"mine"});
+    EXPECT_EQ(harness.fake->pushes[0].second.subscriptions, std::vector<std::string>{"https://youtube.com/channel/UCmine"});
     EXPECT_EQ(harness.fake->pushes[1].second.subscriptions, own.subscriptions);
     auto stored = load_peer_store(harness.path()).value();
     EXPECT_TRUE(stored[0].last_sync_at);
@@ -268,17 +310,48 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     EXPECT_EQ(stored[3].last_error, "transport error: io: refused");
 }
 
-TEST(SyncWorker, AnEmptyPassWritesTheFileAndAQuietSpellReRunsIt)
+// A channel unsubscribed on the desktop is pushed as a removal and not pulled back, pass after pass.
+TEST(SyncWorker, ADesktopUnsubscribeSticksAcrossPasses)
+{
+    Harness harness({{peer("a")}}, {300'000ms}, [](FakeState& fake) {
+        fake.pulls["a"] = pulled_of({{channel("kept"), 1700000000}, {channel("dropped"), 1700000000}}, {}, {});
+    });
+    harness.status();
+    SyncSnapshot both{{"https://youtube.com/channel/UCkept", "https://youtube.com/channel/UCdropped"}, {}, {}, {}};
+    SyncSnapshot one{{"https://youtube.com/channel/UCkept"}, {}, {}, {}};
+    const std::string done = "Pulled from every approved device; subscriptions sent.";
+    run_script(harness, {{sync_command::Sync{both}, {"Syncing approved devices…", done}},
+                         {sync_command::Sync{one}, {"Syncing approved devices…", done}},
+                         {sync_command::Sync{one}, {"Syncing approved devices…", done}}});
+    EXPECT_TRUE(harness.pulled.empty()) << "nothing to import: the desktop holds one, removed the other";
+    ASSERT_EQ(harness.fake->pushes.size(), 3u);
+    EXPECT_TRUE(harness.fake->pushes[0].second.removed_subscriptions.empty());
+    for (std::size_t pass : {1u, 2u}) {
+        const SyncSnapshot& pushed = harness.fake->pushes[pass].second;
+        EXPECT_EQ(pushed.subscriptions, one.subscriptions);
+        ASSERT_EQ(pushed.removed_subscriptions.size(), 1u);
+        EXPECT_EQ(pushed.removed_subscriptions.begin()->first, channel("dropped"));
+        EXPECT_GT(pushed.removed_subscriptions.begin()->second, 1700000000);
+    }
+    // Kept on disk for the next start.
+    bool found = false;
+    auto stored = load_desktop_subscriptions(harness.desktop_path(), found).value();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(stored.removed.contains("channel/UCdropped"));
+    EXPECT_EQ(stored.subscribed.at("channel/UCkept"), 0);
+}
+
+TEST(SyncWorker, WithoutDevicesAPassIsSilentAndAQuietSpellAsksForTodaysData)
 {
     Harness harness({}, {WorkerSettings{50ms}});
-    harness.status();
-    run_script(harness, {{sync_command::Sync{SyncSnapshot{{"mine"}, {}, {}, {}}},
-                          {"Syncing approved devices…", "Device sync is up to date."}}});
-    EXPECT_TRUE(harness.pulled.empty());
-    EXPECT_TRUE(std::filesystem::exists(harness.path()));
-    // No command: the pass runs again by itself.
-    EXPECT_EQ(harness.status_text(), "Syncing approved devices…");
-    EXPECT_EQ(harness.status_text(), "Device sync is up to date.");
+    EXPECT_EQ(harness.status_text(), "Paste a Grayjay pairing invite to add your first device.");
+    harness.send(sync_command::Sync{SyncSnapshot{{"https://youtube.com/@mine"}, {}, {}, {}}});
+    // No status replaces the first-run hint and the peers file is not written; after the quiet
+    // spell the worker asks for the data as it is then.
+    auto next = harness.event();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(std::holds_alternative<sync_event::SnapshotWanted>(*next));
+    EXPECT_FALSE(std::filesystem::exists(harness.path()));
 }
 
 } // namespace
