@@ -168,6 +168,8 @@ public:
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
+    // How often the history store was read into the model: once per change, not per frame.
+    std::size_t history_decodes() const { return history_decodes_; }
 
 private:
     friend AmbroApp build_app_state(AppSetup setup);
@@ -178,6 +180,10 @@ private:
     bool import_history(const SyncSnapshot& snapshot);
     void migrate_legacy_history(const automerge::Document& document);
     void refresh_history();
+    // Reads the history owner key, and what the user must be told about it.
+    void adopt_owner_key();
+    // The launcher's one-frame notice and its save state, kept above every page.
+    void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
     void sync_player_controls(automerge::Document* document);
     void sync_playback_state();
     void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
@@ -196,6 +202,9 @@ private:
     AppSetup setup_;
     OwnerHistoryStore history_;
     bool history_open_failed_ = false;
+    // The store's heads and the list read from it at the last refresh.
+    std::optional<std::pair<automerge::Heads, std::vector<std::string>>> history_read_;
+    std::size_t history_decodes_ = 0;
     kesto_actions::ActionHost history_host_;
     kesto_actions::ActionHost library_host_;
     AmbroModel model_;

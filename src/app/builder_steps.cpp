@@ -46,7 +46,7 @@ AmbroApp AmbroApp::with_launch_route(ViewRoute route) &&
 AmbroApp AmbroApp::with_offline_empty_state() &&
 {
     model_ = empty_model();
-    model_.history_owner = setup_.owner_key();
+    adopt_owner_key();
     model_.status = {"offline — network unavailable", false};
     model_.route = route::Home{};
     back_stack_ = BackStack();
@@ -56,7 +56,7 @@ AmbroApp AmbroApp::with_offline_empty_state() &&
 AmbroApp AmbroApp::with_loading_state() &&
 {
     model_ = empty_model();
-    model_.history_owner = setup_.owner_key();
+    adopt_owner_key();
     model_.trending_loading = true;
     model_.route = route::Home{};
     back_stack_ = BackStack();

@@ -47,7 +47,7 @@ AmbroApp::AmbroApp(AppSetup setup)
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({})),
       scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
 {
-    model_.history_owner = setup_.owner_key();
+    adopt_owner_key();
     history_open_failed_ = history_.recovery_required;
     if (history_open_failed_) model_.history_error = std::string(history_open_failed_text);
 }
@@ -60,7 +60,7 @@ AmbroApp with_live_services(AmbroApp app)
     app.device_sync_ = app.setup_.start_sync();
     auto history_error = app.model_.history_error;
     app.model_ = empty_model();
-    app.model_.history_owner = app.setup_.owner_key();
+    app.adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_.history_error = std::move(history_error);
     app.model_.trending_loading = true;

@@ -5,6 +5,7 @@
 #include <kesto_ui/widget/video_player.hpp>
 
 #include <algorithm>
+#include <map>
 
 namespace ambro::app {
 namespace {
@@ -177,11 +178,12 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
             } else if constexpr (std::is_same_v<T, event::Trending>) {
                 // The trending videos go first in their order; the rest stay, so the video being
                 // watched, the queue, history and search results keep their rows.
-                std::vector<std::string> order = ids_of(e.videos);
+                std::map<std::string, std::size_t, std::less<>> rank;
+                for (const Video& video : e.videos) rank.emplace(video.id, rank.size());
                 for (auto& video : e.videos) add_video(model_, std::move(video));
                 std::ranges::stable_sort(model_.videos, {}, [&](const Video& video) {
-                    auto at = std::ranges::find(order, video.id);
-                    return at == order.end() ? order.size() : std::size_t(at - order.begin());
+                    auto at = rank.find(video.id);
+                    return at == rank.end() ? rank.size() : at->second;
                 });
                 model_.fill_missing_avatars();
                 model_.status = {"live (skelda)", true};

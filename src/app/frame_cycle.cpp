@@ -75,10 +75,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     if (view_) view_->sync(frame);
     sync_player_controls(document);
     sync_playback_state();
-    if (frame.notice) {
-        model_.push_notice(*frame.notice);
-        structure_dirty_ = true;
-    }
+    take_frame_notices(frame);
 }
 
 void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
@@ -166,12 +163,18 @@ void AmbroApp::migrate_legacy_history(const automerge::Document& document)
 
 void AmbroApp::refresh_history()
 {
+    // Decoding every entry costs time in proportion to the history on every idle frame.
+    auto heads = history_.document.heads();
+    if (history_read_ && history_read_->first == heads && history_read_->second == model_.history) return;
+    ++history_decodes_;
     std::map<std::string, std::uint64_t, std::less<>> entries;
     for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
-    if (entries.empty() && !child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) return;
-    auto before = model_.history;
-    model_.set_history_from_entries(entries);
-    if (model_.history != before) structure_dirty_ = true;
+    if (!entries.empty() || child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) {
+        auto before = model_.history;
+        model_.set_history_from_entries(entries);
+        if (model_.history != before) structure_dirty_ = true;
+    }
+    history_read_.emplace(std::move(heads), model_.history);
 }
 
 void AmbroApp::sync_player_controls(automerge::Document* document)
@@ -307,6 +310,7 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     content.height = Length::fill();
     content.grow = 1.0f;
     content.clip = true;
+    if (auto notices = screens::lasting_notices_bar(model_, context)) content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
     auto rail = screens::nav_rail(model_, context, rail_width());
@@ -410,6 +414,8 @@ std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
                                           : "Privacy-respecting video client; offline";
     node.busy = model_.trending_loading || model_.search_loading;
     if (!model_.notices.empty()) node.status = model_.notices.front();
+    else if (model_.save_problem) node.status = *model_.save_problem;
+    else if (!model_.lasting_notices.empty()) node.status = model_.lasting_notices.front();
     return node;
 }
 

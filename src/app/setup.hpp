@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct AppSetup {
     std::string ytdlp_program = "yt-dlp";
     std::string demo_clip_url = std::string(default_demo_clip_url);
     std::function<std::string()> owner_key;
+    // What the user is told when the owner key file was damaged and kept aside.
+    std::function<std::optional<std::string>()> owner_notice;
     std::function<OwnerHistoryStore(std::string_view owner_key)> open_history;
     std::function<kesto_player::engine::MediaEngine()> make_engine;
     std::function<DeviceSyncState()> start_sync;

@@ -41,6 +41,10 @@ struct AmbroModel {
     std::map<std::string, bool, std::less<>> comment_likes;
     // Newest first, at most notice_limit.
     std::vector<std::string> notices;
+    // Shown above every page for the rest of the run: what happened to the user's data at start.
+    std::vector<std::string> lasting_notices;
+    // Why the library cannot be saved, while it cannot.
+    std::optional<std::string> save_problem;
     bool palette_open = false;
     std::string palette_query;
     ServiceStatus status{"sample data", false};

@@ -3,6 +3,7 @@
 #include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
+#include <kesto_spawn/run.hpp>
 #include <kesto_ui/launch.hpp>
 
 #include <fmt/format.h>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     auto spec = ambro::app::launch_spec();
     spec.args = args;
     auto ran = kesto_ui::launch::run(spec);
+    // A yt-dlp still resolving would outlive the window.
+    kesto_spawn::stop_all_runs();
     if (!ran) {
         fmt::print(stderr, "Error: {}\n", ran.error().debug());
         return 1;

@@ -16,9 +16,18 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     list.gap = theme.pill_gap;
     // The empty and failure blocks centre across the list like the rows span it.
     list.align_items = FlexAlign::Stretch;
-    auto watched = model.history_videos();
-    for (const Video* video : watched) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
-    if (watched.empty())
+    // Offline the model may know none of the stored ids; those entries still get a row, named by id.
+    for (const std::string& id : model.history) {
+        if (const Video* video = model.video_by_id(id)) {
+            list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
+            continue;
+        }
+        Video stored;
+        stored.id = id;
+        stored.title = id;
+        list = std::move(list).with_child(video_row(model, ctx, pending, images, stored));
+    }
+    if (model.history.empty())
         list = std::move(list).with_child(section_header(ctx, "Nothing watched yet", "Videos you watch show up here."));
     // The rows the model still has stay above the failure.
     if (model.history_error)
@@ -34,7 +43,6 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     header.gap = 12;
     header.align_items = FlexAlign::Center;
     header = std::move(header).with_child(std::move(heading));
-    // The chip follows the stored ids, the rows only the videos the model knows.
     if (!model.history.empty())
         header = std::move(header).with_child(chip(ctx, pending, "Clear history", 78, intent::ClearHistory{}, false));
 

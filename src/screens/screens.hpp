@@ -30,6 +30,9 @@ using TextCell = kesto_ui::state::SharedState<std::string>;
 Flex nav_rail(const AmbroModel& model, const LayoutContext& ctx, double width);
 Flex top_bar(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
              bool can_go_back, const TextCell& search_text, bool compact);
+// Above every page: why the library cannot be saved, and what happened to the user's data at start.
+// None when there is nothing to tell.
+std::optional<Flex> lasting_notices_bar(const AmbroModel& model, const LayoutContext& ctx);
 // None while the palette is closed.
 std::optional<Flex> command_palette(const AmbroModel& model, const LayoutContext& ctx,
                                     const SharedPendingInvocations& pending, const TextCell& palette_text);

@@ -10,6 +10,7 @@
 #include "kesto_runtime/log.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
+#include "kesto_safewrite/stale_temporaries.hpp"
 
 #include <fmt/format.h>
 
@@ -122,6 +123,8 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
 {
     if (!data_dir) return new_owner_history();
     std::filesystem::path path = owner_history_path(*data_dir, owner_key);
+    // Writers killed mid-save leave their temporary files; nothing else removes them.
+    kesto_safewrite::remove_stale_temporaries(path);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) return OwnerHistoryStore{automerge::Document(), path, false};

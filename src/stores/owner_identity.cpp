@@ -6,6 +6,8 @@
 #include "base/utf8.hpp"
 #include "base/uuid.hpp"
 #include "kesto_locations/locations.hpp"
+#include "kesto_runtime/log.hpp"
+#include "kesto_safewrite/keep_aside.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 #include "kesto_signing/signing.hpp"
@@ -13,6 +15,8 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <expected>
+#include <string_view>
 
 namespace ambro {
 namespace {
@@ -27,14 +31,30 @@ std::optional<std::string> signing_key()
     return fmt::format("{}{}", key_prefix, base::to_hex(identity->public_key));
 }
 
-std::optional<std::string> read_key_file(const std::filesystem::path& path)
+const kesto_runtime::log::Logger& logger()
+{
+    static const kesto_runtime::log::Logger instance("ambro::owner_identity");
+    return instance;
+}
+
+// Written keys are the prefix and 32 hex digits; a trailing line end from an editor is kept as
+// part of the key. Anything shorter is a truncated file, not a key.
+bool is_whole_key(std::string_view text)
+{
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (!text.starts_with(key_prefix)) return false;
+    text.remove_prefix(key_prefix.size());
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::expected<std::string, std::string> read_key_file(const std::filesystem::path& path)
 {
     auto bytes = kesto_safewrite::read_owned_file(
         path, kesto_safewrite::OwnedFileRead{.max_bytes = identity_file_cap, .expected = std::nullopt, .enforce_private_mode = false});
-    if (!bytes) return std::nullopt;
+    if (!bytes) return std::unexpected(bytes.error());
     std::string text(base::as_text(*bytes));
-    if (!base::utf8::is_valid(text) || !text.starts_with(key_prefix) || text.size() < key_prefix.size() + 1)
-        return std::nullopt;
+    if (text.empty()) return std::unexpected(std::string("empty"));
+    if (!is_whole_key(text)) return std::unexpected(std::string("not a whole key"));
     return text;
 }
 
@@ -61,21 +81,43 @@ std::filesystem::path owner_identity_path(const std::filesystem::path& data_dir)
     return data_dir / "kesto" / "ambro" / "history-owner";
 }
 
-std::string compute_owner_identity(const std::optional<std::filesystem::path>& data_dir)
+OwnerIdentity compute_owner_identity(const std::optional<std::filesystem::path>& data_dir)
 {
-    if (auto key = signing_key()) return *key;
+    if (auto key = signing_key()) return {*key, std::nullopt};
     std::string fresh = fmt::format("{}{}", key_prefix, base::uuid::v4_simple());
-    if (!data_dir) return account_key(std::move(fresh));
+    if (!data_dir) return {account_key(std::move(fresh)), std::nullopt};
     const std::filesystem::path path = owner_identity_path(*data_dir);
-    if (auto key = read_key_file(path)) return *key;
-    if (kesto_safewrite::write_private(path, base::as_bytes(fresh))) return fresh;
-    return account_key(std::move(fresh));
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
+        auto key = read_key_file(path);
+        if (key) return {*key, std::nullopt};
+        namespace log = kesto_runtime::log;
+        auto kept = kesto_safewrite::keep_aside(path);
+        if (!kept) {
+            // The old key may still be recovered from the file: never write over it.
+            logger().warn("history owner file could not be read nor moved aside",
+                          {log::field("problem", key.error()), log::field("error", kept.error().message())});
+            return {account_key(std::move(fresh)),
+                    fmt::format("Your watch history could not be opened: the file {} is damaged ({}) and could "
+                                "not be moved aside. New history is not kept with it.",
+                                path.filename().string(), key.error())};
+        }
+        logger().warn("history owner file could not be read; kept aside and started a new owner",
+                      {log::field("problem", key.error()), log::field("kept", kept->filename().string())});
+        std::string notice = fmt::format("Your earlier watch history is hidden: its owner file was damaged ({}) "
+                                         "and was kept as {}. New history is kept under a new owner.",
+                                         key.error(), kept->filename().string());
+        if (kesto_safewrite::write_private(path, base::as_bytes(fresh))) return {fresh, std::move(notice)};
+        return {account_key(std::move(fresh)), std::move(notice)};
+    }
+    if (kesto_safewrite::write_private(path, base::as_bytes(fresh))) return {fresh, std::nullopt};
+    return {account_key(std::move(fresh)), std::nullopt};
 }
 
-const std::string& load_owner_identity()
+const OwnerIdentity& load_owner_identity()
 {
-    static const std::string key = compute_owner_identity(kesto_locations::data_dir());
-    return key;
+    static const OwnerIdentity identity = compute_owner_identity(kesto_locations::data_dir());
+    return identity;
 }
 
 } // namespace ambro

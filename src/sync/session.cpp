@@ -319,12 +319,13 @@ void SyncSession::finish()
     socket_.reset();
 }
 
-SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings)
+SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings,
+                                                    Clock::time_point deadline)
 {
     base::Bytes mine;
     put_u32(mine, protocol_version);
     if (auto sent = write_all(socket, mine, settings.io_timeout); !sent) return std::unexpected(sent.error());
-    auto theirs = read_bytes(socket, 4, settings.io_timeout, Clock::time_point::max());
+    auto theirs = read_bytes(socket, 4, settings.io_timeout, deadline);
     if (!theirs) return std::unexpected(theirs.error());
     std::uint32_t version = get_u32(*theirs);
     if (static_cast<std::int32_t>(version) < static_cast<std::int32_t>(minimum_peer_version))
@@ -333,18 +334,29 @@ SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportS
     return version;
 }
 
+namespace {
+
+SyncError handshake_error(SyncError error)
+{
+    if (error.detail == deadline_passed) return transport_error("timed out waiting for the handshake");
+    return error;
+}
+
+} // namespace
+
 SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyPair& keys,
                                         const std::string& expected_key_text, const std::string* pairing_code,
                                         const std::string& device_name, const TransportSettings& settings)
 {
+    const auto deadline = Clock::now() + settings.response_timeout;
     auto expected = decode_base64_any(expected_key_text);
     if (!expected) return std::unexpected(expected.error());
     if (expected->size() != noise::key_size) return std::unexpected(noise_error("remote key must be 32 bytes"));
     noise::Key remote{};
     std::copy(expected->begin(), expected->end(), remote.begin());
 
-    if (auto version = exchange_protocol_version(socket.get(), settings); !version)
-        return std::unexpected(version.error());
+    if (auto version = exchange_protocol_version(socket.get(), settings, deadline); !version)
+        return std::unexpected(handshake_error(version.error()));
 
     noise::HandshakeConfig ik_config;
     ik_config.pattern = noise::Pattern::IK;
@@ -378,10 +390,10 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
     packet.insert(packet.end(), first->begin(), first->end());
     if (auto sent = write_all(socket.get(), packet, settings.io_timeout); !sent) return std::unexpected(sent.error());
 
-    auto length_bytes = read_bytes(socket.get(), 4, settings.io_timeout, Clock::time_point::max());
+    auto length_bytes = read_bytes(socket.get(), 4, settings.io_timeout, deadline);
     if (!length_bytes) {
         // The phone turns a desktop away by closing before its handshake reply, whatever the reason.
-        if (!closed_by_peer(length_bytes.error())) return std::unexpected(length_bytes.error());
+        if (!closed_by_peer(length_bytes.error())) return std::unexpected(handshake_error(length_bytes.error()));
         if (pairing_code && !pairing_code->empty())
             return std::unexpected(pairing_error(
                 "the device closed the connection without answering: the pairing code is wrong or has expired, or the "
@@ -391,8 +403,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
     }
     std::uint32_t length = get_u32(*length_bytes);
     if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
-    auto reply = read_bytes(socket.get(), length, settings.io_timeout, Clock::time_point::max());
-    if (!reply) return std::unexpected(reply.error());
+    auto reply = read_bytes(socket.get(), length, settings.io_timeout, deadline);
+    if (!reply) return std::unexpected(handshake_error(reply.error()));
     if (auto read = ik->read_message(*reply); !read) return std::unexpected(noise_error(read.error()));
 
     if (!ik->remote_static()) return std::unexpected(transport_error("peer did not present a static key"));

@@ -81,9 +81,12 @@ private:
 
 inline const std::string deadline_passed = "deadline passed";
 
-SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings);
+SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportSettings& settings,
+                                                    Clock::time_point deadline = Clock::time_point::max());
 
-// Runs the handshake on a connected socket; the socket is closed on failure.
+// Runs the handshake on a connected socket; the socket is closed on failure. The whole of it,
+// version exchange included, gets `response_timeout`: a peer sending a byte now and then cannot
+// keep it going.
 SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyPair& keys,
                                         const std::string& expected_key_text, const std::string* pairing_code,
                                         const std::string& device_name, const TransportSettings& settings);

@@ -4,7 +4,7 @@
 #include "peer_store.hpp"
 #include "subscription_merge.hpp"
 
-#include "kesto_safewrite/aside.hpp"
+#include "kesto_safewrite/keep_aside.hpp"
 
 #include <fmt/format.h>
 
@@ -26,11 +26,9 @@ void merge_links(std::vector<std::string>& into, std::unordered_set<std::string>
 // Renames an unreadable file out of the way, never over another; the new name, or none.
 std::optional<std::string> keep_aside(const std::filesystem::path& path)
 {
-    std::error_code moved;
-    auto aside = kesto_safewrite::aside_name(path);
-    std::filesystem::rename(path, aside, moved);
-    if (moved) return std::nullopt;
-    return aside.filename().string();
+    auto aside = kesto_safewrite::keep_aside(path);
+    if (!aside) return std::nullopt;
+    return aside->filename().string();
 }
 
 PeerRecord* find_peer(std::vector<PeerRecord>& peers, const std::string& id)

@@ -312,6 +312,45 @@ TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
     }
 }
 
+TEST(AutomergeDocument, ARefusedCommitRolledBackSavesAsBefore)
+{
+    enum class Start { Empty, OwnHistory, OnlyOthersHistory };
+    for (Start start : {Start::Empty, Start::OwnHistory, Start::OnlyOthersHistory}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        Document document(actor('b'));
+        if (start == Start::OwnHistory) {
+            put(document, ObjId::root(), "kept", std::int64_t{1});
+        }
+        if (start == Start::OnlyOthersHistory) {
+            // Loaded from another device: its actor sorts after this one's.
+            Document other(actor('c'));
+            put(other, ObjId::root(), "kept", std::int64_t{1});
+            put(other, ObjId::root(), "more", std::int64_t{3});
+            auto loaded = Document::load(other.save());
+            ASSERT_TRUE(loaded);
+            document = std::move(*loaded);
+            document.set_actor(actor('b'));
+        }
+        auto saved = document.save();
+        {
+            auto tx = document.transaction();
+            auto map = tx.put_object(ObjId::root(), "ambro", ObjType::Map).value();
+            ASSERT_TRUE(tx.put(map, "likes", true));
+            ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+            ASSERT_FALSE(tx.commit({std::string("\xff"), 0}));
+            tx.rollback();
+        }
+        EXPECT_EQ(document.save(), saved);
+        auto loaded = Document::load(document.save());
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        // The next change still saves and loads.
+        put(document, ObjId::root(), "after", std::int64_t{4});
+        auto again = Document::load(document.save());
+        ASSERT_TRUE(again) << again.error().message;
+        EXPECT_EQ(scalar(again->get(ObjId::root(), "after")), ScalarValue{std::int64_t{4}});
+    }
+}
+
 TEST(AutomergeDocument, TransactionsNeverReachADocumentThatIsGone)
 {
     enum class Fate { Destroyed, Replaced, Moved };

@@ -33,7 +33,12 @@ std::expected<DispatchReport, ActionError> dispatch(automerge::Document& documen
         transaction.rollback();
         return std::unexpected(applied.error());
     }
-    transaction.commit(automerge::CommitOptions{.message = context.label, .time = std::nullopt});
+    auto committed = transaction.commit(automerge::CommitOptions{.message = context.label, .time = std::nullopt});
+    if (!committed) {
+        // A refused commit leaves the transaction open; its operations must not stay applied.
+        transaction.rollback();
+        return std::unexpected(ActionError::document(committed.error().message));
+    }
     report.heads_after = document.heads();
     return report;
 }

@@ -70,11 +70,14 @@ TEST(ActionHost, FailuresLeaveTheDocumentAsBeforeAndLogWithoutPayload)
     struct Case {
         kesto_actions::EncodedAction action;
         kesto_actions::ActionError::Kind kind;
+        std::string label = "Put";
     };
     const Case cases[] = {
         {{"test.put", "fail-secret-payload"}, kesto_actions::ActionError::Kind::Refused},
         {{"test.put", ""}, kesto_actions::ActionError::Kind::Decode},
         {{"other.contract", "secret-payload"}, kesto_actions::ActionError::Kind::UnknownContract},
+        // The document refuses a commit message that is not UTF-8.
+        {{"test.put", "secret-payload"}, kesto_actions::ActionError::Kind::Document, "Put \xff"},
     };
     for (const auto& item : cases) {
         automerge::Document document;
@@ -82,12 +85,17 @@ TEST(ActionHost, FailuresLeaveTheDocumentAsBeforeAndLogWithoutPayload)
         const auto heads = document.heads();
         kesto_runtime::log::Capture capture;
 
-        auto result = host().dispatch_with_context(document, context, item.action);
+        kesto_actions::ActionContext labelled = context;
+        labelled.label = item.label;
+        auto result = host().dispatch_with_context(document, labelled, item.action);
 
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, item.kind);
         EXPECT_EQ(document.heads(), heads);
         EXPECT_EQ(root_text(document), "before");
+        auto loaded = automerge::Document::load(document.save());
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        EXPECT_EQ(root_text(*loaded), "before");
         EXPECT_TRUE(capture.contains(kesto_runtime::log::Level::Warn, "action dispatch failed"));
         for (const auto& record : capture.records())
             for (const auto& field : record.fields) EXPECT_EQ(field.value.find("secret"), std::string::npos);

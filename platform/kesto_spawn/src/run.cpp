@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <array>
 #include <cerrno>
 #include <stop_token>
@@ -61,11 +63,39 @@ int reap(pid_t pid)
     return raw;
 }
 
+// Leaders of the groups of running children. A pid leaves before its child is reaped, so while
+// listed it still names the group.
+struct Running {
+    std::mutex mutex;
+    std::set<pid_t> leaders;
+};
+
+Running& running()
+{
+    static Running instance;
+    return instance;
+}
+
+void add_running(pid_t pid)
+{
+    std::lock_guard lock(running().mutex);
+    running().leaders.insert(pid);
+}
+
+void reap_running(pid_t pid)
+{
+    {
+        std::lock_guard lock(running().mutex);
+        running().leaders.erase(pid);
+    }
+    reap(pid);
+}
+
 // The child is not reaped before this, so its pid still names the group and cannot be reused.
 void kill_group_and_reap(pid_t pid)
 {
     ::killpg(pid, SIGKILL);
-    reap(pid);
+    reap_running(pid);
 }
 
 class SpawnSetup {
@@ -180,6 +210,7 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
         }
         return std::unexpected(system_error("spawn", e));
     }
+    add_running(pid);
     out_pipe->write.reset();
     err_pipe->write.reset();
     // glibc 2.36 declares pidfd_open without C linkage; the system call has none of that.
@@ -233,7 +264,7 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
             ::killpg(pid, SIGKILL);
             output.status = info.si_code == CLD_EXITED ? ExitStatus{info.si_status, 0}
                                                        : ExitStatus{std::nullopt, info.si_status};
-            reap(pid);
+            reap_running(pid);
             exited = true;
             continue;
         }
@@ -248,6 +279,12 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
         }
     }
     return output;
+}
+
+void stop_all_runs()
+{
+    std::lock_guard lock(running().mutex);
+    for (pid_t leader : running().leaders) ::killpg(leader, SIGKILL);
 }
 
 } // namespace kesto_spawn

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,43 @@ TEST(SpawnRun, AStopRequestEndsTheRunAtOnce)
     auto refused = run("true", {}, generous, already.get_token());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, SpawnError::Kind::Stopped);
+}
+
+TEST(SpawnRun, StoppingAllRunsKillsEveryGroupStillRunning)
+{
+    auto folder = std::filesystem::temp_directory_path() / fmt::format("kesto-spawn-all-{}", ::getpid());
+    std::filesystem::create_directories(folder);
+    auto start = [&](int n) {
+        auto pid_file = folder / std::to_string(n);
+        return std::async(std::launch::async, [pid_file] {
+            return run("sh", {"-c", fmt::format("sleep 30 & echo $! > '{}.tmp'; mv '{}.tmp' '{}'; wait", pid_file.string(),
+                                                pid_file.string(), pid_file.string())},
+                       Limits{1 << 20, 60s});
+        });
+    };
+    auto first = start(1);
+    auto second = start(2);
+    std::vector<pid_t> sleepers;
+    for (int n : {1, 2}) {
+        auto pid_file = folder / std::to_string(n);
+        for (int i = 0; i < 1000 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+        std::ifstream in(pid_file);
+        pid_t pid = 0;
+        in >> pid;
+        ASSERT_GT(pid, 0);
+        sleepers.push_back(pid);
+    }
+    stop_all_runs();
+    // Runs left alone would take the 30 s of their sleepers.
+    for (auto* pending : {&first, &second}) {
+        ASSERT_EQ(pending->wait_for(10s), std::future_status::ready);
+        auto result = pending->get();
+        ASSERT_TRUE(result) << result.error().text();
+        EXPECT_EQ(result->status.signal, SIGKILL);
+    }
+    for (pid_t pid : sleepers) EXPECT_TRUE(process_gone(pid));
+    EXPECT_TRUE(no_children_left());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SpawnRun, MissingProgramIsNotRunnable)

@@ -6,6 +6,10 @@
 #include "kesto_net/http/client.hpp"
 #include "kesto_runtime/log.hpp"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -53,6 +57,37 @@ Fetcher http_fetcher(kesto_net::http::Client client, std::size_t max_body_bytes)
     };
 }
 
+Image scaled_within(Image image, std::uint64_t max_pixels)
+{
+    const std::uint64_t pixels = std::uint64_t(image.width) * image.height;
+    if (pixels <= max_pixels || pixels == 0) return image;
+    const double factor = std::sqrt(double(max_pixels) / double(pixels));
+    const auto width = std::max<std::uint32_t>(1, std::uint32_t(double(image.width) * factor));
+    const auto height = std::max<std::uint32_t>(1, std::uint32_t(double(image.height) * factor));
+    Image out{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
+    // Each new pixel averages four samples spread over the block it covers: the cost follows the
+    // kept size, not the claimed one.
+    auto sample = [](std::uint32_t at, std::uint32_t of, std::uint32_t size, std::uint32_t quarter) {
+        return std::uint32_t((std::uint64_t(at) * 4 + quarter) * size / (std::uint64_t(of) * 4));
+    };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::array<std::uint32_t, 2> rows{sample(y, height, image.height, 1), sample(y, height, image.height, 3)};
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::array<std::uint32_t, 2> columns{sample(x, width, image.width, 1), sample(x, width, image.width, 3)};
+            std::array<std::uint32_t, 4> sum{};
+            for (std::uint32_t sy : rows)
+                for (std::uint32_t sx : columns) {
+                    const std::uint32_t p = image.pixel(sx, sy);
+                    for (std::size_t c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xff;
+                }
+            std::uint32_t averaged = 0;
+            for (std::size_t c = 0; c < 4; ++c) averaged |= ((sum[c] + 2) / 4) << (8 * c);
+            out.argb[std::size_t(y) * width + x] = averaged;
+        }
+    }
+    return out;
+}
+
 namespace detail {
 
 struct StoreState {
@@ -69,6 +104,8 @@ struct StoreState {
     std::list<std::pair<std::string, SharedImage>> lru;
     std::map<std::string, std::list<std::pair<std::string, SharedImage>>::iterator, std::less<>> index;
     std::size_t bytes = 0;
+    // Shared with the pictures' deleters, which may run after the store is gone.
+    std::shared_ptr<std::atomic<std::size_t>> held = std::make_shared<std::atomic<std::size_t>>(0);
     bool stopping = false;
     std::vector<std::jthread> workers;
 
@@ -82,21 +119,33 @@ struct StoreState {
         workers.clear(); // joins; a fetch in flight ends with its own time-out
     }
 
-    void insert(std::string url, SharedImage image)
+    void drop_least_recent()
     {
-        std::size_t size = image->argb.size() * sizeof(std::uint32_t);
-        lru.emplace_front(url, std::move(image));
-        index[std::move(url)] = lru.begin();
-        bytes += size;
-        while (bytes > limits.cache_bytes && lru.size() > 1) {
-            auto& [old_url, old_image] = lru.back();
-            bytes -= old_image->argb.size() * sizeof(std::uint32_t);
-            index.erase(old_url);
-            lru.pop_back();
-        }
+        auto& [old_url, old_image] = lru.back();
+        bytes -= old_image->argb.size() * sizeof(std::uint32_t);
+        index.erase(old_url);
+        lru.pop_back();
     }
 
-    SharedImage load(const std::string& url) const
+    // False when the picture does not fit the budget even with the cache emptied.
+    bool insert(std::string url, Image image)
+    {
+        const std::size_t size = image.argb.size() * sizeof(std::uint32_t);
+        while (held->load() + size > limits.cache_bytes && !lru.empty()) drop_least_recent();
+        if (held->load() + size > limits.cache_bytes) return false;
+        held->fetch_add(size);
+        SharedImage shared(new Image(std::move(image)), [held = held, size](const Image* gone) {
+            held->fetch_sub(size);
+            delete gone;
+        });
+        lru.emplace_front(url, std::move(shared));
+        index[std::move(url)] = lru.begin();
+        bytes += size;
+        while (bytes > limits.cache_bytes && lru.size() > 1) drop_least_recent();
+        return true;
+    }
+
+    std::optional<Image> load(const std::string& url) const
     {
         std::optional<std::string> body;
         try {
@@ -104,10 +153,11 @@ struct StoreState {
         } catch (const std::exception& error) {
             logger().warn("image fetch failed", {kesto_runtime::log::field("error", error.what())});
         }
-        if (!body || body->size() > limits.max_body_bytes) return nullptr;
+        if (!body || body->size() > limits.max_body_bytes) return std::nullopt;
         auto decoded = image_decode::decode(*body, limits.max_pixels);
-        if (!decoded) return nullptr;
-        return std::make_shared<const Image>(std::move(*decoded));
+        if (!decoded) return std::nullopt;
+        // A few bytes of a compressed picture can claim millions of pixels.
+        return scaled_within(std::move(*decoded), limits.max_kept_pixels);
     }
 
     void run(std::stop_token)
@@ -119,10 +169,14 @@ struct StoreState {
             std::string url = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            SharedImage image = load(url);
+            std::optional<Image> image = load(url);
             lock.lock();
-            if (image) insert(url, std::move(image));
-            else failures.insert(url);
+            if (!image) {
+                failures.insert(url);
+            } else if (!insert(url, std::move(*image))) {
+                logger().warn("image refused: the pictures held fill the image budget");
+                failures.insert(url);
+            }
             loading.erase(url);
             // Under the lock, so a loop that wakes finds the image and a waiter sees the wake.
             wake::wake_loop();
@@ -181,6 +235,11 @@ std::size_t ImageStore::cached_bytes() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->bytes;
+}
+
+std::size_t ImageStore::held_bytes() const
+{
+    return state_->held->load();
 }
 
 bool ImageStore::failed(std::string_view url) const

@@ -2,8 +2,9 @@
 
 #include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
-#include "kesto_safewrite/aside.hpp"
+#include "kesto_safewrite/keep_aside.hpp"
 #include "kesto_safewrite/safewrite.hpp"
+#include "kesto_safewrite/stale_temporaries.hpp"
 
 #include <fmt/format.h>
 
@@ -48,6 +49,8 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
 {
     LibraryRecord record;
     record.path_ = path;
+    // Writers killed mid-save leave their temporary files; nothing else removes them.
+    kesto_safewrite::remove_stale_temporaries(path);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         if (error) return std::unexpected(RecordOpenError{fmt::format("{}: {}", path.string(), error.message())});
@@ -67,13 +70,13 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
     } else {
         problem = bytes.error();
     }
-    auto aside = kesto_safewrite::aside_name(path);
-    std::filesystem::rename(path, aside, error);
-    if (error) {
+    auto kept = kesto_safewrite::keep_aside(path);
+    if (!kept) {
         // Starting fresh would overwrite the only copy at the next save.
         return std::unexpected(RecordOpenError{
-            fmt::format("{} could not be read ({}) nor moved aside: {}", path.string(), problem, error.message())});
+            fmt::format("{} could not be read ({}) nor moved aside: {}", path.string(), problem, kept.error().message())});
     }
+    const std::filesystem::path& aside = *kept;
     logger().warn("library file could not be read; kept aside and started fresh",
                   {kesto_runtime::log::field("problem", problem), kesto_runtime::log::field("kept", aside.filename().string())});
     record.kept_aside_ = aside;
@@ -116,8 +119,12 @@ std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
     if (!written) {
         // Stays due: the next interval tries again.
         logger().warn("library save failed", {kesto_runtime::log::field("error", written.error().message())});
+        save_problem_ = fmt::format("Your library could not be saved ({}). Your changes are kept and saving is "
+                                    "tried again.",
+                                    written.error().message());
         return std::unexpected(written.error());
     }
+    save_problem_.reset();
     saved_heads_ = std::move(heads);
     save_due_ = false;
     ++saves_;

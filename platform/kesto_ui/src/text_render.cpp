@@ -108,9 +108,17 @@ PangoAlignment pango_alignment(TextAlign align)
 }
 
 // Pango wants valid UTF-8 without NUL; remote text may be neither.
+// Laying out text costs time in proportion to its length (more for long unbroken runs), on the
+// thread that draws: no text, wherever it came from, takes more than this to one layout.
+constexpr std::size_t max_laid_out_code_points = 10'000;
+
 std::string displayable(std::string_view text)
 {
     std::string out = base::utf8::is_valid(text) ? std::string(text) : base::utf8::to_lossy(text);
+    if (out.size() > max_laid_out_code_points) {
+        std::string_view kept = base::utf8::slice_code_points(out, 0, max_laid_out_code_points);
+        if (kept.size() < out.size()) out = std::string(kept) + "…";
+    }
     if (out.find('\0') == std::string::npos) return out;
     std::string cleaned;
     cleaned.reserve(out.size());

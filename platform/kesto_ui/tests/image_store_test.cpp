@@ -167,6 +167,42 @@ TEST_F(ImageStoreTest, GetNeverWaitsForASlowFetch)
     EXPECT_NE(store.get("https://slow.invalid/a.png"), nullptr);
 }
 
+TEST_F(ImageStoreTest, PictureBombsHeldByWidgetsStayWithinTheBudget)
+{
+    // Tiny files that decode to 4096x4096: held whole, thirty of them took 2 GB.
+    const std::string bomb = webp(4096, 4096);
+    ASSERT_LT(bomb.size(), 4096u);
+    for (int i = 0; i < 30; ++i) server.route("/bomb-" + std::to_string(i) + ".webp", loopback::Reply::text(200, bomb));
+    const Limits limits;
+    auto store = networked(limits);
+    std::vector<SharedImage> held; // as cards hold what they draw
+    for (int i = 0; i < 30; ++i) store.get(server.url("/bomb-" + std::to_string(i) + ".webp"));
+    // Thirty full decodes on a busy sanitized run.
+    ASSERT_TRUE(store.wait_idle(100s));
+    for (int i = 0; i < 30; ++i) {
+        SharedImage image = store.get(server.url("/bomb-" + std::to_string(i) + ".webp"));
+        if (!image) continue;
+        EXPECT_LE(std::uint64_t(image->width) * image->height, limits.max_kept_pixels);
+        EXPECT_EQ(image->width, image->height);
+        held.push_back(std::move(image));
+    }
+    EXPECT_LE(store.held_bytes(), limits.cache_bytes);
+    EXPECT_EQ(held.size(), 30u);
+    held.clear();
+    EXPECT_LE(store.held_bytes(), store.cached_bytes());
+}
+
+TEST(ImageScaling, LargePicturesShrinkToTheBoundKeepingShapeAndColour)
+{
+    Image image{400, 100, std::vector<std::uint32_t>(400 * 100, 0xff336699u)};
+    Image small = scaled_within(image, 100 * 25);
+    EXPECT_EQ(small.width, 100u);
+    EXPECT_EQ(small.height, 25u);
+    EXPECT_EQ(small.pixel(50, 12), 0xff336699u);
+    Image kept = scaled_within(image, 400 * 100);
+    EXPECT_EQ(kept.width, 400u);
+}
+
 TEST_F(ImageStoreTest, CacheDropsTheLeastRecentlyUsedBeyondItsBytes)
 {
     Limits limits;

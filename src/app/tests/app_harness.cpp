@@ -2,12 +2,15 @@
 
 #include <kesto_player/engine.hpp>
 
+#include <utility>
+
 namespace ambro::app::testing {
 
 AppSetup Harness::setup()
 {
     AppSetup setup;
     setup.owner_key = [] { return std::string("user:test"); };
+    setup.owner_notice = [this] { return owner_notice; };
     setup.open_history = [this](std::string_view key) { return open_owner_history_in(dir.path(), key); };
     setup.make_engine = [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
     setup.start_sync = [this] {
@@ -35,7 +38,7 @@ AppSetup Harness::setup()
 
 void Harness::sync(AmbroApp& app)
 {
-    kesto_ui::widget::FrameContext context{frame++, &document};
+    kesto_ui::widget::FrameContext context{frame++, &document, std::exchange(next_notice, std::nullopt), save_problem};
     app.sync(context);
 }
 

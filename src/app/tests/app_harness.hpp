@@ -50,6 +50,10 @@ public:
     std::optional<kesto_runtime::Receiver<SyncCommand>> sync_commands;
     std::optional<kesto_runtime::Receiver<SyncCommand>> preview_commands;
     std::uint64_t frame = 0;
+    // What the launcher hands the next frame (once) and every frame, and the owner key's notice.
+    std::optional<std::string> next_notice;
+    std::optional<std::string> save_problem;
+    std::optional<std::string> owner_notice;
 };
 
 // Every service origin, Invidious included, at `origin`.

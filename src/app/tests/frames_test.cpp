@@ -51,6 +51,26 @@ TEST(AppFrames, FirstFrameBuildsAndPulledHistoryRebuilds)
     EXPECT_EQ(app.model().history, (std::vector<std::string>{"pulled1", "pulled2"}));
 }
 
+TEST(AppFrames, IdleFramesReadTheHistoryStoreOnlyAfterItChanged)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    std::vector<std::string> pulled;
+    for (int i = 0; i < 300; ++i) pulled.push_back("pulled" + std::to_string(i));
+    harness.pull({{}, pulled, std::nullopt, {}});
+    harness.sync(app);
+    const std::size_t after_pull = app.history_decodes();
+    EXPECT_EQ(app.model().history.size(), history_limit);
+    for (int frame = 0; frame < 20; ++frame) harness.sync(app);
+    EXPECT_EQ(app.history_decodes(), after_pull);
+
+    harness.clock += 1000;
+    harness.pull({{}, {"newest"}, std::nullopt, {}});
+    harness.sync(app);
+    EXPECT_EQ(app.history_decodes(), after_pull + 1);
+    EXPECT_EQ(app.model().history.front(), "newest");
+}
+
 TEST(AppFrames, NarrowingResetsAHandShownRail)
 {
     Harness harness;

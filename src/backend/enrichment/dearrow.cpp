@@ -2,6 +2,7 @@
 
 #include "backend/enrichment/service_reply.hpp"
 #include "backend/lenient_json.hpp"
+#include "library/remote_text_bounds.hpp"
 
 #include <kesto_net/http/form.hpp>
 
@@ -54,7 +55,8 @@ Branding parse_branding(const json::Tree& reply, std::string_view video_id, cons
     Branding branding;
     if (const json::Tree* title = best_candidate(reply, "titles", [](const json::Tree&) { return true; })) {
         if (const json::Tree* value = member(*title, "title")) {
-            if (const auto* text = std::get_if<std::string>(&value->value)) branding.title = *text;
+            if (const auto* text = std::get_if<std::string>(&value->value))
+                branding.title = bounded_text(*text, max_line_code_points);
         }
     }
     const json::Tree* thumbnail = best_candidate(reply, "thumbnails", [](const json::Tree& element) {

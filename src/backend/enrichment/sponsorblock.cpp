@@ -3,6 +3,8 @@
 #include "backend/enrichment/service_reply.hpp"
 #include "backend/lenient_json.hpp"
 
+#include <cmath>
+
 #include <json/writer.hpp>
 
 #include <algorithm>
@@ -21,6 +23,15 @@ constexpr std::array<std::array<std::uint8_t, 3>, 8> category_colors{{
     {0x7A, 0x00, 0xFF}, // filler
 }};
 
+// Far beyond any video, and small enough that a seek to it in milliseconds stays an integer.
+constexpr double max_segment_seconds = 1e9;
+
+bool sound_bounds(const Segment& segment)
+{
+    return std::isfinite(segment.start) && std::isfinite(segment.end) && segment.start >= 0.0 &&
+           segment.start <= segment.end && segment.end <= max_segment_seconds;
+}
+
 std::optional<Segment> parse_segment(const json::Tree& element)
 {
     auto category = sponsor_category_from_api(text(element, "category"));
@@ -33,6 +44,7 @@ std::optional<Segment> parse_segment(const json::Tree& element)
     segment.start = !bounds->empty() && is_number((*bounds)[0]) ? number_of((*bounds)[0]) : 0.0;
     segment.end = bounds->size() > 1 && is_number((*bounds)[1]) ? number_of((*bounds)[1]) : segment.start;
     segment.votes = signed_integer(element, "votes");
+    if (!sound_bounds(segment)) return std::nullopt;
     return segment;
 }
 

@@ -2,6 +2,7 @@
 
 #include "backend/ids.hpp"
 #include "backend/live/live_mapping.hpp"
+#include "library/remote_text_bounds.hpp"
 
 #include "skelda/model/text_component.hpp"
 
@@ -35,6 +36,7 @@ Channel channel_record(const Source& source, const std::string& description)
     c.avatar_url = absolute_thumbnail_url(source.avatar);
     c.subscribers = source.subscriber_count.value_or(0);
     c.verified = source.verification != skelda::model::Verification::None;
+    bound_texts(c);
     return c;
 }
 
@@ -61,6 +63,7 @@ Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoin
     v.thumbnail_url = thumbnail_for(item.id, endpoints);
     v.category = "Search";
     v.live = item.is_live;
+    bound_texts(v);
     return v;
 }
 
@@ -74,6 +77,7 @@ Playlist map_playlist_item(const skelda::model::PlaylistItem& item)
     p.channel_name = item.channel ? item.channel->name : std::string(unknown_name);
     p.thumbnail_url = absolute_thumbnail_url(item.thumbnail);
     p.video_count = item.video_count.value_or(0);
+    bound_texts(p);
     return p;
 }
 
@@ -101,6 +105,7 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
     v.thumbnail_url = thumbnail_for(details.id, endpoints);
     v.category = "Video";
     v.live = details.is_live;
+    bound_texts(v);
     return v;
 }
 
@@ -115,6 +120,7 @@ Comment map_comment(const skelda::model::Comment& comment, const ServiceEndpoint
     c.pinned = comment.pinned;
     c.hearted = comment.hearted;
     c.replies = comment.reply_count;
+    bound_texts(c);
     return c;
 }
 

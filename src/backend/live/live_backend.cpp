@@ -2,11 +2,13 @@
 
 #include "backend/live/item_mapping.hpp"
 #include "backend/live/live_mapping.hpp"
+#include "backend/reply_bounds.hpp"
 
 #include <kesto_tasks/runtime.hpp>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 #include <variant>
 
@@ -44,6 +46,7 @@ std::vector<Video> search_videos(const skelda::model::SearchResult& found, const
 {
     std::vector<Video> videos;
     for (const auto& item : found.items.items) {
+        if (videos.size() == max_reply_entries) break;
         if (const auto* video = std::get_if<skelda::model::VideoItem>(&item.value)) {
             videos.push_back(map_search_item(*video, endpoints));
         }
@@ -54,8 +57,11 @@ std::vector<Video> search_videos(const skelda::model::SearchResult& found, const
 std::vector<Video> map_videos(const std::vector<skelda::model::VideoItem>& items, const ServiceEndpoints& endpoints)
 {
     std::vector<Video> videos;
-    videos.reserve(items.size());
-    for (const auto& item : items) videos.push_back(map_search_item(item, endpoints));
+    videos.reserve(std::min(items.size(), max_reply_entries));
+    for (const auto& item : items) {
+        if (videos.size() == max_reply_entries) break;
+        videos.push_back(map_search_item(item, endpoints));
+    }
     return videos;
 }
 

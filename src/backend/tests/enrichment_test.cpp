@@ -3,8 +3,11 @@
 #include "backend/enrichment/sponsorblock.hpp"
 
 #include "backend/lenient_json.hpp"
+#include "library/remote_text_bounds.hpp"
 
 #include <loopback/server.hpp>
+
+#include <fmt/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,6 +76,18 @@ TEST(SkipSegments, ReplyElementsAreFilteredAndOrdered)
     EXPECT_EQ(segments[2], (Segment{SponsorCategory::SelfPromo, 12.5, 40.0, -2}));
     EXPECT_EQ(segments[3], (Segment{SponsorCategory::Outro, 500.0, 520.0, 3}));
     EXPECT_TRUE(parse_skip_segments(parsed(R"({"category":"sponsor"})")).empty());
+}
+
+TEST(SkipSegments, BoundsThatNoVideoHasAreRefused)
+{
+    // A seek to any kept bound must be a whole number of milliseconds.
+    for (const char* bounds : {"[10,1e300]", "[1e300,1e301]", "[20,10]", "[-5,10]", "[-1e300,0]", "[1e300]"}) {
+        SCOPED_TRACE(bounds);
+        auto segments = parse_skip_segments(parsed(fmt::format(
+            R"([{{"category":"sponsor","segment":{}}},{{"category":"intro","segment":[0,8]}}])", bounds)));
+        ASSERT_EQ(segments.size(), 1u);
+        EXPECT_EQ(segments[0], (Segment{SponsorCategory::Intro, 0.0, 8.0, 0}));
+    }
 }
 
 TEST_F(Enrichment, SkipSegmentsQueryAndNotFound)
@@ -159,6 +174,19 @@ TEST(DeArrowScore, CandidatesAndScores)
         {R"({})", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(dearrow_title_score(parsed(c.entry)), c.score) << c.entry;
+}
+
+TEST_F(Enrichment, AHugeBrandingTitleIsCutWhereItEnters)
+{
+    // 3 MB of one unbroken word, in two-byte characters: laid out whole it held the interface.
+    std::string huge;
+    for (int i = 0; i < 1'500'000; ++i) huge += "é";
+    server.route("/api/branding", Reply::text(200, R"({"titles":[{"title":")" + huge + R"(","votes":9}],"thumbnails":[]})"));
+    auto branding = fetch_branding(client(), "abc", endpoints);
+    ASSERT_TRUE(branding) << branding.error().text();
+    std::string expected;
+    for (std::size_t i = 0; i < max_line_code_points; ++i) expected += "é";
+    EXPECT_EQ(branding->title, expected + "…");
 }
 
 TEST_F(Enrichment, BrandingPicksTitleAndThumbnail)

@@ -1,7 +1,10 @@
 #include "backend/ytdlp/ytdlp_mapping.hpp"
 
 #include "backend/lenient_json.hpp"
+#include "backend/reply_bounds.hpp"
+#include "library/remote_text_bounds.hpp"
 
+#include <fmt/format.h>
 #include <kesto_ui/format.hpp>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,31 @@ TEST(YtDlpThumbnails, BestScoreWinsAndLaterWinsTies)
         {R"({})", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(best_thumbnail_url(parsed(c.entry)), c.expected) << c.entry;
+}
+
+TEST(YtDlpEntries, LongTextsAreCutWhereTheyEnter)
+{
+    const std::string line(1'000'000, 'w');
+    const std::string body(50'000, 'b');
+    auto entry = parsed(fmt::format(R"({{"id":"abc","title":"{}","uploader":"{}","description":"{}"}})", line, line, body));
+    Video video = entry_to_video(entry, "Search", ServiceEndpoints{}, now);
+    EXPECT_EQ(video.title, line.substr(0, max_line_code_points) + "…");
+    EXPECT_EQ(video.channel_name, line.substr(0, max_line_code_points) + "…");
+    EXPECT_EQ(video.description, body.substr(0, max_body_code_points) + "…");
+    Channel channel = channel_record(parsed(fmt::format(R"({{"id":"c","channel":"{}","description":"{}"}})", line, body)));
+    EXPECT_EQ(channel.name, line.substr(0, max_line_code_points) + "…");
+    EXPECT_EQ(channel.description, body.substr(0, max_body_code_points) + "…");
+}
+
+TEST(YtDlpEntries, OneReplyGivesAtMostTheBoundOfEntries)
+{
+    // A crafted trending reply of 20,000 entries kept the interface thread busy for a minute.
+    std::string list;
+    for (int i = 0; i < 20'000; ++i) list += fmt::format(R"({}{{"id":"v{}"}})", i ? "," : "", i);
+    auto videos = entries(parsed(R"({"entries":[)" + list + "]}"), "Trending", {}, now);
+    ASSERT_EQ(videos.size(), max_reply_entries);
+    EXPECT_EQ(videos.front().id, "v0");
+    EXPECT_EQ(videos.back().id, "v" + std::to_string(max_reply_entries - 1));
 }
 
 TEST(YtDlpEntries, EntryMapsFieldByFieldWithFallbacks)

@@ -1,6 +1,8 @@
 #include "backend/ytdlp/ytdlp_mapping.hpp"
 
 #include "backend/lenient_json.hpp"
+#include "backend/reply_bounds.hpp"
+#include "library/remote_text_bounds.hpp"
 
 #include <kesto_ui/format.hpp>
 
@@ -173,6 +175,7 @@ Video entry_to_video(const json::Tree& entry, std::string_view label, const Serv
     if (video.thumbnail_url.empty()) video.thumbnail_url = default_thumbnail_url(video.id, endpoints);
     video.category = std::string(label);
     video.live = boolean(entry, "is_live").value_or(false);
+    bound_texts(video);
     return video;
 }
 
@@ -183,6 +186,7 @@ std::vector<Video> entries(const json::Tree& result, std::string_view label, con
     const auto* list = array_member(result, "entries");
     if (!list) return videos;
     for (const json::Tree& entry : *list) {
+        if (videos.size() == max_reply_entries) break;
         if (std::holds_alternative<std::nullptr_t>(entry.value) || text(entry, "id").empty()) continue;
         videos.push_back(entry_to_video(entry, label, endpoints, now));
     }
@@ -202,6 +206,7 @@ Channel channel_record(const json::Tree& result)
     channel.seed = channel.id;
     channel.avatar_url = channel_avatar_url(result);
     channel.banner_url = channel_banner_url(result);
+    bound_texts(channel);
     return channel;
 }
 
@@ -226,6 +231,7 @@ api::PlaylistPage playlist_page(const json::Tree& result, std::string_view reque
     playlist.seed = playlist.id;
     for (const Video& video : videos) playlist.video_ids.push_back(video.id);
     playlist.video_count = non_negative_integer(result, "playlist_count").value_or(videos.size());
+    bound_texts(playlist);
     return api::PlaylistPage{std::move(playlist), std::move(videos)};
 }
 

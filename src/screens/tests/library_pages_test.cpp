@@ -163,7 +163,7 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
     EXPECT_EQ(probe::texts_of(missing.rows), (std::vector<std::string>{"Playlist unavailable", ""}));
 }
 
-TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
+TEST(HistoryScreen, EveryStoredEntryHasARowAndTheChipFollowsTheIds)
 {
     struct Case {
         const char* name;
@@ -175,7 +175,9 @@ TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
     };
     const std::vector<Case> cases = {
         {"nothing watched", {}, std::nullopt, 0, false, {"Nothing watched yet"}},
-        {"only unknown ids", {"vid_gone", "vid_lost"}, std::nullopt, 0, true, {"Nothing watched yet"}},
+        // Offline the model may know none of the watched videos: they are listed by id.
+        {"only unknown ids", {"vid_gone", "vid_lost"}, std::nullopt, 2, true, {}},
+        {"known and unknown in stored order", {"vid_gone", "vid_donut"}, std::nullopt, 2, true, {}},
         {"error below two rows", {"vid_black_holes", "vid_donut"}, "history file unreadable", 2, true,
          {"History recovery needed"}},
         {"error without rows", {}, "history file unreadable", 0, false,
@@ -188,7 +190,10 @@ TEST(HistoryScreen, RowsFollowKnownVideosAndTheChipFollowsTheIds)
         model.history_error = c.error;
         Page page = build(model, history_page);
         auto rows = controls_named(page.rows, "Open video: ");
-        EXPECT_EQ(rows.size(), c.rows);
+        ASSERT_EQ(rows.size(), c.rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(page.activate(*rows[i]), std::vector<ControlIntent>{intent::OpenVideo{c.history[i]}});
+        }
         const DumpRow* chip = chip_named(page.rows, "Clear history");
         EXPECT_EQ(chip != nullptr, c.clear_chip);
         if (chip) {

@@ -116,6 +116,34 @@ TEST_F(HistoryStoreTest, SavesReloadsAndTightensMode)
     EXPECT_EQ(fs::status(path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(HistoryStoreTest, TemporariesOfKilledSavesAreRemovedAtOpen)
+{
+    OwnerHistoryStore store = open_owner_history_in(data.path(), owner);
+    ASSERT_TRUE(apply_owner_history_action(store, host, entry("v1", 10)));
+    const fs::path folder = path().parent_path();
+    const std::string name = path().filename().string();
+    struct Leftover {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {"." + name + ".tmp-a1b2c3", true, true},
+        {"." + name + ".tmp-d4e5f6", true, true},
+        // A save in progress right now.
+        {"." + name + ".tmp-070809", false, false},
+        {".other.automerge.tmp-a1b2c3", true, false},
+        {name + ".corrupt-20261214T171900Z", true, false},
+    };
+    for (const auto& item : leftovers) {
+        test_support::write_file(folder / item.name, "partial");
+        if (item.old) fs::last_write_time(folder / item.name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    OwnerHistoryStore reopened = open_owner_history_in(data.path(), owner);
+    EXPECT_THAT(visible(reopened), ElementsAre("v1"));
+    for (const auto& item : leftovers) EXPECT_EQ(fs::exists(folder / item.name), !item.removed) << item.name;
+}
+
 TEST_F(HistoryStoreTest, LinkedFolderIsNotFollowed)
 {
     const fs::path elsewhere = data.path() / "elsewhere";

@@ -5,6 +5,7 @@
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_ui/persist.hpp"
+#include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
 #include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"
@@ -98,6 +99,39 @@ TEST(LibraryPersistenceTest, AnUnreadableFileIsKeptAsideAndReported)
     EXPECT_EQ(test_support::read_file(*record->kept_aside()), "not a document");
 }
 
+TEST(LibraryPersistenceTest, ALikeOnAFullDiskIsReportedKeptAndSavedOnceSpaceReturns)
+{
+    test_support::TempDir dir;
+    auto path = dir / "library.automerge";
+    auto record = kesto_ui::persist::open(path);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->flush());
+    const auto empty_size = test_support::read_file(path).size();
+    auto start = Clock::now();
+    {
+        test_support::ScopedFileSizeLimit disk_full(empty_size);
+        dispatch(record->document(), action::SetVideoLiked{"v1", true});
+        record->note_changes(start);
+        ASSERT_TRUE(record->save_problem());
+        EXPECT_NE(record->save_problem()->find("could not be saved"), std::string::npos) << *record->save_problem();
+        EXPECT_NE(record->save_problem()->find(std::make_error_code(std::errc::file_too_large).message()),
+                  std::string::npos)
+            << *record->save_problem();
+        // The like stays in memory and the save stays due.
+        EXPECT_TRUE(read_back(record->document()).is_liked("v1"));
+        EXPECT_EQ(record->save_deadline(), start + kesto_ui::persist::save_interval);
+        EXPECT_FALSE(record->flush());
+        EXPECT_TRUE(record->save_problem());
+    }
+    EXPECT_FALSE(read_back(kesto_ui::persist::open(path)->document()).is_liked("v1"));
+    record->note_changes(start + 2 * kesto_ui::persist::save_interval);
+    EXPECT_FALSE(record->save_problem());
+    EXPECT_FALSE(record->save_deadline());
+    auto reopened = kesto_ui::persist::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(read_back(reopened->document()).is_liked("v1"));
+}
+
 TEST(LibraryPersistenceTest, KillDuringSavesLeavesAWholeFile)
 {
     test_support::TempDir dir;
@@ -134,6 +168,16 @@ TEST(LibraryPersistenceTest, KillDuringSavesLeavesAWholeFile)
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->kept_aside()) << "a torn file was found";
     EXPECT_GE(record->document().change_count(), 40u);
+    // Whatever temporary the killed save left goes at the next start once it is stale.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().starts_with(".library.automerge.tmp-"))
+            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    test_support::write_file(dir / ".library.automerge.tmp-left", "partial");
+    std::filesystem::last_write_time(dir / ".library.automerge.tmp-left",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    ASSERT_TRUE(kesto_ui::persist::open(path));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".library.automerge.tmp-")) << entry.path();
 }
 
 } // namespace

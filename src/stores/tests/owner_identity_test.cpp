@@ -36,7 +36,7 @@ TEST(OwnerIdentity, SigningKeyWinsAndLeavesTheFileAlone)
     std::array<std::uint8_t, 32> key{};
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 9);
     kesto_signing::testing::inject_public_key(key);
-    std::string identity = compute_owner_identity(data.path());
+    std::string identity = compute_owner_identity(data.path()).key;
     kesto_signing::testing::inject_public_key(std::nullopt);
 
     EXPECT_EQ(identity.size(), 69u);
@@ -44,38 +44,68 @@ TEST(OwnerIdentity, SigningKeyWinsAndLeavesTheFileAlone)
     EXPECT_EQ(read_file(owner_identity_path(data.path())), "user:from-file");
 }
 
-TEST(OwnerIdentity, FileContentDecidesWhetherItIsKept)
+const std::string whole_key = "user:" + std::string(32, 'a');
+
+std::vector<fs::path> kept_copies(const fs::path& path)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().starts_with("history-owner.corrupt-")) found.push_back(entry.path());
+    return found;
+}
+
+TEST(OwnerIdentity, AWholeKeyIsKeptAndADamagedFileIsKeptAsideNeverOverwritten)
 {
     struct Case {
-        const char* content;
-        bool kept;
+        const char* name;
+        std::string content;
+        bool whole;
     };
     const Case cases[] = {
-        {"user:x", true}, {"user:abc\n", true}, {"user:", false}, {"owner:abc", false}, {"user:\xff\xfe", false},
+        {"whole", whole_key, true},
+        {"whole with a line end", whole_key + "\n", true},
+        {"empty", "", false},
+        {"prefix only", "user:", false},
+        {"truncated", whole_key.substr(0, 20), false},
+        {"other prefix", "owner:" + std::string(32, 'a'), false},
+        {"not UTF-8", "user:\xff\xfe", false},
+        {"too large to read", "user:" + std::string(5000, 'a'), false},
     };
     for (const auto& item : cases) {
-        SCOPED_TRACE(item.content);
+        SCOPED_TRACE(item.name);
         test_support::TempDir data;
         const fs::path path = owner_identity_path(data.path());
         write_file(path, item.content);
-        std::string key = compute_owner_identity(data.path());
-        if (item.kept) {
-            EXPECT_EQ(key, item.content);
-        } else {
-            EXPECT_TRUE(is_fresh_key(key)) << key;
-            EXPECT_EQ(read_file(path), key);
+        OwnerIdentity identity = compute_owner_identity(data.path());
+        if (item.whole) {
+            EXPECT_EQ(identity.key, item.content);
+            EXPECT_FALSE(identity.notice);
+            EXPECT_TRUE(kept_copies(path).empty());
+            continue;
         }
+        EXPECT_TRUE(is_fresh_key(identity.key)) << identity.key;
+        EXPECT_EQ(read_file(path), identity.key);
+        auto kept = kept_copies(path);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(read_file(kept[0]), item.content);
+        ASSERT_TRUE(identity.notice);
+        EXPECT_NE(identity.notice->find(kept[0].filename().string()), std::string::npos) << *identity.notice;
+        // The next start keeps the new key quietly.
+        OwnerIdentity again = compute_owner_identity(data.path());
+        EXPECT_EQ(again.key, identity.key);
+        EXPECT_FALSE(again.notice);
+        EXPECT_EQ(kept_copies(path).size(), 1u);
     }
 }
 
 TEST(OwnerIdentity, NewKeyIsSavedPrivatelyAndReused)
 {
     test_support::TempDir data;
-    std::string first = compute_owner_identity(data.path() / "fresh");
+    std::string first = compute_owner_identity(data.path() / "fresh").key;
     ASSERT_TRUE(is_fresh_key(first));
     const fs::path path = owner_identity_path(data.path() / "fresh");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(compute_owner_identity(data.path() / "fresh"), first);
+    EXPECT_EQ(compute_owner_identity(data.path() / "fresh").key, first);
 }
 
 TEST(OwnerIdentity, FilesOfOthersAndLinksAreNotTrusted)
@@ -83,16 +113,16 @@ TEST(OwnerIdentity, FilesOfOthersAndLinksAreNotTrusted)
     if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
     test_support::TempDir data;
     const fs::path path = owner_identity_path(data.path());
-    write_file(path, "user:planted");
+    write_file(path, whole_key);
     ASSERT_EQ(::chown(path.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
-    EXPECT_NE(compute_owner_identity(data.path()), "user:planted");
+    EXPECT_NE(compute_owner_identity(data.path()).key, whole_key);
 
     test_support::TempDir other;
-    write_file(other.path() / "planted", "user:planted");
+    write_file(other.path() / "planted", whole_key);
     fs::create_directories(owner_identity_path(other.path()).parent_path());
     fs::create_symlink(other.path() / "planted", owner_identity_path(other.path()));
-    EXPECT_NE(compute_owner_identity(other.path()), "user:planted");
-    EXPECT_EQ(read_file(other.path() / "planted"), "user:planted");
+    EXPECT_NE(compute_owner_identity(other.path()).key, whole_key);
+    EXPECT_EQ(read_file(other.path() / "planted"), whole_key);
 }
 
 TEST(OwnerIdentity, UnwritableOrMissingDataDirectoryFallsBackToTheAccount)
@@ -115,8 +145,8 @@ TEST(OwnerIdentity, UnwritableOrMissingDataDirectoryFallsBackToTheAccount)
         test_support::ScopedEnv username("USERNAME", item.username);
         test_support::ScopedEnv host("HOSTNAME", item.host);
         for (const std::optional<fs::path>& dir : {std::optional(data.path() / "not-a-folder"), std::optional<fs::path>()}) {
-            std::string first = compute_owner_identity(dir);
-            std::string second = compute_owner_identity(dir);
+            std::string first = compute_owner_identity(dir).key;
+            std::string second = compute_owner_identity(dir).key;
             if (item.expected) {
                 EXPECT_EQ(first, *item.expected);
                 EXPECT_EQ(second, *item.expected);
@@ -133,7 +163,7 @@ TEST(OwnerIdentity, LoadedOncePerProcess)
     test_support::TempDir data;
     test_support::ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
     EXPECT_EQ(&load_owner_identity(), &load_owner_identity());
-    EXPECT_TRUE(load_owner_identity().starts_with("user:"));
+    EXPECT_TRUE(load_owner_identity().key.starts_with("user:"));
 }
 
 } // namespace

@@ -233,6 +233,24 @@ TEST(SyncSession, HandshakeRepliesAreBounded)
     EXPECT_EQ(session.error().text(), "transport error: handshake response too large: 65536");
 }
 
+TEST(SyncSession, APeerDribblingItsHandshakeReplyRunsIntoTheDeadline)
+{
+    // One byte every 100 ms stays far inside the 10 s I/O time-out each time; the 100 bytes it
+    // declares would take 10 s against a 2 s limit for the whole handshake.
+    CraftedPeer peer({}, [](int fd) {
+        base::Bytes length;
+        put_u32(length, 100);
+        if (!write_raw(fd, length)) return;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(100ms);
+            if (!write_raw(fd, base::Bytes{0x41})) return;
+        }
+    });
+    auto session = connect_and_authorize(short_settings(), noise::generate_keypair(), "Desk", peer.info(), nullptr);
+    ASSERT_FALSE(session);
+    EXPECT_EQ(session.error().text(), "transport error: timed out waiting for the handshake");
+}
+
 TEST(SyncSession, UnusedPayloadsAreSkippedAndPingsAnswered)
 {
     CraftedPeer peer([](PeerLink& link) {

@@ -81,10 +81,12 @@ std::optional<SyncStatus> wait_for(DeviceSyncState& state, std::string_view text
 TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
 {
     AMBRO_REQUIRE_PYTHON_PEER();
-    testing::PythonPeer peer({"--steps", "pair,pull,push", "--history", "20"});
-    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    // The environment is set before the peer's thread spawns its process and restored after it
+    // ends: changing it while another thread execs is a data race.
     test_support::TempDir dir;
     test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
+    testing::PythonPeer peer({"--steps", "pair,pull,push", "--history", "20"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
     FakePortal portal(base::Bytes(32, 0x5a));
     StartOptions options;
     options.transport.response_timeout = 5s;

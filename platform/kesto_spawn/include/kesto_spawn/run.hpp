@@ -47,4 +47,9 @@ struct Limits {
 std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args,
                                       Limits limits, std::stop_token stop = {});
 
+// Kills the process group of every `run` still waiting, in any thread (each then returns the
+// status of its killed child). A program calls it on the way out: a child left running, and what
+// it started, would outlive it.
+void stop_all_runs();
+
 } // namespace kesto_spawn

@@ -17,12 +17,20 @@ class Client;
 
 namespace kesto_ui::image_store {
 
+// `image` scaled down (averaging samples of the block each new pixel covers) to at most
+// `max_pixels`, keeping its shape; smaller images come back as they are.
+Image scaled_within(Image image, std::uint64_t max_pixels);
+
 // Fetches the bytes behind a URL, or nothing. Called from the store's worker threads.
 using Fetcher = std::function<std::optional<std::string>(const std::string& url)>;
 
 struct Limits {
     std::size_t max_body_bytes = std::size_t{16} << 20;
     std::uint64_t max_pixels = 4096ull * 4096ull;
+    // Larger pictures are scaled down at once, keeping their shape: nothing is drawn larger.
+    std::uint64_t max_kept_pixels = 1280ull * 720ull;
+    // Every decoded picture of the store still alive counts, in the cache or held by a widget; a
+    // picture that would go past it (after the cache let go of what it could) is refused.
     std::size_t cache_bytes = std::size_t{192} << 20;
     unsigned threads = 2;
 };
@@ -47,6 +55,8 @@ public:
     bool wait_idle(std::chrono::milliseconds timeout) const;
     // Decoded bytes held in the cache.
     std::size_t cached_bytes() const;
+    // Decoded bytes of every picture of this store still alive, wherever it is held.
+    std::size_t held_bytes() const;
     bool failed(std::string_view url) const;
 
 private:

@@ -44,6 +44,9 @@ public:
     // Writes now when the document differs from the file (at exit, at a deadline).
     std::expected<void, std::error_code> flush();
     std::size_t saves() const { return saves_; }
+    // Why the last save failed, for the user, until a save succeeds; the changes stay in memory
+    // and saving is tried again at every interval and at exit.
+    const std::optional<std::string>& save_problem() const { return save_problem_; }
 
 private:
     friend std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
@@ -53,6 +56,7 @@ private:
     automerge::Document document_;
     automerge::Heads saved_heads_;
     std::optional<std::string> notice_;
+    std::optional<std::string> save_problem_;
     std::optional<std::filesystem::path> kept_aside_;
     std::optional<Clock::time_point> last_save_;
     bool save_due_ = false;

@@ -42,6 +42,9 @@ void report(const std::filesystem::path& path, const AmbroApp& app)
     out += fmt::format("results {}\n", joined(model.result_video_ids));
     out += fmt::format("player {} {} {}\n", app.player_video().value_or("-"), app.player()->is_playing() ? 1 : 0,
                        app.player()->position_ms());
+    // The length of each DeArrow title the window holds, not the title: it may be huge.
+    for (const auto& video : model.videos)
+        if (video.dearrow_title) out += fmt::format("dearrow_{} {}\n", video.id, video.dearrow_title->size());
     list_widgets(app, out);
     out += "end\n";
     auto partial = path;

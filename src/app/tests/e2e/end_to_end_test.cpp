@@ -1,7 +1,8 @@
 // The program a user starts, under Xvfb, with every service at loopback fakes: a scripted yt-dlp
 // (search, trending, details, streams), images and a clip generated here. Start, search, open a
 // result, it plays, like it, go back, queue another, quit; start again: the like, the queue and
-// the history entry are still there.
+// the history entry are still there. And a service answering with a huge title leaves the window
+// answering input.
 #include "kesto_spawn/run.hpp"
 #include "test_support/child_process.hpp"
 #include "test_support/files.hpp"
@@ -136,6 +137,53 @@ struct Pointer {
     }
 };
 
+// Xvfb on a display of its own, and the environment the program reads: private folders under
+// `dir`, every service origin at `origin`, the scripted yt-dlp.
+struct Desktop {
+    Desktop(const std::filesystem::path& dir, const std::string& origin, const std::filesystem::path& ytdlp)
+    {
+        auto xvfb = find_program("Xvfb");
+        int fds[2];
+        if (!xvfb || ::pipe(fds) != 0) return;
+        display_server.pid = spawn({*xvfb, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        display = ":" + number;
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("AMBRO_E2E_REPORT", (dir / "report.txt").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
+        ::setenv("KESTO_AMBRO_INVIDIOUS", origin.c_str(), 1);
+        for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
+                                 "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
+                                 "KESTO_AMBRO_SPONSORBLOCK_ORIGIN", "KESTO_AMBRO_DEARROW_THUMB_ORIGIN",
+                                 "KESTO_AMBRO_DISLIKE_ORIGIN"})
+            ::setenv(name, origin.c_str(), 1);
+    }
+    bool started() const { return !display.empty(); }
+
+    Child display_server;
+    std::string display;
+};
+
+// The window of the running program, placed at the origin and focused.
+std::string program_window(const std::string& xdotool)
+{
+    std::string window = tool(xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) return window;
+    tool(xdotool, {"windowmove", "--sync", window, "0", "0"});
+    tool(xdotool, {"windowfocus", "--sync", window});
+    return window;
+}
+
 TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
 {
     auto xvfb = find_program("Xvfb");
@@ -161,24 +209,9 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     server.route("/clip.mp4", clip);
     auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir.path(), server.origin());
 
-    test_support::XvfbDisplay display_server(*xvfb, 1280, 800);
-    ASSERT_FALSE(display_server.name().empty()) << "Xvfb did not start";
-    const std::string& display = display_server.name();
-
+    Desktop desktop(dir.path(), server.origin(), ytdlp);
+    ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
     auto report = dir / "report.txt";
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("AMBRO_E2E_REPORT", report.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
-    ::setenv("KESTO_AMBRO_INVIDIOUS", server.origin().c_str(), 1);
-    for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
-                             "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
-                             "KESTO_AMBRO_SPONSORBLOCK_ORIGIN", "KESTO_AMBRO_DEARROW_THUMB_ORIGIN",
-                             "KESTO_AMBRO_DISLIKE_ORIGIN"})
-        ::setenv(name, server.origin().c_str(), 1);
 
     std::string first(scripted_first_id), second(scripted_second_id);
     {
@@ -187,11 +220,8 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
         ASSERT_TRUE(home) << "the window never showed the search box; last report:\n"
                           << (std::filesystem::exists(report) ? test_support::read_file(report) : "none");
-        std::string window = tool(*xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
-        window = window.substr(0, window.find('\n'));
+        std::string window = program_window(*xdotool);
         ASSERT_FALSE(window.empty());
-        tool(*xdotool, {"windowmove", "--sync", window, "0", "0"});
-        tool(*xdotool, {"windowfocus", "--sync", window});
         Pointer pointer{*xdotool, window};
 
         pointer.click(*home, "search_input");
@@ -245,6 +275,57 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         EXPECT_TRUE(again) << "the like, the queue or the history entry was lost";
         EXPECT_EQ(session.quit(), 0);
     }
+}
+
+TEST(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
+{
+    auto xdotool = find_program("xdotool");
+    if (!find_program("Xvfb") || !xdotool) {
+        if (on_ci()) FAIL() << "Xvfb and xdotool are required (scripts/install-deps.sh)";
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    }
+    test_support::TempDir dir;
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    loopback::Reply image = loopback::Reply::text(200, ambro::app::testing::tiny_png());
+    image.headers.push_back({"Content-Type", "image/png"});
+    server.route("/thumb.png", image);
+    // A DeArrow title of 3 MB, one unbroken word: laid out whole it held the window for a minute.
+    const std::string huge(std::size_t{3} << 20, 'W');
+    server.route("/api/branding", loopback::Reply::text(200, R"({"titles":[{"title":")" + huge +
+                                                                  R"(","votes":9,"locked":true}],"thumbnails":[]})"));
+    auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir.path(), server.origin());
+    Desktop desktop(dir.path(), server.origin(), ytdlp);
+    ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
+    auto report = dir / "report.txt";
+    std::string first(scripted_first_id);
+
+    Session session(report);
+    ASSERT_TRUE(session.started());
+    auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
+    ASSERT_TRUE(home) << "the window never showed the search box";
+    std::string window = program_window(*xdotool);
+    ASSERT_FALSE(window.empty());
+    Pointer pointer{*xdotool, window};
+    pointer.click(*home, "search_input");
+    tool(*xdotool, {"type", "--window", window, std::string(query)});
+    tool(*xdotool, {"key", "--window", window, "Return"});
+    auto results = wait_for(report, [&](const Report& r) { return r.widgets.contains("video_card_" + first); });
+    ASSERT_TRUE(results) << "no search results";
+    pointer.click(*results, "video_card_" + first);
+    // Drawn with the huge title: the report is written after the layout that holds it.
+    auto titled = wait_for(report, [&](const Report& r) {
+        return !r.line("dearrow_" + first).empty() && r.widgets.contains("back_btn");
+    });
+    ASSERT_TRUE(titled) << "the page with the DeArrow title was never laid out";
+    EXPECT_LE(std::stoul(titled->line("dearrow_" + first)), 4096u);
+
+    // The window still answers: far less than the bound, which only covers a busy sanitized run.
+    pointer.click(*titled, "back_btn");
+    EXPECT_TRUE(wait_for(report, [&](const Report& r) { return r.line("route") == fmt::format("Search {}", query); },
+                         20000ms))
+        << "the window stopped answering input";
+    EXPECT_EQ(session.quit(), 0);
 }
 
 } // namespace

@@ -31,6 +31,8 @@ struct FrameContext {
     automerge::Document* library = nullptr;
     // Something the launcher wants the user told (the library was reset), on one frame only.
     std::optional<std::string> notice = std::nullopt;
+    // Why the library cannot be saved, on every frame while it cannot.
+    std::optional<std::string> save_problem = std::nullopt;
 };
 
 // What a library action is dispatched onto from an event: the launcher's document and the
