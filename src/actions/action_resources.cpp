@@ -8,6 +8,7 @@
 #include "base/fnv.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "kesto_actions/input_description.hpp"
 #include "kesto_actions/search_catalog.hpp"
 
 #include <fmt/format.h>
@@ -441,7 +442,7 @@ std::expected<kesto_actions::EncodedAction, std::string> encode_comment_reply(st
 std::expected<kesto_actions::EncodedAction, std::string> encode_pair_operation(const kesto_actions::ActionArgs& args)
 {
     operation::PairDevice pair{text_argument(args, "invite")};
-    auto encoded = encode_operation(pair);
+    auto encoded = kesto_actions::enforce_operation_type(encode_operation(pair), operation_contract);
     wipe_text(pair.invite);
     return encoded;
 }

@@ -11,8 +11,12 @@
 namespace ambro::api {
 
 namespace fetch_request {
+// Only the services whose switch is on are asked: a service that is off never learns what is watched.
 struct Enrich {
     std::string video_id;
+    bool segments = false;
+    bool branding = false;
+    bool dislikes = false;
     friend bool operator==(const Enrich&, const Enrich&) = default;
 };
 struct Search {
@@ -109,6 +113,21 @@ struct Stream {
     bool has_audio = false;
     friend bool operator==(const Stream&, const Stream&) = default;
 };
+// Every backend asked failed: the page shows the reason instead of an empty answer.
+struct SearchFailed {
+    std::string query;
+    std::string reason;
+    friend bool operator==(const SearchFailed&, const SearchFailed&) = default;
+};
+struct TrendingFailed {
+    std::string reason;
+    friend bool operator==(const TrendingFailed&, const TrendingFailed&) = default;
+};
+struct PlaylistFailed {
+    std::string playlist_id;
+    std::string reason;
+    friend bool operator==(const PlaylistFailed&, const PlaylistFailed&) = default;
+};
 // A diagnostic line the application logs.
 struct Note {
     std::string text;
@@ -120,6 +139,7 @@ struct Note {
 using FetchEvent = std::variant<fetch_event::Segments, fetch_event::Branding, fetch_event::Dislikes,
                                 fetch_event::SearchResults, fetch_event::Playlist, fetch_event::Trending,
                                 fetch_event::VideoDetails, fetch_event::Comments, fetch_event::ChannelPage,
-                                fetch_event::Status, fetch_event::Stream, fetch_event::Note>;
+                                fetch_event::Status, fetch_event::Stream, fetch_event::Note,
+                                fetch_event::SearchFailed, fetch_event::TrendingFailed, fetch_event::PlaylistFailed>;
 
 } // namespace ambro::api

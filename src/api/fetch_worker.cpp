@@ -1,9 +1,7 @@
 #include "api/fetch_worker.hpp"
 
+#include "api/enrichment_worker.hpp"
 #include "api/worker_steps.hpp"
-#include "backend/enrichment/dearrow.hpp"
-#include "backend/enrichment/dislikes.hpp"
-#include "backend/enrichment/sponsorblock.hpp"
 #include "backend/ids.hpp"
 #include "backend/live/live_backend.hpp"
 #include "backend/ytdlp/ytdlp_backend.hpp"
@@ -28,11 +26,13 @@ using kesto_runtime::Receiver;
 using kesto_runtime::Sender;
 
 constexpr std::array<std::string_view, 6> popular_seeds{"news", "music", "gaming", "technology", "sports", "science"};
+constexpr std::string_view no_catalogue = "no live catalogue is available";
 
 class FetchWorker {
 public:
     FetchWorker(Sender<FetchEvent> events, FetchServices services, kesto_net::http::Client http)
-        : events_(std::move(events)), services_(std::move(services)), http_(std::move(http))
+        : events_(std::move(events)), services_(std::move(services)),
+          enrichment_worker_(events_, std::move(http), services_.endpoints)
     {
     }
 
@@ -61,13 +61,16 @@ private:
         return built;
     }
 
-    std::optional<Feed> run_feed_query(FeedQuery query);
+    // The feed, or the reason there is none (already noted).
+    std::expected<Feed, std::string> run_feed_query(FeedQuery query);
+    // As run_feed_query, then the InnerTube backend when yt-dlp ran but failed.
+    std::expected<Feed, std::string> feed_with_fallback(const FeedQuery& query);
     LiveCatalogue* ensure_enrichment_backend();
 
-    void enrich(const std::string& video_id);
+    void enrich(fetch_request::Enrich request);
     void search(const std::string& query);
     void trending();
-    std::optional<std::vector<Video>> popular_feed();
+    std::expected<std::vector<Video>, std::string> popular_feed();
     void open_video(const std::string& video_id);
     void channel(const std::string& channel_id);
     void playlist(const std::string& playlist_id);
@@ -75,10 +78,12 @@ private:
 
     Sender<FetchEvent> events_;
     FetchServices services_;
-    kesto_net::http::Client http_;
     std::unique_ptr<Backend> primary_;
+    bool primary_is_ytdlp_ = false;
     Slot slot_ = Slot::NotBuilt;
     std::unique_ptr<LiveCatalogue> enrichment_;
+    // Last: it is closed and joined before the backends go.
+    EnrichmentWorker enrichment_worker_;
 };
 
 void FetchWorker::start()
@@ -88,6 +93,7 @@ void FetchWorker::start()
     if (ytdlp && *ytdlp) {
         note(fmt::format("live backend ready: {}", (*ytdlp)->name()));
         primary_ = std::move(*ytdlp);
+        primary_is_ytdlp_ = true;
     } else {
         std::string why = ytdlp ? std::string("no backend") : ytdlp.error().text();
         note(fmt::format("yt-dlp unavailable ({}); falling back to skelda", why));
@@ -102,16 +108,31 @@ void FetchWorker::start()
     send(fetch_event::Status{primary_ ? "connecting…" : "offline", false});
 }
 
-std::optional<Feed> FetchWorker::run_feed_query(FeedQuery query)
+std::expected<Feed, std::string> FetchWorker::run_feed_query(FeedQuery query)
 {
-    if (!primary_) return std::nullopt;
+    if (!primary_) return std::unexpected(std::string(no_catalogue));
     std::string shown = debug_text(query);
     auto result = primary_->feed(std::move(query));
     if (!result) {
         note(fmt::format("live {}: {}", shown, result.error().text()));
-        return std::nullopt;
+        return std::unexpected(result.error().text());
     }
     return std::move(*result);
+}
+
+std::expected<Feed, std::string> FetchWorker::feed_with_fallback(const FeedQuery& query)
+{
+    auto feed = run_feed_query(query);
+    // The tool is often older than the service's latest change; the InnerTube backend may still work.
+    if (feed || !primary_is_ytdlp_) return feed;
+    LiveCatalogue* live = ensure_enrichment_backend();
+    if (!live) return feed;
+    auto second = live->feed(query);
+    if (!second) {
+        note(fmt::format("fallback {}: {}", debug_text(query), second.error().text()));
+        return feed;
+    }
+    return std::move(*second);
 }
 
 LiveCatalogue* FetchWorker::ensure_enrichment_backend()
@@ -134,7 +155,7 @@ void FetchWorker::handle(const FetchRequest& request)
     std::visit(
         [&](const auto& r) {
             using R = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<R, fetch_request::Enrich>) enrich(r.video_id);
+            if constexpr (std::is_same_v<R, fetch_request::Enrich>) enrich(r);
             if constexpr (std::is_same_v<R, fetch_request::Search>) search(r.query);
             if constexpr (std::is_same_v<R, fetch_request::Trending>) trending();
             if constexpr (std::is_same_v<R, fetch_request::OpenVideo>) open_video(r.video_id);
@@ -145,66 +166,71 @@ void FetchWorker::handle(const FetchRequest& request)
         request);
 }
 
-void FetchWorker::enrich(const std::string& video_id)
+void FetchWorker::enrich(fetch_request::Enrich request)
 {
-    namespace enrichment = backend::enrichment;
-    if (auto segments = enrichment::fetch_skip_segments(http_, video_id, services_.endpoints)) {
-        send(fetch_event::Segments{video_id, std::move(*segments)});
-    } else {
-        note(fmt::format("SponsorBlock: {}", segments.error().text()));
-    }
-    if (auto branding = enrichment::fetch_branding(http_, video_id, services_.endpoints)) {
-        send(fetch_event::Branding{video_id, std::move(branding->title), std::move(branding->thumbnail_url)});
-    } else {
-        note(fmt::format("DeArrow: {}", branding.error().text()));
-    }
-    if (auto dislikes = enrichment::fetch_dislikes(http_, video_id, services_.endpoints)) {
-        send(fetch_event::Dislikes{video_id, *dislikes});
-    } else {
-        note(fmt::format("Dislikes: {}", dislikes.error().text()));
-    }
+    if (!request.segments && !request.branding && !request.dislikes) return;
+    std::string id = request.video_id;
+    if (!enrichment_worker_.submit(std::move(request))) note(fmt::format("enrichment busy: {} not enriched", id));
 }
 
 void FetchWorker::search(const std::string& query)
 {
     std::vector<Video> videos;
+    // Any backend that answered, even with nothing, makes the answer "no results" rather than a failure.
+    bool answered = false;
+    std::string reason;
     if (auto feed = run_feed_query(feed_query::Search{query})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) {
             post_live_status(true);
             videos = std::move(list->videos);
+            answered = true;
+        } else {
+            reason = "the service answered something other than search results";
         }
+    } else {
+        reason = std::move(feed.error());
     }
     fetch_event::SearchResults results{query, {}, {}, {}};
     if (LiveCatalogue* live = ensure_enrichment_backend()) {
         auto items = live->search_items(query);
         if (!items) {
             note(fmt::format("search enrich: {}", items.error().text()));
+            if (reason.empty() || reason == no_catalogue) reason = items.error().text();
         } else {
+            // The pill follows what is shown: these results are live even when the primary failed.
+            if (!answered) post_live_status(true);
+            answered = true;
             fill_channel_avatars(videos, items->videos, items->channels);
             if (videos.empty()) videos = std::move(items->videos);
             results.channels = std::move(items->channels);
             results.playlists = std::move(items->playlists);
         }
     }
+    if (!answered) {
+        send(fetch_event::SearchFailed{query, fmt::format("The search could not reach the service ({}).", reason)});
+        return;
+    }
     results.videos = std::move(videos);
     send(std::move(results));
 }
 
-std::optional<std::vector<Video>> FetchWorker::popular_feed()
+std::expected<std::vector<Video>, std::string> FetchWorker::popular_feed()
 {
     Backend* source = slot_ == Slot::Ready ? enrichment_.get() : primary_.get();
-    if (!source) return std::nullopt;
+    if (!source) return std::unexpected(std::string(no_catalogue));
     std::vector<std::vector<Video>> kept;
+    std::string reason = "no topic had any videos";
     for (std::string_view seed : popular_seeds) {
         auto result = source->popular_search(seed);
         if (!result) {
             note(fmt::format("popular seed {}: {}", quoted(seed), result.error().text()));
+            reason = result.error().text();
             continue;
         }
         auto* list = std::get_if<feed::Videos>(&*result);
         if (list && !list->videos.empty()) kept.push_back(std::move(list->videos));
     }
-    if (kept.empty()) return std::nullopt;
+    if (kept.empty()) return std::unexpected(std::move(reason));
     std::vector<Video> videos = without_repeated_ids(interleave(std::move(kept)));
     note(fmt::format("dedicated trending endpoint retired — composed real popular feed ({} videos, view-sorted "
                      "across {} topics)",
@@ -215,7 +241,7 @@ std::optional<std::vector<Video>> FetchWorker::popular_feed()
 void FetchWorker::trending()
 {
     ensure_enrichment_backend();
-    std::optional<std::vector<Video>> videos;
+    std::expected<std::vector<Video>, std::string> videos = std::unexpected(std::string());
     std::string_view label = "live · trending";
     if (auto feed = run_feed_query(feed_query::Trending{})) {
         auto* list = std::get_if<feed::Videos>(&*feed);
@@ -226,7 +252,10 @@ void FetchWorker::trending()
         label = "live · popular";
     }
     if (!videos || videos->empty()) {
+        std::string reason = videos ? std::string("no topic had any videos") : std::move(videos.error());
+        // The status first: the page that stops loading already shows the right pill.
         post_live_status(false);
+        send(fetch_event::TrendingFailed{fmt::format("The trending feed could not be loaded ({}).", reason)});
         return;
     }
     send(fetch_event::Trending{std::move(*videos)});
@@ -236,10 +265,10 @@ void FetchWorker::trending()
 void FetchWorker::open_video(const std::string& video_id)
 {
     std::vector<Video> related;
-    if (auto feed = run_feed_query(feed_query::Related{video_id})) {
+    if (auto feed = feed_with_fallback(feed_query::Related{video_id})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) related = std::move(list->videos);
     }
-    if (auto feed = run_feed_query(feed_query::Video{video_id})) {
+    if (auto feed = feed_with_fallback(feed_query::Video{video_id})) {
         if (auto* details = std::get_if<feed::Video>(&*feed)) {
             post_live_status(true);
             send(fetch_event::VideoDetails{std::move(related), std::move(details->video)});
@@ -257,7 +286,7 @@ void FetchWorker::open_video(const std::string& video_id)
 
 void FetchWorker::channel(const std::string& channel_id)
 {
-    auto feed = run_feed_query(feed_query::Channel{channel_id});
+    auto feed = feed_with_fallback(feed_query::Channel{channel_id});
     if (!feed) return;
     auto* page = std::get_if<feed::Channel>(&*feed);
     if (!page) return;
@@ -268,16 +297,22 @@ void FetchWorker::channel(const std::string& channel_id)
 void FetchWorker::playlist(const std::string& playlist_id)
 {
     std::optional<PlaylistPage> page;
+    std::string reason(no_catalogue);
     if (primary_) {
-        if (auto found = primary_->playlist(playlist_id)) page = std::move(*found);
+        auto found = primary_->playlist(playlist_id);
+        if (found) page = std::move(*found);
+        else reason = found.error().text();
     }
     if (!page) {
         if (LiveCatalogue* live = ensure_enrichment_backend()) {
-            if (auto found = live->live_playlist(playlist_id)) page = std::move(*found);
+            auto found = live->live_playlist(playlist_id);
+            if (found) page = std::move(*found);
+            else reason = found.error().text();
         }
     }
     if (!page) {
         note(fmt::format("playlist {}: unavailable", playlist_id));
+        send(fetch_event::PlaylistFailed{playlist_id, fmt::format("The playlist could not be loaded ({}).", reason)});
         return;
     }
     send(fetch_event::Playlist{std::move(page->videos), std::move(page->playlist)});

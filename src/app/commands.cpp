@@ -64,7 +64,13 @@ void AmbroApp::navigate_to(const std::string& video_id)
     model_.playing = true;
     autoplayed_ = false;
     skipped_segment_.reset();
-    send_fetch_request(api::fetch_request::Enrich{video_id});
+    // Previews show sample data, and a switched-off service must not learn what is watched.
+    const LibrarySettings& settings = model_.settings;
+    api::fetch_request::Enrich enrich{video_id, settings.sponsorblock,
+                                      settings.dearrow && (settings.dearrow_titles || settings.dearrow_thumbnails),
+                                      settings.return_dislike};
+    if (live_services_ && (enrich.segments || enrich.branding || enrich.dislikes))
+        send_fetch_request(std::move(enrich));
     if (const Video* video = model_.video_by_id(video_id)) request_channel_details(video->channel_id);
     if (live_services_) send_fetch_request(api::fetch_request::OpenVideo{video_id});
 }

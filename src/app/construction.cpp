@@ -64,6 +64,8 @@ AmbroApp with_live_services(AmbroApp app)
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_.history_error = std::move(history_error);
     app.model_.trending_loading = true;
+    // The first frame already asks the worker: connecting, not offline, until it reports.
+    app.model_.status = {"connecting…", false};
     app.images_ = networked_image_store();
     return app;
 }

@@ -2,6 +2,7 @@
 
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
+#include "library/result_kind_filter.hpp"
 
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/widget/video_player.hpp>
@@ -124,10 +125,10 @@ void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
         dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
     } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
-        SponsorMode mode = sponsor_mode(model_.settings, cycle->category);
-        SponsorMode next = mode == SponsorMode::Skip ? SponsorMode::Show
-                           : mode == SponsorMode::Show ? SponsorMode::Disabled
-                                                       : SponsorMode::Skip;
+        // The step the chip shows: from the stored mode, also while SponsorBlock is off.
+        LibrarySettings stepped = model_.settings;
+        cycle_sponsor_mode(stepped, cycle->category);
+        SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
         dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
     } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
         dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_.settings, setting->flag)}, dispatch);
@@ -151,7 +152,11 @@ void AmbroApp::open_playlist(const std::string& playlist_id)
 {
     push_route(route::Playlist{playlist_id});
     collapse_nav_if_compact();
-    if (live_services_) send_fetch_request(api::fetch_request::Playlist{playlist_id});
+    if (!live_services_) return;
+    model_.playlist_errors.erase(playlist_id);
+    if (std::ranges::find(model_.loading_playlists, playlist_id) == model_.loading_playlists.end())
+        model_.loading_playlists.push_back(playlist_id);
+    send_fetch_request(api::fetch_request::Playlist{playlist_id});
 }
 
 void AmbroApp::clear_history_entries(bool with_notice)
@@ -186,11 +191,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::OpenPlaylist>) {
                 open_playlist(i.playlist_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
-                auto& kinds = model_.result_kinds;
-                bool& flag = i.kind == ResultKind::Videos ? kinds.video : i.kind == ResultKind::Playlists ? kinds.playlist
-                                                                                                          : kinds.creator;
-                flag = !flag;
-                kinds.all = kinds.video && kinds.playlist && kinds.creator;
+                toggle_result_kind(model_.result_kinds, i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
                 if (auto previous = back_stack_.pop()) {
                     model_.route = std::move(*previous);
@@ -204,6 +205,8 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     if (std::isnan(target)) target = 0.0;
                     model_.playback_position = target;
                     player_->seek(static_cast<std::int64_t>(target * 1000.0));
+                    // A seek of the user's into a segment skipped before is a new entry into it.
+                    skipped_segment_.reset();
                     sponsor_skip();
                     autoplay_next();
                 }

@@ -60,6 +60,8 @@ std::vector<std::string> ids_of(const auto& records)
 
 void AmbroApp::send_fetch_request(api::FetchRequest request)
 {
+    // Previews show sample data: they start no worker and reach no service.
+    if (!live_services_) return;
     if (!fetch_link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         (void)kesto_net::http::blocking_client().build();
@@ -79,6 +81,9 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
             } else if constexpr (std::is_same_v<T, api::fetch_request::Trending>) {
                 model_.trending_loading = false;
                 model_.trending_error = text;
+            } else if constexpr (std::is_same_v<T, api::fetch_request::Playlist>) {
+                std::erase(model_.loading_playlists, refused.playlist_id);
+                model_.playlist_errors[refused.playlist_id] = text;
             } else {
                 model_.push_notice(text);
             }
@@ -167,6 +172,9 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 for (const auto& id : wanted) collect(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
+                std::erase(model_.loading_playlists, e.playlist.id);
+                if (auto failed = model_.playlist_errors.find(e.playlist.id); failed != model_.playlist_errors.end())
+                    model_.playlist_errors.erase(failed);
                 for (auto& video : e.videos) {
                     model_.ensure_channel_stub(video.channel_id, video.channel_name);
                     model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
@@ -227,6 +235,19 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 if (!watch || watch->video_id != e.video_id) return false;
                 apply_stream(e);
                 return true;
+            } else if constexpr (std::is_same_v<T, event::SearchFailed>) {
+                if (e.query != model_.search_query) return false;
+                model_.search_loading = false;
+                model_.search_error = std::move(e.reason);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::TrendingFailed>) {
+                model_.trending_loading = false;
+                model_.trending_error = std::move(e.reason);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::PlaylistFailed>) {
+                std::erase(model_.loading_playlists, e.playlist_id);
+                model_.playlist_errors[e.playlist_id] = std::move(e.reason);
+                return true;
             } else {
                 logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});
                 return false;
@@ -241,8 +262,7 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
     if (const Video* video = model_.video_by_id(stream.video_id)) {
         kesto_ui::widget::video_player::NowPlaying record;
         record.video_id = video->id;
-        bool dearrow = model_.settings.dearrow && model_.settings.dearrow_titles;
-        record.title = dearrow && video->dearrow_title ? *video->dearrow_title : video->title;
+        record.title = display_title(model_, *video);
         record.artist = video->channel_name;
         record.artwork_url = video->thumbnail_url;
         now_playing = std::move(record);

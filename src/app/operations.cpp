@@ -53,7 +53,12 @@ bool AmbroApp::device_action(std::string_view name, std::optional<std::string_vi
     }
     if (!spec) return false;
     auto invocation = build_control_invocation(*spec, resource->id, args);
-    if (!invocation) return false;
+    if (!invocation) {
+        // The action exists but refused this input: say why instead of "unavailable".
+        if (name != "pair") return false;
+        model_.push_notice(fmt::format("The pairing invite was refused: {}", invocation.error()));
+        return true;
+    }
     control_invocations_.push_back(std::move(*invocation));
     return true;
 }

@@ -104,6 +104,18 @@ std::optional<std::uint64_t> AmbroModel::dislike_count(std::string_view video_id
     return found->second;
 }
 
+const std::string& display_title_and_thumbnail(const Video& video, bool titles_replaced)
+{
+    if (titles_replaced && video.dearrow_title && !base::unicode::trim(*video.dearrow_title).empty())
+        return *video.dearrow_title;
+    return video.title;
+}
+
+const std::string& display_title(const AmbroModel& model, const Video& video)
+{
+    return display_title_and_thumbnail(video, model.settings.dearrow && model.settings.dearrow_titles);
+}
+
 std::string_view AmbroModel::display_thumbnail(const Video& video) const
 {
     if (settings.dearrow && settings.dearrow_thumbnails) {

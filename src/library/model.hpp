@@ -58,6 +58,9 @@ struct AmbroModel {
     std::map<std::string, std::string, std::less<>> dearrow_thumbnails;
     std::optional<std::string> trending_error;
     std::optional<std::string> search_error;
+    // Playlists whose fetch is outstanding, and the failure text of those whose last fetch failed.
+    std::vector<std::string> loading_playlists;
+    std::map<std::string, std::string, std::less<>> playlist_errors;
     ResultKindFilter result_kinds;
     bool trending_loading = false;
     bool search_loading = false;
@@ -108,6 +111,13 @@ struct AmbroModel {
 };
 
 AmbroModel empty_model();
+
+// The DeArrow title when `titles_replaced` and it holds more than white space, else the video's
+// own title: a blank branding title never blanks a video.
+const std::string& display_title_and_thumbnail(const Video& video, bool titles_replaced);
+// `display_title_and_thumbnail` with the model's DeArrow title settings; what cards, the watch
+// page, the palette and the desktop's now-playing all show.
+const std::string& display_title(const AmbroModel& model, const Video& video);
 
 // Surrounding white space removed, then lower-cased (full Unicode).
 std::string lowercase_trimmed(std::string_view text);

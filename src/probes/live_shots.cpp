@@ -28,7 +28,8 @@ constexpr auto watch_image_wait = std::chrono::seconds(20);
 constexpr auto search_image_wait = std::chrono::seconds(45);
 constexpr auto playlist_image_wait = std::chrono::seconds(30);
 
-// A layout error ends the mode; everything else a still needs is reported and skipped.
+// A layout error or a still that cannot be written ends the mode; everything else a still needs
+// is reported and skipped.
 using ShotResult = std::expected<void, std::string>;
 
 // The channel page's avatar, or nothing.
@@ -54,10 +55,8 @@ ShotResult write_shot(app::AmbroApp& application, const std::string& path, Strea
     if (auto laid = frame.layout(application); !laid) return std::unexpected(laid.error().message);
     frame.sync(application);
     frame.draw(application);
-    if (auto written = frame.write_png(path); !written) {
-        fmt::print(io.err, "ambro: could not write {}: {}\n", path, written.error());
-        return {};
-    }
+    if (auto written = frame.write_png(path); !written)
+        return std::unexpected(fmt::format("could not write {}: {}", path, written.error()));
     fmt::print(io.out, "ambro: wrote shot to {}\n", path);
     return {};
 }
@@ -97,12 +96,11 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
     }
     fmt::print(io.out, "  resolved {} stream; decoding a real frame via the media engine…\n", stream->quality);
 
-    AmbroModel model = empty_model();
+    AmbroModel model = live_still_model();
     if (video.channel_avatar_url.empty()) video.channel_avatar_url = channel_avatar(ytdlp, video.channel_id);
     std::string avatar = video.channel_avatar_url;
     add_video(model, video);
     if (!avatar.empty()) model.set_channel_avatar_if_missing(video.channel_id, avatar);
-    model.status = {"live", true};
     Store store = networked_image_store(settings);
     if (!avatar.empty()) {
         fmt::print(io.out, "  creator avatar: {}\n", short_url(avatar));
@@ -122,7 +120,7 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
 AmbroModel search_model(const backend::live::SearchItems& items, std::string_view query, backend::ytdlp::YtDlpBackend& ytdlp,
                         Streams io)
 {
-    AmbroModel model = empty_model();
+    AmbroModel model = live_still_model();
     for (const Video& video : items.videos) add_video(model, video);
     for (const Playlist& playlist : items.playlists) {
         model.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
@@ -152,7 +150,6 @@ AmbroModel search_model(const backend::live::SearchItems& items, std::string_vie
     for (const Playlist& playlist : items.playlists) model.result_playlist_ids.push_back(playlist.id);
     for (const Channel& channel : items.channels) model.result_channel_ids.push_back(channel.id);
     model.route = route::Search{std::string(query)};
-    model.status.text = "live";
     return model;
 }
 
@@ -183,7 +180,7 @@ ShotResult playlist_still(const std::vector<Playlist>& listed, backend::ytdlp::Y
         fmt::print(io.err, "live-shots[playlist]: no listed playlist resolved — skipping playlist still.\n");
         return {};
     }
-    AmbroModel model = empty_model();
+    AmbroModel model = live_still_model();
     for (const Video& video : page->videos) {
         add_video(model, video);
         if (!video.channel_avatar_url.empty())
@@ -207,6 +204,13 @@ ShotResult playlist_still(const std::vector<Playlist>& listed, backend::ytdlp::Y
 }
 
 } // namespace
+
+AmbroModel live_still_model()
+{
+    AmbroModel model = empty_model();
+    model.status = {"live", true};
+    return model;
+}
 
 kesto_ui::Theme shots_theme(const char* value)
 {

@@ -3,6 +3,7 @@
 #include "probes/developer_flags.hpp"
 #include "probes/probe_run.hpp"
 #include "probes/probe_settings.hpp"
+#include "library/model.hpp"
 
 #include <kesto_ui/image_store.hpp>
 #include <kesto_ui/theme.hpp>
@@ -18,6 +19,9 @@ inline constexpr std::uint32_t shot_height = 860;
 
 // The still images' theme from KESTO_SHOTS_THEME: exactly "light" or "high-contrast", else dark.
 kesto_ui::Theme shots_theme(const char* value);
+
+// The empty model every still starts from: its data is live, so the bar shows no offline pill.
+AmbroModel live_still_model();
 
 // Asks the store for every non-empty URL, which starts loading those not loaded yet.
 void prewarm_images(kesto_ui::image_store::ImageStore& store, std::span<const std::string> urls);

@@ -11,37 +11,40 @@ namespace ambro::screens {
 
 bool large_text(const LayoutContext& ctx) { return ctx.theme.text_scale >= large_text_scale; }
 
-std::string compact_count_label(std::uint64_t count)
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many)
 {
-    return fmt::format("{} views", kesto_ui::format::compact_count(count));
+    return fmt::format("{} {}", kesto_ui::format::compact_count(count), count == 1 ? one : many);
 }
+
+std::string compact_count_label(std::uint64_t count) { return counted(count, "view", "views"); }
 
 std::optional<std::string> subscriber_count_label(std::uint64_t count)
 {
     if (count == 0) return std::nullopt;
-    return fmt::format("{} subscribers", kesto_ui::format::compact_count(count));
+    return counted(count, "subscriber", "subscribers");
 }
 
-std::string meta_line(std::uint64_t views, std::string_view published)
+std::string joined_nonblank(std::initializer_list<std::string_view> parts, std::string_view separator)
 {
     std::string line;
-    if (views != 0) line = compact_count_label(views);
-    if (!base::unicode::trim(published).empty()) {
-        if (!line.empty()) line += " \u2022 ";
-        line += published;
+    for (std::string_view part : parts) {
+        if (base::unicode::trim(part).empty()) continue;
+        if (!line.empty()) line += separator;
+        line += part;
     }
     return line;
 }
 
-std::string display_title_and_thumbnail(const Video& video, bool titles_replaced)
+std::string meta_line(std::uint64_t views, std::string_view published)
 {
-    if (titles_replaced && video.dearrow_title) return *video.dearrow_title;
-    return video.title;
+    return joined_nonblank({views != 0 ? compact_count_label(views) : std::string(), published}, " \u2022 ");
 }
 
-std::string display_title(const AmbroModel& model, const Video& video)
+std::string handle_and_subscribers(const Channel& channel, std::string_view separator)
 {
-    return display_title_and_thumbnail(video, model.settings.dearrow && model.settings.dearrow_titles);
+    // A handle that only repeats the id says nothing.
+    std::string_view handle = channel.handle != channel.id ? std::string_view(channel.handle) : std::string_view();
+    return joined_nonblank({handle, subscriber_count_label(channel.subscribers).value_or("")}, separator);
 }
 
 Color contrast_text_color(Color background)

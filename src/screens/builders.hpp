@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,16 +71,18 @@ bool large_text(const LayoutContext& ctx);
 
 // ---- Texts ------------------------------------------------------------------------------------
 
-// "{compact count} views".
+// The compact count and the noun, singular for exactly one: "1 reply", "1.2K replies".
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many);
+// "{compact count} views" ("1 view").
 std::string compact_count_label(std::uint64_t count);
-// "{compact count} subscribers"; none for 0.
+// "{compact count} subscribers" ("1 subscriber"); none for 0.
 std::optional<std::string> subscriber_count_label(std::uint64_t count);
+// The parts that are not blank, joined by the separator; may be empty.
+std::string joined_nonblank(std::initializer_list<std::string_view> parts, std::string_view separator);
 // Views (when not 0) and the published text (when not blank), joined by " • "; may be empty.
 std::string meta_line(std::uint64_t views, std::string_view published);
-// The DeArrow title when `titles_replaced` and the video has one, else its own title.
-std::string display_title_and_thumbnail(const Video& video, bool titles_replaced);
-// `display_title_and_thumbnail` with the model's DeArrow title settings.
-std::string display_title(const AmbroModel& model, const Video& video);
+// The handle (unless it only repeats the id) and the subscribers (unless 0); either alone, or empty.
+std::string handle_and_subscribers(const Channel& channel, std::string_view separator);
 
 // ---- Colours ----------------------------------------------------------------------------------
 

@@ -48,7 +48,7 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     Flex texts = Flex::column()
                      .with_child(text_label(title, 14.5))
                      .with_child(std::move(channel_line))
-                     .with_child(text_label(meta, 12.5, theme.secondary_text));
+                     .with_child_if(!meta.empty(), text_label(meta, 12.5, theme.secondary_text));
     texts.gap = 3;
     texts.grow = 1;
     texts.min_width = 0;
@@ -73,7 +73,7 @@ Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedP
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = card_thumbnail_height;
     if (last_watched) thumbnail.progress = last_watched_progress;
-    std::string meta = fmt::format("{} \u2022 {}", compact_count_label(video.views), video.published);
+    std::string meta = meta_line(video.views, video.published);
 
     Flex card = Flex::column()
                     .with_id(fmt::format("video_card_{}", video.id))
@@ -121,7 +121,7 @@ Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPend
                    const Images& images, const Playlist& playlist)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    std::string count = fmt::format("{} videos", kesto_ui::format::compact_count(playlist.video_count));
+    std::string count = counted(playlist.video_count, "video", "videos");
 
     Flex badge = Flex::row()
                      .with_child(icon(icon_code::playlist, 12, kesto_ui::white))

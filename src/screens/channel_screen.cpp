@@ -28,8 +28,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
     name_row = std::move(name_row)
                    .with_child(text_label(channel->name, 26))
                    .with_child_if(channel->verified, icon(57, 18, theme.secondary_text));
-    auto subscribers = subscriber_count_label(channel->subscribers);
-    std::string meta = subscribers ? fmt::format("{}  •  {}", channel->handle, *subscribers) : channel->handle;
+    std::string meta = handle_and_subscribers(*channel, "  •  ");
 
     Flex info = Flex::column();
     info.grow = 1;

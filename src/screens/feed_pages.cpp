@@ -47,9 +47,11 @@ std::vector<const Video*> all_videos(const AmbroModel& model)
 Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                const Images& images)
 {
+    // After a failed feed the videos left over from searches and watch pages are not the feed.
+    if (model.trending_error && !model.trending_loading)
+        return section_header(ctx, "Home refresh delayed", *model.trending_error);
     if (!model.videos.empty()) return video_grid(ctx, cards_for(model, ctx, pending, images, all_videos(model)));
     if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
-    if (model.trending_error) return section_header(ctx, "Home refresh delayed", *model.trending_error);
     if (base::unicode::to_lower(model.status.text).find("offline") != std::string::npos) {
         return section_header(ctx, "You're offline",
                               "Reconnect, then search or return Home to load videos. Your subscriptions and watch "
@@ -57,6 +59,18 @@ Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     }
     return section_header(ctx, "Nothing to show yet",
                           "Search for something, or check back when the trending feed loads.");
+}
+
+Flex trending_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                   const Images& images)
+{
+    if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
+    if (model.trending_error) return section_header(ctx, "Trending unavailable", *model.trending_error);
+    std::vector<const Video*> videos = all_videos(model);
+    if (videos.empty())
+        return section_header(ctx, "Nothing trending yet", "Check back when the trending feed loads.");
+    std::ranges::stable_sort(videos, [](const Video* a, const Video* b) { return a->views > b->views; });
+    return video_grid(ctx, cards_for(model, ctx, pending, images, videos));
 }
 
 Flex creator_tile(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
@@ -109,10 +123,8 @@ Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const 
 Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                            const Images& images)
 {
-    std::vector<const Video*> videos = all_videos(model);
-    std::ranges::stable_sort(videos, [](const Video* a, const Video* b) { return a->views > b->views; });
     Flex page = feed_page(ctx, notice_panel(ctx, trending_icon, "Trending", "Most-watched right now"))
-                    .with_child(video_grid(ctx, cards_for(model, ctx, pending, images, videos)));
+                    .with_child(trending_body(model, ctx, pending, images));
     return scroll_page(std::move(page));
 }
 
@@ -124,7 +136,7 @@ Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ct
                                                "Subscribe to channels and their latest uploads land here.")
                               : video_grid(ctx, std::move(cards));
     Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
-                                            fmt::format("{} channels", model.subscriptions.size())))
+                                            counted(model.subscriptions.size(), "channel", "channels")))
                     .with_child(creator_strip(model, ctx, pending, images))
                     .with_child(panel_divider(ctx))
                     .with_child(text_label("Latest from your subscriptions", 16))

@@ -8,10 +8,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace ambro::screens {
+namespace {
 
+// Why a playlist shows no rows: still fetching, failed, empty, or its videos are unknown here.
+Flex empty_list_state(const LayoutContext& ctx, const Playlist& playlist, bool loading,
+                      const std::optional<std::string>& failure)
+{
+    if (loading) return section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.");
+    if (failure) return section_header(ctx, "Playlist unavailable", *failure);
+    if (playlist.video_ids.empty() && playlist.video_count == 0)
+        return section_header(ctx, "This playlist is empty", "It has no videos yet.");
+    return section_header(ctx, "Videos unavailable", "This playlist's videos have not been loaded.");
+}
+
+} // namespace
 
 Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
                            const SharedPendingInvocations& pending, const Images& images,
@@ -19,8 +34,15 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
 {
     const auto& theme = ctx.theme;
     const Playlist* playlist = model.playlist_by_id(playlist_id);
-    if (!playlist)
-        return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Playlist unavailable", "")));
+    bool loading = std::ranges::find(model.loading_playlists, playlist_id) != model.loading_playlists.end();
+    auto failed = model.playlist_errors.find(playlist_id);
+    std::optional<std::string> failure;
+    if (failed != model.playlist_errors.end()) failure = failed->second;
+    if (!playlist) {
+        Flex state = loading ? section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.")
+                             : section_header(ctx, "Playlist unavailable", failure.value_or(""));
+        return scroll_page(Flex::column().with_padding(24).with_child(std::move(state)));
+    }
 
     std::vector<const Video*> entries;
     for (const std::string& id : playlist->video_ids) {
@@ -34,8 +56,9 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     info.align_items = FlexAlign::Start;
     info = std::move(info)
                .with_child(text_label(playlist->title, 26))
-               .with_child(text_label(fmt::format("{}  •  {} videos", playlist->channel_name,
-                                                  kesto_ui::format::compact_count(playlist->video_count)),
+               .with_child(text_label(joined_nonblank({playlist->channel_name,
+                                                       counted(playlist->video_count, "video", "videos")},
+                                                      "  •  "),
                                       13.5, theme.secondary_text));
     if (!entries.empty())
         info = std::move(info).with_child(
@@ -58,7 +81,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     list.gap = 8;
     list.align_items = FlexAlign::Stretch;
     if (entries.empty()) {
-        list = std::move(list).with_child(section_header(ctx, "Loading playlist…", "Fetching the playlist's videos."));
+        list = std::move(list).with_child(empty_list_state(ctx, *playlist, loading, failure));
     } else {
         for (const Video* video : entries) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
     }

@@ -73,13 +73,7 @@ Flex type_chips_row(const LayoutContext& ctx, const SharedPendingInvocations& pe
 }
 
 // "@handle • 1.2M subscribers", either part alone, or nothing.
-std::string creator_subtitle(const Channel& channel)
-{
-    auto subscribers = subscriber_count_label(channel.subscribers);
-    if (!channel.handle.empty() && channel.handle != channel.id)
-        return subscribers ? fmt::format("{} • {}", channel.handle, *subscribers) : channel.handle;
-    return subscribers.value_or("");
-}
+std::string creator_subtitle(const Channel& channel) { return handle_and_subscribers(channel, " • "); }
 
 Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                   const Images& images, const Channel& channel)
@@ -188,7 +182,10 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
     if (model.search_loading) {
         page = std::move(page).with_child(skeleton_grid(ctx, loading_cards));
     } else if (model.search_error) {
-        page = std::move(page).with_child(section_header(ctx, "Search delayed", *model.search_error));
+        page = std::move(page)
+                   .with_child(section_header(ctx, "Search delayed", *model.search_error))
+                   .with_child(
+                       chip(ctx, pending, "Try again", no_icon, intent::SubmitSearch{}, true).with_id("search_retry"));
     } else if (lowercase_trimmed(query).empty()) {
         page = std::move(page).with_child(
             section_header(ctx, "Search Ambro", "Type a query above to find videos, playlists and creators."));

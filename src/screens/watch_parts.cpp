@@ -82,8 +82,7 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     row.align_items = FlexAlign::Center;
     row.wrap = true;
     row = std::move(row)
-              .with_child(remote_text(fmt::format("{} • {}", compact_count_label(video.views), video.published), 13,
-                                      theme.secondary_text))
+              .with_child(remote_text(meta_line(video.views, video.published), 13, theme.secondary_text))
               .with_child(flexible_spacer())
               .with_child(chip(ctx, pending, compact_count(model.like_count_with_own(video)), icon_code::like,
                                intent::ToggleLike{video.id}, model.is_liked(video.id))
@@ -176,7 +175,7 @@ Flex comment_row(const LayoutContext& ctx, const Comment& comment)
                .with_child(text_label(compact_count(comment.likes), 11.5, theme.secondary_text))
                .with_child(fixed_box(8, 1))
                .with_child_if(comment.replies != 0,
-                              text_label(fmt::format("{} replies", comment.replies), 11.5, theme.secondary_text));
+                              text_label(counted(comment.replies, "reply", "replies"), 11.5, theme.secondary_text));
 
     Flex body = Flex::column();
     body.gap = 4;

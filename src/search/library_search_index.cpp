@@ -46,7 +46,7 @@ kesto_actions::search::SearchCatalog index_search_entries(const AmbroModel& mode
     kesto_actions::search::SearchCatalog catalog("Ambro");
     const bool dearrow_titles = model.settings.dearrow && model.settings.dearrow_titles;
     first_items(model.videos, [&](const Video& video) {
-        catalog.insert(entry("Videos", display_title(video, dearrow_titles), video.channel_name,
+        catalog.insert(entry("Videos", display_title_and_thumbnail(video, dearrow_titles), video.channel_name,
                              fmt::format("ambro.video:{}", video.id), video_icon),
                        search_text(video.title, video.channel_name, video.id));
     });
@@ -63,7 +63,7 @@ kesto_actions::search::SearchCatalog index_search_entries(const AmbroModel& mode
     first_items(model.history, [&](const std::string& id) {
         const Video* video = model.video_by_id(id);
         if (!video) return;
-        catalog.insert(entry("Watch history", display_title(*video, dearrow_titles), video->channel_name,
+        catalog.insert(entry("Watch history", display_title_and_thumbnail(*video, dearrow_titles), video->channel_name,
                              fmt::format("ambro.history:{}", id), history_icon),
                        search_text(video->title, video->channel_name, id));
     });

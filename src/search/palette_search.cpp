@@ -13,16 +13,10 @@ using kesto_actions::search::SearchResult;
 std::string watch_link(std::string_view video_id) { return fmt::format("ambro://watch/{}", video_id); }
 std::string channel_link(std::string_view channel_id) { return fmt::format("ambro://channel/{}", channel_id); }
 
-const std::string& display_title(const Video& video, bool dearrow_titles)
-{
-    if (dearrow_titles && video.dearrow_title && !video.dearrow_title->empty()) return *video.dearrow_title;
-    return video.title;
-}
-
 SearchResult video_search_item(const PaletteSearchContext& context, const Video& video)
 {
     SearchResult item;
-    item.title = display_title(video, context.dearrow_titles);
+    item.title = display_title_and_thumbnail(video, context.dearrow_titles);
     item.subtitle = video.channel_name;
     item.artwork_seed = video.seed;
     item.link = watch_link(video.id);

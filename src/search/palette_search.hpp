@@ -27,9 +27,6 @@ struct PaletteSearchContext {
 std::string watch_link(std::string_view video_id);
 std::string channel_link(std::string_view channel_id);
 
-// The DeArrow title when titles are replaced and the video has one, else the stored title.
-const std::string& display_title(const Video& video, bool dearrow_titles);
-
 kesto_actions::search::SearchResult video_search_item(const PaletteSearchContext& context, const Video& video);
 kesto_actions::search::SearchResult channel_search_item(const Channel& channel);
 // Videos the backend finds for the trimmed query; errors give nothing.

@@ -72,9 +72,10 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
         scene.pop_layer();
     }
     kesto_ui::widget::BadgeSpec badge{kesto_ui::white, b.x1 - 8, b.y1 - 26, 11, true};
+    // An unknown length (0) has no badge: "0:00" would read as an empty video.
     if (live)
         kesto_ui::widget::paint_badge(scene, text, "LIVE", Color{0.8f, 0, 0, 1}, badge);
-    else
+    else if (duration_ != 0)
         kesto_ui::widget::paint_badge(scene, text, kesto_ui::format::timecode(duration_), Color::rgb8(0, 0, 0, 200),
                                       badge);
     if (progress) {

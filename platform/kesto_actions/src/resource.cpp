@@ -1,5 +1,7 @@
 #include "kesto_actions/resource.hpp"
 
+#include "kesto_actions/input_description.hpp"
+
 #include <fmt/format.h>
 
 namespace kesto_actions {
@@ -97,10 +99,12 @@ std::expected<std::string, std::string> ActionSpec::build_json(const ActionArgs&
 {
     if (payload) return *payload;
     if (!encoder) return std::unexpected(fmt::format("action {} has no payload", name));
-    auto encoded = encoder(args);
-    if (!encoded) return std::unexpected(encoded.error());
-    if (encoded->contract != contract)
-        return std::unexpected(fmt::format("action {} encoded a {} payload", name, encoded->contract));
+    auto input = derive_input(params);
+    if (!input) return std::unexpected(fmt::format("action {}: {}", name, input.error()));
+    if (auto checked = check_input(*input, args); !checked)
+        return std::unexpected(fmt::format("action {}: {}", name, checked.error()));
+    auto encoded = enforce_operation_type(encoder(args), contract);
+    if (!encoded) return std::unexpected(fmt::format("action {}: {}", name, encoded.error()));
     return std::move(encoded->json);
 }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace ambro::api {
@@ -95,6 +97,15 @@ std::string summary(const FetchEvent& event)
             return fmt::format("stream {}: {} {} {}", e.video_id, e.url, e.label, e.has_audio ? "audio" : "silent");
         }
         std::string operator()(const fetch_event::Note& e) const { return "note " + e.text; }
+        std::string operator()(const fetch_event::SearchFailed& e) const
+        {
+            return fmt::format("search failed {}: {}", e.query, e.reason);
+        }
+        std::string operator()(const fetch_event::TrendingFailed& e) const { return "trending failed: " + e.reason; }
+        std::string operator()(const fetch_event::PlaylistFailed& e) const
+        {
+            return fmt::format("playlist failed {}: {}", e.playlist_id, e.reason);
+        }
     };
     return std::visit(Render{}, event);
 }
@@ -195,7 +206,10 @@ TEST(FetchWorker, StartUpWithEachPrimaryBackend)
               (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
                      "note live backend unavailable (skelda build: offline); no live catalogue available",
                      "status offline", "note skelda enrichment unavailable (skelda build: offline)",
-                     "search cats: [] [] []", "status offline — no live data", "search dogs: [] [] []"}));
+                     "search failed cats: The search could not reach the service (no live catalogue is available).",
+                     "status offline — no live data",
+                     "trending failed: The trending feed could not be loaded (no live catalogue is available).",
+                     "search failed dogs: The search could not reach the service (no live catalogue is available)."}));
     // The failed enrichment slot is never built again.
     EXPECT_EQ(*offline.live_builds, 2);
 }
@@ -225,11 +239,19 @@ TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
     EXPECT_EQ(run_worker(empty_primary, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"status live (skelda) (live)", "search q: [x(av1)] [] []"}));
 
+    // Every backend failed: a failure with the first reason, not "no results".
     FakeWorld failing = both();
     failing.live->items = std::unexpected(BackendError{"search_items: down"});
     EXPECT_EQ(run_worker(failing, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "note search enrich: search_items: down",
-                                   "search q: [] [] []"}));
+                                   "search failed q: The search could not reach the service (not scripted)."}));
+
+    // The primary failed but the enrichment answered: the results are live, and so is the status.
+    FakeWorld rescued = both();
+    rescued.live->items = items;
+    EXPECT_EQ(run_worker(rescued, {fetch_request::Search{"q"}}),
+              concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "status live (skelda) (live)",
+                                   "search q: [x(av1)] [] []"}));
 }
 
 TEST(FetchWorker, TrendingPrefersTheTrendingFeed)
@@ -287,15 +309,26 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
     failing.ytdlp->feeds["Related(\"v1\")"] = videos({"r1"});
     failing.live->comments = std::vector<Comment>{};
     EXPECT_EQ(run_worker(failing, {fetch_request::OpenVideo{"v1"}}),
-              concat(ytdlp_start, {"note live Video(\"v1\"): not scripted"}));
+              concat(ytdlp_start,
+                     {"note live Video(\"v1\"): not scripted", "note fallback Video(\"v1\"): not scripted"}));
     EXPECT_EQ(*failing.calls, (Lines{"yt-dlp 2023.03.04 related", "yt-dlp 2023.03.04 video",
-                                     "no_botguard (metadata only) comments"}));
+                                     "no_botguard (metadata only) video", "no_botguard (metadata only) comments"}));
+
+    // yt-dlp runs but fails: the InnerTube backend answers for it.
+    FakeWorld rescued = both();
+    rescued.live->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+    rescued.live->feeds["Related(\"v1\")"] = videos({"r1"});
+    rescued.live->comments = std::vector<Comment>{};
+    EXPECT_EQ(run_worker(rescued, {fetch_request::OpenVideo{"v1"}}),
+              concat(ytdlp_start, {"note live Related(\"v1\"): not scripted", "note live Video(\"v1\"): not scripted",
+                                   "status live (skelda) (live)", "details v1: r1"}));
 
     FakeWorld no_comments = both();
     no_comments.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
     no_comments.live->comments = std::unexpected(BackendError{"comments page v1: gone"});
     EXPECT_EQ(run_worker(no_comments, {fetch_request::OpenVideo{"v1"}}),
-              concat(ytdlp_start, {"note live Related(\"v1\"): not scripted", "status live (skelda) (live)",
+              concat(ytdlp_start, {"note live Related(\"v1\"): not scripted",
+                                   "note fallback Related(\"v1\"): not scripted", "status live (skelda) (live)",
                                    "details v1: ", "note comments: comments page v1: gone"}));
 }
 
@@ -307,8 +340,16 @@ TEST(FetchWorker, ChannelPage)
     EXPECT_EQ(run_worker(world, {fetch_request::Channel{"UC1"}, fetch_request::Channel{"UC2"},
                                  fetch_request::Channel{"UC3"}}),
               concat(ytdlp_start, {"status live (skelda) (live)", "channel UC1: u1",
-                                   "note live Channel(\"UC3\"): not scripted"}));
-    EXPECT_EQ(*world.live_builds, 0);
+                                   "note live Channel(\"UC3\"): not scripted",
+                                   "note fallback Channel(\"UC3\"): not scripted"}));
+    EXPECT_EQ(*world.live_builds, 1) << "built only when yt-dlp failed";
+
+    // yt-dlp runs but fails: the InnerTube backend answers for it.
+    FakeWorld rescued = both();
+    rescued.live->feeds["Channel(\"UC3\")"] = feed::Channel{channel_record("UC3"), {video("u3")}};
+    EXPECT_EQ(run_worker(rescued, {fetch_request::Channel{"UC3"}}),
+              concat(ytdlp_start, {"note live Channel(\"UC3\"): not scripted", "status live (skelda) (live)",
+                                   "channel UC3: u3"}));
 }
 
 TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
@@ -324,7 +365,9 @@ TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
     EXPECT_EQ(run_worker(fallback, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"playlist PL1: p1,p2"}));
 
     FakeWorld none = both();
-    EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"note playlist PL1: unavailable"}));
+    EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}),
+              concat(ytdlp_start, {"note playlist PL1: unavailable",
+                                   "playlist failed PL1: The playlist could not be loaded (not scripted)."}));
 }
 
 TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
@@ -387,9 +430,11 @@ protected:
     FakeWorld world = ytdlp_only();
 };
 
+const fetch_request::Enrich every_service{"v1", true, true, true};
+
 TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
 {
-    EXPECT_EQ(run_worker(world, {fetch_request::Enrich{"v1"}}),
+    EXPECT_EQ(run_worker(world, {every_service}),
               concat(ytdlp_start, {"segments v1: 1", "branding v1: Better -", "dislikes v1: 42"}));
 
     struct Case {
@@ -410,8 +455,76 @@ TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
     for (const auto& c : cases) {
         healthy();
         server.route(c.path, c.reply);
-        EXPECT_EQ(run_worker(world, {fetch_request::Enrich{"v1"}}), concat(ytdlp_start, c.expected)) << c.path;
+        EXPECT_EQ(run_worker(world, {every_service}), concat(ytdlp_start, c.expected)) << c.path;
     }
+}
+
+TEST_F(FetchWorkerEnrich, AServiceSwitchedOffIsNeverContacted)
+{
+    struct Case {
+        std::string_view name;
+        fetch_request::Enrich request;
+        Lines expected;
+        std::size_t segments, branding, votes;
+    };
+    const Case cases[] = {
+        {"all off", {"v1", false, false, false}, {}, 0, 0, 0},
+        {"SponsorBlock only", {"v1", true, false, false}, {"segments v1: 1"}, 1, 0, 0},
+        {"DeArrow only", {"v1", false, true, false}, {"branding v1: Better -"}, 0, 1, 0},
+        {"dislikes only", {"v1", false, false, true}, {"dislikes v1: 42"}, 0, 0, 1},
+    };
+    std::size_t segments = 0, branding = 0, votes = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_worker(world, {c.request}), concat(ytdlp_start, c.expected)) << c.name;
+        segments += c.segments;
+        branding += c.branding;
+        votes += c.votes;
+        EXPECT_EQ(server.count("/api/skipSegments"), segments) << c.name;
+        EXPECT_EQ(server.count("/api/branding"), branding) << c.name;
+        EXPECT_EQ(server.count("/votes"), votes) << c.name;
+    }
+}
+
+TEST_F(FetchWorkerEnrich, ServicesThatDoNotAnswerHoldUpNoStreamAndNoPage)
+{
+    // Every service holds its reply until the stream and the page have arrived.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    auto held = [open](loopback::Reply reply) {
+        return [open, reply](const loopback::RecordedRequest&) {
+            open.wait();
+            return reply;
+        };
+    };
+    server.route("/api/skipSegments", held(loopback::Reply::text(200, "[]")));
+    server.route("/api/branding", held(loopback::Reply::text(200, R"({"titles":[],"thumbnails":[]})")));
+    server.route("/votes", held(loopback::Reply::text(200, R"({"dislikes":1})")));
+    world.ytdlp->stream = stream_source("https://media.test/v1", "720p", true);
+    world.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+
+    auto requests = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto events = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    std::thread worker(run_fetch_worker, std::move(events.sender), std::move(requests.receiver), world.services());
+    for (FetchRequest request : {FetchRequest(every_service), FetchRequest(fetch_request::ResolveStream{"v1"}),
+                                 FetchRequest(fetch_request::OpenVideo{"v1"})})
+        EXPECT_TRUE(requests.sender.send(std::move(request)));
+    // Generous for a sanitized build; before the services' 8 s time-outs would have let anything through.
+    bool stream = false, details = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (!(stream && details) && std::chrono::steady_clock::now() < deadline) {
+        auto event = events.receiver.recv_timeout(std::chrono::milliseconds(100));
+        if (!event) continue;
+        stream = stream || std::holds_alternative<fetch_event::Stream>(*event);
+        details = details || std::holds_alternative<fetch_event::VideoDetails>(*event);
+    }
+    EXPECT_TRUE(stream) << "the stream waited for the services";
+    EXPECT_TRUE(details) << "the page waited for the services";
+    gate->set_value();
+    { auto closed = std::move(requests.sender); }
+    Lines rest;
+    while (auto event = events.receiver.recv()) rest.push_back(summary(*event));
+    worker.join();
+    EXPECT_NE(std::ranges::find(rest, "dislikes v1: 1"), rest.end()) << "the services still answer afterwards";
 }
 
 TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
@@ -427,7 +540,8 @@ TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
         for (int i = 0; i < 200; ++i) EXPECT_TRUE(sender.send(fetch_request::Channel{"UC" + std::to_string(i)}));
     }
     worker.join();
-    EXPECT_EQ(world.calls->size(), 200u);
+    // Each channel asks yt-dlp, then the InnerTube backend.
+    EXPECT_EQ(world.calls->size(), 400u);
 }
 
 TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
@@ -437,8 +551,10 @@ TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
     std::vector<FetchRequest> requests;
     for (int i = 0; i < 300; ++i) requests.push_back(fetch_request::Channel{"UC" + std::to_string(i)});
     Lines lines = run_worker(world, std::move(requests));
-    ASSERT_EQ(lines.size(), 302u);
+    // The start, the one failed build of the InnerTube backend, one note per channel.
+    ASSERT_EQ(lines.size(), 303u);
     EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
+    EXPECT_EQ(lines[3], "note skelda enrichment unavailable (skelda build: offline)");
     EXPECT_EQ(lines.back(), "note live Channel(\"UC299\"): not scripted");
 }
 

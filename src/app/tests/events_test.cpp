@@ -183,6 +183,43 @@ TEST(AppIntents, SearchAndOpeningRules)
     EXPECT_EQ(requests[0], api::FetchRequest(api::fetch_request::Channel{"UC9"}));
 }
 
+TEST(AppIntents, ResultKindChipsFilterAsPressed)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<ResultKind> presses;
+        ResultKindFilter expected;
+    };
+    const Case cases[] = {
+        {"from all kinds the pressed kind alone", {ResultKind::Creators}, {false, false, true, false}},
+        {"a second kind joins", {ResultKind::Videos, ResultKind::Playlists}, {true, true, false, false}},
+        {"the last kind off shows all again", {ResultKind::Videos, ResultKind::Videos}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        Harness harness;
+        AmbroApp app = harness.app();
+        for (ResultKind kind : c.presses) harness.carry_out(app, intent::ToggleResultKind{kind});
+        EXPECT_EQ(app.model().result_kinds, c.expected) << c.name;
+    }
+}
+
+TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    if (app.model().settings.sponsorblock) harness.carry_out(app, intent::ToggleSetting{SettingFlag::SponsorBlock});
+    harness.sync(app);
+    ASSERT_FALSE(app.model().settings.sponsorblock);
+    ASSERT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), SponsorMode::Skip);
+    for (SponsorMode expected : {SponsorMode::Show, SponsorMode::Disabled, SponsorMode::Skip}) {
+        harness.carry_out(app, intent::CycleSponsorMode{SponsorCategory::Sponsor});
+        EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), expected) << "at once";
+        harness.sync(app);
+        EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), expected) << "in the document";
+    }
+}
+
 TEST(AppIntents, SeekAndSkipClampToTheVideo)
 {
     Harness harness;
@@ -267,6 +304,16 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     ASSERT_TRUE(invocation.has_value());
     EXPECT_EQ(invocation->action, "pair");
     EXPECT_TRUE(app.device_sync().invite->empty()) << "the invite is wiped once taken";
+
+    // The invite is bounded as its action declares: refused with the reason, nothing queued.
+    *app.device_sync().invite = std::string(16385, 'a');
+    harness.carry_out(app, intent::PairDevice{});
+    EXPECT_EQ(app.take_control_invocation(), std::nullopt);
+    EXPECT_EQ(app.model().notices.front(),
+              "The pairing invite was refused: action pair: invite allows at most 16384 characters");
+    *app.device_sync().invite = std::string(16384, 'a');
+    harness.carry_out(app, intent::PairDevice{});
+    EXPECT_TRUE(app.take_control_invocation().has_value()) << "the longest allowed invite passes";
 
     harness.carry_out(app, intent::ApproveDevice{"nobody"});
     EXPECT_EQ(app.model().notices.front(), "Device approval is unavailable");

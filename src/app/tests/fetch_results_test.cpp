@@ -144,7 +144,8 @@ TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
 {
     Harness harness;
     AmbroApp app = started(harness);
-    for (std::size_t i = 0; i < api::fetch_request_capacity; ++i) app.send_fetch_request(request::Enrich{"x"});
+    for (std::size_t i = 0; i < api::fetch_request_capacity; ++i)
+        app.send_fetch_request(request::Enrich{"x", true, true, true});
     app.model_mut().search_query = "new";
     app.send_fetch_request(request::Search{"old"});
     EXPECT_EQ(app.model().search_error, std::nullopt);
@@ -153,7 +154,7 @@ TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
     EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
 }
 
-TEST(AppNavigation, OfflineOpenRecordsAndEnrichesOnly)
+TEST(AppNavigation, OfflineOpenRecordsAndAsksNoService)
 {
     Harness harness;
     AmbroApp app = harness.app();
@@ -162,11 +163,41 @@ TEST(AppNavigation, OfflineOpenRecordsAndEnrichesOnly)
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
     EXPECT_EQ(app.model().history.front(), id);
     EXPECT_TRUE(app.model().playing);
-    auto requests = harness.take_requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0], api::FetchRequest(request::Enrich{id}));
-    for (const auto& r : requests) EXPECT_FALSE(std::holds_alternative<request::OpenVideo>(r));
+    // A preview of sample data tells no community service what is watched.
+    EXPECT_TRUE(harness.take_requests().empty());
+    EXPECT_EQ(harness.fetch_spawns, 0);
     EXPECT_EQ(app.stream_requested_for(), std::nullopt);
+}
+
+TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<SettingFlag> off;
+        std::optional<request::Enrich> expected;
+    };
+    const Case cases[] = {
+        {"all on", {}, request::Enrich{"abc", true, true, true}},
+        {"SponsorBlock off", {SettingFlag::SponsorBlock}, request::Enrich{"abc", false, true, true}},
+        {"DeArrow off", {SettingFlag::DeArrow}, request::Enrich{"abc", true, false, true}},
+        {"DeArrow shows nothing", {SettingFlag::DeArrowTitles, SettingFlag::DeArrowThumbnails},
+         request::Enrich{"abc", true, false, true}},
+        {"dislikes off", {SettingFlag::ReturnDislike}, request::Enrich{"abc", true, true, false}},
+        {"every service off", {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Harness harness;
+        AmbroApp app = started(harness);
+        for (SettingFlag flag : c.off) harness.carry_out(app, intent::ToggleSetting{flag});
+        harness.sync(app);
+        app.navigate_to("abc");
+        std::optional<request::Enrich> sent;
+        for (auto& r : harness.take_requests()) {
+            if (auto* enrich = std::get_if<request::Enrich>(&r)) sent = *enrich;
+        }
+        EXPECT_EQ(sent, c.expected) << c.name;
+    }
 }
 
 TEST(AppNavigation, HistoryMessagesDifferAfterOpenAndSaveFailures)

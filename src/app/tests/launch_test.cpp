@@ -83,5 +83,20 @@ TEST(Launch, OneFlagAppliesInOrder)
     EXPECT_EQ(sized.bounds(), (kesto_ui::Rect{0, 0, 900, 700}));
 }
 
+TEST(Launch, PreviewsStartNoFetchWorker)
+{
+    for (std::string flag : {"--route=watch:abc", "--route=search:cats", "--route=home", "--play-demo", "--empty"}) {
+        testing::Harness harness;
+        AmbroApp app = app_from_args(parse({flag}), harness.setup());
+        harness.sync(app);
+        publish_text(app.search_text(), "cats");
+        const ControlIntent presses[] = {intent::SubmitSearch{}, intent::OpenVideo{"abc"}, intent::OpenChannel{"UC1"},
+                                         intent::OpenPlaylist{"PL1"}};
+        for (const ControlIntent& next : presses) harness.carry_out(app, next);
+        harness.sync(app);
+        EXPECT_EQ(harness.fetch_spawns, 0) << flag;
+    }
+}
+
 } // namespace
 } // namespace ambro::app

@@ -52,6 +52,11 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
         }
     }
     EXPECT_EQ(app.model().notices.size(), notices);
+
+    // The user seeks back into the middle of the segment just skipped: skipped again.
+    harness.carry_out(app, intent::SeekFraction{15.0 / 600.0});
+    EXPECT_DOUBLE_EQ(app.model().playback_position, 20.0);
+    EXPECT_EQ(app.model().notices.size(), notices + 1);
 }
 
 TEST(AppPlayback, AutoplayAtTheEndOnly)

@@ -77,19 +77,24 @@ TEST_F(YtDlpFake, EveryOperationRunsItsExactCommandLine)
         Args expected;
     };
     const std::string o(origin);
+    const std::string na(missing_placeholder);
     const Case cases[] = {
         {"search", [&] { (void)ytdlp.search("cats -f --exec x"); },
-         {"-J", "--flat-playlist", "--no-warnings", "ytsearch30:cats -f --exec x"}},
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "ytsearch30:cats -f --exec x"}},
         {"trending", [&] { (void)ytdlp.trending(); },
-         {"-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/feed/trending"}},
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/feed/trending"}},
         {"playlist", [&] { (void)ytdlp.playlist("PL a&b"); },
-         {"-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/playlist?list=PL+a%26b"}},
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30",
+          o + "/playlist?list=PL+a%26b"}},
         {"channel", [&] { (void)ytdlp.channel("UC123_-x"); },
-         {"-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/channel/UC123_-x/videos"}},
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30",
+          o + "/channel/UC123_-x/videos"}},
         {"video", [&] { (void)ytdlp.video("dQw4w9WgXcQ"); },
-         {"--no-warnings", "--no-playlist", "--print", std::string(video_template), o + "/watch?v=dQw4w9WgXcQ"}},
+         {"--ignore-config", "--no-warnings", "--no-playlist", "--output-na-placeholder", na, "--print",
+          std::string(video_template), o + "/watch?v=dQw4w9WgXcQ"}},
         {"resolve_stream", [&] { (void)ytdlp.resolve_stream("dQw4w9WgXcQ"); },
-         {"--no-warnings", "--no-playlist", "-f", std::string(stream_format_selector), "--print",
+         {"--ignore-config", "--no-warnings", "--no-playlist", "--output-na-placeholder", na, "-f",
+          std::string(stream_format_selector), "--print",
           std::string(stream_template), o + "/watch?v=dQw4w9WgXcQ"}},
     };
     EXPECT_EQ(stream_format_selector.size(), 107u);
@@ -148,7 +153,7 @@ TEST_F(YtDlpFake, FailuresCarryTheirTexts)
     EXPECT_EQ(ytdlp.trending().error().text(), "yt-dlp failed: ");
     fake.reply("{\"entries\": [", "", 0);
     EXPECT_THAT(ytdlp.search("x").error().text(), StartsWith("yt-dlp JSON parse: "));
-    fake.reply("\"NA\"\tNA\n", "", 0);
+    fake.reply("\"\\u001fambro:missing\\u001f\"\tNA\n", "", 0);
     EXPECT_EQ(ytdlp.resolve_stream("abc").error().text(),
               "no directly-playable https format for abc (DRM-only or extraction changed)");
 
@@ -167,11 +172,13 @@ TEST_F(YtDlpFake, RelatedRunsNothing)
     EXPECT_EQ(fake.calls().size(), 1u); // the version probe only
 }
 
-TEST_F(YtDlpFake, VideoReadsThePrintBatchWithNaAsMissing)
+TEST_F(YtDlpFake, VideoReadsThePrintBatchWithThePlaceholderAsMissing)
 {
     auto ytdlp = backend();
-    // "NA" quoted and bare, and a line with fewer parts than fields.
-    fake.reply("\"abc\"\t\"T\\tab\"\t\"NA\"\tNA\t\"@up\"\t1200\t\"NA\"\t12.9\n\"ignored\"\n");
+    // The placeholder quoted as the tool prints it, a bare unreadable part, and a line with fewer
+    // parts than fields.
+    const std::string missing = R"("\u001fambro:missing\u001f")";
+    fake.reply("\"abc\"\t\"T\\tab\"\t" + missing + "\tNA\t\"@up\"\t1200\t" + missing + "\t12.9\n\"ignored\"\n");
     auto feed = ytdlp.video("abc");
     ASSERT_TRUE(feed) << feed.error().text();
     const Video& video = std::get<api::feed::Video>(*feed).video;
@@ -185,6 +192,12 @@ TEST_F(YtDlpFake, VideoReadsThePrintBatchWithNaAsMissing)
     EXPECT_EQ(video.category, "Video");
     EXPECT_EQ(video.published, "");
     EXPECT_EQ(video.thumbnail_url, std::string(origin) + "/vi/abc/hqdefault.jpg");
+
+    // A video really titled "NA" keeps its title.
+    fake.reply("\"abc\"\t\"NA\"\n");
+    auto named = ytdlp.video("abc");
+    ASSERT_TRUE(named) << named.error().text();
+    EXPECT_EQ(std::get<api::feed::Video>(*named).video.title, "NA");
 }
 
 TEST(YtDlpPrintBatch, PartsMapByPosition)

@@ -54,7 +54,7 @@ bool is_null_part(const json::Tree& value)
 {
     if (std::holds_alternative<std::nullptr_t>(value.value)) return true;
     const auto* text = std::get_if<std::string>(&value.value);
-    return text && *text == "NA";
+    return text && *text == missing_placeholder;
 }
 
 } // namespace
@@ -95,7 +95,9 @@ json::Tree print_batch_object(std::string_view output, std::span<const std::stri
 std::expected<std::string, BackendError> run_ytdlp(std::string_view program, const std::vector<std::string>& args,
                                                    std::chrono::seconds timeout)
 {
-    auto output = kesto_spawn::run(program, args, {output_cap, timeout});
+    std::vector<std::string> own{"--ignore-config"};
+    own.insert(own.end(), args.begin(), args.end());
+    auto output = kesto_spawn::run(program, own, {output_cap, timeout});
     if (!output) return std::unexpected(BackendError::with_context("yt-dlp failed safely", output.error().text()));
     if (!output->status.success()) {
         std::string errors = base::utf8::to_lossy(output->stderr_bytes);
@@ -135,7 +137,8 @@ std::expected<json::Tree, BackendError> YtDlpBackend::print_batch(std::span<cons
                                                                   std::optional<std::string_view> selector,
                                                                   std::string url)
 {
-    std::vector<std::string> args{"--no-warnings", "--no-playlist"};
+    std::vector<std::string> args{"--no-warnings", "--no-playlist", "--output-na-placeholder",
+                                  std::string(missing_placeholder)};
     if (selector) {
         args.emplace_back("-f");
         args.emplace_back(*selector);

@@ -31,11 +31,16 @@ inline constexpr std::string_view stream_format_selector =
 // "%(a)j\t%(b)j...": each field printed as JSON, one TAB between them.
 std::string print_template(std::span<const std::string_view> fields);
 
+// What the tool prints for a missing field instead of its default "NA", which a real title or
+// channel name can be: control characters no name holds.
+inline constexpr std::string_view missing_placeholder = "\x1f" "ambro:missing" "\x1f";
+
 // The first output line split at TABs, each part read as JSON under its field's name; a missing or
-// unreadable part, and the tool's "NA" for a missing field (bare or quoted), read as null.
+// unreadable part, and `missing_placeholder`, read as null.
 json::Tree print_batch_object(std::string_view output, std::span<const std::string_view> fields);
 
-// Runs the tool once; the standard output as text, or the runner's or the tool's failure.
+// Runs the tool once, never with the user's own configuration (a "-f" there would change what the
+// print templates read); the standard output as text, or the runner's or the tool's failure.
 std::expected<std::string, api::BackendError> run_ytdlp(std::string_view program, const std::vector<std::string>& args,
                                                         std::chrono::seconds timeout);
 

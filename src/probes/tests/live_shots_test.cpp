@@ -2,9 +2,12 @@
 
 #include "probes/developer_flags.hpp"
 #include "probes/live_shots.hpp"
+#include "probes/offline_app.hpp"
 
 #include <clips.hpp>
 #include <kesto_ui/image_decode.hpp>
+#include <kesto_ui/shot_frame.hpp>
+#include "screens/tests/screen_frame.hpp"
 #include <test_support/files.hpp>
 #include <test_support/temp_dir.hpp>
 
@@ -111,6 +114,32 @@ TEST(LiveShots, WithoutAStreamTheWatchStillIsSkippedAndAnEmptySearchEndsTheMode)
                        "watch still (reported honestly, not faked).\n"
                        "live-shots[search]: empty result set — skipping search/home/playlist stills.\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(LiveShots, AStillThatCannotBeWrittenEndsTheModeWithAnError)
+{
+    ShotFakes fakes;
+    test_support::TempDir dir;
+    // A folder where the picture should go: the write fails whoever runs the test.
+    const std::string watch = (dir / "watch.png").string();
+    std::filesystem::create_directories(watch);
+    auto run = fakes.run_mode({"--live-shots", dir.path().string()});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("could not write " + watch), std::string::npos) << run.err;
+}
+
+TEST(LiveShots, StillsOfLiveDataShowNoOfflinePill)
+{
+    const std::pair<AmbroModel, bool> cases[] = {{live_still_model(), false}, {empty_model(), true}};
+    for (const auto& [model, offline] : cases) {
+        app::AmbroApp application = offline_app().with_viewport_size(shot_width, shot_height).with_model(model);
+        kesto_ui::launch::ShotFrame frame(shot_width, shot_height, kesto_ui::Theme::dark());
+        frame.sync(application);
+        ASSERT_TRUE(frame.layout(application).has_value());
+        auto texts = screens::testing::texts_of(application);
+        EXPECT_EQ(std::ranges::find(texts, "Offline") != texts.end(), offline) << model.status.text;
+    }
 }
 
 TEST(LiveShots, AFailedVersionCheckEndsTheModeWithAnError)

@@ -73,11 +73,25 @@ TEST(BuilderTexts, CountsAndMetaLines)
         {1500, "", k15 + " views"},
         {1500, " 2 weeks ago", k15 + " views \u2022  2 weeks ago"},
         {0, "", ""},
+        {1, "today", "1 view \u2022 today"},
     };
     for (const Case& c : cases) EXPECT_EQ(meta_line(c.views, c.published), c.expected) << c.views << "/" << c.published;
     EXPECT_EQ(compact_count_label(0), "0 views");
     EXPECT_EQ(subscriber_count_label(0), std::nullopt);
     EXPECT_EQ(subscriber_count_label(1500), std::optional(k15 + " subscribers"));
+    EXPECT_EQ(subscriber_count_label(1), std::optional<std::string>("1 subscriber"));
+    EXPECT_EQ(counted(1, "reply", "replies"), "1 reply");
+    EXPECT_EQ(counted(2, "reply", "replies"), "2 replies");
+
+    Channel channel;
+    channel.id = "UC1";
+    const std::pair<std::string, std::uint64_t> channels[] = {{"@one", 1}, {"", 1}, {"UC1", 0}, {"@one", 0}};
+    const std::string expected[] = {"@one \u2022 1 subscriber", "1 subscriber", "", "@one"};
+    for (std::size_t i = 0; i < std::size(channels); ++i) {
+        channel.handle = channels[i].first;
+        channel.subscribers = channels[i].second;
+        EXPECT_EQ(handle_and_subscribers(channel, " \u2022 "), expected[i]) << i;
+    }
 }
 
 TEST(BuilderTexts, DisplayTitleFollowsTheDeArrowSettings)
@@ -94,6 +108,10 @@ TEST(BuilderTexts, DisplayTitleFollowsTheDeArrowSettings)
     EXPECT_EQ(display_title(model, video), "SHOCKING title!!");
     model.settings.dearrow_titles = true;
     EXPECT_EQ(display_title(model, video), "A calm title");
+    for (std::string blank : {"", "   ", "\t\n"}) {
+        video.dearrow_title = blank;
+        EXPECT_EQ(display_title(model, video), "SHOCKING title!!") << "[" << blank << "]";
+    }
 }
 
 TEST(BuilderColours, ContrastTextPicksTheLegibleSide)

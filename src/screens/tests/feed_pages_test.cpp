@@ -45,6 +45,7 @@ TEST(HomeScreen, BodyForEachFeedState)
         {"videos while loading and failed", true, true, "timed out", "sample data", "", 0},
         {"loading", false, true, std::nullopt, "sample data", "", 12},
         {"failed", false, false, "trending timed out", "sample data", "Home refresh delayed", 0},
+        {"leftovers after a failed feed", true, false, "trending timed out", "sample data", "Home refresh delayed", 0},
         {"offline", false, false, std::nullopt, "offline \u2014 network unavailable", "You're offline", 0},
         {"offline any case", false, false, std::nullopt, "OFFLINE", "You're offline", 0},
         {"nothing", false, false, std::nullopt, "sample data", "Nothing to show yet", 0},
@@ -61,7 +62,7 @@ TEST(HomeScreen, BodyForEachFeedState)
         auto texts = texts_of(frame.root());
         EXPECT_EQ(texts.front(), "Home") << c.name;
         const Widget* grid = find_by_id(frame.root(), "video_grid");
-        if (c.videos) {
+        if (c.videos && c.expected_title.empty()) {
             ASSERT_NE(grid, nullptr);
             EXPECT_EQ(card_ids(*grid).size(), model.videos.size()) << c.name;
         } else if (c.placeholders) {
@@ -72,7 +73,7 @@ TEST(HomeScreen, BodyForEachFeedState)
             EXPECT_EQ(grid, nullptr) << c.name;
             EXPECT_TRUE(contains(texts, c.expected_title)) << c.name;
         }
-        if (c.name == "failed") {
+        if (!c.expected_title.empty() && c.error) {
             EXPECT_TRUE(contains(texts, "trending timed out"));
         }
     }
@@ -92,11 +93,42 @@ TEST(TrendingScreen, MostViewedFirstAndEqualViewsKeepModelOrder)
     Scrollable page = trending_screen(model, frame.context(), pending, std::nullopt);
     EXPECT_EQ(card_ids(page), (std::vector<std::string>{"B", "C", "A", "D"}));
 
-    model.videos.clear();
-    Scrollable empty = trending_screen(model, frame.context(), pending, std::nullopt);
-    const Widget* grid = find_by_id(empty, "video_grid");
-    ASSERT_NE(grid, nullptr) << "no empty state of its own";
-    EXPECT_TRUE(grid->children().empty());
+}
+
+TEST(TrendingScreen, LoadingFailedAndEmptyStates)
+{
+    struct Case {
+        std::string name;
+        bool videos;
+        bool loading;
+        std::optional<std::string> error;
+        std::string expected_title;
+    };
+    const Case cases[] = {
+        {"loading over leftovers", true, true, std::nullopt, ""},
+        {"failed over leftovers", true, false, "feed timed out", "Trending unavailable"},
+        {"empty", false, false, std::nullopt, "Nothing trending yet"},
+    };
+    for (const Case& c : cases) {
+        AmbroModel model = sample_catalogue();
+        if (!c.videos) model.videos.clear();
+        model.trending_loading = c.loading;
+        model.trending_error = c.error;
+        ScreenFrame frame;
+        auto pending = new_pending_invocations();
+        ASSERT_TRUE(frame.show(trending_screen(model, frame.context(), pending, std::nullopt)));
+        EXPECT_TRUE(card_ids(frame.root()).empty()) << c.name;
+        auto texts = texts_of(frame.root());
+        if (!c.expected_title.empty()) {
+            EXPECT_TRUE(contains(texts, c.expected_title)) << c.name;
+        }
+        if (c.error) {
+            EXPECT_TRUE(contains(texts, *c.error)) << c.name;
+        }
+        if (c.loading) {
+            EXPECT_NE(find_by_id(frame.root(), "video_grid"), nullptr) << c.name;
+        }
+    }
 }
 
 std::vector<std::string> tile_labels(const Widget& root)
@@ -137,7 +169,7 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
         auto pending = new_pending_invocations();
         Scrollable page = subscriptions_screen(model, frame.context(), pending, std::nullopt);
         EXPECT_EQ(tile_labels(page), c.tiles) << c.name;
-        EXPECT_TRUE(contains(texts_of(page), fmt::format("{} channels", c.entries.size()))) << c.name;
+        EXPECT_TRUE(contains(texts_of(page), fmt::format("{} {}", c.entries.size(), c.entries.size() == 1 ? "channel" : "channels"))) << c.name;
     }
 }
 

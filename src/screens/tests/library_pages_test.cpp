@@ -154,7 +154,9 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
         EXPECT_EQ(rows, c.rows);
         const DumpRow* play = find_id(page.rows, "playlist_play");
         EXPECT_EQ(play != nullptr, c.play.has_value());
-        EXPECT_EQ(shows_text(page.rows, "Loading playlist…"), !c.play.has_value());
+        // Nothing is being fetched here: no known video is not "loading" forever.
+        EXPECT_FALSE(shows_text(page.rows, "Loading playlist…"));
+        EXPECT_EQ(shows_text(page.rows, "Videos unavailable"), !c.play.has_value());
         if (play && c.play) {
             EXPECT_EQ(page.activate(*play), std::vector<ControlIntent>{intent::OpenVideo{*c.play}});
         }

@@ -1,0 +1,240 @@
+// What the pages say when the real fetch worker answers (or fails) behind the application:
+// failures shown as failures, loading states that end, a status that follows the data shown,
+// and community services that hold up nothing.
+#include "app_harness.hpp"
+
+#include "api/tests/fake_catalogue.hpp"
+#include "screens/tests/screen_frame.hpp"
+
+#include <kesto_ui/shot_frame.hpp>
+#include <kesto_ui/theme.hpp>
+#include <loopback/server.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace ambro::app {
+namespace {
+
+using namespace std::chrono_literals;
+using api::fakes::FakeWorld;
+using testing::Harness;
+
+bool shows(const std::vector<std::string>& texts, std::string_view text)
+{
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+bool shows_part(const std::vector<std::string>& texts, std::string_view part)
+{
+    return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// The live application over the fake world's worker on its own thread.
+AmbroApp app_over(Harness& harness, const FakeWorld& world)
+{
+    AppSetup setup = harness.setup();
+    setup.spawn_fetch = [services = world.services()](const AppSetup&) { return api::spawn_fetch_worker(services); };
+    return with_live_services(build_app_state(std::move(setup)));
+}
+
+// Applies the worker's events until the condition holds; false once the bound passes.
+template <class Done>
+bool settle(AmbroApp& app, Done done, std::chrono::seconds bound = 30s)
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!app.apply_worker_results()) std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The texts of the whole window once laid out.
+std::vector<std::string> window_texts(Harness& harness, AmbroApp& app)
+{
+    kesto_ui::launch::ShotFrame frame(1280, 800, kesto_ui::Theme::dark());
+    harness.sync(app);
+    (void)app.take_structure_dirty();
+    EXPECT_TRUE(frame.layout(app).has_value());
+    harness.sync(app);
+    EXPECT_TRUE(frame.layout(app).has_value());
+    return screens::testing::texts_of(app);
+}
+
+bool has_cards(const AmbroApp& app)
+{
+    return !screens::testing::find_all(app, [](const kesto_ui::widget::Widget& w) {
+                return w.id() && w.id()->starts_with("video_card_");
+            }).empty();
+}
+
+FakeWorld failing_world()
+{
+    FakeWorld world;
+    world.ytdlp = api::fakes::named("yt-dlp 2023.03.04");
+    world.live = api::fakes::named("no_botguard (metadata only)");
+    return world;
+}
+
+void search_for(Harness& harness, AmbroApp& app, const std::string& query)
+{
+    harness.carry_out(app, intent::Navigate{route::Search{query}});
+    harness.carry_out(app, intent::SubmitSearch{});
+}
+
+TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
+{
+    Harness harness;
+    FakeWorld world = failing_world();
+    AmbroApp app = app_over(harness, world);
+    harness.sync(app);
+    search_for(harness, app, "cats");
+    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
+    ASSERT_TRUE(app.model().search_error.has_value()) << "an answer from no backend is not \"No results\"";
+    auto texts = window_texts(harness, app);
+    EXPECT_TRUE(shows(texts, "Search delayed"));
+    EXPECT_FALSE(shows(texts, "No results"));
+    EXPECT_TRUE(shows_part(texts, "not scripted")) << "the reason is shown";
+    ASSERT_NE(screens::testing::find_by_id(app, "search_retry"), nullptr);
+
+    harness.carry_out(app, intent::SubmitSearch{});
+    EXPECT_TRUE(app.model().search_loading);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
+    EXPECT_EQ(std::ranges::count(*world.calls, "yt-dlp 2023.03.04 search"), 2);
+}
+
+TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
+{
+    Harness harness;
+    FakeWorld world = failing_world();
+    AmbroApp app = app_over(harness, world);
+    // Videos of earlier searches and watch pages are not the feed.
+    app.model_mut().videos = {testing::sample_video("left1"), testing::sample_video("left2")};
+    harness.sync(app);
+    ASSERT_TRUE(app.model().trending_loading);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(app.model().trending_error.has_value());
+
+    const std::pair<ViewRoute, std::string_view> pages[] = {{route::Home{}, "Home refresh delayed"},
+                                                            {route::Trending{}, "Trending unavailable"}};
+    for (const auto& [page, title] : pages) {
+        harness.carry_out(app, intent::Navigate{page});
+        auto texts = window_texts(harness, app);
+        EXPECT_TRUE(shows(texts, title)) << title;
+        EXPECT_TRUE(shows_part(texts, "not scripted")) << title;
+        EXPECT_FALSE(has_cards(app)) << title;
+    }
+}
+
+TEST(AppWorkerStates, APlaylistPageStopsLoadingWhateverTheAnswer)
+{
+    struct Case {
+        std::string_view name;
+        std::expected<api::PlaylistPage, api::BackendError> page;
+        std::string_view title;
+    };
+    Playlist empty;
+    empty.id = "PL1";
+    empty.title = "Nothing here";
+    const Case cases[] = {
+        {"failed", std::unexpected(api::BackendError{"playlist gone"}), "Playlist unavailable"},
+        {"empty", api::PlaylistPage{empty, {}}, "This playlist is empty"},
+    };
+    for (const Case& c : cases) {
+        Harness harness;
+        FakeWorld world = failing_world();
+        world.ytdlp->page = c.page;
+        world.live->page = c.page;
+        AmbroApp app = app_over(harness, world);
+        harness.sync(app);
+        harness.carry_out(app, intent::OpenPlaylist{"PL1"});
+        EXPECT_TRUE(shows(window_texts(harness, app), "Loading playlist…")) << c.name;
+        ASSERT_TRUE(settle(app, [&] { return app.model().loading_playlists.empty(); })) << c.name;
+        auto texts = window_texts(harness, app);
+        EXPECT_TRUE(shows(texts, c.title)) << c.name;
+        EXPECT_FALSE(shows(texts, "Loading playlist…")) << c.name;
+        if (!c.page) {
+            EXPECT_TRUE(shows_part(texts, "playlist gone")) << c.name;
+        }
+    }
+}
+
+TEST(AppWorkerStates, TheStatusFollowsTheDataShown)
+{
+    Harness harness;
+    FakeWorld world = failing_world();
+    // yt-dlp fails every search; the InnerTube backend answers.
+    backend::live::SearchItems items;
+    items.videos = {testing::sample_video("found1")};
+    world.live->items = items;
+    AmbroApp app = app_over(harness, world);
+    auto texts = window_texts(harness, app);
+    EXPECT_TRUE(shows(texts, "Connecting…")) << "not offline before the worker has said anything";
+    EXPECT_FALSE(shows(texts, "Offline"));
+
+    search_for(harness, app, "cats");
+    ASSERT_TRUE(settle(app, [&] {
+        return (!app.model().result_video_ids.empty() || app.model().search_error) && !app.model().trending_loading;
+    }));
+    ASSERT_EQ(app.model().result_video_ids, std::vector<std::string>{"found1"});
+    EXPECT_TRUE(app.model().status.live) << app.model().status.text;
+    texts = window_texts(harness, app);
+    EXPECT_FALSE(shows(texts, "Offline"));
+    EXPECT_FALSE(shows(texts, "Connecting…"));
+}
+
+TEST(AppWorkerStates, ServicesThatDoNotAnswerHoldUpNoStream)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    for (const char* path : {"/api/skipSegments", "/api/branding", "/votes"})
+        server.route(path, [open](const loopback::RecordedRequest&) {
+            open.wait();
+            return loopback::Reply::text(503, "");
+        });
+    Harness harness;
+    FakeWorld world = failing_world();
+    testing::point_services_at(world.endpoints, server.origin());
+    api::StreamSource stream;
+    stream.url = "https://media.test/clip.mp4";
+    stream.quality = "720p";
+    stream.has_audio = true;
+    world.ytdlp->stream = stream;
+    AmbroApp app = app_over(harness, world);
+    harness.sync(app);
+    app.navigate_to("vid00000001");
+    app.sync_watch_stream();
+    // Each service would hold the one worker for its 8 s time-out.
+    bool arrived = settle(
+        app, [&] { return app.player_video() == "vid00000001"; }, 6s);
+    EXPECT_TRUE(arrived) << "the stream waited for SponsorBlock, DeArrow and the dislike service";
+    EXPECT_TRUE(server.wait_for_requests(1, 10s)) << "the services were still asked";
+    gate->set_value();
+}
+
+TEST(AppWorkerStates, ABlankBrandingTitleNeverBlanksAVideo)
+{
+    for (std::string blank : {"", "   ", "\t\n"}) {
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        harness.sync(app);
+        harness.send_event(api::fetch_event::Trending{{testing::sample_video("vid00000001")}});
+        harness.send_event(api::fetch_event::Branding{"vid00000001", blank, std::nullopt});
+        while (app.apply_worker_results()) {
+        }
+        ASSERT_EQ(app.model().videos.front().dearrow_title, blank);
+        EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "card, [" << blank << "]";
+        app.navigate_to("vid00000001");
+        EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "watch page, [" << blank << "]";
+    }
+}
+
+} // namespace
+} // namespace ambro::app
