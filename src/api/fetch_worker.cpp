@@ -77,6 +77,8 @@ private:
     FetchServices services_;
     kesto_net::http::Client http_;
     std::unique_ptr<Backend> primary_;
+    // The primary itself when it is the InnerTube backend.
+    LiveCatalogue* live_primary_ = nullptr;
     Slot slot_ = Slot::NotBuilt;
     std::unique_ptr<LiveCatalogue> enrichment_;
 };
@@ -94,6 +96,7 @@ void FetchWorker::start()
         auto live = build_live_backend();
         if (live) {
             note(fmt::format("live backend ready (fallback): {}", (*live)->name()));
+            live_primary_ = live->get();
             primary_ = std::move(*live);
         } else {
             note(fmt::format("live backend unavailable ({}); no live catalogue available", live.error().text()));
@@ -116,6 +119,8 @@ std::optional<Feed> FetchWorker::run_feed_query(FeedQuery query)
 
 LiveCatalogue* FetchWorker::ensure_enrichment_backend()
 {
+    // One client for both roles: a page's reply is then asked for once.
+    if (live_primary_) return live_primary_;
     if (slot_ == Slot::NotBuilt) {
         auto built = build_live_backend();
         if (built) {
