@@ -79,7 +79,7 @@ TEST_F(YtDlpFake, EveryOperationRunsItsExactCommandLine)
     const std::string o(origin);
     const Case cases[] = {
         {"search", [&] { (void)ytdlp.search("cats -f --exec x"); },
-         {"-J", "--flat-playlist", "--no-warnings", "ytsearch30:cats -f --exec x"}},
+         {"-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/results?search_query=cats+-f+--exec+x"}},
         {"trending", [&] { (void)ytdlp.trending(); },
          {"-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/feed/trending"}},
         {"playlist", [&] { (void)ytdlp.playlist("PL a&b"); },
