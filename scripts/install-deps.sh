@@ -12,8 +12,9 @@ packages=(
   libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
-  # fonts
-  fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji
+  # fonts (Noto core: the scripts titles and names use that the others lack, Thai, Arabic,
+  # Devanagari and more, in 43 MB; CJK would be 91 MB more)
+  fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji fonts-noto-core
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps yt-dlp b3sum python3
   python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session gnome-keyring

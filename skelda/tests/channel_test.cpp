@@ -68,8 +68,10 @@ TEST(ChannelHeader, EachShapeAndEveryFailureEndsWithoutHeader)
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + avatar + "," + metadata + "}}}}", 2},
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":{"x":1},)" + avatar + "," + metadata + "}}}}", 2},
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{)" + avatar + "," + metadata + "}}}}", -1},
-        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + metadata + "}}}}", -1},
-        {R"({"interactiveTabbedHeaderRenderer":{}})", -1},
+        // The "Live" page: no avatar of the usual form.
+        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + metadata + "}}}}", 2},
+        // The "Gaming" page.
+        {R"({"interactiveTabbedHeaderRenderer":{}})", 0},
         {R"({"c4TabbedHeaderRenderer":{},"carouselHeaderRenderer":{"contents":[]}})", -1},
         {R"("c4TabbedHeaderRenderer")", -1},
         {"null", -1},

@@ -241,6 +241,15 @@ TEST(LiveShapes, WatchDocument)
                       R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-description-chapters",
                  "content":{"macroMarkersListRenderer":{"contents":[)" + chapter + "," + chapter + "]}}}}"),
          {}, [](const VideoDetails& details) { EXPECT_EQ(details.chapters()->items.size(), 2u); }},
+        {"auto chapters start at fractions of a second",
+         page("", R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-auto-chapters",
+             "content":{"macroMarkersListRenderer":{"contents":[)" + chapter +
+                      R"(,{"macroMarkersListItemRenderer":{"title":{"simpleText":"Lifetimes"},"onTap":{"watchEndpoint":{"startTimeSeconds":525.83}}}}]}}}})"),
+         {}, [](const VideoDetails& details) {
+             ASSERT_NE(details.chapters(), nullptr);
+             ASSERT_EQ(details.chapters()->items.size(), 2u);
+             EXPECT_EQ(details.chapters()->items[1].macro_markers_list_item_renderer.start_time_seconds(), 525u);
+         }},
         {"a video that is gone",
          page(R"({"itemSectionRenderer":{"contents":[{"backgroundPromoRenderer":{"title":{"runs":[{"text":"This video isn't available any more"}]},"icon":{"iconType":"ERROR_OUTLINE"}}}]}})"),
          {}, [](const VideoDetails& details) {

@@ -27,12 +27,15 @@ TEST(Thumbnails, ListsAndSizes)
         {R"({"thumbnails":[{"url":"a","width":4294967296,"height":1}]})", "invalid value: integer `4294967296`, expected u32"},
         {R"({"thumbnails":[{"url":"a","width":-1,"height":1}]})", "invalid value: integer `-1`, expected u32"},
         {R"({"thumbnails":[{"url":"a","width":120.5,"height":1}]})", "invalid type: floating point `120.5`, expected u32"},
-        {R"({"thumbnails":[{"url":"a","width":1,"height":1},{"url":"b","width":1}]})", "missing field `height`"},
+        // A collaboration's owner avatars carry no sizes.
+        {R"({"thumbnails":[{"url":"a","width":1,"height":1},{"url":"b","width":1}]})", "decoded"},
+        {R"({"thumbnails":[{"url":"//yt3.ggpht.com/a=s88"}]})", "decoded"},
         {R"({"thumbnails":null})", "invalid type: null, expected a sequence"},
         {R"({"thumbnails":[],"sources":[]})", "duplicate field `thumbnails`"},
         {R"({"sources":[],"thumbnails":[]})", "duplicate field `thumbnails`"},
         {R"({"thumbnails":[["u",120,90]]})", "decoded"},
-        {R"({"thumbnails":[["u",1]]})", "invalid length 2, expected struct Thumbnail with 3 elements"},
+        {R"({"thumbnails":[["u",1]]})", "decoded"},
+        {R"({"thumbnails":[[]]})", "invalid length 0, expected struct Thumbnail with 3 elements"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of<Thumbnails>(c.body), c.error) << c.body;
     EXPECT_EQ(error_of<ImageView>("{}"), "missing field `image`");

@@ -157,8 +157,10 @@ TEST(PlaylistAndChannelRenderers, CountsAndLenientFields)
     const std::string playlist = R"({"playlistId":"PL1","title":"p")";
     EXPECT_EQ(testing::parse<PlaylistRenderer>(playlist + R"(,"videoCount":"0"})")->video_count, 0u);
     EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"videoCount":"18446744073709551616"})"), "number too large to fit in target type");
-    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"thumbnails":[{"thumbnails":[]},{"thumbnails":[{"url":"u"}]}]})"),
-              "missing field `width`");
+    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"thumbnails":[{"thumbnails":[]},{"thumbnails":[{"url":"u","width":-1}]}]})"),
+              "invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"thumbnails":[{"thumbnails":[{"url":"u"}]}]})"), "decoded")
+        << "images without sizes";
     auto badges = testing::parse<PlaylistRenderer>(playlist + R"(,"thumbnails":[{},{"sources":[]}],"ownerBadges":[
         {"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_VERIFIED"}},{"metadataBadgeRenderer":{"style":"OTHER"}}]})");
     ASSERT_TRUE(badges);
@@ -201,7 +203,7 @@ TEST(ShortsAndLockups, RequiredPartsAndSwallowedFailures)
     const Case cases[] = {
         {R"("contentType":"LOCKUP_CONTENT_TYPE_VIDEO",)", LockupContentType::Video},
         {R"("contentType":{"LOCKUP_CONTENT_TYPE_PLAYLIST":{}},)", LockupContentType::Playlist},
-        {R"("contentType":"LOCKUP_CONTENT_TYPE_PODCAST",)", LockupContentType::Unknown},
+        {R"("contentType":"LOCKUP_CONTENT_TYPE_PODCAST",)", LockupContentType::Playlist},
         {R"("contentType":3,)", LockupContentType::Unknown},
         {"", LockupContentType::Unknown},
     };

@@ -80,6 +80,8 @@ private:
     FetchServices services_;
     std::unique_ptr<Backend> primary_;
     bool primary_is_ytdlp_ = false;
+    // The primary itself when it is the InnerTube backend.
+    LiveCatalogue* live_primary_ = nullptr;
     Slot slot_ = Slot::NotBuilt;
     std::unique_ptr<LiveCatalogue> enrichment_;
     // Last: it is closed and joined before the backends go.
@@ -100,6 +102,7 @@ void FetchWorker::start()
         auto live = build_live_backend();
         if (live) {
             note(fmt::format("live backend ready (fallback): {}", (*live)->name()));
+            live_primary_ = live->get();
             primary_ = std::move(*live);
         } else {
             note(fmt::format("live backend unavailable ({}); no live catalogue available", live.error().text()));
@@ -137,6 +140,8 @@ std::expected<Feed, std::string> FetchWorker::feed_with_fallback(const FeedQuery
 
 LiveCatalogue* FetchWorker::ensure_enrichment_backend()
 {
+    // One client for both roles: a page's reply is then asked for once.
+    if (live_primary_) return live_primary_;
     if (slot_ == Slot::NotBuilt) {
         auto built = build_live_backend();
         if (built) {

@@ -13,7 +13,6 @@ namespace {
 namespace event = api::fetch_event;
 
 constexpr std::size_t events_per_call = 32;
-constexpr std::size_t channel_details_per_search = 6;
 
 const kesto_runtime::log::Logger& logger()
 {
@@ -150,13 +149,7 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
                 model_.search_loading = false;
                 model_.search_error.reset();
-                std::vector<std::string> wanted;
-                for (const auto& video : e.videos) {
-                    if (needs_details(model_, video.channel_id, false) && !video.channel_id.empty() &&
-                        std::ranges::find(wanted, video.channel_id) == wanted.end() &&
-                        wanted.size() < channel_details_per_search)
-                        wanted.push_back(video.channel_id);
-                }
+                // The results carry their channels' avatars: no channel page is asked for them.
                 model_.result_video_ids = ids_of(e.videos);
                 model_.result_playlist_ids = ids_of(e.playlists);
                 model_.result_channel_ids = ids_of(e.channels);
@@ -169,7 +162,6 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 model_.fill_missing_avatars();
                 model_.results_query = e.query;
                 if (std::holds_alternative<route::Search>(model_.route)) push_route(route::Search{e.query});
-                for (const auto& id : wanted) collect(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
                 std::erase(model_.loading_playlists, e.playlist.id);

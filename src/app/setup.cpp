@@ -75,6 +75,13 @@ ServiceEndpoints service_endpoints_from_env()
     return endpoints;
 }
 
+std::string ytdlp_program_from_env()
+{
+    std::string program = AppSetup{}.ytdlp_program;
+    override_from_env(program, "KESTO_AMBRO_YTDLP");
+    return program;
+}
+
 AppSetup complete_setup(AppSetup setup)
 {
     if (!setup.owner_key) setup.owner_key = [] { return load_owner_identity().key; };
@@ -94,7 +101,7 @@ AppSetup default_setup()
 {
     AppSetup setup;
     setup.endpoints = service_endpoints_from_env();
-    override_from_env(setup.ytdlp_program, "KESTO_AMBRO_YTDLP");
+    setup.ytdlp_program = ytdlp_program_from_env();
     override_from_env(setup.demo_clip_url, "KESTO_AMBRO_DEMO_CLIP");
     return complete_setup(std::move(setup));
 }

@@ -53,5 +53,7 @@ api::FetchLink spawn_woken_fetch_worker(api::FetchServices services);
 // Service origins from KESTO_AMBRO_* variables over the defaults, so a test or a deployment can
 // point every service elsewhere.
 ServiceEndpoints service_endpoints_from_env();
+// KESTO_AMBRO_YTDLP, else "yt-dlp" looked up on PATH.
+std::string ytdlp_program_from_env();
 
 } // namespace ambro::app

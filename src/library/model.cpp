@@ -258,6 +258,7 @@ void AmbroModel::upsert_video(Video video)
     }
     if (video.sponsor.empty()) video.sponsor = std::move(old->sponsor);
     if (video.comments.empty()) video.comments = std::move(old->comments);
+    if (!video.comment_count) video.comment_count = old->comment_count;
     if (!video.dearrow_title) video.dearrow_title = std::move(old->dearrow_title);
     if (video.thumbnail_url.empty()) video.thumbnail_url = std::move(old->thumbnail_url);
     // Metadata-only records carry no duration; seeking and skipping need the known one.

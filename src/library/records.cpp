@@ -131,7 +131,10 @@ std::string debug_text(const Video& video)
         .flag("dearrow_thumb", video.dearrow_thumb)
         .raw("sponsor", debug_list(video.sponsor))
         .raw("comments", debug_list(video.comments))
+        .raw("comment_count", video.comment_count ? fmt::format("Some({})", *video.comment_count) : "None")
         .flag("live", video.live)
+        .optional_text("watching_text", video.watching_text)
+        .flag("likes_hidden", video.likes_hidden)
         .finish();
 }
 

@@ -49,7 +49,13 @@ struct Video {
     bool dearrow_thumb = false;
     std::vector<Segment> sponsor;
     std::vector<Comment> comments;
+    // What the service counts, of which `comments` holds the first page; none when unknown.
+    std::optional<std::uint64_t> comment_count;
     bool live = false;
+    // A live stream's audience as the service words it; shown instead of the views.
+    std::optional<std::string> watching_text;
+    // The owner hides the like count: `likes` holds nothing to show.
+    bool likes_hidden = false;
     friend bool operator==(const Video&, const Video&) = default;
 };
 

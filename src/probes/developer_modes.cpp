@@ -12,7 +12,7 @@ namespace ambro::probes {
 
 std::optional<int> run_developer_mode(std::span<const std::string> args)
 {
-    return run_developer_mode(args, ProbeSettings{}, std::cout, std::cerr);
+    return run_developer_mode(args, probe_settings_from_env(), std::cout, std::cerr);
 }
 
 std::optional<int> run_developer_mode(std::span<const std::string> args, const ProbeSettings& settings,

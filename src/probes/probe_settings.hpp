@@ -25,4 +25,8 @@ struct ProbeSettings {
     std::chrono::milliseconds http_timeout{15'000};
 };
 
+// The settings the program itself would use: every origin and the tool as the KESTO_AMBRO_*
+// variables name them.
+ProbeSettings probe_settings_from_env();
+
 } // namespace ambro::probes

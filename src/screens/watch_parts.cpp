@@ -82,9 +82,13 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     row.align_items = FlexAlign::Center;
     row.wrap = true;
     row = std::move(row)
-              .with_child(remote_text(meta_line(video.views, video.published), 13, theme.secondary_text))
+              .with_child(remote_text(video.watching_text
+                                          ? joined_nonblank({*video.watching_text, video.published}, " \u2022 ")
+                                          : meta_line(video.views, video.published),
+                                      13, theme.secondary_text))
               .with_child(flexible_spacer())
-              .with_child(chip(ctx, pending, compact_count(model.like_count_with_own(video)), icon_code::like,
+              .with_child(chip(ctx, pending, video.likes_hidden ? "Like" : compact_count(model.like_count_with_own(video)),
+                               icon_code::like,
                                intent::ToggleLike{video.id}, model.is_liked(video.id))
                               .with_id("like_btn"));
     if (model.settings.return_dislike) {
@@ -198,8 +202,9 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
     Flex header = Flex::row();
     header.gap = 10;
     header.align_items = FlexAlign::Center;
-    header =
-        std::move(header).with_child(text_label(fmt::format("{} Comments", compact_count(video.comments.size())), 17));
+    // The service's count; the first page holds only some of them.
+    std::uint64_t count = video.comment_count.value_or(video.comments.size());
+    header = std::move(header).with_child(text_label(fmt::format("{} Comments", compact_count(count)), 17));
 
     Flex block = full_width(Flex::column());
     block.gap = 14;

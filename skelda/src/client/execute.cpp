@@ -1,6 +1,7 @@
 #include "client/execute.hpp"
 
 #include "client/http_errors.hpp"
+#include "util/regex.hpp"
 #include "skelda/response/error_body.hpp"
 
 #include "json/writer.hpp"
@@ -23,9 +24,13 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
     } else if (query.options().visitor_data) {
         visitor_data = *query.options().visitor_data;
     } else {
+        // The service answers without visitor data too; the reply then hands out some.
         auto pooled = inner.visitor_data.get();
-        if (!pooled) return std::unexpected(std::move(pooled.error()));
-        visitor_data = std::move(*pooled);
+        if (pooled) {
+            visitor_data = std::move(*pooled);
+        } else {
+            inner.log.warn("sending without visitor data", {kesto_runtime::log::field("error", pooled.error().text())});
+        }
     }
 
     auto context = build_client_context(query, type, !options.unlocalized, visitor_data);
@@ -39,7 +44,8 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
     attempt.context = MapContext{id, query.options().lang, query.options().utc_offset_minutes, visitor_data, type,
                                  query.options().auth == true};
 
-    auto request = build_innertube_request(query, type, endpoint, visitor_data);
+    auto request = build_innertube_request(query, type, endpoint,
+                                           visitor_data.empty() ? std::nullopt : std::optional<std::string>(visitor_data));
     if (!request) return std::unexpected(std::move(request.error()));
     request->body = json::write_compact(body(context));
     attempt.request = std::move(*request);
@@ -48,6 +54,10 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
     if (!response) return std::unexpected(from_http_error(response.error()));
     attempt.status = response->status;
     attempt.text = response->text();
+    if (visitor_data.empty()) {
+        if (auto handed = util::get_cg_from_regex(util::reply_visitor_data_regex(), attempt.text, 1))
+            inner.visitor_data.new_visitor_data(std::move(*handed));
+    }
     inner.log.debug("fetched from YT", {kesto_runtime::log::field("bytes", attempt.text.size())});
     return attempt;
 }

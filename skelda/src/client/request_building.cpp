@@ -45,7 +45,7 @@ json::Tree InnertubeContext::to_tree() const
     }
     c.push_back({"platform", text(client.platform)});
     put_text(c, "originalUrl", client.original_url);
-    c.push_back({"visitorData", text(client.visitor_data)});
+    put_text(c, "visitorData", client.visitor_data);
     c.push_back({"hl", text(std::string(language_code(client.hl)))});
     c.push_back({"gl", text(std::string(country_code(client.gl)))});
     c.push_back({"timeZone", text(client.time_zone)});

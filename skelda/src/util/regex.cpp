@@ -14,6 +14,12 @@ const re2::RE2& client_version_regex()
     return pattern;
 }
 
+const re2::RE2& reply_visitor_data_regex()
+{
+    static const re2::RE2 pattern(R"re("visitorData"\s*:\s*"([A-Za-z0-9_%=-]{1,512})")re");
+    return pattern;
+}
+
 const re2::RE2& visitor_data_regex()
 {
     static const re2::RE2 pattern(R"re(\\?"VISITOR_DATA\\?"\s*:\s*\\?"([A-Za-z0-9_%=-]{1,512})\\?")re");

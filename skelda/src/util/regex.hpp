@@ -15,6 +15,8 @@ namespace skelda::util {
 const re2::RE2& client_version_regex();
 // The visitor data on a page: URL-safe Base64, percent-encoded padding allowed.
 const re2::RE2& visitor_data_regex();
+// The visitor data an InnerTube reply hands out in its `responseContext`.
+const re2::RE2& reply_visitor_data_regex();
 
 // Capture group `group` of the first match in `text`; none when the pattern does not match.
 std::optional<std::string> get_cg_from_regex(const re2::RE2& pattern, std::string_view text, int group);

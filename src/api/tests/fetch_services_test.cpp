@@ -1,6 +1,7 @@
 // The worker with its real services: the yt-dlp backend over the fake tool, the enrichment
 // services and Invidious on loopback.
 #include "api/fetch_worker.hpp"
+#include "api/tests/worker_run.hpp"
 
 #include <fake_ytdlp/fake_ytdlp.hpp>
 #include <loopback/server.hpp>
@@ -10,27 +11,6 @@
 
 namespace ambro::api {
 namespace {
-
-template <class E>
-const E* find_event(const std::vector<FetchEvent>& events)
-{
-    for (const auto& event : events) {
-        if (const E* found = std::get_if<E>(&event)) return found;
-    }
-    return nullptr;
-}
-
-std::vector<FetchEvent> serve(FetchServices services, std::vector<FetchRequest> requests)
-{
-    auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
-    auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
-    for (auto& request : requests) EXPECT_TRUE(request_channel.sender.try_send(std::move(request)));
-    { auto done = std::move(request_channel.sender); }
-    run_fetch_worker(std::move(event_channel.sender), std::move(request_channel.receiver), std::move(services));
-    std::vector<FetchEvent> events;
-    while (auto event = event_channel.receiver.try_recv()) events.push_back(std::move(*event));
-    return events;
-}
 
 TEST(FetchServices, YtDlpWithoutDirectUrlFallsBackToInvidious)
 {

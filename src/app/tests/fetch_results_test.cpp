@@ -96,18 +96,21 @@ TEST(AppFetch, TrendingKeepsTheLibrary)
     EXPECT_NE(app.model().video_by_id("a"), nullptr);
 }
 
-TEST(AppFetch, SearchResultsAskForSixChannels)
+// The results carry their channels' avatars: a search asks for no channel page (the service
+// answers a burst of them with "Too many requests").
+TEST(AppFetch, SearchResultsAskForNoChannelPages)
 {
     Harness harness;
     AmbroApp app = started(harness);
     std::vector<Video> videos;
     for (int i = 0; i < 10; ++i) videos.push_back(sample_video(fmt::format("v{}", i), fmt::format("c{}", i % 7)));
+    videos[0].channel_avatar_url = "https://img.example.test/c0=s88";
     harness.send_event(event::SearchResults{"q", videos, {}, {}});
     app.apply_worker_results();
-    auto requests = harness.take_requests();
-    std::vector<api::FetchRequest> expected;
-    for (int i = 0; i < 6; ++i) expected.push_back(request::Channel{fmt::format("c{}", i)});
-    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{});
+    const Channel* first = app.model().channel_by_id("c0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->avatar_url, "https://img.example.test/c0=s88");
 }
 
 TEST(AppFetch, EmptyRelatedKeepsThePreviousList)

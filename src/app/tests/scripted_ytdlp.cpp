@@ -35,7 +35,7 @@ dir=$(dirname "$0")
 for last; do :; done
 case "$*" in
   --version) echo 2025.01.01 ;;
-  *ytsearch*|*/feed/trending*) cat "$dir/listing.json" ;;
+  */results?search_query=*|*/feed/trending*) cat "$dir/listing.json" ;;
   *" -f "*) cat "$dir/stream.tsv" ;;
   *--print*) id=${last##*v=}
     printf '"%s"\t"Video %s"\t"E2E Channel"\t"UCe2eChannel000000000000"\t"@e2e"\t1000\t10\t5\t"20240101"\t"A test video"\tfalse\n' "$id" "$id" ;;

@@ -25,7 +25,7 @@ std::string plain_text(const skelda::model::richtext::RichText& text, const Serv
 
 // A search result's channel and a channel page carry the same fields under the same names.
 template <class Source>
-Channel channel_record(const Source& source, const std::string& description)
+Channel channel_record(const Source& source, const std::string& description, const ServiceEndpoints& endpoints)
 {
     Channel c;
     c.id = source.id;
@@ -33,7 +33,7 @@ Channel channel_record(const Source& source, const std::string& description)
     c.name = source.name;
     c.handle = source.handle.value_or(source.id);
     c.description = description;
-    c.avatar_url = absolute_thumbnail_url(source.avatar);
+    c.avatar_url = image_url(source.avatar, endpoints);
     c.subscribers = source.subscriber_count.value_or(0);
     c.verified = source.verification != skelda::model::Verification::None;
     bound_texts(c);
@@ -52,7 +52,7 @@ Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoin
         v.channel_id = item.channel->id;
         v.channel_seed = item.channel->id;
         v.channel_name = item.channel->name;
-        v.channel_avatar_url = absolute_thumbnail_url(item.channel->avatar);
+        v.channel_avatar_url = image_url(item.channel->avatar, endpoints);
     } else {
         v.channel_name = unknown_name;
     }
@@ -67,7 +67,7 @@ Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoin
     return v;
 }
 
-Playlist map_playlist_item(const skelda::model::PlaylistItem& item)
+Playlist map_playlist_item(const skelda::model::PlaylistItem& item, const ServiceEndpoints& endpoints)
 {
     Playlist p;
     p.id = item.id;
@@ -75,17 +75,21 @@ Playlist map_playlist_item(const skelda::model::PlaylistItem& item)
     p.title = item.name;
     p.channel_id = item.channel ? item.channel->id : std::string();
     p.channel_name = item.channel ? item.channel->name : std::string(unknown_name);
-    p.thumbnail_url = absolute_thumbnail_url(item.thumbnail);
+    p.thumbnail_url = image_url(item.thumbnail, endpoints);
     p.video_count = item.video_count.value_or(0);
     bound_texts(p);
     return p;
 }
 
-Channel map_channel_item(const skelda::model::ChannelItem& item) { return channel_record(item, item.short_description); }
-
-Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel)
+Channel map_channel_item(const skelda::model::ChannelItem& item, const ServiceEndpoints& endpoints)
 {
-    return channel_record(channel, channel.description);
+    return channel_record(item, item.short_description, endpoints);
+}
+
+Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel,
+                    const ServiceEndpoints& endpoints)
+{
+    return channel_record(channel, channel.description, endpoints);
 }
 
 Video map_video_details(const skelda::model::VideoDetails& details, const ServiceEndpoints& endpoints)
@@ -97,10 +101,13 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
     v.channel_id = details.channel.id;
     v.channel_seed = details.channel.id;
     v.channel_name = details.channel.name;
-    v.channel_avatar_url = absolute_thumbnail_url(details.channel.avatar);
+    v.channel_avatar_url = image_url(details.channel.avatar, endpoints);
     v.published = details.publish_date_txt.value_or("");
     v.description = plain_text(details.description, endpoints);
     v.likes = details.like_count.value_or(0);
+    v.likes_hidden = !details.like_count;
+    v.watching_text = details.live_viewers_text;
+    v.comment_count = details.top_comments.count;
     v.views = details.view_count;
     v.thumbnail_url = thumbnail_for(details.id, endpoints);
     v.category = "Video";

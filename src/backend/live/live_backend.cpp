@@ -86,9 +86,21 @@ LiveBackend::LiveBackend(std::shared_ptr<kesto_tasks::Runtime> runtime, skelda::
 // The client may keep the runtime alive through its own handle; its workers stop with the backend.
 LiveBackend::~LiveBackend() { runtime_->shutdown(); }
 
+LiveBackend::Details LiveBackend::details_of(std::string_view video_id)
+{
+    return watch_pages_.get(video_id, [&] {
+        return runtime_->block_on([&] { return client_.query().video_details(std::string(video_id)); });
+    });
+}
+
+LiveBackend::Found LiveBackend::search_of(std::string_view query)
+{
+    return searches_.get(query, [&] { return runtime_->block_on([&] { return client_.query().search(std::string(query)); }); });
+}
+
 std::expected<Feed, BackendError> LiveBackend::search(std::string_view query)
 {
-    auto found = runtime_->block_on([&] { return client_.query().search(std::string(query)); });
+    auto found = search_of(query);
     if (!found) return std::unexpected(failed(fmt::format("search: {}", found.error().text())));
     return api::feed::Videos{search_videos(*found, endpoints_)};
 }
@@ -104,7 +116,7 @@ std::expected<Feed, BackendError> LiveBackend::popular_search(std::string_view s
 
 std::expected<SearchItems, BackendError> LiveBackend::search_items(std::string_view query)
 {
-    auto found = runtime_->block_on([&] { return client_.query().search(std::string(query)); });
+    auto found = search_of(query);
     if (!found) return std::unexpected(failed(fmt::format("search_items: {}", found.error().text())));
     SearchItems items;
     for (const auto& item : found->items.items) {
@@ -114,9 +126,9 @@ std::expected<SearchItems, BackendError> LiveBackend::search_items(std::string_v
                 if constexpr (std::is_same_v<Entry, skelda::model::VideoItem>) {
                     items.videos.push_back(map_search_item(entry, endpoints_));
                 } else if constexpr (std::is_same_v<Entry, skelda::model::PlaylistItem>) {
-                    items.playlists.push_back(map_playlist_item(entry));
+                    items.playlists.push_back(map_playlist_item(entry, endpoints_));
                 } else {
-                    items.channels.push_back(map_channel_item(entry));
+                    items.channels.push_back(map_channel_item(entry, endpoints_));
                 }
             },
             item.value);
@@ -126,14 +138,14 @@ std::expected<SearchItems, BackendError> LiveBackend::search_items(std::string_v
 
 std::expected<Feed, BackendError> LiveBackend::video(std::string_view video_id)
 {
-    auto details = runtime_->block_on([&] { return client_.query().video_details(std::string(video_id)); });
+    auto details = details_of(video_id);
     if (!details) return std::unexpected(failed(fmt::format("video: {}", details.error().text())));
     return api::feed::Video{map_video_details(*details, endpoints_)};
 }
 
 std::expected<Feed, BackendError> LiveBackend::related(std::string_view video_id)
 {
-    auto details = runtime_->block_on([&] { return client_.query().video_details(std::string(video_id)); });
+    auto details = details_of(video_id);
     if (!details) return std::unexpected(failed(fmt::format("related: {}", details.error().text())));
     return api::feed::Videos{map_videos(details->recommended.items, endpoints_)};
 }
@@ -149,12 +161,12 @@ std::expected<Feed, BackendError> LiveBackend::channel(std::string_view channel_
 {
     auto found = runtime_->block_on([&] { return client_.query().channel_videos(std::string(channel_id)); });
     if (!found) return std::unexpected(failed(fmt::format("channel: {}", found.error().text())));
-    return api::feed::Channel{map_channel(*found), map_videos(found->content.items, endpoints_)};
+    return api::feed::Channel{map_channel(*found, endpoints_), map_videos(found->content.items, endpoints_)};
 }
 
 std::expected<std::vector<Comment>, BackendError> LiveBackend::comments(std::string_view video_id)
 {
-    auto details = runtime_->block_on([&] { return client_.query().video_details(std::string(video_id)); });
+    auto details = details_of(video_id);
     if (!details) {
         return std::unexpected(failed(fmt::format("comments details {}: {}", video_id, details.error().text())));
     }
@@ -182,7 +194,7 @@ std::expected<api::PlaylistPage, BackendError> LiveBackend::live_playlist(std::s
     p.title = found->name;
     p.channel_id = found->channel ? found->channel->id : std::string();
     p.channel_name = found->channel ? found->channel->name : std::string("Unknown");
-    p.thumbnail_url = absolute_thumbnail_url(found->thumbnail);
+    p.thumbnail_url = image_url(found->thumbnail, endpoints_);
     if (p.thumbnail_url.empty() && !page.videos.empty()) p.thumbnail_url = page.videos.front().thumbnail_url;
     for (const auto& v : page.videos) p.video_ids.push_back(v.id);
     p.video_count = found->video_count;

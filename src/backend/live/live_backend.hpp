@@ -2,6 +2,7 @@
 
 #include "backend/live/botguard.hpp"
 #include "backend/live/live_catalogue.hpp"
+#include "backend/live/reply_memo.hpp"
 #include "library/service_endpoints.hpp"
 
 #include "skelda/client/skelda.hpp"
@@ -37,10 +38,17 @@ public:
     std::expected<api::PlaylistPage, api::BackendError> live_playlist(std::string_view playlist_id) override;
 
 private:
+    using Details = std::expected<skelda::model::VideoDetails, skelda::error::Error>;
+    using Found = std::expected<skelda::model::SearchResult, skelda::error::Error>;
+    Details details_of(std::string_view video_id);
+    Found search_of(std::string_view query);
+
     std::shared_ptr<kesto_tasks::Runtime> runtime_;
     skelda::Skelda client_;
     std::string_view label_;
     ServiceEndpoints endpoints_;
+    ReplyMemo<skelda::model::VideoDetails> watch_pages_{std::chrono::seconds(30)};
+    ReplyMemo<skelda::model::SearchResult> searches_{std::chrono::seconds(30)};
 };
 
 inline constexpr std::string_view botguard_label = "botguard enabled (streams available)";

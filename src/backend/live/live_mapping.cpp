@@ -3,6 +3,8 @@
 #include <base/unicode.hpp>
 #include <base/utf8.hpp>
 
+#include <array>
+
 namespace ambro::backend::live {
 
 std::string comment_initials(std::string_view author)
@@ -36,6 +38,18 @@ std::string absolute_url(std::string_view url)
 {
     if (url.starts_with("//")) return "https:" + std::string(url);
     return std::string(url);
+}
+
+std::string on_image_origin(std::string url, const ServiceEndpoints& endpoints)
+{
+    static constexpr std::array<std::string_view, 4> service_hosts{"https://i.ytimg.com/", "https://i9.ytimg.com/",
+                                                                   "https://yt3.ggpht.com/",
+                                                                   "https://yt3.googleusercontent.com/"};
+    if (endpoints.image_origin == ServiceEndpoints{}.image_origin) return url;
+    for (std::string_view host : service_hosts) {
+        if (url.starts_with(host)) return endpoints.image_origin + url.substr(host.size() - 1);
+    }
+    return url;
 }
 
 } // namespace ambro::backend::live

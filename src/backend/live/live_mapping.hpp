@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/service_endpoints.hpp"
+
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -29,6 +31,17 @@ std::string absolute_thumbnail_url(const Images& images)
         }
     }
     return best ? absolute_url(best->url) : std::string();
+}
+
+// An image of the service's own hosts (video thumbnails, channel avatars) on the configured
+// image origin when that is not the service's own; other URLs as they are.
+std::string on_image_origin(std::string url, const ServiceEndpoints& endpoints);
+
+// The largest image, absolute and on the configured image origin.
+template <class Images>
+std::string image_url(const Images& images, const ServiceEndpoints& endpoints)
+{
+    return on_image_origin(absolute_thumbnail_url(images), endpoints);
 }
 
 } // namespace ambro::backend::live

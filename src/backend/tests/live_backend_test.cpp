@@ -255,6 +255,42 @@ TEST(LiveBackend, VideoWithComments)
     EXPECT_FALSE((*comments)[1].pinned);
 }
 
+std::size_t requests_to(const loopback::Server& server, std::string_view path, bool continuation = false)
+{
+    std::size_t count = 0;
+    for (const auto& r : server.requests()) {
+        bool asks_continuation = r.body.find("\"continuation\":") != std::string::npos;
+        if (r.path == path && asks_continuation == continuation) ++count;
+    }
+    return count;
+}
+
+// A watch page's details, related videos and comments share one `next`; a search's videos and
+// its items by kind share one `search`.
+TEST(LiveBackend, OneReplyPerPage)
+{
+    FakeService s;
+    s.serve_fixtures();
+    auto backend = s.build();
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(backend->related("vid00000001"));
+    auto feed = backend->video("vid00000001");
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(std::get<api::feed::Video>(*feed).video.comment_count, 312u) << "the reply's count, not the page's";
+    ASSERT_TRUE(backend->comments("vid00000001"));
+    EXPECT_EQ(requests_to(s.server, "/web/youtubei/v1/next"), 1u);
+    EXPECT_EQ(requests_to(s.server, "/web/youtubei/v1/next", true), 1u);
+
+    ASSERT_TRUE(backend->video("vid00000002"));
+    EXPECT_EQ(requests_to(s.server, "/web/youtubei/v1/next"), 2u) << "another video is another page";
+
+    ASSERT_TRUE(backend->search("cats"));
+    ASSERT_TRUE(backend->search_items("cats"));
+    EXPECT_EQ(requests_to(s.server, "/web/youtubei/v1/search"), 1u);
+    ASSERT_TRUE(backend->search_items("dogs"));
+    EXPECT_EQ(requests_to(s.server, "/web/youtubei/v1/search"), 2u);
+}
+
 TEST(LiveBackend, AtMostSixtyCommentsInOrder)
 {
     FakeService s;

@@ -80,7 +80,7 @@ TEST_F(YtDlpFake, EveryOperationRunsItsExactCommandLine)
     const std::string na(missing_placeholder);
     const Case cases[] = {
         {"search", [&] { (void)ytdlp.search("cats -f --exec x"); },
-         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "ytsearch30:cats -f --exec x"}},
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/results?search_query=cats+-f+--exec+x"}},
         {"trending", [&] { (void)ytdlp.trending(); },
          {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/feed/trending"}},
         {"playlist", [&] { (void)ytdlp.playlist("PL a&b"); },

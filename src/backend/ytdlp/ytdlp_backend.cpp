@@ -192,7 +192,12 @@ std::expected<std::string, BackendError> YtDlpBackend::playlist_url(std::string_
 
 std::expected<api::Feed, BackendError> YtDlpBackend::search(std::string_view query)
 {
-    auto result = listing(listing_args(fmt::format("ytsearch{}:{}", 30, query), false), 30s);
+    // The results page on the configured web origin, not the tool's "ytsearch" prefix, which
+    // always asks the public host.
+    auto result = listing(listing_args(fmt::format("{}/results?search_query={}", settings_.endpoints.web_origin,
+                                                   kesto_net::http::form_encode(query)),
+                                       true),
+                          30s);
     if (!result) return std::unexpected(std::move(result.error()));
     return api::feed::Videos{entries(*result, "Search", settings_.endpoints, settings_.now())};
 }

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         const std::string img = fakes.server.url("/img");
-        fakes.ytdlp.reply_when("ytsearch", R"({"entries":[
+        fakes.ytdlp.reply_when("/results?search_query=", R"({"entries":[
           {"id":"y1111111111","title":"One","channel":"Alpha","channel_id":"UCalpha","thumbnails":[{"url":")" + img +
                                                R"(/alpha.png","width":480,"height":360}]},
           {"id":"y2222222222","title":"Two","channel":"Alpha","channel_id":"UCalpha"},

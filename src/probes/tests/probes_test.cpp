@@ -32,7 +32,7 @@ TEST(Probes, OtherDeveloperModesAndTheWindowAreNotProbes)
 TEST(Probes, ErrorsAreShownInTheirDebugForm)
 {
     ProbeFakes fakes;
-    fakes.ytdlp.reply_when("ytsearch", "", "ERROR: \"bad\"\tline\x1b[31m\n", 1);
+    fakes.ytdlp.reply_when("/results?search_query=", "", "ERROR: \"bad\"\tline\x1b[31m\n", 1);
     auto run = fakes.run({"--probe-ytdlp", "q"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.ends_with("\nError: \"yt-dlp failed: ERROR: \\\"bad\\\"\\tline\\u{1b}[31m\"\n")) << run.err;

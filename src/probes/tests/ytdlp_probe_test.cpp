@@ -36,7 +36,7 @@ std::string channel_listing(bool with_banner)
 // The search, details and channel replies; rules added later win.
 void script(fake_ytdlp::FakeYtDlp& fake, bool with_banner = true)
 {
-    fake.reply_when("ytsearch", search_listing());
+    fake.reply_when("/results?search_query=", search_listing());
     fake.reply_when("%(like_count)j", print_line({R"("aaaaaaaaaaa")", "\"Big Buck Bunny (full)\"", R"("Blender")",
                                                   R"("UCblender00000000000000")", "NA", "5000", "321", "596",
                                                   R"("20080410")", R"("Twelve byte.")", "false"}));
@@ -80,7 +80,7 @@ TEST(YtdlpProbe, DefaultQueryAndMissingBannerWarning)
     EXPECT_NE(run.out.find("  banner_url = <none>\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "probe-ytdlp: constructing the yt-dlp backend…\n"
                        "probe-ytdlp: WARNING — channel avatar/banner url missing.\n");
-    EXPECT_EQ(fakes.ytdlp.calls().at(1).back(), "ytsearch30:big buck bunny");
+    EXPECT_EQ(fakes.ytdlp.calls().at(1).back(), fakes.settings.endpoints.web_origin + "/results?search_query=big+buck+bunny");
 }
 
 TEST(YtdlpProbe, ListsTheFirstTenResults)
@@ -92,7 +92,7 @@ TEST(YtdlpProbe, ListsTheFirstTenResults)
         entries += fmt::format(R"({}{{"id":"v{:010}","title":"T{}","channel":"C","channel_id":"UCblender00000000000000"}})",
                                i > 1 ? "," : "", i, i);
     }
-    fakes.ytdlp.reply_when("ytsearch", R"({"entries":[)" + entries + "]}");
+    fakes.ytdlp.reply_when("/results?search_query=", R"({"entries":[)" + entries + "]}");
     auto run = fakes.run({"--probe-ytdlp", "many"});
     EXPECT_EQ(run.status, 0);
     const std::string img = fakes.settings.endpoints.image_origin;
@@ -112,9 +112,9 @@ TEST(YtdlpProbe, EndingsOfTheProbe)
         std::string err_tail;
     };
     const Case cases[] = {
-        {"empty search", [](auto& f) { f.reply_when("ytsearch", R"({"entries":[]})"); }, 2,
+        {"empty search", [](auto& f) { f.reply_when("/results?search_query=", R"({"entries":[]})"); }, 2,
          "probe-ytdlp: EMPTY result set — reached yt-dlp but nothing parsed.\n"},
-        {"failed search", [](auto& f) { f.reply_when("ytsearch", "", "ERROR: no network\n", 1); }, 1,
+        {"failed search", [](auto& f) { f.reply_when("/results?search_query=", "", "ERROR: no network\n", 1); }, 1,
          "Error: \"yt-dlp failed: ERROR: no network\"\n"},
         {"failed details", [](auto& f) { f.reply_when("%(like_count)j", "", "ERROR: gone\n", 1); }, 1,
          "Error: \"yt-dlp failed: ERROR: gone\"\n"},

@@ -261,6 +261,35 @@ TEST(WatchScreenTest, UpNextListsAtMostSixRelatedVideos)
     }
 }
 
+// The first page holds a few of the comments; the header gives the service's count of them all.
+TEST(WatchScreenTest, CommentHeaderCountsWhatTheServiceCounts)
+{
+    WatchPage page;
+    page.video().comment_count = 21'051;
+    auto [tree, dump] = page.build();
+    EXPECT_TRUE(dump.has_label("21K Comments")) << dump.text();
+    EXPECT_FALSE(dump.has_label("4 Comments"));
+}
+
+// What the reply states in words stays in words: a live audience is not a view count, and a
+// hidden like count is not zero.
+TEST(WatchScreenTest, StatesTheReplyStatesAreShownAsStated)
+{
+    WatchPage page;
+    Video& video = page.video();
+    video.live = true;
+    video.views = 4'321;
+    video.watching_text = "10,226 watching now";
+    video.likes = 0;
+    video.likes_hidden = true;
+    auto [tree, dump] = page.build();
+    std::string text = dump.text();
+    EXPECT_NE(text.find("10,226 watching now"), std::string::npos) << text;
+    EXPECT_EQ(text.find("4.3K views"), std::string::npos) << text;
+    EXPECT_TRUE(dump.has_label("Like")) << text;
+    EXPECT_FALSE(dump.has_label("0")) << text;
+}
+
 TEST(WatchScreenTest, CommentsShowTagsRepliesOrTheHiddenNotice)
 {
     for (bool shown : {true, false}) {

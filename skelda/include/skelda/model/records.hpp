@@ -34,6 +34,9 @@ struct VideoDetails {
     ChannelTag channel;
     std::optional<std::string> publish_date_txt;
     std::uint64_t view_count = 0;
+    // The reply's own words for a live stream's audience ("10,226 watching now").
+    std::optional<std::string> live_viewers_text;
+    // None when the owner hides the count.
     std::optional<std::uint32_t> like_count;
     bool is_live = false;
     paginator::Paginator<VideoItem> recommended;

@@ -16,7 +16,8 @@
 
 namespace skelda::response::channel {
 
-// The classic tabbed header.
+// The classic tabbed header, and the header of the service's own "Gaming" page (its box art
+// stands for the avatar).
 struct HeaderRenderer {
     std::optional<std::string> subscriber_count_text;
     Thumbnails avatar;
@@ -86,7 +87,8 @@ struct PhBannerView {
     static json::Status json_decode(const json::Value& value, PhBannerView& out);
 };
 
-// The page-header view model of a channel; a title that fails to decode is only left out.
+// The page-header view model of a channel; a title, image or metadata that fails to decode is
+// only left out ("Live" has no avatar of the usual form).
 struct PageHeaderRendererInner {
     std::optional<PhTitleView> title;
     PhAvatarView image;

@@ -12,7 +12,8 @@
 
 namespace skelda::response {
 
-// One sized variant of an image; the URL is kept as sent and the sizes are only reported.
+// One variant of an image; the URL is kept as sent and the sizes are only reported (avatars of
+// a collaboration's owners come without them: 0).
 struct Thumbnail {
     std::string url;
     std::uint32_t width = 0;

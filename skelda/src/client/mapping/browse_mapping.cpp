@@ -138,6 +138,10 @@ Mapped<model::Channel<VideoPage>> map_channel(const channel::Channel& reply, con
     }
     c.content.ctoken = mapper.ctoken;
     c.content.items = mapper.take_videos();
+    // Uploads on the channel's own tab name no owner: the page is theirs.
+    for (auto& video : c.content.items) {
+        if (!video.channel) video.channel = model::ChannelTag{c.id, c.name, c.avatar, c.verification, std::nullopt};
+    }
     c.content.count = c.content.ctoken ? std::nullopt : std::optional<std::uint64_t>(c.content.items.size());
     c.content.visitor_data = context.visitor_data;
     return MappedRecord<model::Channel<VideoPage>>{std::move(c), std::move(mapper.warnings)};

@@ -157,7 +157,9 @@ std::vector<model::Thumbnail> lockup_image(const ContentImage& image)
                       image.value);
 }
 
-std::optional<std::uint64_t> lockup_badge_count(const ContentImage& image)
+// The first badge text on the lockup's image that `parse` reads.
+template <class Parse>
+auto lockup_badge(const ContentImage& image, Parse parse) -> decltype(parse(std::string_view()))
 {
     const ImageViewOl* view = std::visit(
         Overload{[](const ImageViewOl& v) { return &v; },
@@ -165,10 +167,27 @@ std::optional<std::uint64_t> lockup_badge_count(const ContentImage& image)
         image.value);
     for (const auto& overlay : view->overlays.items) {
         for (const auto& badge : overlay.thumbnail_overlay_badge_view_model.thumbnail_badges.items) {
-            if (auto count = util::parse_digits(badge.thumbnail_badge_view_model.text)) return count;
+            if (auto value = parse(badge.thumbnail_badge_view_model.text)) return value;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> lockup_badge_count(const ContentImage& image)
+{
+    return lockup_badge(image, [](std::string_view text) { return util::parse_digits(text); });
+}
+
+// "11:40" on a video's image; "LIVE" and "SHORTS" plates give none.
+std::optional<std::uint32_t> lockup_badge_length(const ContentImage& image)
+{
+    return lockup_badge(image, [](std::string_view text) { return util::parse_duration(text); });
+}
+
+bool is_count_or_age(std::string_view text)
+{
+    return text.find("view") != std::string_view::npos || text.find("watching") != std::string_view::npos ||
+           text.find("ago") != std::string_view::npos;
 }
 
 std::optional<model::YouTubeItem> map_lockup(const LockupViewModel& r)
@@ -177,9 +196,11 @@ std::optional<model::YouTubeItem> map_lockup(const LockupViewModel& r)
     std::optional<model::ChannelTag> channel;
     std::optional<std::uint64_t> views;
     std::optional<std::string> published;
+    const model::TextComponent* first_part = nullptr;
     for (const auto& row : meta.metadata.content_metadata_view_model.metadata_rows.items) {
         for (const auto& part : row.metadata_parts.items) {
             const auto* component = part_component(part);
+            if (!first_part) first_part = component;
             if (!channel) {
                 if (auto tag = channel_from_byline(*component)) {
                     channel = std::move(tag);
@@ -192,6 +213,12 @@ std::optional<model::YouTubeItem> map_lockup(const LockupViewModel& r)
                 published = component->text;
             }
         }
+    }
+    // Related videos name their channel in the first part without a link to it.
+    if (!channel && first_part && !first_part->text.empty() && !is_count_or_age(first_part->text)) {
+        channel = model::ChannelTag{};
+        channel->name = first_part->text;
+        channel->verification = first_part->verification;
     }
     switch (r.content_type) {
     case LockupContentType::Playlist: {
@@ -207,6 +234,7 @@ std::optional<model::YouTubeItem> map_lockup(const LockupViewModel& r)
         v.channel = std::move(channel);
         v.view_count = views;
         v.publish_date_txt = std::move(published);
+        v.length = lockup_badge_length(r.content_image);
         return model::YouTubeItem{std::move(v)};
     }
     case LockupContentType::Unknown: break;

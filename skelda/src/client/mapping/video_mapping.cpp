@@ -179,6 +179,7 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
         const auto& views = primary->view_count->video_view_count_renderer;
         d.view_count = util::parse_digits(views.view_count).value_or(0);
         d.is_live = views.is_live;
+        if (views.is_live && !views.view_count.empty()) d.live_viewers_text = views.view_count;
     }
     d.publish_date_txt = primary->date_text;
     d.like_count = like_count(*primary);

@@ -26,7 +26,7 @@ json::Status HeaderRenderer::json_decode(const json::Value& value, HeaderRendere
 {
     static constexpr auto schema = json::record<HeaderRenderer>(
         "HeaderRenderer", json::defaulted<&HeaderRenderer::subscriber_count_text, JoinedText>("subscriberCountText"),
-        json::defaulted<&HeaderRenderer::avatar>("avatar"), json::defaulted<&HeaderRenderer::badges>("badges"),
+        json::defaulted<&HeaderRenderer::avatar>("avatar", "boxArt"), json::defaulted<&HeaderRenderer::badges>("badges"),
         json::defaulted<&HeaderRenderer::banner>("banner"));
     return schema.decode(value, out);
 }
@@ -96,8 +96,8 @@ json::Status PageHeaderRendererInner::json_decode(const json::Value& value, Page
 {
     static constexpr auto schema = json::record<PageHeaderRendererInner>(
         "PageHeaderRendererInner", json::required<&PageHeaderRendererInner::title, NoneOnError>("title"),
-        json::required<&PageHeaderRendererInner::image>("image"),
-        json::required<&PageHeaderRendererInner::metadata>("metadata"),
+        json::defaulted_on_error<&PageHeaderRendererInner::image>("image"),
+        json::defaulted_on_error<&PageHeaderRendererInner::metadata>("metadata"),
         json::defaulted<&PageHeaderRendererInner::banner>("banner"));
     return schema.decode(value, out);
 }
@@ -105,7 +105,7 @@ json::Status PageHeaderRendererInner::json_decode(const json::Value& value, Page
 json::Status Header::json_decode(const json::Value& value, Header& out)
 {
     static constexpr auto schema = json::keyed<&Header::value>(
-        "Header", json::newtype<std::size_t{0}>("c4TabbedHeaderRenderer"),
+        "Header", json::newtype<std::size_t{0}>("c4TabbedHeaderRenderer", "interactiveTabbedHeaderRenderer"),
         json::newtype<std::size_t{1}>("carouselHeaderRenderer"), json::newtype<std::size_t{2}>("pageHeaderRenderer"));
     return schema.decode(value, out);
 }

@@ -2,10 +2,31 @@
 
 #include "client/response/text_codecs.hpp"
 
+#include "json/error.hpp"
+
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 namespace skelda::response::video_details {
+namespace {
+
+// Chapter starts: whole seconds, or a fraction for the chapters the service made itself
+// (525.83), which starts at its whole second.
+struct WholeSeconds {
+    static json::Status decode(const json::Value& value, std::uint32_t& out)
+    {
+        if (value.kind() != json::Kind::floating) return json::decode_into(value, out);
+        double seconds = value.number();
+        if (!(seconds >= 0) || seconds > std::numeric_limits<std::uint32_t>::max())
+            return std::unexpected(json::invalid_value(value, "seconds"));
+        out = static_cast<std::uint32_t>(std::floor(seconds));
+        return {};
+    }
+};
+
+} // namespace
 
 json::Status CommentsEntryPointHeaderRenderer::json_decode(const json::Value& value,
                                                            CommentsEntryPointHeaderRenderer& out)
@@ -45,7 +66,7 @@ json::Status MacroMarkersListItemWatchEndpoint::json_decode(const json::Value& v
 {
     static constexpr auto schema = json::record<MacroMarkersListItemWatchEndpoint>(
         "MacroMarkersListItemWatchEndpoint",
-        json::required<&MacroMarkersListItemWatchEndpoint::start_time_seconds>("startTimeSeconds"));
+        json::required<&MacroMarkersListItemWatchEndpoint::start_time_seconds, WholeSeconds>("startTimeSeconds"));
     return schema.decode(value, out);
 }
 

@@ -14,6 +14,7 @@ struct LockupContentTypeCodec {
     {
         static constexpr auto schema = json::unit_enum<LockupContentType>(
             "LockupContentType", json::unit<LockupContentType::Playlist>("LOCKUP_CONTENT_TYPE_PLAYLIST"),
+            json::unit<LockupContentType::Playlist>("LOCKUP_CONTENT_TYPE_PODCAST"),
             json::unit<LockupContentType::Video>("LOCKUP_CONTENT_TYPE_VIDEO"),
             json::unit<LockupContentType::Unknown>("UNKNOWN"));
         return decode_unit_or_empty_payload(schema, value, out);

@@ -9,7 +9,7 @@ json::Status Thumbnail::json_decode(const json::Value& value, Thumbnail& out)
 {
     static constexpr auto schema =
         json::record<Thumbnail>("Thumbnail", json::required<&Thumbnail::url>("url"),
-                                json::required<&Thumbnail::width>("width"), json::required<&Thumbnail::height>("height"));
+                                json::defaulted<&Thumbnail::width>("width"), json::defaulted<&Thumbnail::height>("height"));
     return schema.decode(value, out);
 }
 

@@ -51,7 +51,8 @@ json::Status YouTubeListItem::json_decode(const json::Value& value, YouTubeListI
                                               "includingResultsForRenderer"),
         json::struct_variant<std::size_t{9}>("richItemRenderer", "shelfRenderer"),
         json::struct_variant<std::size_t{10}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer",
-                                               "verticalListRenderer", "horizontalListRenderer"),
+                                               "verticalListRenderer", "horizontalListRenderer",
+                                               "gridShelfViewModel"),
         json::struct_variant<std::size_t{11}>("channelAgeGateRenderer"), json::fallback<std::size_t{12}>("none"));
     return schema.decode(value, out);
 }
