@@ -2,197 +2,26 @@
 // (search, trending, details, streams), images and a clip generated here. Start, search, open a
 // result, it plays, like it, go back, queue another, quit; start again: the like, the queue and
 // the history entry are still there.
-#include "kesto_spawn/run.hpp"
+#include "e2e_support.hpp"
+
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
 #include "../scripted_ytdlp.hpp"
 
-#include <loopback/server.hpp>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
-
+using namespace ambro::app::e2e;
 using ambro::app::testing::scripted_first_id;
 using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
-
-bool on_ci()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-std::optional<std::string> find_program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        auto candidate = std::filesystem::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return std::nullopt;
-}
-
-// A started child, killed and reaped at scope end if still running.
-struct Child {
-    pid_t pid = -1;
-    ~Child() { stop(SIGKILL); }
-    std::optional<int> stop(int signal, std::chrono::milliseconds timeout = 30000ms)
-    {
-        if (pid <= 0) return std::nullopt;
-        ::kill(pid, signal);
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        pid_t done = 0;
-        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        if (done == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            pid = -1;
-            return std::nullopt;
-        }
-        pid = -1;
-        return done == -1 || !WIFEXITED(status) ? std::nullopt : std::optional(WEXITSTATUS(status));
-    }
-};
-
-pid_t spawn(const std::vector<std::string>& args, std::optional<int> fd3 = std::nullopt)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (fd3) posix_spawn_file_actions_adddup2(&actions, *fd3, 3);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-std::string tool(const std::string& program, std::vector<std::string> args)
-{
-    auto out = kesto_spawn::run(program, args, {1 << 22, 20000ms});
-    if (!out) return "spawn failed: " + out.error().text();
-    return out->stdout_bytes;
-}
-
-// What the window showed after its last layout, as the e2e build of the program reports it.
-struct Report {
-    std::map<std::string, std::string> lines;
-    std::map<std::string, std::array<double, 4>> widgets;
-
-    std::string line(const std::string& key) const
-    {
-        auto found = lines.find(key);
-        return found == lines.end() ? std::string() : found->second;
-    }
-
-    bool lists(const std::string& key, std::string_view id) const
-    {
-        auto found = lines.find(key);
-        if (found == lines.end()) return false;
-        std::stringstream words(found->second);
-        for (std::string word; words >> word;)
-            if (word == id) return true;
-        return false;
-    }
-};
-
-std::optional<Report> read_report(const std::filesystem::path& path)
-{
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    std::stringstream text(test_support::read_file(path));
-    Report report;
-    bool complete = false;
-    for (std::string line; std::getline(text, line);) {
-        if (line == "end") complete = true;
-        auto space = line.find(' ');
-        std::string key = line.substr(0, space);
-        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (key == "widget") {
-            std::stringstream fields(rest);
-            std::string id;
-            std::array<double, 4> box{};
-            fields >> id >> box[0] >> box[1] >> box[2] >> box[3];
-            report.widgets[id] = box;
-        } else {
-            report.lines[key] = rest;
-        }
-    }
-    if (!complete) return std::nullopt;
-    return report;
-}
-
-// Bounded generously: a sanitized program on a busy two-core machine takes seconds per step.
-std::optional<Report> wait_for(const std::filesystem::path& path, const std::function<bool(const Report&)>& done,
-                               std::chrono::milliseconds timeout = 60000ms)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::optional<Report> last;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto report = read_report(path)) {
-            if (done(*report)) return report;
-            last = std::move(report);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-}
-
-class Session {
-public:
-    explicit Session(const std::filesystem::path& report)
-    {
-        std::filesystem::remove(report);
-        app_.pid = spawn({std::string(AMBRO_BINARY_DIR) + "/src/app/tests/e2e/ambro_e2e_app"});
-    }
-
-    bool started() const { return app_.pid > 0; }
-    std::optional<int> quit() { return app_.stop(SIGTERM); }
-
-private:
-    Child app_;
-};
-
-struct Pointer {
-    std::string xdotool;
-    std::string window;
-
-    void click(const Report& report, const std::string& id) const
-    {
-        auto box = report.widgets.at(id);
-        auto x = fmt::format("{:.0f}", (box[0] + box[2]) / 2), y = fmt::format("{:.0f}", (box[1] + box[3]) / 2);
-        tool(xdotool, {"mousemove", "--window", window, x, y, "click", "1"});
-    }
-};
 
 TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
 {
@@ -204,46 +33,11 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
     }
     test_support::TempDir dir;
-
-    // A five-second clip, made here so no media file is checked in.
-    std::string clip_bytes = ambro::app::testing::make_test_clip(dir.path());
-    ASSERT_FALSE(clip_bytes.empty()) << "the clip was not made";
-
-    loopback::Server server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    loopback::Reply image = loopback::Reply::text(200, ambro::app::testing::tiny_png());
-    image.headers.push_back({"Content-Type", "image/png"});
-    server.route("/thumb.png", image);
-    loopback::Reply clip = loopback::Reply::text(200, std::move(clip_bytes));
-    clip.headers.push_back({"Content-Type", "video/mp4"});
-    server.route("/clip.mp4", clip);
-    auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir.path(), server.origin());
-
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    Child display_server{spawn({*xvfb, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, fds[1])};
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    std::string display = ":" + number;
-
     auto report = dir / "report.txt";
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("AMBRO_E2E_REPORT", report.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
-    ::setenv("KESTO_AMBRO_INVIDIOUS", server.origin().c_str(), 1);
-    for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
-                             "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
-                             "KESTO_AMBRO_SPONSORBLOCK_ORIGIN", "KESTO_AMBRO_DEARROW_THUMB_ORIGIN",
-                             "KESTO_AMBRO_DISLIKE_ORIGIN"})
-        ::setenv(name, server.origin().c_str(), 1);
+    Services services(dir.path(), report);
+    ASSERT_EQ(services.error(), "");
+    Display display(*xvfb);
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
 
     std::string first(scripted_first_id), second(scripted_second_id);
     {
@@ -252,30 +46,19 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
         ASSERT_TRUE(home) << "the window never showed the search box; last report:\n"
                           << (std::filesystem::exists(report) ? test_support::read_file(report) : "none");
-        std::string window = tool(*xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
-        window = window.substr(0, window.find('\n'));
-        ASSERT_FALSE(window.empty());
-        tool(*xdotool, {"windowmove", "--sync", window, "0", "0"});
-        tool(*xdotool, {"windowfocus", "--sync", window});
-        Pointer pointer{*xdotool, window};
+        auto pointer = Window::find(*xdotool);
+        ASSERT_FALSE(pointer.id.empty());
 
         pointer.click(*home, "search_input");
-        tool(*xdotool, {"type", "--window", window, std::string(query)});
-        tool(*xdotool, {"key", "--window", window, "Return"});
+        pointer.type(std::string(query));
+        pointer.key("Return");
         auto results = wait_for(report, [&](const Report& r) {
             return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
         });
         ASSERT_TRUE(results) << "no search results";
 
         pointer.click(*results, "video_card_" + first);
-        auto playing = wait_for(report, [&](const Report& r) {
-            std::stringstream player(r.line("player"));
-            std::string id;
-            int on = 0;
-            long position = 0;
-            player >> id >> on >> position;
-            return id == first && on == 1 && position > 0 && r.widgets.contains("like_btn");
-        });
+        auto playing = wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
         ASSERT_TRUE(playing) << "the video did not play";
         EXPECT_TRUE(playing->lists("history", first));
 
