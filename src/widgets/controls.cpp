@@ -59,10 +59,11 @@ void Switch::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId 
     auto inside = [&](Point at) { return bounds_.contains(at.x / scale, at.y / scale); };
     if (const auto* moved = std::get_if<PointerMoved>(&event.event)) {
         set_hovered(inside(moved->position));
+    } else if (const auto* pressed = std::get_if<PointerPressed>(&event.event)) {
+        // A switch built since the last motion learns where the pointer is from the press itself.
+        if (pressed->button == PointerButton::Primary) set_hovered(inside(pressed->position));
     } else if (const auto* released = std::get_if<PointerReleased>(&event.event)) {
-        // Hit-tested where it lands: a switch rebuilt since the last motion has never been hovered.
-        if (released->button != PointerButton::Primary || !inside(released->position) || event.handled) return;
-        set_hovered(true);
+        if (released->button != PointerButton::Primary || !hovered_ || event.handled) return;
         emit_intent();
         event.focus_request = node;
         event.handled = true;
