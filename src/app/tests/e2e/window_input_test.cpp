@@ -175,7 +175,8 @@ TEST_F(WindowInput, PointerCases)
                      << "click " << click << " in place did not toggle the like";
              }
          }},
-        {"a resize without input lays the window out again", {}, [&](const Window& window, const Report& start) {
+        // A preview fetches nothing, so no other frame follows the resize.
+        {"a resize without input lays the window out again", {"--route=home"}, [&](const Window& window, const Report& start) {
              ASSERT_EQ(start.line("nav"), "1");
              tool(window.xdotool, {"windowsize", "--sync", window.id, "700", "800"});
              // The drawer built for the wide window slides away once the narrow one is built.
