@@ -2,7 +2,11 @@
 
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
+#include "library/model_backend.hpp"
 #include "library/result_kind_filter.hpp"
+#include "search/palette_search.hpp"
+
+#include "base/unicode.hpp"
 
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/widget/video_player.hpp>
@@ -30,6 +34,17 @@ bool focused_with_id(const kesto_ui::widget::Widget& widget, std::string_view id
 std::uint64_t whole_seconds(double seconds)
 {
     return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+// What the palette lists first for its query, as its rows show it.
+std::optional<std::string> first_palette_link(const AmbroModel& model, const std::string& query)
+{
+    if (base::unicode::trim(query).empty()) return std::nullopt;
+    ModelBackend catalogue(model);
+    PaletteSearchContext context{catalogue, model.settings.dearrow && model.settings.dearrow_titles};
+    auto results = palette_search(context, model, query);
+    if (results.empty()) return std::nullopt;
+    return results.front().link;
 }
 
 constexpr std::array<std::string_view, 4> accepted_qualities{"1080p", "720p", "480p", "auto"};
@@ -85,11 +100,18 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     bool handled_before_view = event.handled;
     if (view_) view_->handle_event(event, node);
 
-    // Enter belongs to whatever took it (a button, the palette); it searches from the search box,
-    // or when nothing else answered it.
-    if (pressed_named(input, kesto_ui::NamedKey::Enter) &&
-        ((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)))
-        pending_->push_invocation(intent::SubmitSearch{});
+    // Enter belongs to whatever took it (a button, a palette row). In the palette's input it opens
+    // the first result; otherwise it searches from the search box, or when nothing else answered
+    // it, and never for a blank query.
+    if (pressed_named(input, kesto_ui::NamedKey::Enter)) {
+        bool in_palette = model_.palette_open && view_ && focused_with_id(*view_, "palette_input");
+        if (in_palette) {
+            if (auto link = first_palette_link(model_, palette_query_->read())) pending_->push_invocation(intent::OpenSearchResult{*link});
+        } else if (((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)) &&
+                   !base::unicode::trim(search_text_->read()).empty()) {
+            pending_->push_invocation(intent::SubmitSearch{});
+        }
+    }
 
     if (pressed_named(input, kesto_ui::NamedKey::Escape)) {
         if (model_.palette_open) {

@@ -42,7 +42,8 @@ ViewRoute parse_route(std::string_view value)
 
 WindowSize initial_window_size(const LaunchArgs& args)
 {
-    if (args.has("--narrow") && !args.size) return {560, 800};
+    if (args.size) return *args.size;
+    if (args.has("--narrow")) return {560, 800};
     return {1280, 800};
 }
 

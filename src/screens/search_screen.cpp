@@ -46,6 +46,7 @@ Flex type_chip(const LayoutContext& ctx, const SharedPendingInvocations& pending
     chip.padding = {14, 7, 14, 7};
     chip.gap = theme.pill_gap;
     chip.align_items = FlexAlign::Center;
+    chip.checked = selected;
     kesto_ui::Color text_color = theme.primary_text;
     if (selected) {
         ChipColors colors = chip_colors(theme.accent_fill);

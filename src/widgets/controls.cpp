@@ -55,13 +55,13 @@ void Switch::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kes
 void Switch::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node)
 {
     using namespace kesto_ui;
+    double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+    auto inside = [&](Point at) { return bounds_.contains(at.x / scale, at.y / scale); };
     if (const auto* moved = std::get_if<PointerMoved>(&event.event)) {
-        double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
-        bool inside = bounds_.contains(moved->position.x / scale, moved->position.y / scale);
-        if (inside != hovered_) {
-            hovered_ = inside;
-            needs_redraw_ = true;
-        }
+        set_hovered(inside(moved->position));
+    } else if (const auto* pressed = std::get_if<PointerPressed>(&event.event)) {
+        // A switch built since the last motion learns where the pointer is from the press itself.
+        if (pressed->button == PointerButton::Primary) set_hovered(inside(pressed->position));
     } else if (const auto* released = std::get_if<PointerReleased>(&event.event)) {
         if (released->button != PointerButton::Primary || !hovered_ || event.handled) return;
         emit_intent();
@@ -74,6 +74,18 @@ void Switch::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId 
         emit_intent();
         event.handled = true;
     }
+}
+
+void Switch::set_hovered(bool hovered)
+{
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    needs_redraw_ = true;
+}
+
+void Switch::restore_pointer(std::optional<kesto_ui::Point> pointer, bool)
+{
+    set_hovered(pointer && bounds_.contains(pointer->x, pointer->y));
 }
 
 std::uint8_t Switch::cursor_shape(double x, double y) const

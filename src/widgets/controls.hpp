@@ -42,11 +42,13 @@ public:
     bool has_focus() const override { return focused_; }
     std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
     bool perform_action(kesto_ui::a11y::Action action) override;
+    void restore_pointer(std::optional<kesto_ui::Point> pointer, bool pressed) override;
     bool needs_redraw() const override { return needs_redraw_; }
     void mark_drawn() override { needs_redraw_ = false; }
     bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
+    void set_hovered(bool hovered);
     SharedPendingInvocations pending_;
     ControlIntent intent_;
     std::optional<std::string> id_;

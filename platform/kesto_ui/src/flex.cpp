@@ -236,23 +236,23 @@ void Flex::handle_event(EventContext& event, layout::NodeId node)
         route_to_layer(event, *child_nodes, true);
         route_to_layer(event, *child_nodes, false);
     }
-    if (is_control()) handle_control_event(event);
+    if (is_control()) handle_control_event(event, node);
 }
 
-void Flex::handle_control_event(EventContext& event)
+void Flex::handle_control_event(EventContext& event, layout::NodeId node)
 {
+    double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+    auto inside = [&](Point at) { return bounds_.contains(at.x / scale, at.y / scale); };
     if (const auto* moved = std::get_if<PointerMoved>(&event.event)) {
-        double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
-        bool inside = bounds_.contains(moved->position.x / scale, moved->position.y / scale);
-        if (inside != hovered_) {
-            hovered_ = inside;
-            needs_redraw_ = true;
-        }
+        set_hovered(inside(moved->position));
     } else if (const auto* press = std::get_if<PointerPressed>(&event.event)) {
-        if (press->button == PointerButton::Primary && hovered_ && !event.handled) {
-            pressed_ = true;
-            needs_redraw_ = true;
-        }
+        // Resolved at the press position: a control built since the last motion has never been hovered.
+        if (press->button != PointerButton::Primary || event.handled || !inside(press->position)) return;
+        set_hovered(true);
+        pressed_ = true;
+        needs_redraw_ = true;
+        // The innermost control takes focus; a panel around other controls leaves it to them.
+        if (!event.focus_request && !has_focusable_descendant(*this)) event.focus_request = node;
     } else if (const auto* release = std::get_if<PointerReleased>(&event.event)) {
         if (release->button != PointerButton::Primary) return;
         if (pressed_ && hovered_ && !event.handled) event.handled = activate();
@@ -262,6 +262,20 @@ void Flex::handle_control_event(EventContext& event)
         bool activation_key = key->key == NamedKey::Enter || key->key == NamedKey::Space;
         if (key->pressed && activation_key && focused_ && !event.handled && activate()) event.handled = true;
     }
+}
+
+void Flex::set_hovered(bool hovered)
+{
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    needs_redraw_ = true;
+}
+
+void Flex::restore_pointer(std::optional<Point> pointer, bool pressed)
+{
+    if (!is_control()) return;
+    set_hovered(pointer && bounds_.contains(pointer->x, pointer->y));
+    pressed_ = pressed;
 }
 
 std::uint8_t Flex::cursor_shape(double x, double y) const
@@ -288,6 +302,7 @@ std::optional<a11y::AccessNode> Flex::accessibility() const
     auto node = a11y::AccessNode::with_optional_name(a11y::Role::Button, label.value_or("Action"), bounds_);
     node.focusable = true;
     node.focused = focused_;
+    node.checked = checked;
     return node;
 }
 

@@ -1,5 +1,8 @@
 #include "kesto_ui/launch.hpp"
 
+#include "focus_order.hpp"
+#include "pointer_memory.hpp"
+
 #include "kesto_ui/raster.hpp"
 #include "kesto_ui/scene.hpp"
 #include "kesto_ui/text_render.hpp"
@@ -81,6 +84,8 @@ NamedKey named_key(SDL_Keycode key)
     case SDLK_HOME: return NamedKey::Home;
     case SDLK_END: return NamedKey::End;
     case SDLK_AC_BACK: return NamedKey::BrowserBack;
+    case SDLK_PAGEUP: return NamedKey::PageUp;
+    case SDLK_PAGEDOWN: return NamedKey::PageDown;
     default: return NamedKey::Other;
     }
 }
@@ -95,11 +100,12 @@ PointerButton pointer_button(std::uint8_t button)
     }
 }
 
-Modifiers modifiers_now()
+Modifiers modifiers_of(unsigned mod)
 {
-    SDL_Keymod mod = SDL_GetModState();
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
 }
+
+Modifiers modifiers_now() { return modifiers_of(SDL_GetModState()); }
 
 const kesto_actions::ActionSpec* find_action(const std::vector<kesto_actions::Resource>& resources,
                                              std::string_view resource_id, std::string_view action)
@@ -152,6 +158,7 @@ public:
         std::vector<InputEvent> events;
         while (running) {
             events.clear();
+            event_modifiers_.clear();
             wait(events, running);
             frame(events);
         }
@@ -222,9 +229,11 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize_pending_ = true;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present_pending_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_memory_.left();
             break;
         case SDL_MOUSEMOTION:
             pointer_ = {e.motion.x * scale_, e.motion.y * scale_};
+            pointer_memory_.moved(logical_pointer());
             events.push_back(PointerMoved{pointer_});
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -259,6 +268,10 @@ private:
         case SDL_TEXTEDITING: events.push_back(ImePreedit{e.edit.text, std::size_t(std::max(0, e.edit.start))}); break;
         default: break;
         }
+        // A key carries the modifiers held when it was pressed: by the time a batch is delivered,
+        // Control may be up again.
+        bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+        event_modifiers_.resize(events.size(), key ? modifiers_of(e.key.keysym.mod) : modifiers_now());
     }
 
     void frame(const std::vector<InputEvent>& events)
@@ -273,7 +286,7 @@ private:
         root_->sync(context);
         window_state();
         auto heads = record_.document().heads();
-        for (const auto& event : events) deliver(event);
+        for (std::size_t i = 0; i < events.size(); ++i) deliver(events[i], event_modifiers_[i]);
         perform_pending();
         frame_again_ = record_.document().heads() != heads;
         layout_and_draw();
@@ -297,21 +310,103 @@ private:
         return {spec_.app_id, "Kesto", std::move(label)};
     }
 
-    void deliver(const InputEvent& event)
+    void deliver(const InputEvent& event, Modifiers modifiers)
     {
-        if (!root_node_) return;
+        if (!root_node_ || move_focus(event, modifiers)) return;
         bool handled = false;
         std::optional<layout::NodeId> focus_request;
         widget::DispatchContext dispatch{record_.document(), dispatch_context("Input")};
-        widget::EventContext context{event, modifiers_now(), handled, focus_request, scale_, tree_, &dispatch};
+        widget::EventContext context{event, modifiers, handled, focus_request, scale_, tree_, &dispatch};
         root_->handle_event(context, *root_node_);
         if (focus_request) {
             focus(registry_.find(*focus_request));
         } else if (std::holds_alternative<PointerPressed>(event)) {
             focus(nullptr);
         }
+        remember_press(event);
         perform_pending();
         if (std::holds_alternative<PointerMoved>(event)) update_cursor();
+    }
+
+    Point logical_pointer() const { return {pointer_.x / scale_, pointer_.y / scale_}; }
+    Rect window_rect() const { return {0, 0, logical_.width, logical_.height}; }
+
+    void remember_press(const InputEvent& event)
+    {
+        if (const auto* press = std::get_if<PointerPressed>(&event); press && press->button == PointerButton::Primary)
+            pointer_memory_.pressed(logical_pointer(), registry_);
+        if (const auto* release = std::get_if<PointerReleased>(&event); release && release->button == PointerButton::Primary)
+            pointer_memory_.released();
+    }
+
+    // Tab and Shift+Tab walk the stops in reading order; inside a modal overlay the arrow keys do
+    // too. A stop scrolled out of sight is brought into view.
+    bool move_focus(const InputEvent& event, Modifiers modifiers)
+    {
+        const auto* key = std::get_if<KeyInput>(&event);
+        if (!key || !key->pressed) return false;
+        bool backwards = false;
+        if (key->key == NamedKey::Tab) backwards = modifiers.shift;
+        else if ((key->key == NamedKey::ArrowDown || key->key == NamedKey::ArrowUp) &&
+                 focus_order::modal_overlay(*root_, window_rect()))
+            backwards = key->key == NamedKey::ArrowUp;
+        else return false;
+        focus(focus_order::step(focus_order::tab_stops(*root_, window_rect()), focused_, backwards));
+        if (focused_ && root_->reveal_descendant(*focused_)) needs_solve_ = true;
+        return true;
+    }
+
+    // After the solve. A solve that changes the structure (a width across the compact threshold)
+    // is built in the same frame, as a resize brings no further event; a rebuilt tree gets the
+    // pointer and focus state back.
+    void settle_layout()
+    {
+        if (root_->take_structure_dirty()) {
+            rebuild();
+            needs_solve_ = false;
+            solve();
+        }
+        if (!std::exchange(rebuilt_, false)) return;
+        pointer_memory_.restore(registry_);
+        auto* before = focused_;
+        restore_focus_place();
+        settle_overlay_focus();
+        // Focus that moved here is brought into view and placed like any other.
+        if (focused_ && focused_ != before && root_->reveal_descendant(*focused_)) solve();
+    }
+
+    // A focused widget without an id is found again by its place among the stops.
+    void remember_focus_place()
+    {
+        focus_place_.reset();
+        if (!focused_ || focused_->id()) return;
+        auto stops = focus_order::tab_stops(*root_, window_rect());
+        if (auto at = std::ranges::find(stops, focused_); at != stops.end()) focus_place_ = std::size_t(at - stops.begin());
+    }
+
+    void restore_focus_place()
+    {
+        auto place = std::exchange(focus_place_, std::nullopt);
+        if (focused_ || !place) return;
+        auto stops = focus_order::tab_stops(*root_, window_rect());
+        if (*place < stops.size()) focus(stops[*place]);
+    }
+
+    // An overlay that holds stops takes focus when it appears and gives it back when it goes.
+    void settle_overlay_focus()
+    {
+        if (auto* overlay = focus_order::modal_overlay(*root_, window_rect())) {
+            if (focused_ && focus_order::holds(*overlay, *focused_)) return;
+            if (!focus_before_overlay_) focus_before_overlay_ = focused_id_.value_or(std::string());
+            auto stops = focus_order::tab_stops(*root_, window_rect());
+            focus(stops.empty() ? nullptr : stops.front());
+        } else if (auto id = std::exchange(focus_before_overlay_, std::nullopt); id && !id->empty()) {
+            widget::Widget* target = nullptr;
+            registry_.for_each([&](layout::NodeId, widget::Widget& w) {
+                if (!target && w.is_focusable() && w.id() == std::optional<std::string_view>(*id)) target = &w;
+            });
+            focus(target);
+        }
     }
 
     void focus(widget::Widget* next)
@@ -381,6 +476,8 @@ private:
         // Focus is kept by widget id: the widgets themselves are about to be replaced.
         std::optional<widget::WidgetState> focused_state;
         if (focused_) focused_state = focused_->get_state();
+        remember_focus_place();
+        rebuilt_ = true;
         focused_ = nullptr;
         tree_.clear();
         registry_.clear();
@@ -449,6 +546,7 @@ private:
             needs_solve_ = false;
             solve();
         }
+        settle_layout();
         std::optional<Rect> area;
         if (full_redraw_) area = Rect{0, 0, logical_.width, logical_.height};
         else if (root_->needs_redraw()) area = damage();
@@ -520,6 +618,12 @@ private:
     Point pointer_;
     widget::Widget* focused_ = nullptr;
     std::optional<std::string> focused_id_;
+    // The id focused before a modal overlay took focus; empty when nothing was.
+    std::optional<std::string> focus_before_overlay_;
+    std::optional<std::size_t> focus_place_;
+    PointerMemory pointer_memory_;
+    std::vector<Modifiers> event_modifiers_;
+    bool rebuilt_ = false;
     std::optional<std::string> notice_;
     std::uint64_t frame_number_ = 0;
     std::uint8_t cursor_shape_ = widget::no_cursor_preference;

@@ -118,6 +118,25 @@ void Scrollable::handle_event(EventContext& event, layout::NodeId node)
         return;
     }
     child_->handle_event(event, (*child_nodes)[0]);
+    // Keys nothing inside took scroll the area, as the wheel does.
+    if (const auto* key = std::get_if<KeyInput>(&event.event); key && key->pressed && !event.handled) {
+        if (auto dy = key_scroll(*key, event.modifiers); dy && scroll_by(*dy, &event.tree, node)) event.handled = true;
+    }
+}
+
+std::optional<double> Scrollable::key_scroll(const KeyInput& key, const Modifiers& modifiers) const
+{
+    double page = std::max(double(line_height), bounds_.height() - double(line_height));
+    switch (key.key) {
+    case NamedKey::ArrowDown: return line_height;
+    case NamedKey::ArrowUp: return -line_height;
+    case NamedKey::PageDown: return page;
+    case NamedKey::PageUp: return -page;
+    case NamedKey::Space: return modifiers.shift ? -page : page;
+    case NamedKey::Home: return -double(offset_->y);
+    case NamedKey::End: return max_offset() - double(offset_->y);
+    default: return std::nullopt;
+    }
 }
 
 void Scrollable::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,

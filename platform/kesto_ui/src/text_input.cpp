@@ -251,7 +251,6 @@ void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRen
     scene.push_layer(RoundedRect{bounds_.inset(1), theme.control_radius}, 1.0, transform);
 
     std::string shown = shown_text();
-    double x0 = bounds_.x0 + padding;
     double line = text.measure_style("Ag", style).height;
     double y0 = bounds_.y0 + (bounds_.height() - line) / 2;
 
@@ -261,6 +260,8 @@ void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRen
         caret_xs_.push_back(i == 0 ? 0.0 : text.measure_style(std::string_view(shown).substr(0, i), style).width);
         if (i == shown.size()) break;
     }
+    follow_caret();
+    double x0 = bounds_.x0 + padding - scroll_x_;
     auto x_of = [&](std::size_t byte) {
         std::size_t index = char_count(shown, shown_offset(byte));
         return x0 + (index < caret_xs_.size() ? caret_xs_[index] : caret_xs_.back());
@@ -293,10 +294,22 @@ void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRen
     scene.pop_layer();
 }
 
+// Text wider than the field slides left just enough to keep the caret in sight.
+void TextInput::follow_caret()
+{
+    double room = std::max(0.0, bounds_.width() - 2 * padding - 2);
+    std::size_t index = char_count(shown_text(), shown_offset(caret_));
+    double caret = index < caret_xs_.size() ? caret_xs_[index] : caret_xs_.back();
+    double widest = std::max(0.0, caret_xs_.back() - room);
+    if (caret - scroll_x_ > room) scroll_x_ = caret - room;
+    if (caret < scroll_x_) scroll_x_ = caret;
+    scroll_x_ = std::clamp(scroll_x_, 0.0, widest);
+}
+
 std::size_t TextInput::caret_at(double x) const
 {
     const std::string& text = buffer();
-    double local_x = x - bounds_.x0 - padding;
+    double local_x = x - bounds_.x0 - padding + scroll_x_;
     std::size_t best = 0;
     std::size_t byte = 0;
     for (std::size_t index = 0; index < caret_xs_.size(); ++index) {
@@ -477,7 +490,7 @@ std::optional<Rect> TextInput::ime_cursor_rect() const
 {
     if (!focused_) return std::nullopt;
     std::size_t index = char_count(shown_text(), shown_offset(caret_));
-    double x = bounds_.x0 + padding + (index < caret_xs_.size() ? caret_xs_[index] : 0.0);
+    double x = bounds_.x0 + padding - scroll_x_ + (index < caret_xs_.size() ? caret_xs_[index] : 0.0);
     return Rect{x, bounds_.y0 + padding / 2, x + 1, bounds_.y1 - padding / 2};
 }
 

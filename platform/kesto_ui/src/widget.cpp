@@ -34,6 +34,13 @@ bool Widget::reveal_descendant(const Widget& target)
     });
 }
 
+bool has_focusable_descendant(const Widget& widget)
+{
+    return std::ranges::any_of(widget.children(), [](const WidgetBox& child) {
+        return child->is_focusable() || has_focusable_descendant(*child);
+    });
+}
+
 std::optional<Tooltip> Widget::tooltip_at(double x, double y) const
 {
     Rect box = bounds();

@@ -18,6 +18,7 @@ using kesto_ui::testing::RecordingSink;
 constexpr PointerMoved inside{{50, 20}};
 constexpr PointerMoved outside{{150, 20}};
 constexpr PointerPressed press{{50, 20}, PointerButton::Primary};
+constexpr PointerPressed press_away{{150, 20}, PointerButton::Primary};
 constexpr PointerReleased release{{50, 20}, PointerButton::Primary};
 constexpr PointerReleased secondary_release{{50, 20}, PointerButton::Secondary};
 const KeyInput enter{NamedKey::Enter, true};
@@ -54,7 +55,9 @@ TEST(FlexControl, EventSequences)
         {"click", false, {{inside, false}, {press, false}, {release, true}}, 1, false, true},
         {"press, leave, release outside", false, {{inside, false}, {press, false}, {outside, false}, {release, false}}, 0, false, false},
         {"release without press", false, {{inside, false}, {release, false}}, 0, false, true},
-        {"press while away is ignored", false, {{outside, false}, {press, false}, {inside, false}, {release, false}}, 0, false, true},
+        {"press away is ignored", false, {{outside, false}, {press_away, false}, {inside, false}, {release, false}}, 0, false, true},
+        // A control built since the last motion has seen none: the press position decides.
+        {"press without motion", false, {{press, false}, {release, true}}, 1, false, true},
         {"second press keeps pressed", false, {{inside, false}, {press, false}, {press, false}}, 0, true, true},
         {"other button release keeps pressed", false, {{inside, false}, {press, false}, {secondary_release, false}}, 0, true, true},
         {"press, leave, come back, release", false, {{inside, false}, {press, false}, {outside, false}, {inside, false}, {release, true}}, 1, false, true},

@@ -56,6 +56,44 @@ TEST(ScrollableTest, WheelMovesChildrenWithinTheClampWithoutSolvingAgain)
     EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true}));
 }
 
+TEST(ScrollableTest, KeysNothingInsideTookScrollByLinePageAndToTheEnds)
+{
+    std::vector<std::string> log;
+    auto offset = std::make_shared<scrollable::ScrollOffset>();
+    auto scroll = Scrollable::with_child(probe_column(&log, 20)).with_persisted_offset(offset);
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 200); // 1000 of content in a 200 viewport: offsets 0 to 800
+    struct Case {
+        const char* name;
+        KeyInput key;
+        Modifiers modifiers;
+        double offset_after;
+    };
+    const Case cases[] = {
+        {"arrow down: a line", {NamedKey::ArrowDown}, {}, 48},
+        {"page down: the viewport less a line", {NamedKey::PageDown}, {}, 200},
+        {"space pages down", {NamedKey::Space}, {}, 352},
+        {"shift+space pages up", {NamedKey::Space}, {.shift = true}, 200},
+        {"arrow up: a line", {NamedKey::ArrowUp}, {}, 152},
+        {"end", {NamedKey::End}, {}, 800},
+        {"page up", {NamedKey::PageUp}, {}, 648},
+        {"home", {NamedKey::Home}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool handled = false;
+        std::optional<layout::NodeId> request;
+        InputEvent event = c.key;
+        EventContext context{event, c.modifiers, handled, request, 1.0, frame.tree};
+        scroll.handle_event(context, frame.node);
+        EXPECT_TRUE(handled);
+        EXPECT_DOUBLE_EQ(offset->y, c.offset_after);
+    }
+    // At the top already, and a key release: nothing to do, left to the containers above.
+    EXPECT_FALSE(frame.send(scroll, KeyInput{NamedKey::Home}));
+    EXPECT_FALSE(frame.send(scroll, KeyInput{NamedKey::PageDown, false}));
+}
+
 TEST(ScrollableTest, OffsetSurvivesARebuildAndOnlyVisibleChildrenAreDrawn)
 {
     std::vector<std::string> log;
@@ -189,6 +227,21 @@ TEST_F(TextInputTest, EditsCaretSelectionAndClipboard)
     // Escape and Enter stay with the application.
     EXPECT_FALSE(key(input, NamedKey::Escape));
     EXPECT_FALSE(key(input, NamedKey::Enter));
+}
+
+TEST_F(TextInputTest, TheCaretStaysInSightOfALongText)
+{
+    auto input = text_input::TextInput::local();
+    focus(input);
+    type(input, std::string(120, 'w'));
+    frame.draw(input);
+    auto caret = input.ime_cursor_rect();
+    ASSERT_TRUE(caret.has_value());
+    EXPECT_GT(caret->x0, input.bounds().x0);
+    EXPECT_LT(caret->x1, input.bounds().x1) << "the caret slid out of the field";
+    key(input, NamedKey::Home);
+    frame.draw(input);
+    EXPECT_LT(input.ime_cursor_rect()->x0, input.bounds().x0 + 20) << "back at the start, the text slides back";
 }
 
 TEST_F(TextInputTest, SharedCellCarriesEditsBothWays)

@@ -32,13 +32,15 @@ struct State {
     // The demo clip keeps playing while the frames are drawn, so its picture moves: the player's
     // area is painted over before the comparison.
     bool cover_player = false;
+    // The control that holds keyboard focus, "{first}" standing for the first video's id.
+    std::string focus = {};
 };
 
-const kesto_ui::widget::Widget* find_by_id(const kesto_ui::widget::Widget& widget, std::string_view id)
+kesto_ui::widget::Widget* find_by_id(kesto_ui::widget::Widget& widget, std::string_view id)
 {
     if (widget.id() == id) return &widget;
     for (const auto& child : widget.children())
-        if (const auto* found = find_by_id(*child, id)) return found;
+        if (auto* found = find_by_id(*child, id)) return found;
     return nullptr;
 }
 
@@ -64,10 +66,17 @@ kesto_ui::Image draw_state(const State& state)
     // The window the launcher would open: 1280×800, or 560×800 for the narrow state.
     auto window = initial_window_size(launch);
     kesto_ui::launch::ShotFrame shot(window.width, window.height, state.theme);
+    std::string focus = state.focus;
+    if (auto at = focus.find("{first}"); at != std::string::npos) focus.replace(at, 7, app.model().videos.at(0).id);
     for (int frame = 0; frame < 2; ++frame) {
         harness.sync(app);
         (void)app.take_structure_dirty();
         EXPECT_TRUE(shot.layout(app).has_value());
+        if (!focus.empty()) {
+            auto* focused = find_by_id(app, focus);
+            EXPECT_NE(focused, nullptr) << focus;
+            if (focused) focused->set_focus(true);
+        }
         shot.draw(app);
     }
     auto picture = shot.render();
@@ -99,6 +108,7 @@ TEST(LaunchPictures, EveryLaunchStateMatchesItsReference)
         {"play_demo", {"--play-demo"}, kesto_ui::Theme::dark(), true},
         {"narrow", {"--narrow"}},
         {"home_light", {}, kesto_ui::Theme::light()},
+        {"home_focus_ring", {}, kesto_ui::Theme::dark(), false, "video_card_{first}"},
         {"home_high_contrast", {}, kesto_ui::Theme::high_contrast()},
     };
     for (const State& state : states) {

@@ -42,9 +42,9 @@ TEST(Launch, WindowSizes)
 {
     using kesto_ui::launch::WindowSize;
     EXPECT_EQ(initial_window_size(parse({"--narrow"})), (WindowSize{560, 800}));
-    EXPECT_EQ(initial_window_size(parse({"--narrow", "--size=900x700"})), (WindowSize{1280, 800}));
+    EXPECT_EQ(initial_window_size(parse({"--narrow", "--size=900x700"})), (WindowSize{900, 700}));
     EXPECT_EQ(initial_window_size(parse({})), (WindowSize{1280, 800}));
-    EXPECT_EQ(initial_window_size(parse({"--size=640x480"})), (WindowSize{1280, 800}));
+    EXPECT_EQ(initial_window_size(parse({"--size=640x480"})), (WindowSize{640, 480}));
 }
 
 TEST(Launch, OneFlagAppliesInOrder)

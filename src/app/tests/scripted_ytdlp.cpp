@@ -48,12 +48,12 @@ esac
     return program;
 }
 
-std::string make_test_clip(const std::filesystem::path& dir)
+std::string make_test_clip(const std::filesystem::path& dir, int seconds)
 {
     auto path = dir / "clip.mp4";
     auto made = kesto_spawn::run("gst-launch-1.0",
-                                 {"-q", "videotestsrc", "num-buffers=150", "!",
-                                  "video/x-raw,width=320,height=180,framerate=30/1", "!", "x264enc", "!", "mp4mux", "!",
+                                 {"-q", "videotestsrc", fmt::format("num-buffers={}", 30 * seconds), "!",
+                                  "video/x-raw,width=320,height=180,framerate=30/1", "!", "x264enc", "bitrate=256", "!", "mp4mux", "!",
                                   "filesink", "location=" + path.string()},
                                  {1 << 20, std::chrono::seconds(60)});
     if (!made || !made->status.success() || !std::filesystem::exists(path)) return {};

@@ -17,8 +17,9 @@ inline constexpr std::string_view scripted_second_id = "e2eVideo002";
 // stream is "{origin}/clip.mp4", thumbnails "{origin}/thumb.png".
 std::filesystem::path write_scripted_ytdlp(const std::filesystem::path& dir, const std::string& origin);
 
-// A five-second 320x180 clip made with gst-launch-1.0; empty when it could not be made.
-std::string make_test_clip(const std::filesystem::path& dir);
+// A 320x180 clip of the given length made with gst-launch-1.0 (256 kbit/s, so a long one stays
+// small); empty when it could not be made.
+std::string make_test_clip(const std::filesystem::path& dir, int seconds = 5);
 
 // A 1x1 PNG.
 std::string tiny_png();

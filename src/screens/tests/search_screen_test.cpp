@@ -174,6 +174,10 @@ TEST(SearchScreenTest, TypeChipsShowTheFilterAndQueueTheirKind)
         auto* chip = dynamic_cast<Flex*>(testing::find_widget(after, id));
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->surface->fill_color == accent, selected) << id;
+        // The selection is announced, not only painted.
+        auto node = chip->accessibility();
+        ASSERT_TRUE(node.has_value());
+        EXPECT_EQ(node->checked, std::optional(selected)) << id;
     }
 }
 

@@ -35,7 +35,7 @@ struct WheelScrolled {
 
 enum class NamedKey : std::uint8_t {
     Enter, Space, Escape, Tab, Backspace, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Other,
-    Delete, Home, End, BrowserBack
+    Delete, Home, End, BrowserBack, PageUp, PageDown
 };
 
 struct KeyInput {

@@ -1,6 +1,7 @@
 // The program as a user starts it, with one addition for end-to-end runs: after every layout it
-// writes what the window shows (route, library facts, every widget with an id and its place) to
-// the file named by AMBRO_E2E_REPORT, replaced whole so a reader never sees half of it.
+// writes what the window shows (route, library facts, the window's size, the palette, every widget
+// with an id and its place, the focused widget) to the file named by AMBRO_E2E_REPORT, replaced
+// whole so a reader never sees half of it.
 #include "app/app.hpp"
 #include "app/launch.hpp"
 
@@ -19,13 +20,16 @@ namespace {
 
 using ambro::app::AmbroApp;
 
-void list_widgets(const kesto_ui::widget::Widget& widget, std::string& out)
+void list_widgets(const kesto_ui::widget::Widget& widget, std::string& out, std::string& focused)
 {
     if (auto id = widget.id()) {
         auto box = widget.bounds();
         out += fmt::format("widget {} {:.0f} {:.0f} {:.0f} {:.0f}\n", *id, box.x0, box.y0, box.x1, box.y1);
+        if (widget.has_focus()) focused = *id;
+    } else if (widget.has_focus()) {
+        focused = fmt::format("({})", widget.name());
     }
-    for (const auto& child : widget.children()) list_widgets(*child, out);
+    for (const auto& child : widget.children()) list_widgets(*child, out, focused);
 }
 
 std::string joined(const std::vector<std::string>& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
@@ -45,7 +49,13 @@ void report(const std::filesystem::path& path, const AmbroApp& app)
     // The length of each DeArrow title the window holds, not the title: it may be huge.
     for (const auto& video : model.videos)
         if (video.dearrow_title) out += fmt::format("dearrow_{} {}\n", video.id, video.dearrow_title->size());
-    list_widgets(app, out);
+    auto window = app.bounds();
+    out += fmt::format("window {:.0f} {:.0f}\n", window.width(), window.height());
+    out += fmt::format("palette {}\n", model.palette_open ? 1 : 0);
+    out += fmt::format("nav {}\n", app.nav_visible() ? 1 : 0);
+    std::string focused = "-";
+    list_widgets(app, out, focused);
+    out += fmt::format("focus {}\n", focused);
     out += "end\n";
     auto partial = path;
     partial += ".partial";
@@ -69,10 +79,17 @@ int main(int argc, char** argv)
     std::filesystem::path path(target);
     auto spec = ambro::app::launch_spec();
     spec.args = std::vector<std::string>(argv, argv + argc);
-    spec.make_app = [path] {
+    auto reporting_setup = [path] {
         auto setup = ambro::app::default_setup();
         setup.after_layout = [path](const AmbroApp& app) { report(path, app); };
-        return std::make_unique<AmbroApp>(ambro::app::with_live_services(ambro::app::build_app_state(std::move(setup))));
+        return setup;
+    };
+    spec.make_app = [reporting_setup] {
+        return std::make_unique<AmbroApp>(ambro::app::with_live_services(ambro::app::build_app_state(reporting_setup())));
+    };
+    spec.make_app_from_args = [reporting_setup](const kesto_ui::launch::LaunchArgs& args)
+        -> std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> {
+        return std::make_unique<AmbroApp>(ambro::app::app_from_args(args, reporting_setup()));
     };
     auto ran = kesto_ui::launch::run(spec);
     if (!ran) {

@@ -78,6 +78,8 @@ public:
     std::optional<surface::Surface> hover_surface;
     std::optional<std::string> label;
     std::optional<std::string> description;
+    // A two-state control (a filter chip) announces whether it is on.
+    std::optional<bool> checked;
     std::optional<float> min_width;
     std::optional<float> min_height;
     std::optional<float> max_width;
@@ -122,6 +124,8 @@ public:
     bool has_focus() const override { return focused_; }
     std::optional<a11y::AccessNode> accessibility() const override;
     bool perform_action(a11y::Action action) override;
+    bool holds_press() const override { return pressed_; }
+    void restore_pointer(std::optional<Point> pointer, bool pressed) override;
     std::optional<ControlInvocation> take_control_invocation() override;
     std::vector<ControlBindingMetadata> control_action_bindings() const override;
     void refresh_control_action_availability(const AvailableActions& available) override;
@@ -138,7 +142,8 @@ public:
 
 private:
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
-    void handle_control_event(EventContext& event);
+    void handle_control_event(EventContext& event, layout::NodeId node);
+    void set_hovered(bool hovered);
     template <class DrawChild> void draw_common(Scene& scene, const Theme& theme, DrawChild&& draw_child);
 
     std::vector<WidgetBox> children_;

@@ -44,6 +44,8 @@ public:
     // Moves by `dy` pixels within the clamp; answers whether the offset changed. The child is
     // placed again when the tree is given.
     bool scroll_by(double dy, const layout::Tree* tree, layout::NodeId node);
+    // How far a key moves the area: a line, a page, or to either end.
+    std::optional<double> key_scroll(const KeyInput& key, const Modifiers& modifiers) const;
 
     std::string_view type_name() const override { return "kesto_ui::widget::scrollable::Scrollable"; }
     std::string_view name() const override { return "Scrollable"; }

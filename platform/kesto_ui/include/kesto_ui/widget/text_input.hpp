@@ -113,6 +113,7 @@ private:
     bool handle_key(const KeyInput& key, Modifiers modifiers);
     void set_preedit(std::string text, std::size_t cursor);
     std::size_t caret_at(double x) const;
+    void follow_caret();
 
     std::string local_;
     state::SharedState<std::string> cell_;
@@ -130,6 +131,8 @@ private:
     std::vector<std::pair<std::string, std::size_t>> undo_;
     // Caret offsets of the drawn text, filled while drawing for pointer hits.
     mutable std::vector<double> caret_xs_;
+    // How far the text is slid left to keep the caret inside the field.
+    double scroll_x_ = 0;
     Rect bounds_;
     bool focused_ = false;
     bool needs_redraw_ = true;

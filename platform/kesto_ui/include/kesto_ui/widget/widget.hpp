@@ -113,6 +113,10 @@ public:
     virtual bool perform_action(a11y::Action /*action*/) { return false; }
     virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
     virtual std::optional<std::string> presence_key() const { return std::nullopt; }
+    // Pointer state the launcher carries across a rebuild, so a fresh control knows the pointer is
+    // over it and that the press it replaces is still held.
+    virtual bool holds_press() const { return false; }
+    virtual void restore_pointer(std::optional<Point> /*pointer*/, bool /*pressed*/) {}
 
     // State that survives a rebuild, by widget id.
     virtual std::optional<WidgetState> get_state() const { return std::nullopt; }
@@ -159,5 +163,8 @@ protected:
 // The bindings an accessibility node implies: a named control that announces itself as a button
 // or a switch reports itself under its name, with no action bound.
 std::vector<ControlBindingMetadata> semantic_action_bindings(const std::optional<a11y::AccessNode>& node);
+
+// Whether a widget below this one can take focus: a control around other controls leaves focus to them.
+bool has_focusable_descendant(const Widget& widget);
 
 } // namespace kesto_ui::widget

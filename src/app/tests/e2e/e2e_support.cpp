@@ -1,0 +1,155 @@
+#include "e2e_support.hpp"
+
+#include "kesto_spawn/run.hpp"
+#include "test_support/files.hpp"
+
+#include "../scripted_ytdlp.hpp"
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+
+namespace ambro::app::e2e {
+
+using namespace std::chrono_literals;
+
+std::string Report::line(const std::string& key) const
+{
+    auto found = lines.find(key);
+    return found == lines.end() ? std::string() : found->second;
+}
+
+bool Report::lists(const std::string& key, std::string_view id) const
+{
+    auto found = lines.find(key);
+    if (found == lines.end()) return false;
+    std::stringstream words(found->second);
+    for (std::string word; words >> word;)
+        if (word == id) return true;
+    return false;
+}
+
+bool Report::playing(const std::string& id) const
+{
+    std::stringstream player(line("player"));
+    std::string shown;
+    int on = 0;
+    long position = 0;
+    player >> shown >> on >> position;
+    return shown == id && on == 1 && position > 0;
+}
+
+std::optional<Report> read_report(const std::filesystem::path& path)
+{
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    std::stringstream text(test_support::read_file(path));
+    Report report;
+    bool complete = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line == "end") complete = true;
+        auto space = line.find(' ');
+        std::string key = line.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "widget") {
+            std::stringstream fields(rest);
+            std::string id;
+            std::array<double, 4> box{};
+            fields >> id >> box[0] >> box[1] >> box[2] >> box[3];
+            report.widgets[id] = box;
+        } else {
+            report.lines[key] = rest;
+        }
+    }
+    if (!complete) return std::nullopt;
+    return report;
+}
+
+std::optional<Report> wait_for(const std::filesystem::path& path, const std::function<bool(const Report&)>& done,
+                               std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto report = read_report(path); report && done(*report)) return report;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+Display::Display(const std::string& xvfb) : server_(xvfb, 1280, 800), name_(server_.name())
+{
+    if (!name_.empty()) ::setenv("DISPLAY", name_.c_str(), 1);
+}
+
+Services::Services(const std::filesystem::path& dir, const std::filesystem::path& report, int clip_seconds)
+{
+    std::string clip_bytes = ambro::app::testing::make_test_clip(dir, clip_seconds);
+    if (clip_bytes.empty()) {
+        error_ = "the clip was not made";
+        return;
+    }
+    server_ = std::make_unique<loopback::Server>();
+    if (!server_->ok()) {
+        error_ = server_->error();
+        return;
+    }
+    loopback::Reply image = loopback::Reply::text(200, ambro::app::testing::tiny_png());
+    image.headers.push_back({"Content-Type", "image/png"});
+    server_->route("/thumb.png", image);
+    loopback::Reply clip = loopback::Reply::text(200, std::move(clip_bytes));
+    clip.headers.push_back({"Content-Type", "video/mp4"});
+    server_->route("/clip.mp4", clip);
+    auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir, server_->origin());
+
+    ::setenv("AMBRO_E2E_REPORT", report.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
+    ::setenv("KESTO_AMBRO_INVIDIOUS", server_->origin().c_str(), 1);
+    for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
+                             "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
+                             "KESTO_AMBRO_SPONSORBLOCK_ORIGIN", "KESTO_AMBRO_DEARROW_THUMB_ORIGIN",
+                             "KESTO_AMBRO_DISLIKE_ORIGIN"})
+        ::setenv(name, server_->origin().c_str(), 1);
+}
+
+Session::Session(const std::filesystem::path& report, const std::vector<std::string>& args)
+{
+    std::filesystem::remove(report);
+    std::vector<std::string> argv{std::string(AMBRO_BINARY_DIR) + "/src/app/tests/e2e/ambro_e2e_app"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    app_.pid = spawn(argv);
+}
+
+Window Window::find(const std::string& xdotool)
+{
+    std::string id = tool(xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
+    id = id.substr(0, id.find('\n'));
+    Window window{xdotool, id};
+    if (id.empty()) return window;
+    tool(xdotool, {"windowmove", "--sync", id, "0", "0"});
+    tool(xdotool, {"windowfocus", "--sync", id});
+    return window;
+}
+
+void Window::click(const Report& report, const std::string& widget) const
+{
+    auto box = report.widgets.at(widget);
+    auto x = fmt::format("{:.0f}", (box[0] + box[2]) / 2), y = fmt::format("{:.0f}", (box[1] + box[3]) / 2);
+    tool(xdotool, {"mousemove", "--window", id, x, y, "click", "1"});
+}
+
+void Window::key(const std::string& keys) const { tool(xdotool, {"key", "--window", id, keys}); }
+
+void Window::type(const std::string& text) const { tool(xdotool, {"type", "--window", id, text}); }
+
+} // namespace ambro::app::e2e

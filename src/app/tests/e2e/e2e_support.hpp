@@ -1,0 +1,98 @@
+#pragma once
+
+// Running the end-to-end build of the program under Xvfb: the display, the child processes, the
+// loopback services it is pointed at, and the report it writes after every layout.
+
+#include "test_support/child_process.hpp"
+
+#include <loopback/server.hpp>
+
+#include <sys/types.h>
+
+#include <csignal>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambro::app::e2e {
+
+using test_support::Child;
+using test_support::find_program;
+using test_support::on_ci;
+using test_support::spawn;
+using test_support::tool;
+
+// What the window showed after its last layout, as the e2e build of the program reports it.
+struct Report {
+    std::map<std::string, std::string> lines;
+    std::map<std::string, std::array<double, 4>> widgets;
+
+    std::string line(const std::string& key) const;
+    bool lists(const std::string& key, std::string_view id) const;
+    // The video id, playing flag and position of the player line.
+    bool playing(const std::string& id) const;
+};
+
+std::optional<Report> read_report(const std::filesystem::path& path);
+// Bounded generously: a sanitized program on a busy machine takes seconds per step.
+std::optional<Report> wait_for(const std::filesystem::path& path, const std::function<bool(const Report&)>& done,
+                               std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+
+// Xvfb on a free display, made the DISPLAY of this process and its children.
+class Display {
+public:
+    explicit Display(const std::string& xvfb);
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+private:
+    test_support::XvfbDisplay server_;
+    std::string name_;
+};
+
+// Every service at a loopback fake: a scripted yt-dlp, images and a clip of the given length made
+// here, the data folders in `dir`, and the report file; set in this process's environment.
+class Services {
+public:
+    Services(const std::filesystem::path& dir, const std::filesystem::path& report, int clip_seconds = 5);
+    // Empty when everything is in place, else what is missing.
+    const std::string& error() const { return error_; }
+    // The loopback server every origin points at, for a test's own routes.
+    loopback::Server& server() { return *server_; }
+
+private:
+    std::unique_ptr<loopback::Server> server_;
+    std::string error_;
+};
+
+class Session {
+public:
+    explicit Session(const std::filesystem::path& report, const std::vector<std::string>& args = {});
+    bool started() const { return app_.pid > 0; }
+    std::optional<int> quit() { return app_.stop(SIGTERM); }
+
+private:
+    Child app_;
+};
+
+// The program's window, driven with xdotool.
+struct Window {
+    std::string xdotool;
+    std::string id;
+
+    // Finds the window, moves it to the corner and gives it the keyboard; empty id when not found.
+    static Window find(const std::string& xdotool);
+    void click(const Report& report, const std::string& widget) const;
+    void key(const std::string& keys) const;
+    void type(const std::string& text) const;
+};
+
+} // namespace ambro::app::e2e
