@@ -4,6 +4,7 @@
 #include "kesto_ui/widget/contexts.hpp"
 #include "kesto_ui/widget/widget.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,31 @@ std::uint64_t micros_since(Clock::time_point start)
 bool whole_number(double v)
 {
     return std::abs(v - std::round(v)) < 1e-6;
+}
+
+// Pixels covered by the rectangles, each counted once.
+std::uint64_t covered(const std::vector<Rect>& rects)
+{
+    std::vector<double> edges;
+    for (const Rect& r : rects) edges.insert(edges.end(), {r.y0, r.y1});
+    std::ranges::sort(edges);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        double y0 = edges[i], y1 = edges[i + 1];
+        if (y1 <= y0) continue;
+        std::vector<std::pair<double, double>> spans;
+        for (const Rect& r : rects)
+            if (r.y0 <= y0 && y1 <= r.y1) spans.emplace_back(r.x0, r.x1);
+        std::ranges::sort(spans);
+        double width = 0, end = -1e300;
+        for (auto [x0, x1] : spans) {
+            if (x1 <= end) continue;
+            width += x1 - std::max(x0, end);
+            end = x1;
+        }
+        total += std::uint64_t(width * (y1 - y0));
+    }
+    return total;
 }
 
 // Moves the rows of `area` by `dy` rows (up when positive), as a scroll moves the page under them.
@@ -88,7 +114,6 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         device = damage::intersection(device, buffer);
         if (device.width() <= 0 || device.height() <= 0) return;
         areas.push_back(device);
-        report.area += std::uint64_t(device.width() * device.height());
     };
     for (const auto& blit : damage.blits) {
         Rect device{blit.area.x0 * scale_, blit.area.y0 * scale_, blit.area.x1 * scale_, blit.area.y1 * scale_};
@@ -103,6 +128,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         report.changed.push_back(device);
     }
     for (const Rect& area : damage.areas) add_area(area);
+    report.area = covered(areas);
     if (!areas.empty()) {
         auto painted = raster::rasterize_into(pixels_, scene_, text, scale_, theme.background, areas, &scaled_);
         if (!painted) return std::unexpected(painted.error());

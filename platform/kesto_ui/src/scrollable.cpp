@@ -78,7 +78,7 @@ void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
 void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
 {
     Rect next = node_rect(tree, node, origin_x, origin_y);
-    if (next != bounds_) needs_redraw_ = true;
+    bool changed = next != bounds_;
     bounds_ = next;
     if (auto child_nodes = tree.children(node); child_nodes && !child_nodes->empty()) {
         auto l = node_layout(tree, (*child_nodes)[0]);
@@ -86,9 +86,12 @@ void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, dou
     }
     // A persisted offset from a longer page, or a shrunken window, is pulled back into range.
     float clamped = float(std::clamp(double(offset_->y), 0.0, max_offset()));
-    if (clamped != offset_->y) needs_redraw_ = true;
+    changed = changed || clamped != offset_->y;
     offset_->y = clamped;
-    if (needs_redraw_) moved_only_ = false;
+    if (changed) {
+        needs_redraw_ = true;
+        moved_only_ = false;
+    }
     place_child(tree, node);
 }
 

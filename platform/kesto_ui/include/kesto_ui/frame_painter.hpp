@@ -14,7 +14,7 @@
 namespace kesto_ui::launch {
 
 // What one paint did: microseconds spent recording the scene and rasterising it, the device pixels
-// painted, and the device rectangles whose pixels changed (for the present).
+// painted (each once), and the device rectangles whose pixels changed (for the present).
 struct PaintReport {
     std::uint64_t record_us = 0;
     std::uint64_t raster_us = 0;
