@@ -1,6 +1,7 @@
 // The window loop's two costs that users feel: CPU while the window sits idle (measured on a real
 // window under Xvfb for 5 s), and one frame of scrolling a 200-card page, where the wheel only
 // moves the cards and the layout is not solved again.
+#include "kesto_ui/frame_painter.hpp"
 #include "kesto_ui/launch.hpp"
 #include "kesto_ui/raster.hpp"
 #include "kesto_ui/scene.hpp"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -114,6 +116,55 @@ void BM_ScrollFrame(benchmark::State& state)
     state.counters["layout_dirty"] = tree.is_dirty(frame).value_or(true) ? 1 : 0;
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The same steps painted through the window's own frame painter: only what the step changed is
+// painted. Counters: the median recording and rasterising time and the device pixels painted.
+void BM_PaintedScrollFrame(benchmark::State& state)
+{
+    Theme theme = Theme::dark();
+    text_render::TextRenderer text;
+    layout::Tree tree;
+    widget::NodeRegistry registry;
+    auto scroll = page(theme);
+    auto node = scroll.build_layout(tree, {theme, text}, registry);
+    layout::Style frame_style;
+    frame_style.width = layout::Dimension::points(width);
+    frame_style.height = layout::Dimension::points(height);
+    std::array<layout::NodeId, 1> children{node};
+    auto frame = tree.new_node(frame_style, children).value();
+    (void)tree.compute(frame, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)});
+    scroll.apply_layout(tree, node, 0, 0);
+    launch::FramePainter painter;
+    (void)painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0);
+    (void)painter.paint(scroll, registry, text, theme);
+    std::vector<double> record, raster, area;
+    double step = 48;
+    for (auto _ : state) {
+        if (!scroll.scroll_by(step, &tree, node)) {
+            step = -step;
+            scroll.scroll_by(step, &tree, node);
+        }
+        auto painted = painter.paint(scroll, registry, text, theme);
+        if (!painted) {
+            state.SkipWithError(painted.error().c_str());
+            return;
+        }
+        record.push_back(double(painted->record_us) / 1000);
+        raster.push_back(double(painted->raster_us) / 1000);
+        area.push_back(double(painted->area));
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    auto max = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    state.counters["record_med_ms"] = median(record);
+    state.counters["raster_med_ms"] = median(raster);
+    state.counters["raster_max_ms"] = max(raster);
+    state.counters["area_med_px"] = median(area);
+}
+BENCHMARK(BM_PaintedScrollFrame)->Unit(benchmark::kMillisecond);
 
 // Tells the parent over a pipe when the first frame is on screen.
 class ReadySignal final : public widget::Widget {

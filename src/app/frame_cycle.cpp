@@ -199,13 +199,11 @@ void AmbroApp::sync_playback_state()
 {
     const auto* watch = std::get_if<route::Watch>(&model_.route);
     if (!watch || player_video_ != watch->video_id) return;
-    bool changed = false;
-    double position = static_cast<double>(player_->position_ms()) / 1000.0;
-    bool playing = player_->is_playing();
-    if (position != model_.playback_position || playing != model_.playing) changed = true;
-    model_.playback_position = position;
-    model_.playing = playing;
-    changed = sponsor_skip() || changed;
+    // The player paints its own position and state: a tick changes the page only when it crosses a
+    // segment boundary or ends the video.
+    model_.playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
+    model_.playing = player_->is_playing();
+    bool changed = sponsor_skip();
     std::optional<double> shown;
     if (model_.settings.sponsorblock)
         if (const Video* video = model_.video_by_id(watch->video_id))

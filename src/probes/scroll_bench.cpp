@@ -5,6 +5,7 @@
 #include "library/sample.hpp"
 
 #include <automerge/document.hpp>
+#include <kesto_ui/frame_painter.hpp>
 #include <kesto_ui/scene.hpp>
 #include <kesto_ui/text_render.hpp>
 #include <kesto_ui/theme.hpp>
@@ -38,6 +39,16 @@ std::vector<std::uint64_t> frame_totals(const ScrollPass& pass)
     for (std::size_t i = 0; i < frames; ++i)
         totals.push_back(pass.sync[i] + pass.compute[i] + pass.apply[i] + pass.draw[i]);
     return totals;
+}
+
+void report_painting(const ScrollPass& pass, std::ostream& out)
+{
+    auto med = [](const std::vector<std::uint64_t>& v) { return to_millis(median_micros(v)); };
+    auto max = [](const std::vector<std::uint64_t>& v) { return to_millis(max_micros(v)); };
+    out << fmt::format("  {:<20}   record med/max {:.2f}/{:.2f} | raster med/max {:.2f}/{:.2f} ms | area "
+                       "med/max {}/{} of {} px\n",
+                       "", med(pass.record), max(pass.record), med(pass.raster), max(pass.raster),
+                       median_micros(pass.area), max_micros(pass.area), std::uint64_t(bench_width) * bench_height);
 }
 
 void report(const ScrollPass& pass, std::string_view label, std::ostream& out)
@@ -79,7 +90,7 @@ AmbroModel bench_model(bool watch)
     return model;
 }
 
-std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force)
+std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted)
 {
     const bool watch = bench.watch;
     const auto theme = kesto_ui::Theme::dark();
@@ -110,28 +121,47 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     if (!root) return std::unexpected(layout_error(root.error()));
     const layout::AvailableSize space{layout::AvailableSpace::definite(float(bench_width)),
                                                      layout::AvailableSpace::definite(float(bench_height))};
-    auto draw = [&] {
-        kesto_ui::Scene scene(bench_width, bench_height);
-        application.draw_with_presence(scene, kesto_ui::Affine{}, text, theme, draw_context, presence);
-        application.mark_drawn();
+    kesto_ui::launch::FramePainter painter;
+    if (painted) {
+        if (auto sized = painter.resize(bench_width, bench_height, 1.0); !sized) return std::unexpected(sized.error());
+    }
+    ScrollPass pass;
+    auto draw = [&]() -> std::expected<void, std::string> {
+        if (!painted) {
+            kesto_ui::Scene scene(bench_width, bench_height);
+            application.draw_with_presence(scene, kesto_ui::Affine{}, text, theme, draw_context, presence);
+            application.mark_drawn();
+            return {};
+        }
+        auto report = painter.paint(application, registry, text, theme);
+        if (!report) return std::unexpected(report.error());
+        pass.record.push_back(report->record_us);
+        pass.raster.push_back(report->raster_us);
+        pass.area.push_back(report->area);
+        return {};
     };
 
     if (auto computed = tree.compute(*root, space); !computed) return std::unexpected(layout_error(computed.error()));
     application.apply_layout(tree, node, 0.0, 0.0);
-    draw();
+    if (auto drawn = draw(); !drawn) return std::unexpected(drawn.error());
+    for (auto* list : {&pass.record, &pass.raster, &pass.area}) list->clear();
 
-    ScrollPass pass;
     for (auto* list : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) list->reserve(bench.frames);
     const kesto_ui::InputEvent wheel = kesto_ui::WheelScrolled{0.0, -3.0, true};
+    auto deliver = [&](const kesto_ui::InputEvent& input) {
+        bool handled = false;
+        std::optional<layout::NodeId> focus;
+        kesto_ui::widget::EventContext event{input, {}, handled, focus, 1.0, tree, nullptr};
+        application.handle_event(event, node);
+    };
+    // The wheel scrolls the page under the pointer, as the window's wheel events say where it is.
+    deliver(kesto_ui::PointerMoved{{bench_width / 2.0, bench_height / 2.0}});
     for (std::uint64_t i = 0; i < bench.frames; ++i) {
         auto start = Clock::now();
         sync();
         pass.sync.push_back(micros_since(start));
 
-        bool handled = false;
-        std::optional<layout::NodeId> focus;
-        kesto_ui::widget::EventContext event{wheel, {}, handled, focus, 1.0, tree, nullptr};
-        application.handle_event(event, node);
+        deliver(wheel);
 
         bool dirty = application.is_layout_dirty();
         if (!dirty) pass.skipped_solve = true;
@@ -141,6 +171,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
             auto computed = tree.compute(*root, space);
             pass.compute.push_back(micros_since(start));
             if (!computed) return std::unexpected(layout_error(computed.error()));
+            painter.invalidate();
         } else {
             pass.compute.push_back(0);
         }
@@ -150,7 +181,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
         pass.apply.push_back(micros_since(start));
 
         start = Clock::now();
-        draw();
+        if (auto drawn = draw(); !drawn) return std::unexpected(drawn.error());
         pass.draw.push_back(micros_since(start));
     }
     return pass;
@@ -169,6 +200,10 @@ ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
     auto fast = scroll_pass(bench, false);
     if (!fast) return std::unexpected(fast.error());
     report(*fast, "FAST (reposition)", io.out);
+    auto painted = scroll_pass(bench, false, true);
+    if (!painted) return std::unexpected(painted.error());
+    report(*painted, "PAINTED (damage)", io.out);
+    report_painting(*painted, io.out);
     io.out << fmt::format("\n  scroll frames took the reposition-only fast path: {}\n",
                           fast->skipped_solve ? "yes (compute_layout skipped)" : "NO — investigate");
     io.out << fmt::format("  FAST-path median frame (incl. sync): {:.2f}ms  (sync med {:.2f}ms)\n",

@@ -21,6 +21,11 @@ struct ScrollPass {
     std::vector<std::uint64_t> compute;
     std::vector<std::uint64_t> apply;
     std::vector<std::uint64_t> draw;
+    // The painted pass only: the draw phase split into recording the scene and rasterising it, and the
+    // device pixels painted per frame.
+    std::vector<std::uint64_t> record;
+    std::vector<std::uint64_t> raster;
+    std::vector<std::uint64_t> area;
     // At least one frame found the layout clean.
     bool skipped_solve = false;
 };
@@ -29,8 +34,9 @@ struct ScrollPass {
 // first video with comments, its comments repeated up to 60.
 AmbroModel bench_model(bool watch);
 
-// Scrolls the page `frames` wheel steps down, solving the layout on every frame when `force`.
-std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force);
+// Scrolls the page `frames` wheel steps down, solving the layout on every frame when `force`. When
+// `painted`, each frame is also painted off-screen through the window's own frame painter.
+std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted = false);
 
 // "--bench-scroll": both passes and their report.
 ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io);

@@ -6,11 +6,11 @@
 
 namespace kesto_player::engine {
 
+// GStreamer starts on a thread of its own, so that building a player never waits for its plugins to
+// load (the window's first frame would): reads see an idle engine until it is up, commands wait for it.
 MediaEngine MediaEngine::create(EngineSettings settings)
 {
-    if (auto backend = make_gstreamer_backend(settings)) return MediaEngine(std::move(backend));
-    kesto_runtime::log::Logger("kesto_player::engine").warn("GStreamer unavailable, using the synthesized engine");
-    return new_synthesized();
+    return MediaEngine(make_starting_backend(std::move(settings)));
 }
 
 MediaEngine MediaEngine::new_synthesized(EngineClock clock)

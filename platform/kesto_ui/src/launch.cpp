@@ -2,7 +2,10 @@
 
 #include "focus_order.hpp"
 #include "pointer_memory.hpp"
+#include "process_age.hpp"
+#include "window_presenter.hpp"
 
+#include "kesto_ui/frame_painter.hpp"
 #include "kesto_ui/raster.hpp"
 #include "kesto_ui/scene.hpp"
 #include "kesto_ui/text_render.hpp"
@@ -121,11 +124,6 @@ const kesto_actions::ActionSpec* find_action(const std::vector<kesto_actions::Re
     return nullptr;
 }
 
-Rect union_of(const Rect& a, const Rect& b)
-{
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 std::string program_word(std::string_view app_id)
 {
     auto dot = app_id.rfind('.');
@@ -136,16 +134,15 @@ std::string program_word(std::string_view app_id)
 class Loop {
 public:
     Loop(const LaunchSpec& spec, widget::WidgetBox root, persist::LibraryRecord record,
-         kesto_actions::ActionHost host, SDL_Window* window, SDL_Renderer* renderer)
+         kesto_actions::ActionHost host, SDL_Window* window)
         : spec_(spec), root_(std::move(root)), record_(std::move(record)), host_(std::move(host)), window_(window),
-          renderer_(renderer), theme_(Theme::dark())
+          presenter_(window), theme_(Theme::dark())
     {
         notice_ = record_.take_notice();
     }
 
     ~Loop()
     {
-        if (texture_) SDL_DestroyTexture(texture_);
         for (auto* cursor : cursors_) {
             if (cursor) SDL_FreeCursor(cursor);
         }
@@ -171,21 +168,17 @@ public:
 private:
     std::expected<void, LaunchError> resize()
     {
-        int w = 0, h = 0, pw = 0, ph = 0;
+        int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) return std::unexpected(window_error("output size"));
+        auto device = presenter_.resize();
+        if (!device) return std::unexpected(LaunchError{LaunchError::Kind::Window, device.error(), nullptr});
+        auto [pw, ph] = *device;
         logical_ = {double(std::max(w, 1)), double(std::max(h, 1))};
         scale_ = w > 0 ? double(pw) / double(w) : 1.0;
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::max(pw, 1),
-                                     std::max(ph, 1));
-        if (!texture_) return std::unexpected(window_error("texture"));
-        auto image = make_image(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)));
-        if (!image) return std::unexpected(LaunchError{LaunchError::Kind::Window, image.error(), nullptr});
-        pixels_ = std::move(*image);
+        auto sized = painter_.resize(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), scale_);
+        if (!sized) return std::unexpected(LaunchError{LaunchError::Kind::Window, sized.error(), nullptr});
         text_ = text_render::TextRenderer(1.0);
         needs_solve_ = true;
-        full_redraw_ = true;
         return {};
     }
 
@@ -245,6 +238,12 @@ private:
             break;
         }
         case SDL_MOUSEWHEEL: {
+            // The wheel may turn before the pointer ever moved over the window: it says where it points.
+            Point at{e.wheel.mouseX * scale_, e.wheel.mouseY * scale_};
+            if (at != pointer_) {
+                pointer_ = at;
+                events.push_back(PointerMoved{pointer_});
+            }
             double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
                 dx = -dx;
@@ -502,7 +501,7 @@ private:
             }
         }
         needs_solve_ = true;
-        full_redraw_ = true;
+        painter_.invalidate();
     }
 
     void solve()
@@ -520,22 +519,7 @@ private:
         if (adjusted) (void)tree_.compute(*frame_node_, available);
         root_->apply_layout(tree_, *root_node_, 0, 0);
         count(&LoopStats::layout_solves);
-        full_redraw_ = true;
-    }
-
-    // The areas to paint again: every dirty widget none of whose children is dirty, and every
-    // dirty scroll area whole (its children moved).
-    std::optional<Rect> damage() const
-    {
-        std::optional<Rect> area;
-        registry_.for_each([&](layout::NodeId, widget::Widget& w) {
-            if (!w.needs_redraw()) return;
-            bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
-            if (child_dirty && !w.child_clip_rect()) return;
-            Rect box = w.child_clip_rect().value_or(w.bounds());
-            area = area ? union_of(*area, box) : box;
-        });
-        return area;
+        painter_.invalidate();
     }
 
     void layout_and_draw()
@@ -547,12 +531,8 @@ private:
             solve();
         }
         settle_layout();
-        std::optional<Rect> area;
-        if (full_redraw_) area = Rect{0, 0, logical_.width, logical_.height};
-        else if (root_->needs_redraw()) area = damage();
-        full_redraw_ = false;
-        if (area) draw(*area);
-        else if (present_pending_) present(std::nullopt);
+        if (painter_.needs_paint(*root_)) draw();
+        else if (present_pending_) present({});
         present_pending_ = false;
         if (focused_) {
             if (auto caret = focused_->ime_cursor_rect()) {
@@ -562,39 +542,23 @@ private:
         }
     }
 
-    void draw(const Rect& logical_area)
+    void draw()
     {
         count(&LoopStats::draws);
-        scene_.clear();
-        widget::DrawContext context{scale_};
-        widget::PresenceContext presence{Rect{0, 0, logical_.width, logical_.height}};
-        root_->draw_with_presence(scene_, Affine{}, text_, theme_, context, presence);
-        root_->draw_overlay(scene_, Affine{}, text_, theme_, context);
-        root_->mark_drawn();
-        Rect device{std::floor(logical_area.x0 * scale_), std::floor(logical_area.y0 * scale_),
-                    std::ceil(logical_area.x1 * scale_), std::ceil(logical_area.y1 * scale_)};
-        device = {std::max(0.0, device.x0), std::max(0.0, device.y0), std::min(double(pixels_.width), device.x1),
-                  std::min(double(pixels_.height), device.y1)};
-        if (device.width() <= 0 || device.height() <= 0) return;
-        auto painted = raster::rasterize_into(pixels_, scene_, text_, scale_, theme_.background, device);
+        auto painted = painter_.paint(*root_, registry_, text_, theme_);
         if (!painted) {
             logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
             return;
         }
-        present(device);
+        present(painted->changed);
     }
 
-    // Uploads the damaged rows and columns only, then shows the frame.
-    void present(std::optional<Rect> device)
+    void present(const std::vector<Rect>& changed)
     {
-        if (device) {
-            SDL_Rect rect{int(device->x0), int(device->y0), int(device->width()), int(device->height())};
-            const std::uint32_t* first = pixels_.argb.data() + std::size_t(rect.y) * pixels_.width + std::size_t(rect.x);
-            SDL_UpdateTexture(texture_, &rect, first, int(pixels_.width * 4));
+        presenter_.present(painter_.pixels(), changed);
+        if (!std::exchange(shown_, true)) {
+            logger().debug("first frame shown", {kesto_runtime::log::field("since_exec_ms", process_age_ms().value_or(-1))});
         }
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
     }
 
     const LaunchSpec& spec_;
@@ -602,8 +566,7 @@ private:
     persist::LibraryRecord record_;
     kesto_actions::ActionHost host_;
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
+    WindowPresenter presenter_;
     std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
     Theme theme_;
     text_render::TextRenderer text_;
@@ -611,8 +574,7 @@ private:
     widget::NodeRegistry registry_;
     std::optional<layout::NodeId> root_node_;
     std::optional<layout::NodeId> frame_node_;
-    Scene scene_;
-    Image pixels_;
+    FramePainter painter_;
     Size logical_;
     double scale_ = 1.0;
     Point pointer_;
@@ -628,13 +590,13 @@ private:
     std::uint64_t frame_number_ = 0;
     std::uint8_t cursor_shape_ = widget::no_cursor_preference;
     bool needs_solve_ = true;
-    bool full_redraw_ = true;
     bool resize_pending_ = false;
     bool present_pending_ = false;
     bool frame_again_ = false;
+    bool shown_ = false;
 };
 
-// Under LeakSanitizer, keeps every library loaded so far (the GL driver SDL's renderer pulled in among
+// Under LeakSanitizer, keeps every library loaded so far (the video drivers SDL pulled in among
 // them) resident to exit: the driver roots its allocations in its own globals, and once SDL_Quit unloads
 // it they read as leaks of an unknown module.
 void keep_loaded_libraries_resident()
@@ -652,12 +614,10 @@ void keep_loaded_libraries_resident()
 // SDL and the process-wide hooks, released in reverse on every way out.
 struct SdlSession {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
     ~SdlSession()
     {
         wake::set_loop_waker({});
         text_selection::install_clipboard(nullptr);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
@@ -705,14 +665,12 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
 
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    prefer_software_framebuffer();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(window_error("SDL"));
     SdlSession session;
     session.window = SDL_CreateWindow(spec.app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
                                       int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!session.window) return std::unexpected(window_error("window"));
-    session.renderer = SDL_CreateRenderer(session.window, -1, 0);
-    if (!session.renderer) session.renderer = SDL_CreateRenderer(session.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!session.renderer) return std::unexpected(window_error("renderer"));
     keep_loaded_libraries_resident();
 
     wake_event = SDL_RegisterEvents(1);
@@ -725,7 +683,7 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     text_selection::install_clipboard(std::make_shared<SdlClipboard>());
     SDL_StartTextInput();
 
-    Loop loop(spec, std::move(root), std::move(*record), std::move(host), session.window, session.renderer);
+    Loop loop(spec, std::move(root), std::move(*record), std::move(host), session.window);
     return loop.run();
 }
 

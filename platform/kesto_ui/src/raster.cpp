@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -99,13 +100,55 @@ void trace(cairo_t* cr, const Shape& shape)
     }
 }
 
-// Replays the operations; unbalanced layers are closed at the end and surplus pops ignored.
+Rect shape_box(const Shape& shape)
+{
+    if (const auto* rounded = std::get_if<RoundedRect>(&shape)) return rounded->rect;
+    if (const auto* circle = std::get_if<Circle>(&shape)) {
+        const Point& c = circle->center;
+        return {c.x - circle->radius, c.y - circle->radius, c.x + circle->radius, c.y + circle->radius};
+    }
+    Rect box{1e300, 1e300, -1e300, -1e300};
+    auto add = [&](Point p) { box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)}; };
+    for (const auto& element : std::get<Path>(shape).elements) {
+        if (const auto* m = std::get_if<MoveTo>(&element)) add(m->to);
+        else if (const auto* l = std::get_if<LineTo>(&element)) add(l->to);
+        else if (const auto* c = std::get_if<CurveTo>(&element)) add(c->c1), add(c->c2), add(c->to);
+    }
+    return box;
+}
+
+Rect transformed(const Affine& m, const Rect& r)
+{
+    std::array<Point, 4> corners{m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x0, r.y1}), m.apply({r.x1, r.y1})};
+    Rect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Point& p : corners) box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    return box;
+}
+
+Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
+bool meets(const Rect& a, const Rect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// The scale of an axis-aligned transform, when it has one that is not 1.
+std::optional<std::pair<double, double>> plain_scale(const Affine& m)
+{
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return std::nullopt;
+    if (std::abs(m.xx - 1) < 1e-9 && std::abs(m.yy - 1) < 1e-9) return std::nullopt;
+    return std::pair{m.xx, m.yy};
+}
+
+// Replays the operations; unbalanced layers are closed at the end and surplus pops ignored. Operations
+// wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
 public:
-    Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device) : cr_(cr), text_(text), device_(device) {}
+    Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device, const Rect& area, ScaledImages* scaled)
+        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled)
+    {
+    }
 
     void operator()(const FillOp& op)
     {
+        if (skipping_ || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
         auto pattern = set_paint(cr_, op.paint);
@@ -114,7 +157,7 @@ public:
 
     void operator()(const StrokeOp& op)
     {
-        if (op.width <= 0) return;
+        if (op.width <= 0 || skipping_ || !visible(grown(shape_box(op.shape), op.width / 2 + 1), op.transform)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
         auto pattern = set_paint(cr_, op.paint);
@@ -124,37 +167,64 @@ public:
 
     void operator()(const PushLayerOp& op)
     {
+        // Nothing inside a layer paints outside its clip.
+        if (skipping_ || !visible(grown(shape_box(op.clip), 1), op.transform)) {
+            ++skipping_;
+            return;
+        }
         cairo_save(cr_);
         use_transform(op.transform);
         trace(cr_, op.clip);
         cairo_clip(cr_);
-        cairo_push_group(cr_);
-        opacities_.push_back(std::clamp(op.opacity, 0.0, 1.0));
+        double opacity = std::clamp(op.opacity, 0.0, 1.0);
+        // At full opacity the clip alone gives the same pixels; a group would be a surface as large as
+        // the clip, allocated and composited on every paint.
+        if (opacity < 1) cairo_push_group(cr_);
+        opacities_.push_back(opacity);
     }
 
     void operator()(const PopLayerOp&)
     {
+        if (skipping_) {
+            --skipping_;
+            return;
+        }
         if (opacities_.empty()) return;
-        cairo_pop_group_to_source(cr_);
-        cairo_paint_with_alpha(cr_, opacities_.back());
+        if (opacities_.back() < 1) {
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, opacities_.back());
+        }
         opacities_.pop_back();
         cairo_restore(cr_);
     }
 
     void operator()(const ImageOp& op)
     {
-        const Image& image = *op.image;
-        if (image.argb.size() != std::size_t(image.width) * image.height) return;
+        if (skipping_ || !op.image) return;
+        const Image* image = op.image.get();
+        if (image->argb.size() != std::size_t(image->width) * image->height) return;
+        if (!visible(Rect{0, 0, double(image->width), double(image->height)}, op.transform)) return;
+        Affine place = device_.then_after(op.transform);
+        if (auto scale = plain_scale(place); scale && scaled_) {
+            // Drawn from a copy kept at the drawn size, placed on whole pixels.
+            auto width = std::uint32_t(std::max(1.0, std::round(image->width * scale->first)));
+            auto height = std::uint32_t(std::max(1.0, std::round(image->height * scale->second)));
+            if (const Image* kept = scaled_->scaled(op.image, width, height)) {
+                image = kept;
+                place = Affine::translate(std::round(place.x0), std::round(place.y0));
+            }
+        }
         // Cairo only reads the pixels of a source surface.
-        auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.argb.data()));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
-                                                                       int(image.height), int(image.width) * 4);
+        auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->argb.data()));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image->width),
+                                                                       int(image->height), int(image->width) * 4);
         cairo_save(cr_);
-        use_transform(op.transform);
+        cairo_matrix_t m = to_cairo(place);
+        cairo_set_matrix(cr_, &m);
         cairo_set_source_surface(cr_, surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
         cairo_new_path(cr_);
-        cairo_rectangle(cr_, 0, 0, image.width, image.height);
+        cairo_rectangle(cr_, 0, 0, image->width, image->height);
         cairo_clip(cr_);
         cairo_paint_with_alpha(cr_, std::clamp(op.opacity, 0.0, 1.0));
         cairo_restore(cr_);
@@ -163,7 +233,15 @@ public:
 
     void operator()(const TextOp& op)
     {
+        if (skipping_) return;
         PangoLayout* layout = text_render::cached_layout(text_, *op.text, op.style, op.wrap_width);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        Rect box{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
+                 double(std::max(ink.x + ink.width, logical.x + logical.width)),
+                 double(std::max(ink.y + ink.height, logical.y + logical.height))};
+        box = {box.x0 + op.origin.x, box.y0 + op.origin.y, box.x1 + op.origin.x, box.y1 + op.origin.y};
+        if (!visible(grown(box, 2), op.transform)) return;
         use_transform(op.transform);
         set_color(cr_, op.color);
         cairo_move_to(cr_, op.origin.x, op.origin.y);
@@ -172,10 +250,16 @@ public:
 
     void finish()
     {
+        skipping_ = 0;
         while (!opacities_.empty()) (*this)(PopLayerOp{});
     }
 
 private:
+    bool visible(const Rect& box, const Affine& transform) const
+    {
+        return meets(transformed(device_.then_after(transform), box), area_);
+    }
+
     void use_transform(const Affine& transform)
     {
         cairo_matrix_t m = to_cairo(device_.then_after(transform));
@@ -185,7 +269,11 @@ private:
     cairo_t* cr_;
     text_render::TextRenderer& text_;
     Affine device_;
+    Rect area_;
+    ScaledImages* scaled_;
     std::vector<double> opacities_;
+    // Depth of layers being skipped whole.
+    std::size_t skipping_ = 0;
 };
 
 } // namespace
@@ -193,12 +281,23 @@ private:
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, const Rect& damage)
 {
-    if (image.width == 0 || image.height == 0) return {};
+    return rasterize_into(image, scene, text, pixel_scale, background, std::span<const Rect>(&damage, 1), nullptr);
+}
+
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, std::span<const Rect> damage,
+                                                ScaledImages* scaled)
+{
+    if (image.width == 0 || image.height == 0 || damage.empty()) return {};
     auto* data = reinterpret_cast<unsigned char*>(image.argb.data());
     cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
                                                                    int(image.height), int(image.width) * 4);
     cairo_t* cr = cairo_create(surface);
-    cairo_rectangle(cr, damage.x0, damage.y0, damage.width(), damage.height());
+    Rect area = damage.front();
+    for (const Rect& r : damage) {
+        cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+        area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
+    }
     cairo_clip(cr);
     set_color(cr, background);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -206,7 +305,7 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
-    Replay replay(cr, text, Affine::scale(scale, scale));
+    Replay replay(cr, text, Affine::scale(scale, scale), area, scaled);
     for (const auto& op : scene.ops()) std::visit(replay, op);
     replay.finish();
 

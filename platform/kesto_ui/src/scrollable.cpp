@@ -71,14 +71,20 @@ void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
 void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
 {
     Rect next = node_rect(tree, node, origin_x, origin_y);
-    if (next != bounds_) needs_redraw_ = true;
+    bool changed = next != bounds_;
     bounds_ = next;
     if (auto child_nodes = tree.children(node); child_nodes && !child_nodes->empty()) {
         auto l = node_layout(tree, (*child_nodes)[0]);
         content_height_ = l.location.y + std::max(l.size.height, l.content_size.height);
     }
     // A persisted offset from a longer page, or a shrunken window, is pulled back into range.
-    offset_->y = float(std::clamp(double(offset_->y), 0.0, max_offset()));
+    float clamped = float(std::clamp(double(offset_->y), 0.0, max_offset()));
+    changed = changed || clamped != offset_->y;
+    offset_->y = clamped;
+    if (changed) {
+        needs_redraw_ = true;
+        moved_only_ = false;
+    }
     place_child(tree, node);
 }
 
@@ -86,12 +92,18 @@ bool Scrollable::scroll_by(double dy, const layout::Tree* tree, layout::NodeId n
 {
     double next = std::clamp(double(offset_->y) + dy, 0.0, max_offset());
     if (next == offset_->y) return false;
+    // Content that was unchanged before the move only moved: its pixels can be moved too, so the
+    // marks the move leaves on it are cleared. Content changed before stays marked, and the viewport
+    // is painted whole.
+    bool only_moved = (!needs_redraw_ || moved_only_) && tree && !child_->needs_redraw();
     offset_->y = float(next);
     needs_redraw_ = true;
     if (tree) {
         place_child(*tree, node);
         ++scroll_placements_;
     }
+    if (only_moved) child_->mark_drawn();
+    moved_only_ = only_moved;
     return true;
 }
 
@@ -188,6 +200,7 @@ bool Scrollable::reveal_descendant(const Widget& target)
     if (dy != 0) {
         offset_->y = float(std::clamp(double(offset_->y) + dy, 0.0, max_offset()));
         needs_redraw_ = true;
+        moved_only_ = false;
     }
     return true;
 }
@@ -207,11 +220,26 @@ void Scrollable::set_state(const WidgetState& state)
     offset_->x = float(state.offset_x);
     offset_->y = float(std::max(0.0, state.offset_y));
     needs_redraw_ = true;
+    moved_only_ = false;
+}
+
+std::optional<Scrollable::Repaint> Scrollable::repaint() const
+{
+    if (!needs_redraw_) return std::nullopt;
+    if (!moved_only_) return Repaint{};
+    return Repaint{false, double(offset_->y) - drawn_offset_};
+}
+
+Rect Scrollable::scrollbar_column() const
+{
+    return {std::max(bounds_.x0, bounds_.x1 - double(scrollbar_width)), bounds_.y0, bounds_.x1, bounds_.y1};
 }
 
 void Scrollable::mark_drawn()
 {
     needs_redraw_ = false;
+    moved_only_ = false;
+    drawn_offset_ = offset_->y;
     child_->mark_drawn();
 }
 

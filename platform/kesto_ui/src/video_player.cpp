@@ -588,7 +588,8 @@ std::optional<a11y::AccessNode> VideoPlayer::accessibility() const
 
 bool VideoPlayer::needs_animation_frame() const
 {
-    return is_playing() || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering;
+    // A play pressed on a paused video is seen only once the engine reports it: keep polling until then.
+    return is_playing() || wants_play_ || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering;
 }
 
 std::optional<WakeInstant> VideoPlayer::next_wake_deadline() const

@@ -107,6 +107,25 @@ TEST_F(VideoPlayerTest, DrawsTheEnginePictureWithoutACopyAndTheMarks)
     EXPECT_TRUE(mark);
 }
 
+// The loop sleeps unless a widget asks for frames: a play pressed on a paused video must keep it
+// coming back until the engine reports playing, or the picture stays frozen until the pointer moves.
+TEST_F(VideoPlayerTest, APressedPlayAsksForFramesUntilTheEngineAnswers)
+{
+    player.open(demo);
+    sync();
+    ASSERT_EQ(player.status(), PlayerStatus::Paused);
+    EXPECT_FALSE(player.needs_animation_frame()) << "a paused player lets the loop sleep";
+    EXPECT_TRUE(click(24, 340)); // play button; the engine has not answered yet
+    EXPECT_EQ(player.status(), PlayerStatus::Paused);
+    EXPECT_TRUE(player.needs_animation_frame());
+    sync();
+    EXPECT_EQ(player.status(), PlayerStatus::Playing);
+    EXPECT_TRUE(player.needs_animation_frame());
+    player.pause();
+    sync();
+    EXPECT_FALSE(player.needs_animation_frame());
+}
+
 TEST_F(VideoPlayerTest, ControlsPlayPauseSeekAndHide)
 {
     player.open(demo);

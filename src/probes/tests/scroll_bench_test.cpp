@@ -55,7 +55,7 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         auto lines = lines_of(run.out);
-        ASSERT_EQ(lines.size(), 9u) << run.out;
+        ASSERT_EQ(lines.size(), 12u) << run.out;
         EXPECT_EQ(lines[0], c.headline);
         EXPECT_EQ(lines[1], "");
         const std::string_view phases = "                         sync med/max #/# | compute med/max #/# | apply "
@@ -66,10 +66,16 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         EXPECT_TRUE(matches_shape(lines[4], "  FAST (reposition)    frame(total)  median #ms  avg #ms  max #ms"))
             << lines[4];
         EXPECT_TRUE(matches_shape(lines[5], phases)) << lines[5];
-        EXPECT_EQ(lines[6], "");
+        EXPECT_TRUE(matches_shape(lines[6], "  PAINTED (damage)     frame(total)  median #ms  avg #ms  max #ms"))
+            << lines[6];
+        EXPECT_TRUE(matches_shape(lines[7], phases)) << lines[7];
+        EXPECT_EQ(shape(lines[8]),
+                  "                         record med/max #.#/#.# | raster med/max #.#/#.# ms | area med/max #/# of # px")
+            << lines[8];
+        EXPECT_EQ(lines[9], "");
         // Scrolling moves the page without solving its layout again.
-        EXPECT_EQ(lines[7], "  scroll frames took the reposition-only fast path: yes (compute_layout skipped)");
-        EXPECT_EQ(shape(lines[8]), "  FAST-path median frame (incl. sync): #.#ms  (sync med #.#ms)") << lines[8];
+        EXPECT_EQ(lines[10], "  scroll frames took the reposition-only fast path: yes (compute_layout skipped)");
+        EXPECT_EQ(shape(lines[11]), "  FAST-path median frame (incl. sync): #.#ms  (sync med #.#ms)") << lines[11];
     }
 }
 
@@ -81,6 +87,14 @@ TEST(ScrollBench, TheFastPassSolvesNoLayoutAndEveryPhaseIsTimedPerFrame)
         EXPECT_TRUE(fast->skipped_solve);
         EXPECT_EQ(fast->compute, std::vector<std::uint64_t>(4, 0));
         for (const auto* list : {&fast->sync, &fast->apply, &fast->draw}) EXPECT_EQ(list->size(), 4u);
+        auto painted = scroll_pass({4, watch, watch}, false, true);
+        ASSERT_TRUE(painted) << painted.error();
+        for (const auto* list : {&painted->record, &painted->raster, &painted->area}) EXPECT_EQ(list->size(), 4u);
+        // Every step scrolls, so every frame paints something, never more than the window.
+        for (std::uint64_t area : painted->area) {
+            EXPECT_GT(area, 0u);
+            EXPECT_LE(area, std::uint64_t(bench_width) * bench_height);
+        }
         auto baseline = scroll_pass({2, watch, false}, true);
         ASSERT_TRUE(baseline) << baseline.error();
         EXPECT_EQ(baseline->compute.size(), 2u);

@@ -5,8 +5,11 @@
 #include "kesto_ui/geometry.hpp"
 #include "kesto_ui/image.hpp"
 
+#include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace kesto_ui::raster {
 
@@ -22,8 +25,37 @@ struct RasterOptions {
 std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
                                             const RasterOptions& options);
 
+// Images resampled to the size they are drawn at, kept while they are drawn again: a thumbnail is
+// scaled once, not on every paint. An image is known by its shared pointer, so a new picture (a new
+// video frame) is a new entry; the pixels of entries let go are reused for the next one.
+class ScaledImages {
+public:
+    // `image` resampled to `width`×`height`; none when that size cannot be allocated.
+    const Image* scaled(const SharedImage& image, std::uint32_t width, std::uint32_t height);
+    // Ends a paint: entries whose image is gone, or not drawn in the last `kept_paints` paints, are let go.
+    void end_paint();
+    std::size_t size() const { return entries_.size(); }
+
+    static constexpr std::uint64_t kept_paints = 120;
+
+private:
+    struct Entry {
+        std::weak_ptr<const Image> source;
+        const Image* key = nullptr;
+        Image scaled;
+        std::uint64_t used = 0;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> spare_;
+    std::uint64_t paint_ = 0;
+};
+
 // Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, const Rect& damage);
+// The same within several rectangles at once; scaled images are drawn from `scaled` when given.
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, std::span<const Rect> damage,
+                                                ScaledImages* scaled);
 
 } // namespace kesto_ui::raster

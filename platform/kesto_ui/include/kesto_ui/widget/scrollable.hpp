@@ -47,6 +47,16 @@ public:
     // How far a key moves the area: a line, a page, or to either end.
     std::optional<double> key_scroll(const KeyInput& key, const Modifiers& modifiers) const;
 
+    // How the viewport's own pixels changed since it was last drawn: not at all (content inside may
+    // have changed and reports itself), moved by scrolling alone (`dy` logical pixels up), or wholly.
+    struct Repaint {
+        bool whole = true;
+        double dy = 0;
+    };
+    std::optional<Repaint> repaint() const;
+    // The column the scrollbar is painted in, over the content.
+    Rect scrollbar_column() const;
+
     std::string_view type_name() const override { return "kesto_ui::widget::scrollable::Scrollable"; }
     std::string_view name() const override { return "Scrollable"; }
     void sync(FrameContext& frame) override;
@@ -80,6 +90,9 @@ private:
     double content_height_ = 0;
     std::optional<Point> pointer_;
     std::uint64_t scroll_placements_ = 0;
+    // The offset of the last drawn frame, and whether only scrolling changed the viewport since.
+    double drawn_offset_ = 0;
+    bool moved_only_ = false;
     bool needs_redraw_ = true;
 };
 

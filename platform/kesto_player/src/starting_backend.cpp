@@ -1,0 +1,64 @@
+#include "engine_backend.hpp"
+
+#include <kesto_runtime/log.hpp>
+
+#include <chrono>
+#include <future>
+
+namespace kesto_player::engine {
+namespace {
+
+// GStreamer starting on a thread of its own (loading its plugins takes a good part of a start-up):
+// reads before it is up see an idle engine and never wait; the first command waits for it.
+class StartingBackend final : public EngineBackend {
+public:
+    explicit StartingBackend(EngineSettings settings)
+        : starting_(std::async(std::launch::async, [settings] {
+              auto backend = make_gstreamer_backend(settings);
+              if (backend) return backend;
+              kesto_runtime::log::Logger("kesto_player::engine").warn("GStreamer unavailable, using the synthesized engine");
+              return make_synthesized_backend([] { return std::chrono::steady_clock::now(); });
+          }))
+    {
+    }
+
+    bool is_synthesized() const override { return started().is_synthesized(); }
+    void open(const MediaSource& source) override { started().open(source); }
+    void play() override { started().play(); }
+    void pause() override { started().pause(); }
+    void seek(std::int64_t position_ms) override { started().seek(position_ms); }
+    std::vector<EngineEvent> poll_events() override { return up() ? up()->poll_events() : std::vector<EngineEvent>{}; }
+    std::optional<VideoFrame> current_frame() const override { return up() ? up()->current_frame() : std::nullopt; }
+    PlaybackState state() const override { return up() ? up()->state() : PlaybackState::Idle; }
+    std::int64_t position_ms() const override { return up() ? up()->position_ms() : 0; }
+    std::optional<std::int64_t> duration_ms() const override { return up() ? up()->duration_ms() : std::nullopt; }
+    int buffering_percent() const override { return up() ? up()->buffering_percent() : 100; }
+    FrameStats frame_stats() const override { return up() ? up()->frame_stats() : FrameStats{}; }
+
+private:
+    EngineBackend& started() const
+    {
+        if (!backend_) backend_ = starting_.get();
+        return *backend_;
+    }
+
+    // The backend once it is up, without waiting.
+    EngineBackend* up() const
+    {
+        if (!backend_ && starting_.valid() && starting_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            backend_ = starting_.get();
+        return backend_.get();
+    }
+
+    mutable std::future<std::unique_ptr<EngineBackend>> starting_;
+    mutable std::unique_ptr<EngineBackend> backend_;
+};
+
+} // namespace
+
+std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings)
+{
+    return std::make_unique<StartingBackend>(std::move(settings));
+}
+
+} // namespace kesto_player::engine

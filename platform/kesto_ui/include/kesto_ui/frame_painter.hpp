@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kesto_ui/damage.hpp"
+#include "kesto_ui/image.hpp"
+#include "kesto_ui/raster.hpp"
+#include "kesto_ui/scene.hpp"
+#include "kesto_ui/theme.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace kesto_ui::launch {
+
+// What one paint did: microseconds spent recording the scene and rasterising it, the device pixels
+// painted (each once), and the device rectangles whose pixels changed (for the present).
+struct PaintReport {
+    std::uint64_t record_us = 0;
+    std::uint64_t raster_us = 0;
+    std::uint64_t area = 0;
+    std::vector<Rect> changed;
+};
+
+// The window's frame: its pixels, kept from frame to frame, and the scene they were painted from. A
+// frame paints only what changed since the last one, and allocates nothing frame-sized.
+class FramePainter {
+public:
+    // A new buffer of `width`×`height` device pixels, `scale` per logical pixel; the next paint is whole.
+    std::expected<void, std::string> resize(std::uint32_t width, std::uint32_t height, double scale);
+    // The next paint repaints everything (after a new tree or a layout solve).
+    void invalidate() { whole_ = true; }
+    bool needs_paint(const widget::Widget& root) const;
+
+    // Records `root`'s scene and paints what `registry`'s widgets report as damaged, or everything after
+    // `invalidate`; the widgets are marked drawn. A scrolled area's pixels are moved, not painted again,
+    // unless something was drawn over the page (an overlay) in this frame or the last.
+    std::expected<PaintReport, std::string> paint(widget::Widget& root, const widget::NodeRegistry& registry,
+                                                  text_render::TextRenderer& text, const Theme& theme);
+
+    const Image& pixels() const { return pixels_; }
+    const Scene& scene() const { return scene_; }
+
+private:
+    Image pixels_;
+    Scene scene_;
+    raster::ScaledImages scaled_;
+    bool overlay_drawn_ = false;
+    double scale_ = 1.0;
+    double logical_width_ = 0;
+    double logical_height_ = 0;
+    bool whole_ = true;
+};
+
+} // namespace kesto_ui::launch

@@ -1,0 +1,51 @@
+#include "kesto_ui/damage.hpp"
+
+#include "kesto_ui/widget/scrollable.hpp"
+#include "kesto_ui/widget/widget.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesto_ui::damage {
+
+Rect union_of(const Rect& a, const Rect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+Rect intersection(const Rect& a, const Rect& b)
+{
+    Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (r.x1 < r.x0) r.x1 = r.x0;
+    if (r.y1 < r.y0) r.y1 = r.y0;
+    return r;
+}
+
+Damage collect(const widget::NodeRegistry& registry)
+{
+    Damage damage;
+    registry.for_each([&](layout::NodeId, widget::Widget& w) {
+        if (!w.needs_redraw()) return;
+        if (const auto* scroll = dynamic_cast<const widget::scrollable::Scrollable*>(&w)) {
+            auto repaint = scroll->repaint();
+            if (!repaint) return;
+            Rect area = scroll->bounds();
+            double dy = repaint->dy;
+            if (repaint->whole || std::abs(dy) >= area.height()) {
+                damage.areas.push_back(area);
+                return;
+            }
+            damage.blits.push_back({area, dy});
+            damage.areas.push_back(dy > 0 ? Rect{area.x0, area.y1 - dy, area.x1, area.y1}
+                                          : Rect{area.x0, area.y0, area.x1, area.y0 - dy});
+            damage.areas.push_back(scroll->scrollbar_column());
+            return;
+        }
+        bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
+        if (child_dirty && !w.child_clip_rect()) return;
+        damage.areas.push_back(w.child_clip_rect().value_or(w.bounds()));
+    });
+    return damage;
+}
+
+} // namespace kesto_ui::damage

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/image.hpp"
+
+#include <SDL.h>
+
+#include <expected>
+#include <span>
+#include <string>
+
+namespace kesto_ui::launch {
+
+// Shows frames through the window's own software surface: only the changed rectangles are copied
+// and sent to the display server. No GPU renderer is created, so no GL stack is loaded.
+class WindowPresenter {
+public:
+    explicit WindowPresenter(SDL_Window* window) : window_(window) {}
+
+    // The window's surface again after a size change; answers its size in device pixels.
+    std::expected<std::pair<int, int>, std::string> resize();
+    // Copies `changed` (device pixels) of `frame` to the window and shows them; none shows the window's
+    // surface as it is (after an expose).
+    void present(const Image& frame, std::span<const Rect> changed);
+
+private:
+    SDL_Window* window_;
+    SDL_Surface* surface_ = nullptr;
+};
+
+// Asks SDL for the plain shared-memory framebuffer rather than one drawn through a GL texture; set
+// before the window is created.
+void prefer_software_framebuffer();
+
+} // namespace kesto_ui::launch

@@ -1,0 +1,183 @@
+// The window's frame painter: a frame painted only where it changed (a scroll's pixels moved and the
+// uncovered strip painted, changed widgets painted again) equals the same frame painted whole.
+#include "kesto_ui/frame_painter.hpp"
+#include "kesto_ui/widget/flex.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/widget/scrollable.hpp"
+#include "kesto_ui/widget/text.hpp"
+
+#include "widget_fixture.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kesto_ui::launch {
+namespace {
+
+using widget::flex::Flex;
+using widget::flex::Length;
+
+constexpr float width = 480;
+constexpr float height = 360;
+
+SharedImage checker()
+{
+    auto image = std::make_shared<Image>(make_image(64, 36).value());
+    for (std::uint32_t y = 0; y < image->height; ++y)
+        for (std::uint32_t x = 0; x < image->width; ++x)
+            image->argb[std::size_t(y) * image->width + x] = ((x / 4 + y / 4) % 2) ? 0xff3080c0u : 0xffe0e0e0u;
+    return image;
+}
+
+// A card-like leaf: a scaled picture in a rounded clip, a caption, and a colour that can change.
+class Swatch final : public widget::Widget {
+public:
+    Swatch(SharedImage picture, int index) : picture_(std::move(picture)), caption_(fmt::format("Card {}", index)) {}
+
+    void recolour()
+    {
+        shade_ = 1 - shade_;
+        dirty_ = true;
+    }
+
+    std::string_view type_name() const override { return "kesto_ui::testing::Swatch"; }
+    std::string_view name() const override { return "Swatch"; }
+    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&, widget::NodeRegistry& registry) override
+    {
+        layout::Style style;
+        style.width = layout::Dimension::percent(1.0f);
+        style.height = layout::Dimension::points(70);
+        auto node = widget::new_leaf_node(tree, style);
+        registry.insert(node, *this);
+        return node;
+    }
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
+    {
+        Rect next = widget::node_rect(tree, node, x, y);
+        if (next != bounds_) dirty_ = true;
+        bounds_ = next;
+    }
+    void draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+              widget::DrawContext&) override
+    {
+        const Rect& b = bounds_;
+        scene.fill(RoundedRect{b, 10}, Color{0.2f, 0.2f + 0.5f * float(shade_), 0.3f, 1}, transform);
+        Rect frame{b.x0 + 8, b.y0 + 7, b.x0 + 8 + 100, b.y0 + 7 + 56.25};
+        scene.push_layer(RoundedRect{frame, 8}, 1, transform);
+        scene.draw_image(picture_, transform.then_after(Affine{100.0 / 64, 0, 0, 56.25 / 36, frame.x0, frame.y0}));
+        scene.pop_layer();
+        text.draw_text(scene, caption_, {b.x0 + 120, b.y0 + 20}, 15, theme.primary_text, transform);
+    }
+    Rect bounds() const override { return bounds_; }
+    bool needs_redraw() const override { return dirty_; }
+    void mark_drawn() override { dirty_ = false; }
+
+private:
+    SharedImage picture_;
+    std::string caption_;
+    Rect bounds_;
+    int shade_ = 0;
+    bool dirty_ = true;
+};
+
+struct Page {
+    std::vector<Swatch*> swatches;
+    widget::WidgetBox root;
+};
+
+Page page()
+{
+    Page page;
+    auto picture = checker();
+    Flex column = Flex::column();
+    column.width = Length::fill();
+    column.gap = 8;
+    column.padding = {12, 12, 12, 12};
+    for (int i = 0; i < 40; ++i) {
+        auto swatch = std::make_unique<Swatch>(picture, i);
+        page.swatches.push_back(swatch.get());
+        column = std::move(column).with_boxed_child(std::move(swatch));
+    }
+    auto scroll = widget::scrollable::Scrollable::with_child(std::move(column));
+    Flex header = Flex::row().with_child(widget::text::Text("A header that does not scroll").with_size(18));
+    header.height = Length::points(40);
+    Flex whole = Flex::column().with_child(std::move(header)).with_child(std::move(scroll));
+    whole.width = Length::fill();
+    whole.height = Length::fill();
+    page.root = std::make_unique<Flex>(std::move(whole));
+    return page;
+}
+
+std::string first_difference(const Image& a, const Image& b)
+{
+    for (std::uint32_t y = 0; y < a.height; ++y)
+        for (std::uint32_t x = 0; x < a.width; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return fmt::format("({}, {}): {:08x} != {:08x}", x, y, a.pixel(x, y), b.pixel(x, y));
+    return "";
+}
+
+TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
+{
+    struct Step {
+        std::string what;
+        double wheel = 0;
+        // Recoloured before the wheel turns, after it, or not at all.
+        std::optional<std::size_t> before, after;
+        bool strip_only = false;
+    };
+    const std::vector<Step> steps{
+        {"down", -1, {}, {}, true},
+        {"down again", -1, {}, {}, true},
+        {"down a fraction", -0.37, {}, {}, false},
+        {"up", 2, {}, {}, true},
+        {"a card changes, then the page moves", -1, 3, {}, false},
+        {"the page moves, then a card changes", -1, {}, 6, false},
+        {"a card changes alone", 0, 5, {}, false},
+        {"down to the end", -40, {}, {}, false},
+        {"past the end", -1, {}, {}, false},
+    };
+    Page p = page();
+    testing::LaidOut frame;
+    frame.lay_out(*p.root, width, height);
+    FramePainter painter;
+    ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+    ASSERT_TRUE(painter.paint(*p.root, frame.registry, frame.text, frame.theme));
+    const InputEvent at_page = PointerMoved{{200, 200}};
+    frame.send(*p.root, at_page);
+    for (const Step& step : steps) {
+        if (step.before) p.swatches[*step.before]->recolour();
+        if (step.wheel != 0) frame.send(*p.root, WheelScrolled{0, step.wheel, true});
+        if (step.after) p.swatches[*step.after]->recolour();
+        auto painted = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+        ASSERT_TRUE(painted) << painted.error();
+        if (step.strip_only) {
+            EXPECT_LT(painted->area, std::uint64_t(width * height / 3)) << step.what;
+        }
+
+        FramePainter whole;
+        ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+        ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
+        EXPECT_EQ(first_difference(painter.pixels(), whole.pixels()), "") << step.what;
+    }
+}
+
+TEST(FramePainter, AnUnchangedFramePaintsNothing)
+{
+    Page p = page();
+    testing::LaidOut frame;
+    frame.lay_out(*p.root, width, height);
+    FramePainter painter;
+    ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+    auto first = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->area, std::uint64_t(width * height));
+    EXPECT_FALSE(painter.needs_paint(*p.root));
+    auto again = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->area, 0u);
+    EXPECT_TRUE(again->changed.empty());
+}
+
+} // namespace
+} // namespace kesto_ui::launch
