@@ -56,7 +56,12 @@ function(ambro_test name)
                                              AMBRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} ambro_test_main)
   target_precompile_headers(${name} REUSE_FROM ambro_test_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120
+  set(lock)
+  if("gui" IN_LIST T_LABELS)
+    # Window tests find their window by name: two at once could drive each other's.
+    set(lock RESOURCE_LOCK x_display)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120 ${lock}
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 

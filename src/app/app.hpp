@@ -236,6 +236,8 @@ private:
     double back_swipe_distance_ = 80.0;
     bool back_swipe_fired_ = false;
     std::optional<double> shown_segment_end_;
+    // The playing flag and whole second last given to the after-layout observer.
+    std::pair<bool, std::uint64_t> reported_playback_{false, 0};
     // The segment whose start the last auto-skip sought from: one seek per entry into a segment.
     std::optional<std::pair<std::string, double>> skipped_segment_;
     bool snapshot_sent_ = false;

@@ -12,14 +12,11 @@
 
 namespace ambro::app {
 
+using kesto_ui::format::timecode;
+using kesto_ui::format::whole_seconds;
 using kesto_ui::widget::ActionEmitter;
 
 namespace {
-
-std::uint64_t whole_seconds(double seconds)
-{
-    return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
-}
 
 std::optional<kesto_actions::ActionBinding> unit_binding(const kesto_actions::Resource& resource,
                                                           std::string_view action)
@@ -113,8 +110,7 @@ bool AmbroApp::sponsor_skip()
         model_.playback_position = segment.end;
         player_->seek(static_cast<std::int64_t>(segment.end * 1000.0));
         model_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
-                                       kesto_ui::format::timecode(whole_seconds(segment.start)),
-                                       kesto_ui::format::timecode(whole_seconds(segment.end))));
+                                       timecode(whole_seconds(segment.start)), timecode(whole_seconds(segment.end))));
         return true;
     }
     return false;

@@ -31,11 +31,6 @@ bool focused_with_id(const kesto_ui::widget::Widget& widget, std::string_view id
     return std::ranges::any_of(widget.children(), [&](const auto& child) { return focused_with_id(*child, id); });
 }
 
-std::uint64_t whole_seconds(double seconds)
-{
-    return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
-}
-
 // What the palette lists first for its query, as its rows show it.
 std::optional<std::string> first_palette_link(const AmbroModel& model, const std::string& query)
 {
@@ -242,7 +237,8 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     double target = std::clamp(std::isnan(i.seconds) ? 0.0 : i.seconds, 0.0, *duration);
                     model_.playback_position = target;
                     player_->seek(static_cast<std::int64_t>(target * 1000.0));
-                    model_.push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(whole_seconds(target))));
+                    model_.push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(
+                                                                         kesto_ui::format::whole_seconds(target))));
                 }
             } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
                 bool& field = flag_field(model_.settings, i.flag);

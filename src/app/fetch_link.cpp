@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/app_logger.hpp"
 
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/log.hpp>
@@ -13,12 +14,6 @@ namespace {
 namespace event = api::fetch_event;
 
 constexpr std::size_t events_per_call = 32;
-
-const kesto_runtime::log::Logger& logger()
-{
-    static const kesto_runtime::log::Logger instance("ambro::app");
-    return instance;
-}
 
 // A video and its channel: the channel exists afterwards and namesakes share its avatar.
 void add_video(AmbroModel& model, Video video)

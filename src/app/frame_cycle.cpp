@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/app_logger.hpp"
 
 #include "actions/action_contracts.hpp"
 #include "actions/action_resources.hpp"
@@ -30,12 +31,6 @@ using kesto_ui::widget::flex::Length;
 using kesto_ui::widget::scrollable::Scrollable;
 
 namespace {
-
-const kesto_runtime::log::Logger& logger()
-{
-    static const kesto_runtime::log::Logger instance("ambro::app");
-    return instance;
-}
 
 constexpr std::array<std::string_view, 4> resolution_choices{"1080p", "720p", "480p", "auto"};
 
@@ -228,6 +223,12 @@ void AmbroApp::sync_playback_state()
         changed = autoplay_next(true) || changed;
     }
     if (changed) structure_dirty_ = true;
+    // Ticks lay nothing out, so observers of what the window shows hear of playback here.
+    std::pair<bool, std::uint64_t> reported{model_.playing, at / 1000};
+    if (setup_.after_layout && reported != reported_playback_) {
+        reported_playback_ = reported;
+        setup_.after_layout(*this);
+    }
 }
 
 bool AmbroApp::take_structure_dirty()

@@ -38,7 +38,8 @@ struct AppSetup {
     // Spawns the fetch worker; called at most once, by the first request.
     std::function<api::FetchLink(const AppSetup&)> spawn_fetch;
     std::function<std::uint64_t()> clock;
-    // Called after every layout pass with the placed tree; end-to-end runs report from here.
+    // Called after every layout pass with the placed tree, and when playback starts, stops or passes a
+    // whole second (ticks lay nothing out); end-to-end runs report from here.
     std::function<void(const AmbroApp&)> after_layout;
 };
 

@@ -51,7 +51,7 @@ std::string comment_key_of(std::string_view video_id, std::uint64_t index, const
     return comment_id.empty() ? comment_key(video_id, index) : comment_id;
 }
 
-struct Writer {
+struct LibraryWriter {
     automerge::Transaction& tx;
 
     ApplyResult operator()(const action::SetVideoLiked& a) const { return put_under(tx, {"likes"}, a.video_id, a.liked); }
@@ -197,7 +197,7 @@ std::expected<void, kesto_actions::ActionError> apply_library_action(const Ambro
         quality && !is_accepted_quality(quality->quality))
         return std::unexpected(
             kesto_actions::ActionError::refused(fmt::format("unsupported preferred quality: {}", quality->quality)));
-    return std::visit(Writer{transaction}, action);
+    return std::visit(LibraryWriter{transaction}, action);
 }
 
 bool hydrate_from_library_document(AmbroModel& model, const automerge::Document& document)

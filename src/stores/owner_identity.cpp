@@ -31,7 +31,7 @@ std::optional<std::string> signing_key()
     return fmt::format("{}{}", key_prefix, base::to_hex(identity->public_key));
 }
 
-const kesto_runtime::log::Logger& logger()
+const kesto_runtime::log::Logger& identity_logger()
 {
     static const kesto_runtime::log::Logger instance("ambro::owner_identity");
     return instance;
@@ -95,14 +95,14 @@ OwnerIdentity compute_owner_identity(const std::optional<std::filesystem::path>&
         auto kept = kesto_safewrite::keep_aside(path);
         if (!kept) {
             // The old key may still be recovered from the file: never write over it.
-            logger().warn("history owner file could not be read nor moved aside",
+            identity_logger().warn("history owner file could not be read nor moved aside",
                           {log::field("problem", key.error()), log::field("error", kept.error().message())});
             return {account_key(std::move(fresh)),
                     fmt::format("Your watch history could not be opened: the file {} is damaged ({}) and could "
                                 "not be moved aside. New history is not kept with it.",
                                 path.filename().string(), key.error())};
         }
-        logger().warn("history owner file could not be read; kept aside and started a new owner",
+        identity_logger().warn("history owner file could not be read; kept aside and started a new owner",
                       {log::field("problem", key.error()), log::field("kept", kept->filename().string())});
         std::string notice = fmt::format("Your earlier watch history is hidden: its owner file was damaged ({}) "
                                          "and was kept as {}. New history is kept under a new owner.",

@@ -8,6 +8,10 @@
 namespace ambro::sync {
 namespace {
 
+SyncError stream_bounds() { return transport_error("stream declaration exceeds resource bounds"); }
+
+} // namespace
+
 std::uint32_t read_u32(const std::uint8_t* at)
 {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
@@ -17,10 +21,6 @@ void put_u32(base::Bytes& out, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
-
-SyncError stream_bounds() { return transport_error("stream declaration exceeds resource bounds"); }
-
-} // namespace
 
 std::string FrameDecodeError::text() const
 {

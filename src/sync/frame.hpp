@@ -51,6 +51,10 @@ struct FrameDecodeError {
     std::string text() const;
 };
 
+// The protocol's 32-bit fields are little-endian.
+void put_u32(base::Bytes& out, std::uint32_t value);
+std::uint32_t read_u32(const std::uint8_t* at);
+
 std::expected<SyncFrame, FrameDecodeError> parse_frame(base::ByteView plaintext);
 base::Bytes build_frame(std::uint8_t opcode, std::uint8_t sub_opcode, std::uint8_t encoding, base::ByteView payload);
 

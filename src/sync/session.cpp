@@ -27,17 +27,6 @@ constexpr std::size_t handshake_buffer = 512;
 SyncError io_error(int code) { return transport_error(fmt::format("io: {}", std::strerror(code))); }
 SyncError noise_error(const noise::Error& error) { return transport_error(fmt::format("noise: {}", error)); }
 
-void put_u32(base::Bytes& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint32_t get_u32(const base::Bytes& bytes)
-{
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
 // Waits until the socket is ready or the earlier of the I/O time-out and the deadline passes.
 SyncResult<void> wait_ready(int socket, short events, std::chrono::milliseconds io_timeout,
                             Clock::time_point deadline)
@@ -260,7 +249,7 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         if (Clock::now() >= deadline) return std::unexpected(transport_error(deadline_passed));
         auto header = read_exact(4, deadline);
         if (!header) return std::unexpected(header.error());
-        std::uint32_t length = get_u32(*header);
+        std::uint32_t length = read_u32(header->data());
         if (length >= 65536) return std::unexpected(transport_error(fmt::format("frame too large: {}", length)));
         auto sealed = read_exact(length, deadline);
         if (!sealed) return std::unexpected(sealed.error());
@@ -327,7 +316,7 @@ SyncResult<std::uint32_t> exchange_protocol_version(int socket, const TransportS
     if (auto sent = write_all(socket, mine, settings.io_timeout); !sent) return std::unexpected(sent.error());
     auto theirs = read_bytes(socket, 4, settings.io_timeout, deadline);
     if (!theirs) return std::unexpected(theirs.error());
-    std::uint32_t version = get_u32(*theirs);
+    std::uint32_t version = read_u32(theirs->data());
     if (static_cast<std::int32_t>(version) < static_cast<std::int32_t>(minimum_peer_version))
         return std::unexpected(transport_error(fmt::format("peer protocol version {} < minimum {}",
                                                            static_cast<std::int32_t>(version), minimum_peer_version)));
@@ -401,7 +390,7 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
         return std::unexpected(pairing_error("the device closed the connection without answering: it no longer knows "
                                              "this desktop. Pair it again with a new invite."));
     }
-    std::uint32_t length = get_u32(*length_bytes);
+    std::uint32_t length = read_u32(length_bytes->data());
     if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
     auto reply = read_bytes(socket.get(), length, settings.io_timeout, deadline);
     if (!reply) return std::unexpected(handshake_error(reply.error()));

@@ -1,5 +1,6 @@
 #include "kesto_ui/format.hpp"
 
+#include <cmath>
 #include <fmt/format.h>
 
 #include <array>
@@ -46,6 +47,11 @@ std::string relative(std::int64_t seconds_ago)
         return fmt::format("{} {}{} ago", n, step.unit, n == 1 ? "" : "s");
     }
     return "now";
+}
+
+std::uint64_t whole_seconds(double seconds)
+{
+    return seconds > 0.0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
 std::string timecode(std::uint64_t seconds)

@@ -168,10 +168,16 @@ TEST(ActionResources, BindingsAndEncoders)
     ASSERT_TRUE(reply);
     EXPECT_EQ(action_from_json(reply->json),
               AmbroAction(action::SetCommentReply{"v1#00", reply_id_for("v1#00", "hi"), "hi", true}));
+    // The invite is held to its declared 1 to 16384 characters before the operation is built.
     auto pair = pair_action_spec();
-    auto json = pair.build_json(kesto_actions::ActionArgs());
+    auto invite = [](std::string text) {
+        return kesto_actions::ActionArgs(std::map<std::string, std::string, std::less<>>{{"invite", std::move(text)}});
+    };
+    EXPECT_FALSE(pair.build_json(kesto_actions::ActionArgs()));
+    EXPECT_FALSE(pair.build_json(invite(std::string(16385, 'a'))));
+    auto json = pair.build_json(invite("grayjay://pair/abc"));
     ASSERT_TRUE(json);
-    EXPECT_EQ(operation_from_json(*json), AmbroOperation(operation::PairDevice{""}));
+    EXPECT_EQ(operation_from_json(*json), AmbroOperation(operation::PairDevice{"grayjay://pair/abc"}));
 }
 
 } // namespace

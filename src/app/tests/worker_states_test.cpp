@@ -94,8 +94,9 @@ TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
     AmbroApp app = app_over(harness, world);
     harness.sync(app);
     search_for(harness, app, "cats");
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
-    ASSERT_TRUE(app.model().search_error.has_value()) << "an answer from no backend is not \"No results\"";
+    // The failed feed's offline status may clear the loading flag before the search's own answer.
+    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading && app.model().search_error; }))
+        << "an answer from no backend is not \"No results\"";
     auto texts = window_texts(harness, app);
     EXPECT_TRUE(shows(texts, "Search delayed"));
     EXPECT_FALSE(shows(texts, "No results"));

@@ -1,4 +1,5 @@
 #include "frame.hpp"
+#include "stream_segment.hpp"
 #include "session.hpp"
 
 #include <gtest/gtest.h>
@@ -82,15 +83,6 @@ TEST(SyncFrames, ParseRefusesShortAndMismatchedFrames)
     EXPECT_EQ(parse_frame(frame).error().text(), "incomplete packet: size field 8 != actual 7");
     auto parsed = parse_frame(build_frame(2, 1, 0, {})).value();
     EXPECT_EQ(parsed, (SyncFrame{2, 1, 0, {}}));
-}
-
-base::Bytes segment(std::uint32_t id, std::uint32_t second, base::Bytes rest)
-{
-    base::Bytes out;
-    for (std::uint32_t value : {id, second})
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
 }
 
 base::Bytes start_rest(std::uint8_t sub_opcode, std::size_t chunk)

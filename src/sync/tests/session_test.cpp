@@ -2,6 +2,7 @@
 // the deadline, without reserving what the peer merely declares.
 
 #include "frame.hpp"
+#include "stream_segment.hpp"
 #include "session.hpp"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ namespace ambro::sync {
 namespace {
 
 using namespace std::chrono_literals;
-
-void put_u32(base::Bytes& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 bool write_raw(int fd, base::ByteView bytes)
 {
@@ -146,15 +142,6 @@ TransportSettings short_settings()
     settings.io_timeout = 10s;
     settings.response_timeout = 2s;
     return settings;
-}
-
-base::Bytes segment(std::uint32_t id, std::uint32_t second, base::Bytes rest)
-{
-    base::Bytes out;
-    put_u32(out, id);
-    put_u32(out, second);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
 }
 
 // Keeps the connection busy with pings until the desktop goes.

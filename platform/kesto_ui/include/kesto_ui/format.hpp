@@ -14,5 +14,7 @@ std::string relative(std::int64_t seconds_ago);
 
 // "0:07", "12:34", "1:02:03".
 std::string timecode(std::uint64_t seconds);
+// A position in seconds as whole seconds; negative, NaN and infinite positions read as 0.
+std::uint64_t whole_seconds(double seconds);
 
 } // namespace kesto_ui::format
