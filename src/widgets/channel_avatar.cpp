@@ -29,11 +29,6 @@ layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::w
                          fixed_leaf_style(layout::Dimension::points(size_), layout::Dimension::points(size_)));
 }
 
-void ChannelAvatar::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
-{
-    if (place_leaf(bounds_, tree, node, origin_x, origin_y)) needs_redraw_ = true;
-}
-
 void ChannelAvatar::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
                          kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme&,
                          kesto_ui::widget::DrawContext&)

@@ -41,11 +41,6 @@ layout::NodeId Switch::build_layout(layout::Tree& tree, const kesto_ui::widget::
                          fixed_leaf_style(layout::Dimension::points(46), layout::Dimension::points(26)));
 }
 
-void Switch::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
-{
-    place_leaf(bounds_, tree, node, origin_x, origin_y);
-}
-
 void Switch::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer&,
                   const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext&)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/leaf_widget.hpp"
 #include "actions/intent.hpp"
 #include "actions/pending_invocations.hpp"
 
@@ -12,7 +13,7 @@ namespace ambro::widgets::controls {
 
 // The on/off control of a settings row. It shows the state it was built with and never flips it
 // itself: toggling queues its intent, and the next rebuild shows the model's new state.
-class Switch final : public kesto_ui::widget::Widget {
+class Switch final : public LeafWidget {
 public:
     Switch(SharedPendingInvocations pending, ControlIntent intent, bool on);
 
@@ -31,11 +32,9 @@ public:
     std::optional<std::string_view> id() const override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
-    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
               const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
     void handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node) override;
-    kesto_ui::Rect bounds() const override { return bounds_; }
     std::uint8_t cursor_shape(double x, double y) const override;
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
@@ -43,9 +42,6 @@ public:
     std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
     bool perform_action(kesto_ui::a11y::Action action) override;
     void restore_pointer(std::optional<kesto_ui::Point> pointer, bool pressed) override;
-    bool needs_redraw() const override { return needs_redraw_; }
-    void mark_drawn() override { needs_redraw_ = false; }
-    bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
     void set_hovered(bool hovered);
@@ -56,8 +52,6 @@ private:
     bool on_;
     bool hovered_ = false;
     bool focused_ = false;
-    kesto_ui::Rect bounds_;
-    bool needs_redraw_ = true;
 };
 
 } // namespace ambro::widgets::controls

@@ -33,11 +33,6 @@ layout::NodeId ImageBox::build_layout(layout::Tree& tree, const kesto_ui::widget
                          fixed_leaf_style(layout::Dimension::percent(1.0f), layout::Dimension::points(height_)));
 }
 
-void ImageBox::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
-{
-    if (place_leaf(bounds_, tree, node, origin_x, origin_y)) needs_redraw_ = true;
-}
-
 void ImageBox::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer&,
                     const kesto_ui::Theme&, kesto_ui::widget::DrawContext&)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/leaf_widget.hpp"
 #include "widgets/picture_slot.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
@@ -10,7 +11,7 @@ namespace ambro::widgets::image_box {
 
 // A rounded picture of fixed height across the parent's width, such as a channel banner; a
 // seeded gradient stands in until the picture arrives.
-class ImageBox final : public kesto_ui::widget::Widget {
+class ImageBox final : public LeafWidget {
 public:
     ImageBox(std::string seed, kesto_ui::SharedImage initial, float height, double radius);
 
@@ -27,21 +28,14 @@ public:
     void sync(kesto_ui::widget::FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
-    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
               const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
-    kesto_ui::Rect bounds() const override { return bounds_; }
-    bool needs_redraw() const override { return needs_redraw_; }
-    void mark_drawn() override { needs_redraw_ = false; }
-    bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
     std::string seed_;
     PictureSlot picture_;
     float height_;
     double radius_;
-    kesto_ui::Rect bounds_;
-    bool needs_redraw_ = true;
 };
 
 } // namespace ambro::widgets::image_box

@@ -75,11 +75,6 @@ kesto_ui::Size LargeVideoMeta::measure(std::optional<float> known_width, layout:
     return {width, total};
 }
 
-void LargeVideoMeta::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
-{
-    if (place_leaf(bounds_, tree, node, origin_x, origin_y)) needs_redraw_ = true;
-}
-
 void LargeVideoMeta::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
                           kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme& theme,
                           kesto_ui::widget::DrawContext&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/leaf_widget.hpp"
 #include <kesto_ui/widget/widget.hpp>
 
 #include <array>
@@ -10,7 +11,7 @@ namespace ambro::widgets::large_video_meta {
 
 // A title with two lines under it (channel, statistics) for large text: measured so that the
 // layout gives it exactly its wrapped height.
-class LargeVideoMeta final : public kesto_ui::widget::Widget {
+class LargeVideoMeta final : public LeafWidget {
 public:
     LargeVideoMeta(std::string title, std::string channel, std::string meta);
 
@@ -27,13 +28,8 @@ public:
                                 kesto_ui::widget::NodeRegistry& registry) override;
     kesto_ui::Size measure(std::optional<float> known_width, layout::AvailableSpace available_width,
                            kesto_ui::text_render::TextRenderer& text) override;
-    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
               const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
-    kesto_ui::Rect bounds() const override { return bounds_; }
-    bool needs_redraw() const override { return needs_redraw_; }
-    void mark_drawn() override { needs_redraw_ = false; }
-    bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
     // The text scale the layout asked for, over what the renderer already applies.
@@ -44,8 +40,6 @@ private:
     std::shared_ptr<const std::string> meta_;
     std::array<float, 3> line_offsets_{};
     float scale_ = 1;
-    kesto_ui::Rect bounds_;
-    bool needs_redraw_ = true;
 };
 
 } // namespace ambro::widgets::large_video_meta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/leaf_widget.hpp"
 #include "widgets/picture_slot.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
@@ -12,7 +13,7 @@ namespace ambro::widgets::thumbnail {
 
 // A video picture with its duration or live badge and an optional watch-progress bar; a seeded
 // gradient with a play disc stands in until the picture arrives.
-class Thumbnail final : public kesto_ui::widget::Widget {
+class Thumbnail final : public LeafWidget {
 public:
     Thumbnail(std::string seed, std::uint32_t duration);
 
@@ -35,20 +36,13 @@ public:
     void sync(kesto_ui::widget::FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
-    void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
               const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
-    kesto_ui::Rect bounds() const override { return bounds_; }
-    bool needs_redraw() const override { return needs_redraw_; }
-    void mark_drawn() override { needs_redraw_ = false; }
-    bool is_layout_dirty() const override { return bounds_.is_zero(); }
 
 private:
     std::string seed_;
     PictureSlot picture_;
     std::uint32_t duration_;
-    kesto_ui::Rect bounds_;
-    bool needs_redraw_ = true;
 };
 
 } // namespace ambro::widgets::thumbnail
