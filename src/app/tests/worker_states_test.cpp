@@ -154,7 +154,9 @@ TEST(AppWorkerStates, APlaylistPageStopsLoadingWhateverTheAnswer)
         AmbroApp app = app_over(harness, world);
         harness.sync(app);
         harness.carry_out(app, intent::OpenPlaylist{"PL1"});
-        EXPECT_TRUE(shows(window_texts(harness, app), "Loading playlist…")) << c.name;
+        // Read before any frame: a frame may already apply the fake worker's answer.
+        EXPECT_NE(std::ranges::find(app.model().loading_playlists, "PL1"), app.model().loading_playlists.end())
+            << c.name;
         ASSERT_TRUE(settle(app, [&] { return app.model().loading_playlists.empty(); })) << c.name;
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, c.title)) << c.name;
