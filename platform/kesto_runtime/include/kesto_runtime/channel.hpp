@@ -70,8 +70,10 @@ public:
     std::expected<void, Rejected<T>> try_send(T value)
     {
         std::unique_lock lock(state_->mutex);
-        if (!state_->receiver_alive) return std::unexpected(Rejected<T>{SendError::Closed, std::move(value)});
-        if (state_->full()) return std::unexpected(Rejected<T>{SendError::Full, std::move(value)});
+        // Built in place: a moved temporary trips g++'s -Wmaybe-uninitialized on variants of strings.
+        if (!state_->receiver_alive)
+            return std::expected<void, Rejected<T>>(std::unexpect, SendError::Closed, std::move(value));
+        if (state_->full()) return std::expected<void, Rejected<T>>(std::unexpect, SendError::Full, std::move(value));
         state_->queue.push_back(std::move(value));
         lock.unlock();
         state_->readable.notify_one();
