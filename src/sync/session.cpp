@@ -192,7 +192,61 @@ SyncResult<base::Bytes> SyncSession::read_exact(std::size_t count, Clock::time_p
     return read_bytes(socket_.get(), count, settings_.io_timeout, deadline);
 }
 
+SyncResult<base::Bytes> SyncSession::next_plaintext(Clock::time_point deadline)
+{
+    if (!arrived_.empty()) {
+        base::Bytes plain = std::move(arrived_.front());
+        arrived_.pop_front();
+        arrived_bytes_ -= plain.size();
+        return plain;
+    }
+    return read_sealed_frame(deadline);
+}
+
+SyncResult<base::Bytes> SyncSession::read_sealed_frame(Clock::time_point deadline)
+{
+    auto header = read_exact(4, deadline);
+    if (!header) return std::unexpected(header.error());
+    std::uint32_t length = read_u32(header->data());
+    if (length >= 65536) return std::unexpected(transport_error(fmt::format("frame too large: {}", length)));
+    auto sealed = read_exact(length, deadline);
+    if (!sealed) return std::unexpected(sealed.error());
+    auto plain = cipher_.receive.decrypt_with_ad({}, *sealed);
+    if (!plain) return std::unexpected(noise_error(plain.error()));
+    return std::move(*plain);
+}
+
+SyncResult<void> SyncSession::take_arrived_frames()
+{
+    for (;;) {
+        pollfd entry{socket_.get(), POLLIN, 0};
+        int ready = ::poll(&entry, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return std::unexpected(io_error(errno));
+        if (ready == 0) return {};
+        auto plain = read_sealed_frame(Clock::now() + settings_.io_timeout);
+        if (!plain) return std::unexpected(plain.error());
+        if (auto frame = parse_frame(*plain); frame && frame->opcode == std::uint8_t(SyncOpcode::Ping)) {
+            base::Bytes pong = build_frame(std::uint8_t(SyncOpcode::Pong), 0, std::uint8_t(ContentEncoding::Raw), {});
+            if (auto sent = write_sealed(pong); !sent) return sent;
+            continue;
+        }
+        // What a device sends while the desktop sends is small (a broadcast package now and
+        // then); a device that floods is refused rather than buffered without end.
+        if (arrived_bytes_ + plain->size() > max_payload_bytes)
+            return std::unexpected(transport_error("the device sent too much while this desktop was sending"));
+        arrived_bytes_ += plain->size();
+        arrived_.push_back(std::move(*plain));
+    }
+}
+
 SyncResult<void> SyncSession::encrypt_and_send(base::ByteView plaintext)
+{
+    if (auto taken = take_arrived_frames(); !taken) return taken;
+    return write_sealed(plaintext);
+}
+
+SyncResult<void> SyncSession::write_sealed(base::ByteView plaintext)
 {
     auto sealed = cipher_.send.encrypt_with_ad({}, plaintext);
     if (!sealed) return std::unexpected(noise_error(sealed.error()));
@@ -247,14 +301,8 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
 {
     for (;;) {
         if (Clock::now() >= deadline) return std::unexpected(transport_error(deadline_passed));
-        auto header = read_exact(4, deadline);
-        if (!header) return std::unexpected(header.error());
-        std::uint32_t length = read_u32(header->data());
-        if (length >= 65536) return std::unexpected(transport_error(fmt::format("frame too large: {}", length)));
-        auto sealed = read_exact(length, deadline);
-        if (!sealed) return std::unexpected(sealed.error());
-        auto plain = cipher_.receive.decrypt_with_ad({}, *sealed);
-        if (!plain) return std::unexpected(noise_error(plain.error()));
+        auto plain = next_plaintext(deadline);
+        if (!plain) return std::unexpected(plain.error());
         auto frame = parse_frame(*plain);
         if (!frame) return std::unexpected(transport_error(fmt::format("frame decode: {}", frame.error().text())));
 
@@ -298,8 +346,19 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
 void SyncSession::finish()
 {
     if (!socket_.valid()) return;
-    ::shutdown(socket_.get(), SHUT_WR);
+    // The device answers frames in order: its pong means it has read everything sent before.
     auto deadline = Clock::now() + settings_.close_linger;
+    bool waiting = static_cast<bool>(send_payload(SyncOpcode::Ping, 0, {}, false));
+    while (waiting) {
+        auto plain = next_plaintext(deadline);
+        if (!plain) break;
+        auto frame = parse_frame(*plain);
+        if (!frame || frame->opcode == std::uint8_t(SyncOpcode::Pong)) break;
+        if (frame->opcode == std::uint8_t(SyncOpcode::Ping))
+            waiting = static_cast<bool>(send_payload(SyncOpcode::Pong, 0, {}, false));
+    }
+    ::shutdown(socket_.get(), SHUT_WR);
+    deadline = Clock::now() + settings_.close_linger;
     std::uint8_t sink[4096];
     while (wait_ready(socket_.get(), POLLIN, settings_.close_linger, deadline)) {
         ssize_t got = ::recv(socket_.get(), sink, sizeof sink, 0);

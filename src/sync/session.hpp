@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -62,12 +63,21 @@ public:
     // Skipped, unread. Fails with "deadline passed" once `deadline` is reached, whatever the peer sends.
     SyncResult<InboundEvent> receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted);
 
-    // Half-closes, then reads until the peer closes or the linger ends, so that the peer gets
-    // everything sent before the socket goes (closing with unread data resets the connection).
+    // The orderly close. A ping goes after everything sent, and until its pong comes back the
+    // device's own pings are answered: the phone drops a session whose pings go unanswered. Then
+    // a half-close, and reading until the device closes or the linger ends, so that the device gets
+    // everything before the socket goes (closing with unread data resets the connection).
     void finish();
 
 private:
     SyncResult<base::Bytes> read_exact(std::size_t count, Clock::time_point deadline);
+    // One decrypted frame: one kept aside while sending, else the next from the socket.
+    SyncResult<base::Bytes> next_plaintext(Clock::time_point deadline);
+    SyncResult<base::Bytes> read_sealed_frame(Clock::time_point deadline);
+    SyncResult<void> write_sealed(base::ByteView plaintext);
+    // Reads what the device has sent meanwhile, without waiting for more: pings are answered
+    // at once, everything else is kept for `receive_frames`.
+    SyncResult<void> take_arrived_frames();
 
     base::UniqueFd socket_;
     noise::TransportState cipher_;
@@ -75,6 +85,8 @@ private:
     std::string device_name_;
     TransportSettings settings_;
     StreamAssembler streams_;
+    std::deque<base::Bytes> arrived_;
+    std::size_t arrived_bytes_ = 0;
     std::uint32_t next_stream_id_ = 0;
     bool authorized_ = false;
 };

@@ -91,12 +91,31 @@ class Channel:
         self.next_stream = 0
         self.lock = threading.Lock()
         self.closed = threading.Event()
+        # When each ping went out, how many pongs came back, and when the desktop's own last ping
+        # was answered: the desktop pings before it closes, so pings sent after that may go
+        # unanswered without harm.
+        self.ping_times = []
+        self.pongs = 0
+        self.desktop_ping_answered_at = None
+        self.ping_every_segments = 0
+        self.segments_seen = 0
 
     def send_frame(self, opcode, sub, encoding, payload):
         plain = struct.pack("<IBBB", len(payload) + 3, opcode, sub, encoding) + payload
         with self.lock:
             cipher = self.send.encrypt_with_ad(b"", plain)
             self.sock.sendall(struct.pack("<I", len(cipher)) + cipher)
+            if opcode == PING:
+                self.ping_times.append(time.monotonic())
+            elif opcode == PONG:
+                self.desktop_ping_answered_at = time.monotonic()
+
+    def unanswered_pings(self):
+        """Pings the desktop could have answered before it closed, and did not."""
+        with self.lock:
+            cutoff = self.desktop_ping_answered_at
+            owed = [t for t in self.ping_times if cutoff is None or t <= cutoff]
+            return max(0, len(owed) - self.pongs)
 
     def send_garbage(self):
         plain = struct.pack("<IBBB", 3, PING, 0, 0)
@@ -167,10 +186,17 @@ class Channel:
                 self.send_frame(PONG, 0, 0, b"")
                 continue
             if opcode == PONG:
+                with self.lock:
+                    self.pongs += 1
                 report(event="pong_received")
                 continue
             if opcode != STREAM:
                 return opcode, sub, encoding, payload
+            self.segments_seen += 1
+            if self.ping_every_segments and self.segments_seen % self.ping_every_segments == 0:
+                # A ping that lands while the desktop is still sending.
+                self.send_frame(PING, 0, 0, b"")
+                report(event="ping_sent", during="stream")
             sid, second = struct.unpack("<II", payload[:8])
             rest = payload[8:]
             if sub == START:
@@ -229,14 +255,20 @@ class Phone:
         if not subs:
             raise ValueError("empty subscription list: no newest creation time")
         added, removed = [], []
+        held = set()
+        for each in self.subscriptions:
+            held.add(each["channel"]["url"])
+            held.update(each["channel"].get("urlAlternatives", []))
         for sub in subs:
             channel = sub["channel"]
             url = channel["url"]
-            if self.find(url) is not None:
+            if url in held:
                 continue
             if self.removals.get(url, -1) > sub.get("creationTime", 0):
                 continue
             self.subscriptions.append(sub)
+            held.add(url)
+            held.update(channel.get("urlAlternatives", []))
             added.append(url)
         for url, when in package.get("subscriptionRemovals", {}).items():
             current = self.find(url)
@@ -340,13 +372,21 @@ def wait_for_desktop_authorized(channel):
 
 
 def drain_until_closed(channel):
-    """Keeps the session open, answering pings, until the desktop closes it."""
+    """Keeps the session open, answering pings, until the desktop closes it; records how it
+    ended ("orderly": the desktop's end of stream after everything it sent; "reset": the
+    connection was torn down) and the pings it left unanswered."""
+    how = "orderly"
     try:
         while True:
             channel.next_frame()
-    except (EOFError, ConnectionError, OSError):
+    except EOFError:
         pass
-    report(event="desktop_closed")
+    except ConnectionResetError:
+        how = "reset"
+    except (ConnectionError, OSError) as error:
+        how = type(error).__name__
+    report(event="desktop_closed", how=how, pings=len(channel.ping_times), pongs=channel.pongs,
+           unanswered=channel.unanswered_pings())
 
 
 def history_items(count):
@@ -451,13 +491,14 @@ def run_push(channel, phone):
     added, removed = phone.apply(package)
     report(event="pushed", count=len(subs), encoding=encoding, first=first,
            removals=package["subscriptionRemovals"],
-           links=[s["channel"]["url"] for s in subs[:3]], added=added, removed=removed)
+           links=[s["channel"]["url"] for s in subs[:3]], added=added[:20], added_count=len(added), removed=removed)
 
 
 def serve(conn, step, static, args, phone):
     channel = accept_handshake(conn, static, args, phone)
     if channel is None:
         return
+    channel.ping_every_segments = args.ping_every_segments
     channel.start_pinging(args.ping_interval)
     try:
         serve_step(channel, step, args, phone)
@@ -515,6 +556,8 @@ def main():
     parser.add_argument("--history", type=int, default=3000)
     parser.add_argument("--unused-items", type=int, default=1000)
     parser.add_argument("--ping-interval", type=float, default=2.0)
+    parser.add_argument("--ping-every-segments", type=int, default=0,
+                        help="also ping on every Nth stream segment received, so pings land during a push")
     parser.add_argument("--pull-mode", default="complete",
                         choices=["complete", "silent", "cut-202", "cut-203", "bomb", "close"])
     parser.add_argument("--delta", help="a 202 package broadcast after the pull's answer")

@@ -153,6 +153,45 @@ TEST(GrayjayPeer, AnEmptyPushIsNotSent)
     EXPECT_EQ(json::write_compact(*member(*pushed, "added")), R"(["https://www.youtube.com/@one"])");
 }
 
+std::vector<const json::Tree*> events_named(const std::vector<json::Tree>& reports, std::string_view event)
+{
+    std::vector<const json::Tree*> found;
+    for (const json::Tree& report : reports)
+        if (text_of(member(report, "event")) == event) found.push_back(&report);
+    return found;
+}
+
+// The phone drops a session whose pings go unanswered, so pings are answered while a large
+// package goes out and while the session closes; each session, the pairing's included, ends with
+// the desktop's orderly close rather than a torn-down connection.
+TEST(GrayjayPeer, SessionsAnswerEveryPingAndCloseInOrder)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    PythonPeer peer({"--steps", "pair,push", "--ping-interval", "0.2", "--ping-every-segments", "2"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    auto paired = transport.pair_with_invite(peer.invite());
+    ASSERT_TRUE(paired) << paired.error().text();
+    SyncSnapshot outgoing;
+    outgoing.subscriptions = channel_links(15000);
+    auto pushed = transport.push_subscriptions(*paired, outgoing);
+    ASSERT_TRUE(pushed) << pushed.error().text();
+
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    const json::Tree* push = find_event(reports, "pushed");
+    ASSERT_TRUE(push) << peer.diagnostics();
+    EXPECT_EQ(number_of(member(*push, "count")), 15000);
+    auto closes = events_named(reports, "desktop_closed");
+    ASSERT_EQ(closes.size(), 2u) << peer.diagnostics();
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "pairing" : "push");
+        EXPECT_EQ(text_of(member(*closes[i], "how")), "orderly");
+        EXPECT_EQ(number_of(member(*closes[i], "unanswered")), 0) << peer.diagnostics();
+    }
+    EXPECT_GE(number_of(member(*closes[1], "pings")), 3) << "pings landed during the push";
+}
+
 // A listener whose accept queue is full: connects to it neither succeed nor fail, they hang.
 class FullListener {
 public:
