@@ -8,7 +8,7 @@ phone's order (202, 204, 205, 206, then 203 when it has history), matches channe
 URL and `urlAlternatives`, keeps removals with their times and decides between a subscription and
 a removal by time, turns away a desktop it does not know by closing before the handshake reply,
 and refuses Authorized names longer than 64 bytes and pushed packages that its decoder would not
-read.
+read. Each session's end is reported with how the desktop closed it and the pings it left unanswered.
 
 The first stdout line (and --hello-file) is a JSON object with "port", "publicKey" and "invite". Every accepted
 connection runs the next step of --steps; each step reports JSON lines ("event": ...). The peer
