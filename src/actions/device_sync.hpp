@@ -77,6 +77,9 @@ struct SyncSnapshot {
     std::map<std::string, std::int64_t> removed_subscriptions = {};
     // Pulled: when a device's subscription began (Unix seconds), by link.
     std::map<std::string, std::int64_t> subscribed_at = {};
+    // Pulled: when a device's user watched a history link (Unix seconds), by link, where the
+    // device's record says so.
+    std::map<std::string, std::int64_t> watched_at = {};
     // Offered: names and other links of the subscribed channels, by link.
     std::map<std::string, SyncChannel> channels = {};
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;

@@ -173,4 +173,30 @@ std::optional<std::string> video_id_from_history_item(std::string_view item, con
     return std::string(id);
 }
 
+std::vector<std::uint64_t> pulled_watch_times(const SyncSnapshot& snapshot, std::uint64_t now_ms)
+{
+    // Nothing was watched on the service before 2005; a phone's clock may run ahead by hours
+    // (a wrong time zone), not by days. Dates outside that are no dates.
+    constexpr std::int64_t earliest_watch = 1'104'537'600;
+    constexpr std::int64_t clock_lead = 86'400;
+    const auto now_secs = static_cast<std::int64_t>(now_ms / 1000);
+    std::vector<std::uint64_t> times;
+    times.reserve(snapshot.history.size());
+    std::uint64_t anchor = now_ms;
+    std::size_t anchor_at = 0;
+    for (std::size_t i = 0; i < snapshot.history.size(); ++i) {
+        auto dated = snapshot.watched_at.find(snapshot.history[i]);
+        if (dated != snapshot.watched_at.end() && dated->second >= earliest_watch &&
+            dated->second <= now_secs + clock_lead) {
+            anchor = std::min(static_cast<std::uint64_t>(dated->second) * 1000, now_ms);
+            anchor_at = i;
+            times.push_back(anchor);
+            continue;
+        }
+        std::size_t steps = i - anchor_at;
+        times.push_back(anchor > steps ? anchor - steps : 0);
+    }
+    return times;
+}
+
 } // namespace ambro::app

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambro::app {
 
@@ -26,5 +27,11 @@ std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, 
 
 // A video id from a pulled history item: a bare id, or a watch, short, shorts or live link.
 std::optional<std::string> video_id_from_history_item(std::string_view item, const ServiceEndpoints& endpoints);
+
+// When each pulled history entry was watched, in milliseconds, in the snapshot's order: the
+// device's own date where it is believable (one less than a day ahead of this clock counts as
+// now); otherwise just after the entry before it in the device's list, which is newest first;
+// with no such entry, now less its place in the list.
+std::vector<std::uint64_t> pulled_watch_times(const SyncSnapshot& snapshot, std::uint64_t now_ms);
 
 } // namespace ambro::app

@@ -113,7 +113,7 @@ void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot
 
 bool AmbroApp::import_history(const SyncSnapshot& snapshot)
 {
-    std::uint64_t now = this->now();
+    std::vector<std::uint64_t> times = pulled_watch_times(snapshot, now());
     std::vector<owner_history::SetEntry> entries;
     // Against the whole history, removed entries included: a pull never brings back what is here.
     std::set<std::string, std::less<>> seen;
@@ -121,7 +121,7 @@ bool AmbroApp::import_history(const SyncSnapshot& snapshot)
     for (std::size_t i = 0; i < snapshot.history.size(); ++i) {
         auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
         if (!id || !seen.insert(*id).second) continue;
-        std::uint64_t watched = i > now ? 0 : now - i;
+        std::uint64_t watched = times[i];
         entries.push_back({*id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
     }
     if (entries.empty()) return false;

@@ -174,7 +174,7 @@ SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string&
             subscriptions_arrived = true;
         } else if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == history_kind) {
             auto items = read_history(event->payload);
-            pulled.history = items ? history_links_from_items(*items) : std::vector<std::string>{};
+            set_pulled_history(pulled, items ? *items : std::vector<Hist>{});
             if (subscriptions_arrived) break;
         }
         quiet_from = Clock::now() + settings_.pull_settle;

@@ -2,6 +2,7 @@
 
 #include "channel_links.hpp"
 #include "json_map.hpp"
+#include "newest_times.hpp"
 
 #include "json/json.hpp"
 
@@ -65,7 +66,8 @@ constexpr auto Vid::json_schema()
 
 constexpr auto Hist::json_schema()
 {
-    return json::record<Hist>("Hist", json::optional<&Hist::video>("video"));
+    return json::record<Hist>("Hist", json::optional<&Hist::video>("video"),
+                              json::defaulted_on_error<&Hist::date>("date"));
 }
 
 namespace {
@@ -133,10 +135,7 @@ SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot
             {channel_record_from_id(link, known == snapshot.channels.end() ? nullptr : &known->second), creation_time});
     }
     for (const auto& [link, when] : snapshot.removed_subscriptions)
-        if (auto key = channel_link_key(link)) {
-            std::int64_t& kept = package.subscription_removals[grayjay_channel_url(*key)];
-            kept = std::max(kept, when);
-        }
+        if (auto key = channel_link_key(link)) keep_newest(package.subscription_removals, grayjay_channel_url(*key), when);
     return package;
 }
 
@@ -144,14 +143,10 @@ void merge_subscriptions_package(SyncSnapshot& pulled, const SyncSubscriptionsPa
 {
     for (const Subscription& subscription : package.subscriptions) {
         const std::string& link = subscription.channel.url;
-        auto [at, added] = pulled.subscribed_at.try_emplace(link, subscription.creation_time);
-        if (added) pulled.subscriptions.push_back(link);
-        else at->second = std::max(at->second, subscription.creation_time);
+        if (pulled.subscribed_at.try_emplace(link, subscription.creation_time).second) pulled.subscriptions.push_back(link);
+        else keep_newest(pulled.subscribed_at, link, subscription.creation_time);
     }
-    for (const auto& [link, when] : package.subscription_removals) {
-        auto [at, added] = pulled.removed_subscriptions.try_emplace(link, when);
-        if (!added) at->second = std::max(at->second, when);
-    }
+    for (const auto& [link, when] : package.subscription_removals) keep_newest(pulled.removed_subscriptions, link, when);
 }
 
 std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package)
@@ -168,6 +163,15 @@ std::vector<std::string> history_links_from_items(const std::vector<Hist>& items
     for (const Hist& item : items)
         if (item.video && item.video->url) links.push_back(*item.video->url);
     return links;
+}
+
+void set_pulled_history(SyncSnapshot& pulled, const std::vector<Hist>& items)
+{
+    pulled.history = history_links_from_items(items);
+    pulled.watched_at.clear();
+    for (const Hist& item : items) {
+        if (item.video && item.video->url && item.date) keep_newest(pulled.watched_at, *item.video->url, *item.date);
+    }
 }
 
 } // namespace ambro::sync

@@ -80,6 +80,8 @@ struct Vid {
 
 struct Hist {
     std::optional<Vid> video;
+    // When it was watched, in Unix seconds; a value that is not a whole number counts as none.
+    std::optional<std::int64_t> date;
 
     static constexpr auto json_schema();
 };
@@ -103,5 +105,7 @@ std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPacka
 // link) and the newest removal time per link. Later packages are the phone's deltas.
 void merge_subscriptions_package(SyncSnapshot& pulled, const SyncSubscriptionsPackage& package);
 std::vector<std::string> history_links_from_items(const std::vector<Hist>& items);
+// The pulled history: its links in the device's order and, by link, the newest date it gives.
+void set_pulled_history(SyncSnapshot& pulled, const std::vector<Hist>& items);
 
 } // namespace ambro::sync

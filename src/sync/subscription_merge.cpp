@@ -1,19 +1,12 @@
 #include "subscription_merge.hpp"
 
 #include "channel_links.hpp"
+#include "newest_times.hpp"
 
 #include <algorithm>
 
 namespace ambro::sync {
 namespace {
-
-using Times = std::map<std::string, std::int64_t>;
-
-void keep_newest(Times& times, const std::string& key, std::int64_t when)
-{
-    auto [at, added] = times.try_emplace(key, when);
-    if (!added) at->second = std::max(at->second, when);
-}
 
 // The newest time per channel key.
 Times by_key(const Times& by_link)
@@ -40,6 +33,7 @@ void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled)
         else keep_newest(merged.subscribed_at, link, when);
     }
     for (const auto& [link, when] : pulled.removed_subscriptions) keep_newest(merged.removed_subscriptions, link, when);
+    for (const auto& [link, when] : pulled.watched_at) keep_newest(merged.watched_at, link, when);
 }
 
 SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, const DesktopSubscriptions& desktop)
@@ -62,6 +56,7 @@ SyncSnapshot decided_import(const SyncSnapshot& merged, const DesktopSubscriptio
 {
     SyncSnapshot decided;
     decided.history = merged.history;
+    decided.watched_at = merged.watched_at;
     decided.settings = merged.settings;
     Times device_removed = by_key(merged.removed_subscriptions);
     Times device_since = by_key(merged.subscribed_at);

@@ -10,8 +10,8 @@
 
 namespace ambro::sync {
 
-// Adds one device's pull: the union of subscriptions with the newest start per link, and the
-// newest removal per link.
+// Adds one device's pull: the union of subscriptions with the newest start per link, the
+// newest removal per link and the newest watch date per history link.
 void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled);
 
 // What goes to one device: the desktop's subscriptions less those the device removed after both

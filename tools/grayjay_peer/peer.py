@@ -390,9 +390,10 @@ def drain_until_closed(channel):
 
 
 def history_items(count):
+    """Newest first, each with the playback position reached and the date of watching (Unix seconds)."""
     rng = os.urandom
     items = [{"video": {"url": "https://www.youtube.com/watch?v=v%05d" % i, "name": rng(24).hex()},
-              "position": i, "date": 1700000000 + i} for i in range(count)]
+              "position": i * 7, "date": 1700000000 - i * 60} for i in range(count)]
     if count:
         items.insert(min(7, len(items)), {"position": -1})
         items.insert(min(9, len(items)), {"video": {"name": "no link"}})

@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <map>
+
 namespace ambro::app {
 namespace {
 
@@ -161,6 +164,62 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
               harness.clock - 1000);
     EXPECT_EQ(std::ranges::find(again, std::string("v149"), [](const auto& row) { return row.first; })->second.watched_at_ms,
               harness.clock - 1000 - 149);
+}
+
+struct WatchDateCase {
+    const char* name;
+    std::optional<std::int64_t> date; // Unix seconds, as the phone's record carries it
+    std::uint64_t watched_ms;
+};
+
+// A pulled entry keeps the date the phone gives it, so imported history keeps the phone's order
+// and days; an entry without a believable date sits just after the entry before it in the
+// phone's list, which is newest first.
+TEST(AppSync, PulledHistoryKeepsThePhonesDates)
+{
+    const std::uint64_t now = 1'800'000'000'000;
+    const std::uint64_t before = 1'700'000'000'000; // the dated entry ahead of each case's entry
+    const WatchDateCase cases[] = {
+        {"date present", 1'750'000'000, 1'750'000'000'000},
+        {"date missing", std::nullopt, before - 1},
+        {"an hour ahead of this clock", 1'800'003'600, now},
+        {"a year ahead", 1'831'536'000, before - 1},
+        {"zero", 0, before - 1},
+        {"before the service existed", 1'000'000'000, before - 1},
+        {"the phone's earliest date", -31'557'014'167'219'200, before - 1},
+        {"the phone's latest date", 31'556'889'864'403'199, before - 1},
+        {"the largest number", std::numeric_limits<std::int64_t>::max(), before - 1},
+    };
+    for (const WatchDateCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        SyncSnapshot snapshot;
+        snapshot.history = {"first", "tested", "after"};
+        snapshot.watched_at["first"] = static_cast<std::int64_t>(before / 1000);
+        if (each.date) snapshot.watched_at["tested"] = *each.date;
+        EXPECT_EQ(pulled_watch_times(snapshot, now), (std::vector<std::uint64_t>{before, each.watched_ms, each.watched_ms - 1}));
+    }
+    SyncSnapshot undated;
+    undated.history = {"a", "b", "c"};
+    EXPECT_EQ(pulled_watch_times(undated, now), (std::vector<std::uint64_t>{now, now - 1, now - 2}))
+        << "with no date at all, the phone's order from now";
+
+    // Through the import: the rows carry the phone's dates and the history lists them in its order,
+    // whatever order the list came in.
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    SyncSnapshot pulled;
+    pulled.history = {"old", "newest", "undated", "middle"};
+    pulled.watched_at = {{"old", 1'600'000'000}, {"newest", 1'699'999'000}, {"middle", 1'650'000'000}};
+    harness.pull(pulled);
+    harness.sync(app);
+    std::map<std::string, std::uint64_t> watched;
+    for (const auto& [id, record] : history_rows(app.history_store().document, false)) watched[id] = record.watched_at_ms;
+    EXPECT_EQ(watched, (std::map<std::string, std::uint64_t>{{"old", 1'600'000'000'000},
+                                                             {"newest", 1'699'999'000'000},
+                                                             {"undated", 1'699'999'000'000 - 1},
+                                                             {"middle", 1'650'000'000'000}}));
+    EXPECT_EQ(app.model().history, (std::vector<std::string>{"newest", "undated", "middle", "old"}));
 }
 
 TEST(AppSync, PulledSettingsDispatchOnlyDifferences)

@@ -79,6 +79,9 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     ASSERT_EQ(pulled->history.size(), 3000u); // two items without a link are skipped
     EXPECT_EQ(pulled->history.front(), "https://www.youtube.com/watch?v=v00000");
     EXPECT_EQ(pulled->history.back(), "https://www.youtube.com/watch?v=v02999");
+    ASSERT_EQ(pulled->watched_at.size(), 3000u);
+    EXPECT_EQ(pulled->watched_at.at(pulled->history.front()), 1700000000);
+    EXPECT_EQ(pulled->watched_at.at(pulled->history.back()), 1700000000 - 2999 * 60);
     EXPECT_FALSE(pulled->settings);
 
     SyncSnapshot outgoing;

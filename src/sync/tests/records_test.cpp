@@ -133,5 +133,25 @@ TEST(SyncRecords, ReceivedPackagesAndHistory)
     EXPECT_FALSE(read_history(base::as_bytes(deep)));
 }
 
+// The phone's history items carry the date of watching; a date in a form other than whole
+// seconds is dropped without costing the item or the list.
+TEST(SyncRecords, PulledHistoryKeepsTheDatesOfWatching)
+{
+    auto history = read_history(base::as_bytes(
+        R"([{"video":{"url":"v1"},"position":30,"date":1700000300},)"
+        R"({"video":{"url":"v2"},"date":"2023-11-14"},)"
+        R"({"video":{"url":"v3"},"date":1.5e9},)"
+        R"({"video":{"url":"v4"},"date":99999999999999999999},)"
+        R"({"video":{"url":"v5"}},)"
+        R"({"video":{"url":"v1"},"date":1600000000},)"
+        R"({"date":1700000000}])"));
+    ASSERT_TRUE(history) << history.error().text();
+    SyncSnapshot pulled;
+    pulled.watched_at["stale"] = 1;
+    set_pulled_history(pulled, *history);
+    EXPECT_EQ(pulled.history, (std::vector<std::string>{"v1", "v2", "v3", "v4", "v5", "v1"}));
+    EXPECT_EQ(pulled.watched_at, (std::map<std::string, std::int64_t>{{"v1", 1700000300}}));
+}
+
 } // namespace
 } // namespace ambro::sync

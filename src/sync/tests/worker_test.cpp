@@ -289,6 +289,8 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     Harness harness({{peer("a"), peer("pending", true), peer("b"), peer("c")}}, {300'000ms}, [](FakeState& fake) {
         fake.pulls["a"] = pulled_of({{channel("ch1"), 10}, {channel("ch2"), 10}}, {"v1"}, {{channel("mine-removed"), 20}});
         fake.pulls["b"] = pulled_of({{channel("ch2"), 30}, {channel("ch3"), 10}}, {"v2", "v1"}, {});
+        fake.pulls["a"]->watched_at = {{"v1", 1'600'000'000}};
+        fake.pulls["b"]->watched_at = {{"v1", 1'700'000'000}, {"v2", 1'650'000'000}};
         fake.pulls["c"] = std::unexpected(transport_error("io: refused"));
     });
     harness.status();
@@ -298,6 +300,9 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     EXPECT_EQ(harness.pulled[0].subscriptions, (std::vector<std::string>{channel("ch1"), channel("ch2"), channel("ch3")}));
     EXPECT_EQ(harness.pulled[0].subscribed_at.at(channel("ch2")), 30);
     EXPECT_EQ(harness.pulled[0].history, (std::vector<std::string>{"v1", "v2"}));
+    EXPECT_EQ(harness.pulled[0].watched_at,
+              (std::map<std::string, std::int64_t>{{"v1", 1'700'000'000}, {"v2", 1'650'000'000}}))
+        << "the newest watch of each video, whichever device saw it";
     // Device a removed a channel the desktop holds since before it kept times: the removal counts.
     EXPECT_EQ(harness.pulled[0].removed_subscriptions, (std::map<std::string, std::int64_t>{{channel("mine-removed"), 20}}));
     ASSERT_EQ(harness.fake->pushes.size(), 2u); // c failed to pull and is not pushed to
