@@ -19,6 +19,7 @@ using kesto_ui::widget::text_input::TextInput;
 
 constexpr std::size_t own_key_shown = 18;
 constexpr std::size_t fingerprint_shown = 10;
+constexpr std::size_t key_group = 4;
 
 Flex full_row(float gap)
 {
@@ -123,7 +124,8 @@ Flex pairing_block(const LayoutContext& ctx, const SharedPendingInvocations& pen
 Flex confirmation_card(const LayoutContext& ctx, const SharedPendingInvocations& pending, const PeerRecord& device)
 {
     const auto& theme = ctx.theme;
-    std::string fingerprint = leading_characters(device.id, fingerprint_shown);
+    // The whole key: a part of it is too little to tell a device from an impostor.
+    std::string fingerprint = key_in_groups(device.id);
     Flex card = full_row(12).with_padding(12);
     card.surface = kesto_ui::surface::Surface{true, 1.0, theme.tile_border, 12, true, theme.tile_fill};
     return std::move(card)
@@ -175,6 +177,20 @@ std::string leading_characters(std::string_view text, std::size_t count)
 {
     std::string valid = base::utf8::to_lossy(text);
     return std::string(base::utf8::slice_code_points(valid, 0, count));
+}
+
+std::string key_in_groups(std::string_view key)
+{
+    std::string valid = base::utf8::to_lossy(key);
+    bool own_separators = valid.find_first_of(" :-") != std::string::npos;
+    if (own_separators) return valid;
+    std::string grouped;
+    std::size_t count = base::utf8::code_point_count(valid);
+    for (std::size_t at = 0; at < count; at += key_group) {
+        if (!grouped.empty()) grouped.push_back(' ');
+        grouped += base::utf8::slice_code_points(valid, at, key_group);
+    }
+    return grouped;
 }
 
 std::string device_sync_line(const PeerRecord& device, std::int64_t now)

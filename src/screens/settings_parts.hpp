@@ -21,6 +21,9 @@ std::string_view sponsor_mode_label(SponsorMode mode);
 std::string_view sync_status_label(SyncStatusKind kind);
 // The first `count` characters of a text, invalid bytes shown as replacement characters.
 std::string leading_characters(std::string_view text, std::size_t count);
+// A device key to compare by eye: the whole of it in groups of four characters (places where a
+// narrow card may wrap it); a key written with its own separators stays as it is.
+std::string key_in_groups(std::string_view key);
 // "Could not sync · …", "Not synced yet" or "Last synced …", `now` in Unix seconds.
 std::string device_sync_line(const PeerRecord& device, std::int64_t now);
 // The system clock in whole Unix seconds, 0 before the epoch.

@@ -176,7 +176,7 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
          {"grayjay_revoke_GGGGGGGGGGGG"},
          {"Needs attention", "This device · 0123456789abcdefgh… · key held by desktop secret broker",
           "DDDDDDDDDD · Could not sync · peer unreachable", "EEEEEEEEEE · Not synced yet",
-          "FFFFFFFFFF · Last synced 2 hours ago", "Fingerprint GGGGGGGGGG · verify it on Grayjay"}},
+          "FFFFFFFFFF · Last synced 2 hours ago", "Fingerprint GGGG GGGG GGGG · verify it on Grayjay"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +193,37 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         for (const auto& text : c.texts) EXPECT_TRUE(probe::shows_text(rows, text)) << text;
         EXPECT_TRUE(probe::shows_text(rows, "Grayjay devices"));
         EXPECT_TRUE(probe::shows_text(rows, "status line"));
+    }
+}
+
+// A device to approve shows its whole key, in groups that a narrow card wraps between, inside
+// the card beside its button.
+TEST(SettingsScreen, TheWholeKeyIsShownToCompare)
+{
+    const std::string key = "q3Kd9wZp1vXo+Yb7Lm2Nc5Rt8Hs0Gf4Ej6Ua/Ty1Wi0=";
+    EXPECT_EQ(key_in_groups(key), "q3Kd 9wZp 1vXo +Yb7 Lm2N c5Rt 8Hs0 Gf4E j6Ua /Ty1 Wi0=");
+    EXPECT_EQ(key_in_groups("6A:1C:92:7E:4B:80"), "6A:1C:92:7E:4B:80") << "its own separators stay";
+    EXPECT_EQ(key_in_groups("abcdef"), "abcd ef");
+    EXPECT_EQ(key_in_groups(""), "");
+
+    DeviceSyncState sync;
+    sync.status = SyncStatus{SyncStatusKind::Ready, "status line",
+                             {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)}, key};
+    for (float width : {1280.0f, 560.0f}) {
+        SCOPED_TRACE(width);
+        Built built = build_settings(sample_catalogue(), sync, width);
+        const std::string text = "Fingerprint " + key_in_groups(key) + " · verify it on Grayjay";
+        const DumpRow* fingerprint = nullptr;
+        for (const DumpRow& row : built.rows)
+            if (row.type == "Text" && row.name == text) fingerprint = &row;
+        ASSERT_NE(fingerprint, nullptr);
+        const DumpRow* approve = find_id(built.rows, "grayjay_approve_" + key);
+        ASSERT_NE(approve, nullptr);
+        EXPECT_LE(fingerprint->bounds.x1, approve->bounds.x0) << "the key stays left of its button";
+        EXPECT_LE(approve->bounds.x1, std::min(width, 820.0f) + 0.5) << "the button stays inside the page";
+        if (width < 1000) {
+            EXPECT_GT(fingerprint->bounds.y1 - fingerprint->bounds.y0, 20) << "the narrow card wraps the key";
+        }
     }
 }
 
@@ -286,6 +317,10 @@ TEST(SettingsScreen, Pictures)
 {
     AmbroModel model = sample_catalogue();
     DeviceSyncState sync = visual_sync_state();
+    // A real key awaiting approval, as the narrow card wraps it.
+    const std::string key = "q3Kd9wZp1vXo+Yb7Lm2Nc5Rt8Hs0Gf4Ej6Ua/Ty1Wi0=";
+    SyncStatus real_key{SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.",
+                        {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)}, key};
     auto pending = new_pending_invocations();
     struct Shot {
         const char* name;
@@ -293,18 +328,20 @@ TEST(SettingsScreen, Pictures)
         std::uint32_t width;
         std::uint32_t height;
         bool card_only;
+        const SyncStatus* status;
     };
     const Shot shots[] = {
-        {"settings", kesto_ui::Theme::dark(), 1280, 2400, false},
-        {"settings-contrast", kesto_ui::Theme::high_contrast(), 700, 2600, false},
-        {"settings-device-sync", kesto_ui::Theme::dark(), 820, 560, true},
+        {"settings", kesto_ui::Theme::dark(), 1280, 2400, false, &sync.status},
+        {"settings-contrast", kesto_ui::Theme::high_contrast(), 700, 2600, false, &sync.status},
+        {"settings-device-sync", kesto_ui::Theme::dark(), 820, 560, true, &sync.status},
+        {"settings-device-sync-narrow", kesto_ui::Theme::dark(), 520, 640, true, &real_key},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         testing::ScreenFrame frame(shot.theme, shot.width, shot.height);
         bool shown = shot.card_only
-                         ? frame.show(device_sync_card(frame.context(), pending, sync.status, sync.invite, unix_now()))
-                         : frame.show(settings_screen(model, frame.context(), pending, sync.status, sync.invite));
+                         ? frame.show(device_sync_card(frame.context(), pending, *shot.status, sync.invite, unix_now()))
+                         : frame.show(settings_screen(model, frame.context(), pending, *shot.status, sync.invite));
         ASSERT_TRUE(shown);
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }
