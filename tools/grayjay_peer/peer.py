@@ -567,6 +567,8 @@ def main():
     parser.add_argument("--know-desktop", action="append", default=[],
                         help="a desktop key the phone already knows")
     parser.add_argument("--advertise-other-key", action="store_true")
+    parser.add_argument("--accept-timeout", type=float, default=60,
+                        help="how long each step waits for the desktop to connect")
     parser.add_argument("--hello-file", help="also write the first line here (atomically)")
     args = parser.parse_args()
 
@@ -578,7 +580,7 @@ def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(4)
-    listener.settimeout(60)
+    listener.settimeout(args.accept_timeout)
     port = listener.getsockname()[1]
     info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
             "pairingCode": args.invite_code or args.pairing_code}
@@ -591,7 +593,12 @@ def main():
             json.dump(hello, out)
         os.rename(args.hello_file + ".tmp", args.hello_file)
     for step in args.steps.split(","):
-        conn, _ = listener.accept()
+        try:
+            conn, _ = listener.accept()
+        except socket.timeout:
+            # The desktop never came for this step (as after a pull it gave up on).
+            report(event="step_missed", step=step)
+            continue
         conn.settimeout(30)
         try:
             serve(conn, step, static, args, phone)

@@ -396,6 +396,87 @@ TEST(GrayjayPeer, BroadcastPackagesAreMerged)
     EXPECT_TRUE(find_event(peer.reports(), "delta_sent")) << peer.diagnostics();
 }
 
+// The worker on a thread of its own with the real transport, as the application runs it.
+class PeerWorker {
+public:
+    explicit PeerWorker(const std::filesystem::path& dir)
+    {
+        auto transport = std::make_unique<GrayjaySyncTransport>(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+        thread_ = std::thread([receiver = std::move(commands.receiver), sender = std::move(events_.sender),
+                               path = dir / "state" / "grayjay-peers.json", transport = std::move(transport)]() mutable {
+            device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
+        });
+    }
+    ~PeerWorker() { stop(); }
+
+    // The next status with this text or one that needs attention, collecting pulls on the way;
+    // a status saying "<none>" when a minute passes without either.
+    SyncStatus until(std::string_view text)
+    {
+        for (;;) {
+            auto event = events_.receiver.recv_timeout(std::chrono::seconds(60));
+            if (!event) return SyncStatus{SyncStatusKind::Unavailable, "<none>", {}, {}};
+            if (auto* status = std::get_if<sync_event::Status>(&*event)) {
+                if (status->status.text == text || status->status.kind == SyncStatusKind::NeedsAttention)
+                    return status->status;
+            } else if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) {
+                pulled.push_back(snapshot->snapshot);
+            }
+        }
+    }
+
+    // Pairs with the peer's invite and approves it.
+    void pair_and_approve(const PythonPeer& peer)
+    {
+        ASSERT_TRUE(commands.sender.try_send(sync_command::Pair{peer.invite()}));
+        ASSERT_EQ(until("Device authenticated. Review its fingerprint and approve access.").text,
+                  "Device authenticated. Review its fingerprint and approve access.");
+        ASSERT_TRUE(commands.sender.try_send(sync_command::Approve{peer.public_key()}));
+        ASSERT_EQ(until("Device approved. Sync is ready.").text, "Device approved. Sync is ready.");
+    }
+
+    void stop()
+    {
+        { auto closing = std::move(commands.sender); }
+        if (thread_.joinable()) thread_.join();
+    }
+
+    kesto_runtime::ChannelEnds<SyncCommand> commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
+    std::vector<SyncSnapshot> pulled;
+
+private:
+    kesto_runtime::ChannelEnds<SyncEvent> events_ = kesto_runtime::UnboundedChannel<SyncEvent>::open();
+    std::thread thread_;
+};
+
+// A pull the phone breaks off fails that device with what happened, and nothing is pushed to it:
+// a push after a broken pull would restore on the phone what its user removed there.
+TEST(GrayjayPeer, ABrokenPullShowsItsErrorAndPushesNothing)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    PythonPeer peer({"--steps", "pair,pull,push", "--pull-mode", "cut-202", "--accept-timeout", "3"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path());
+    worker.pair_and_approve(peer);
+    SyncSnapshot desktop;
+    desktop.subscriptions = {"https://youtube.com/channel/UC001"};
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop}));
+    SyncStatus failed = worker.until("1 device operation(s) failed.");
+    EXPECT_EQ(failed.text, "1 device operation(s) failed.");
+    ASSERT_EQ(failed.devices.size(), 1u);
+    EXPECT_EQ(failed.devices[0].last_error, "transport error: pull broken off: io: connection closed by peer");
+    EXPECT_FALSE(failed.devices[0].last_sync_at);
+    worker.stop();
+    EXPECT_TRUE(worker.pulled.empty());
+
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "pushed"), nullptr) << peer.diagnostics();
+    const json::Tree* missed = find_event(reports, "step_missed");
+    ASSERT_TRUE(missed) << peer.diagnostics();
+    EXPECT_EQ(text_of(member(*missed, "step")), "push");
+}
+
 // The worker against the phone over two passes: a channel removed on the phone stays removed on
 // both sides, one unsubscribed on the desktop is removed on the phone and not pulled back, and
 // every pushed link is in the phone's form, so nothing is added twice.
@@ -406,26 +487,10 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     std::filesystem::path phone_state = dir / "phone.json";
     PythonPeer peer({"--steps", "pair,pull,push,pull,push", "--history", "0", "--state", phone_state.string()});
     ASSERT_TRUE(peer.ready()) << peer.diagnostics();
-    auto commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
-    auto events = kesto_runtime::UnboundedChannel<SyncEvent>::open();
-    auto transport = std::make_unique<GrayjaySyncTransport>(noise::generate_keypair(), "Kesto Ambro", quick_settings());
-    std::thread worker([receiver = std::move(commands.receiver), sender = std::move(events.sender),
-                        path = dir / "state" / "grayjay-peers.json", transport = std::move(transport)]() mutable {
-        device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
-    });
-    std::vector<SyncSnapshot> pulled;
-    auto until = [&](std::string_view text) {
-        for (;;) {
-            auto event = events.receiver.recv_timeout(std::chrono::seconds(60));
-            if (!event) return std::string("<none>");
-            if (auto* status = std::get_if<sync_event::Status>(&*event)) {
-                if (status->status.text == text || status->status.kind == SyncStatusKind::NeedsAttention)
-                    return status->status.text;
-            } else if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) {
-                pulled.push_back(snapshot->snapshot);
-            }
-        }
-    };
+    PeerWorker worker(dir.path());
+    std::vector<SyncSnapshot>& pulled = worker.pulled;
+    auto until = [&](std::string_view text) { return worker.until(text).text; };
+    auto& commands = worker.commands;
     const std::string done = "Pulled from every approved device; subscriptions sent.";
     auto desktop = [](std::vector<std::string> ids) {
         SyncSnapshot snapshot;
@@ -442,8 +507,7 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     // The application imports the pull, and its user unsubscribes UC000 here.
     ASSERT_TRUE(commands.sender.try_send(sync_command::Sync{desktop({"UC001", "UC002"})}));
     EXPECT_EQ(until(done), done);
-    { auto closing = std::move(commands.sender); }
-    worker.join();
+    worker.stop();
 
     ASSERT_EQ(pulled.size(), 1u) << "the second pass brings nothing back";
     EXPECT_EQ(pulled[0].subscriptions, std::vector<std::string>{"https://www.youtube.com/channel/UC002"});
