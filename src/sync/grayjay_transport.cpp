@@ -191,9 +191,11 @@ SyncResult<void> GrayjaySyncTransport::push_subscriptions(const std::string& pee
     if (snapshot.subscriptions.empty()) return {};
     auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
     if (!session) return std::unexpected(session.error());
-    std::string package = write_subscriptions_package(subscriptions_package_from(snapshot, unix_now_secs()));
-    if (auto sent = session->send_data(SyncDataKind::Subscriptions, base::as_bytes(package)); !sent)
-        return std::unexpected(sent.error());
+    // A list too long for one payload goes as several packages; the phone applies each.
+    auto packages = write_subscriptions_packages(subscriptions_package_from(snapshot, unix_now_secs()), max_payload_bytes);
+    for (const std::string& package : packages)
+        if (auto sent = session->send_data(SyncDataKind::Subscriptions, base::as_bytes(package)); !sent)
+            return std::unexpected(sent.error());
     session->finish();
     return {};
 }

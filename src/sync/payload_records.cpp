@@ -7,6 +7,7 @@
 #include "json/json.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace ambro::sync {
 
@@ -105,6 +106,30 @@ std::string write_state_exchange(const StateExchange& record)
 std::string write_subscriptions_package(const SyncSubscriptionsPackage& record)
 {
     return json::write_compact(json::encode(record));
+}
+
+namespace {
+
+void write_parts(std::span<const Subscription> subscriptions, const std::map<std::string, std::int64_t>& removals,
+                 std::size_t bound, std::vector<std::string>& parts)
+{
+    std::string text = write_subscriptions_package({{subscriptions.begin(), subscriptions.end()}, removals});
+    if (text.size() <= bound || subscriptions.size() <= 1) {
+        parts.push_back(std::move(text));
+        return;
+    }
+    std::size_t half = subscriptions.size() / 2;
+    write_parts(subscriptions.first(half), removals, bound, parts);
+    write_parts(subscriptions.subspan(half), {}, bound, parts);
+}
+
+} // namespace
+
+std::vector<std::string> write_subscriptions_packages(const SyncSubscriptionsPackage& record, std::size_t bound)
+{
+    std::vector<std::string> parts;
+    write_parts(record.subscriptions, record.subscription_removals, bound, parts);
+    return parts;
 }
 
 SerializedChannel channel_record_from_id(const std::string& link, const SyncChannel* known)

@@ -93,6 +93,10 @@ SyncResult<std::vector<Hist>> read_history(base::ByteView bytes);
 
 std::string write_state_exchange(const StateExchange& record);
 std::string write_subscriptions_package(const SyncSubscriptionsPackage& record);
+// The package as compact JSON texts of at most `bound` bytes each: a list too long for one goes
+// as several, halved until each part fits, in order, the removals with the first part. The
+// phone applies each part on its own. A single subscription over the bound stays as it is.
+std::vector<std::string> write_subscriptions_packages(const SyncSubscriptionsPackage& record, std::size_t bound);
 
 // A channel record in the phone's own form: its URL, the channel's other forms as
 // alternatives, and its name when known (else the link).

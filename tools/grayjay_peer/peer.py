@@ -371,14 +371,16 @@ def wait_for_desktop_authorized(channel):
     report(event="desktop_authorized", id=ident, name=raw.decode())
 
 
-def drain_until_closed(channel):
+def drain_until_closed(channel, on_frame=None):
     """Keeps the session open, answering pings, until the desktop closes it; records how it
     ended ("orderly": the desktop's end of stream after everything it sent; "reset": the
     connection was torn down) and the pings it left unanswered."""
     how = "orderly"
     try:
         while True:
-            channel.next_frame()
+            frame = channel.next_frame()
+            if on_frame:
+                on_frame(*frame)
     except EOFError:
         pass
     except ConnectionResetError:
@@ -479,10 +481,14 @@ def run_pull(channel, phone, args):
 
 
 def run_push(channel, phone):
-    while True:
-        opcode, sub, encoding, payload = channel.next_frame()
+    """Applies every package the desktop sends, each on its own, until it closes."""
+    def on_frame(opcode, sub, encoding, payload):
         if opcode == DATA and sub == SUBSCRIPTIONS:
-            break
+            apply_pushed(phone, encoding, payload)
+    drain_until_closed(channel, on_frame)
+
+
+def apply_pushed(phone, encoding, payload):
     package = json.loads(decoded(encoding, payload))
     missing = check_decodable(package)
     if missing:
@@ -545,7 +551,6 @@ def serve_step(channel, step, args, phone):
         run_pull(channel, phone, args)
     elif step == "push":
         run_push(channel, phone)
-        drain_until_closed(channel)
 
 
 def main():

@@ -166,7 +166,8 @@ std::vector<const json::Tree*> events_named(const std::vector<json::Tree>& repor
 
 // The phone drops a session whose pings go unanswered, so pings are answered while a large
 // package goes out and while the session closes; each session, the pairing's included, ends with
-// the desktop's orderly close rather than a torn-down connection.
+// the desktop's orderly close rather than a torn-down connection. 20,000 subscriptions are more
+// than one payload holds: they go as several packages, and the phone gets every one.
 TEST(GrayjayPeer, SessionsAnswerEveryPingAndCloseInOrder)
 {
     AMBRO_REQUIRE_PYTHON_PEER();
@@ -176,15 +177,22 @@ TEST(GrayjayPeer, SessionsAnswerEveryPingAndCloseInOrder)
     auto paired = transport.pair_with_invite(peer.invite());
     ASSERT_TRUE(paired) << paired.error().text();
     SyncSnapshot outgoing;
-    outgoing.subscriptions = channel_links(15000);
+    outgoing.subscriptions = channel_links(20000);
     auto pushed = transport.push_subscriptions(*paired, outgoing);
     ASSERT_TRUE(pushed) << pushed.error().text();
 
     auto reports = peer.reports();
     EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
-    const json::Tree* push = find_event(reports, "pushed");
-    ASSERT_TRUE(push) << peer.diagnostics();
-    EXPECT_EQ(number_of(member(*push, "count")), 15000);
+    auto packages = events_named(reports, "pushed");
+    ASSERT_GE(packages.size(), 2u) << peer.diagnostics();
+    std::int64_t received = 0;
+    std::int64_t added = 0;
+    for (const json::Tree* package : packages) {
+        received += number_of(member(*package, "count"));
+        added += number_of(member(*package, "added_count"));
+    }
+    EXPECT_EQ(received, 20000);
+    EXPECT_EQ(added, 20000);
     auto closes = events_named(reports, "desktop_closed");
     ASSERT_EQ(closes.size(), 2u) << peer.diagnostics();
     for (std::size_t i = 0; i < closes.size(); ++i) {

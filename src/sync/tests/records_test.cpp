@@ -4,6 +4,7 @@
 
 #include "base/base64.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace ambro::sync {
@@ -131,6 +132,45 @@ TEST(SyncRecords, ReceivedPackagesAndHistory)
     // Nesting is bounded by the reader: deep input fails instead of recursing without end.
     std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     EXPECT_FALSE(read_history(base::as_bytes(deep)));
+}
+
+// A list too long for one payload goes as several packages that each fit, in order, and read
+// back to the whole; the removals go once, with the first.
+TEST(SyncRecords, ALongListGoesAsSeveralPackagesThatEachFit)
+{
+    SyncSnapshot snapshot;
+    for (int i = 0; i < 37; ++i) snapshot.subscriptions.push_back(fmt::format("https://www.youtube.com/channel/UC{:03}", i));
+    snapshot.removed_subscriptions["https://youtube.com/channel/UCgone"] = 7;
+    SyncSubscriptionsPackage whole = subscriptions_package_from(snapshot, 1700000000);
+    const std::string one = write_subscriptions_package(whole);
+    struct Case {
+        const char* name;
+        std::size_t bound;
+        std::size_t parts; // 0: as many as the halving takes, at least four
+    };
+    const Case cases[] = {
+        {"fits", one.size(), 1},
+        {"a byte over", one.size() - 1, 2},
+        {"a quarter", one.size() / 4, 0},
+        {"below one subscription", 10, 37},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto parts = write_subscriptions_packages(whole, each.bound);
+        if (each.parts) ASSERT_EQ(parts.size(), each.parts);
+        else ASSERT_GE(parts.size(), 4u);
+        if (each.parts == 1) EXPECT_EQ(parts[0], one);
+        std::vector<std::string> links;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (each.bound >= 100) EXPECT_LE(parts[i].size(), each.bound);
+            auto read = read_subscriptions_package(base::as_bytes(parts[i]));
+            ASSERT_TRUE(read) << read.error().text();
+            EXPECT_FALSE(read->subscriptions.empty()) << "the phone refuses a package without subscriptions";
+            EXPECT_EQ(read->subscription_removals.size(), i == 0 ? 1u : 0u);
+            for (const std::string& link : channel_links_from_package(*read)) links.push_back(link);
+        }
+        EXPECT_EQ(links, snapshot.subscriptions);
+    }
 }
 
 // The phone's history items carry the date of watching; a date in a form other than whole
