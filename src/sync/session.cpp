@@ -227,8 +227,7 @@ SyncResult<void> SyncSession::take_arrived_frames()
         auto plain = read_sealed_frame(Clock::now() + settings_.io_timeout);
         if (!plain) return std::unexpected(plain.error());
         if (auto frame = parse_frame(*plain); frame && frame->opcode == std::uint8_t(SyncOpcode::Ping)) {
-            base::Bytes pong = build_frame(std::uint8_t(SyncOpcode::Pong), 0, std::uint8_t(ContentEncoding::Raw), {});
-            if (auto sent = write_sealed(pong); !sent) return sent;
+            if (auto sent = send_pong(); !sent) return sent;
             continue;
         }
         // What a device sends while the desktop sends is small (a broadcast package now and
@@ -238,6 +237,12 @@ SyncResult<void> SyncSession::take_arrived_frames()
         arrived_bytes_ += plain->size();
         arrived_.push_back(std::move(*plain));
     }
+}
+
+// Straight out: the caller is reading, so what arrives next is read anyway.
+SyncResult<void> SyncSession::send_pong()
+{
+    return write_sealed(build_frame(std::uint8_t(SyncOpcode::Pong), 0, std::uint8_t(ContentEncoding::Raw), {}));
 }
 
 SyncResult<void> SyncSession::encrypt_and_send(base::ByteView plaintext)
@@ -308,7 +313,7 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
 
         switch (SyncOpcode(frame->opcode)) {
         case SyncOpcode::Ping:
-            if (auto sent = send_payload(SyncOpcode::Pong, 0, {}, false); !sent) return std::unexpected(sent.error());
+            if (auto sent = send_pong(); !sent) return std::unexpected(sent.error());
             continue;
         case SyncOpcode::Pong: continue;
         case SyncOpcode::Notify:
@@ -354,8 +359,7 @@ void SyncSession::finish()
         if (!plain) break;
         auto frame = parse_frame(*plain);
         if (!frame || frame->opcode == std::uint8_t(SyncOpcode::Pong)) break;
-        if (frame->opcode == std::uint8_t(SyncOpcode::Ping))
-            waiting = static_cast<bool>(send_payload(SyncOpcode::Pong, 0, {}, false));
+        if (frame->opcode == std::uint8_t(SyncOpcode::Ping)) waiting = static_cast<bool>(send_pong());
     }
     ::shutdown(socket_.get(), SHUT_WR);
     deadline = Clock::now() + settings_.close_linger;

@@ -75,6 +75,7 @@ private:
     SyncResult<base::Bytes> next_plaintext(Clock::time_point deadline);
     SyncResult<base::Bytes> read_sealed_frame(Clock::time_point deadline);
     SyncResult<void> write_sealed(base::ByteView plaintext);
+    SyncResult<void> send_pong();
     // Reads what the device has sent meanwhile, without waiting for more: pings are answered
     // at once, everything else is kept for `receive_frames`.
     SyncResult<void> take_arrived_frames();
