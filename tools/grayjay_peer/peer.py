@@ -16,10 +16,10 @@ exits after the last step. With --state, the peer's subscriptions and removals a
 file at start and written back after every step (what it received).
 
 Steps: pair (check the pairing code, then authorize), pull (answer a state exchange; --pull-mode
-breaks the answer on purpose, --delta broadcasts a later 202), push (receive a subscriptions
-package and apply it), refuse (answer with Unauthorized, as when the pairing screen is not open),
+breaks the answer on purpose, --delta broadcasts a later 202), push (apply each subscriptions
+package received, each on its own), refuse (answer with Unauthorized, as when the pairing screen is not open),
 pings (only ping until the desktop leaves), garbage (send a frame whose tag is wrong instead of
-authorizing).
+authorizing). A step the desktop never connects for is reported as missed after --accept-timeout.
 """
 
 import argparse
