@@ -122,6 +122,25 @@ Services::Services(const std::filesystem::path& dir, const std::filesystem::path
         ::setenv(name, server_->origin().c_str(), 1);
 }
 
+void WindowTest::SetUp()
+{
+    xvfb = find_program("Xvfb");
+    xdotool = find_program("xdotool");
+    if (!xvfb || !xdotool || !find_program("gst-launch-1.0")) {
+        if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
+        GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
+    }
+    services = std::make_unique<Services>(dir.path(), report, clip_seconds_);
+    ASSERT_EQ(services->error(), "");
+    display = std::make_unique<Display>(*xvfb);
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+}
+
+std::string WindowTest::last_report() const
+{
+    return std::filesystem::exists(report) ? test_support::read_file(report) : "none";
+}
+
 Session::Session(const std::filesystem::path& report, const std::vector<std::string>& args)
 {
     std::filesystem::remove(report);

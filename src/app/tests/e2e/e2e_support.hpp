@@ -4,8 +4,11 @@
 // loopback services it is pointed at, and the report it writes after every layout.
 
 #include "test_support/child_process.hpp"
+#include "test_support/temp_dir.hpp"
 
 #include <loopback/server.hpp>
+
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
@@ -81,6 +84,28 @@ public:
 
 private:
     Child app_;
+};
+
+// The prologue of every window test: the tools it needs (missing, the test skips, or fails under
+// CI), every service at its fakes, the report file and Xvfb. A test adds its own routes to
+// `services->server()` before it starts a session.
+class WindowTest : public ::testing::Test {
+protected:
+    // The clip the fakes stream lasts `clip_seconds`.
+    explicit WindowTest(int clip_seconds = 5) : clip_seconds_(clip_seconds) {}
+    void SetUp() override;
+    // The last report whole, for a failure's message.
+    std::string last_report() const;
+
+    test_support::TempDir dir;
+    std::filesystem::path report = dir / "report.txt";
+    std::optional<std::string> xvfb;
+    std::optional<std::string> xdotool;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<Display> display;
+
+private:
+    int clip_seconds_;
 };
 
 // The program's window, driven with xdotool.

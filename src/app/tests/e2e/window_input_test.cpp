@@ -3,9 +3,6 @@
 // rebuild, a resize without input, the window size from the command line).
 #include "e2e_support.hpp"
 
-#include "test_support/files.hpp"
-#include "test_support/temp_dir.hpp"
-
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -26,36 +23,10 @@ using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
 constexpr std::string_view card_prefix = "video_card_";
 
-// Xvfb, the fakes and the report file for one test.
-class WindowInput : public ::testing::Test {
+// Long enough that every click of a case lands while the clip still plays.
+class WindowInput : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        xvfb = find_program("Xvfb");
-        xdotool = find_program("xdotool");
-        bool tools = xvfb && xdotool && find_program("gst-launch-1.0");
-        if (!tools) {
-            if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
-            GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
-        }
-        // Long enough that every click of a case lands while the clip still plays.
-        services = std::make_unique<Services>(dir.path(), report, 20);
-        ASSERT_EQ(services->error(), "");
-        display = std::make_unique<Display>(*xvfb);
-        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
-    }
-
-    std::string last_report() const
-    {
-        return std::filesystem::exists(report) ? test_support::read_file(report) : "none";
-    }
-
-    test_support::TempDir dir;
-    std::filesystem::path report = dir / "report.txt";
-    std::optional<std::string> xvfb;
-    std::optional<std::string> xdotool;
-    std::unique_ptr<Services> services;
-    std::unique_ptr<Display> display;
+    WindowInput() : WindowTest(20) {}
 };
 
 // Presses Tab until the focus satisfies `wanted`; each press must move the focus somewhere.
