@@ -97,7 +97,10 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
     pointer.click(*home, "search_input");
     pointer.type(std::string(query));
     pointer.key("Return");
-    auto results = wait_for(report, [&](const Report& r) { return r.widgets.contains("video_card_" + first); });
+    // The home feed lists the same cards: only the results page is a place to click.
+    auto results = wait_for(report, [&](const Report& r) {
+        return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
+    });
     ASSERT_TRUE(results) << "no search results";
     pointer.click(*results, "video_card_" + first);
     // Drawn with the huge title: the report is written after the layout that holds it.

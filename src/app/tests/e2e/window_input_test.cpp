@@ -128,7 +128,10 @@ TEST_F(WindowInput, PointerCases)
              window.click(start, "search_input");
              window.type(std::string(query));
              window.key("Return");
-             auto results = wait_for(report, [&](const Report& r) { return r.widgets.contains("video_card_" + first); });
+             // The home feed lists the same cards: only the results page is a place to click.
+             auto results = wait_for(report, [&](const Report& r) {
+                 return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
+             });
              ASSERT_TRUE(results) << "no search results";
              window.click(*results, "video_card_" + first);
              auto playing = wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
