@@ -1,6 +1,6 @@
 // The program as a user starts it, with one addition for end-to-end runs: after every layout it
-// writes what the window shows (route, library facts, the window's size, the palette, every widget
-// with an id and its place, the focused widget) to the file named by AMBRO_E2E_REPORT, replaced
+// writes what the window shows (route, library facts, the comments each video holds, the window's
+// size, the palette, every widget with an id and its place, the focused widget) to the file named by AMBRO_E2E_REPORT, replaced
 // whole so a reader never sees half of it.
 #include "app/app.hpp"
 #include "app/launch.hpp"
@@ -47,8 +47,10 @@ void report(const std::filesystem::path& path, const AmbroApp& app)
     out += fmt::format("player {} {} {}\n", app.player_video().value_or("-"), app.player()->is_playing() ? 1 : 0,
                        app.player()->position_ms());
     // The length of each DeArrow title the window holds, not the title: it may be huge.
-    for (const auto& video : model.videos)
+    for (const auto& video : model.videos) {
         if (video.dearrow_title) out += fmt::format("dearrow_{} {}\n", video.id, video.dearrow_title->size());
+        if (!video.comments.empty()) out += fmt::format("comments_{} {}\n", video.id, video.comments.size());
+    }
     auto window = app.bounds();
     out += fmt::format("window {:.0f} {:.0f}\n", window.width(), window.height());
     out += fmt::format("palette {}\n", model.palette_open ? 1 : 0);

@@ -28,14 +28,10 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     {
         Session session(report);
         ASSERT_TRUE(session.started());
-        auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
-        ASSERT_TRUE(home) << "the window never showed the search box; last report:\n" << last_report();
-        auto pointer = Window::find(*xdotool);
-        ASSERT_FALSE(pointer.id.empty());
-
-        pointer.click(*home, "search_input");
-        pointer.type(std::string(query));
-        pointer.key("Return");
+        auto home = window_showing("search_input");
+        ASSERT_TRUE(home);
+        const Window& pointer = home->window;
+        pointer.search(home->report, query);
         auto results = wait_for(report, [&](const Report& r) {
             return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
         });
@@ -90,13 +86,10 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
 
     Session session(report);
     ASSERT_TRUE(session.started());
-    auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
-    ASSERT_TRUE(home) << "the window never showed the search box";
-    auto pointer = Window::find(*xdotool);
-    ASSERT_FALSE(pointer.id.empty());
-    pointer.click(*home, "search_input");
-    pointer.type(std::string(query));
-    pointer.key("Return");
+    auto home = window_showing("search_input");
+    ASSERT_TRUE(home);
+    const Window& pointer = home->window;
+    pointer.search(home->report, query);
     // The home feed lists the same cards: only the results page is a place to click.
     auto results = wait_for(report, [&](const Report& r) {
         return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);

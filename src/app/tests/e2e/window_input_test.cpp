@@ -50,10 +50,9 @@ TEST_F(WindowInput, TheMainPathByKeyboardAlone)
     std::string first(scripted_first_id), second(scripted_second_id);
     Session session(report);
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); }))
-        << "the window never showed the search box; last report:\n" << last_report();
-    auto window = Window::find(*xdotool);
-    ASSERT_FALSE(window.id.empty());
+    auto home = window_showing("search_input");
+    ASSERT_TRUE(home);
+    const Window& window = home->window;
 
     ASSERT_TRUE(tab_until(report, window, [](const Report& r) { return focus_is(r, "search_input"); }, 12))
         << "Tab never reached the search box; last report:\n" << last_report();
@@ -125,9 +124,7 @@ TEST_F(WindowInput, PointerCases)
          }},
         {"clicks in place on like while a clip plays, the tree rebuilt between them", {},
          [&](const Window& window, const Report& start) {
-             window.click(start, "search_input");
-             window.type(std::string(query));
-             window.key("Return");
+             window.search(start, query);
              // The home feed lists the same cards: only the results page is a place to click.
              auto results = wait_for(report, [&](const Report& r) {
                  return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
@@ -172,11 +169,9 @@ TEST_F(WindowInput, PointerCases)
         SCOPED_TRACE(c.name);
         Session session(report, c.args);
         ASSERT_TRUE(session.started());
-        auto start = wait_for(report, [](const Report& r) { return r.widgets.contains("nav_toggle"); });
-        ASSERT_TRUE(start) << "the window never showed; last report:\n" << last_report();
-        auto window = Window::find(*xdotool);
-        ASSERT_FALSE(window.id.empty());
-        c.act(window, *start);
+        auto start = window_showing("nav_toggle");
+        ASSERT_TRUE(start);
+        c.act(start->window, start->report);
         EXPECT_EQ(session.quit(), 0);
     }
 }
