@@ -139,6 +139,8 @@ TEST_F(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
                r.widgets.contains("subscribe_btn");
     });
     ASSERT_TRUE(watch) << "the watch page never showed its comments; last report:\n" << last_report();
+    // Up next lists what the watch page's reply relates to it, not what earlier pages left behind.
+    EXPECT_EQ(watch->line("related"), "vid00000002") << "up next";
 
     // The creator's name fills the row up to the subscribe chip, and has no widget id of its own.
     auto subscribe = watch->widgets.at("subscribe_btn");
