@@ -1,8 +1,8 @@
-// The program against the service's own API alone: yt-dlp installed but failing every fetch, as on a
-// machine without network, and every origin on one loopback server that answers InnerTube calls
-// with replies of the real shapes and records what it is asked. A user searches, opens a result
-// with its comments, its channel, and a playlist from the results: each page is asked for once, no
-// channel is browsed for its avatar, and nothing goes past loopback.
+// The program against the service's own API alone: yt-dlp installed but failing every fetch (as on
+// a machine without network) or not installed, and every origin on one loopback server that
+// answers InnerTube calls with replies of the real shapes and records what it is asked. A user
+// searches, opens a result with its comments, its channel, and a playlist from the results: each
+// page is asked for once, no channel is browsed for its avatar, and nothing goes past loopback.
 #include "e2e_support.hpp"
 
 #include "test_support/files.hpp"
@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -29,9 +30,9 @@ using loopback::RecordedRequest;
 using loopback::Reply;
 
 constexpr std::string_view live_query = "borrow";
-constexpr std::string_view watched_id = "vid00000001";
-constexpr std::string_view channel_id = "UCferris000000000000000";
-constexpr std::string_view playlist_id = "PLrust0000000000000000000000000000";
+constexpr std::string_view live_video_id = "vid00000001";
+constexpr std::string_view live_channel_id = "UCferris000000000000000";
+constexpr std::string_view live_playlist_id = "PLrust0000000000000000000000000000";
 // The topics the home feed is composed of when the trending feed fails.
 const std::set<std::string> popular_topics{"news", "music", "gaming", "technology", "sports", "science"};
 
@@ -82,7 +83,8 @@ void serve_innertube(loopback::Server& service)
     });
     service.route("/youtubei/v1/browse", [](const RecordedRequest& r) {
         std::string id = call_of(r).browse_id.value_or("");
-        if (id == channel_id) return Reply::text(200, live_fixture("channel_page.json"));
+        if (id == live_channel_id) return Reply::text(200, live_fixture("channel_page.json"));
+        if (id == "FEtrending") return Reply::text(200, live_fixture("trending_reply.json"));
         if (!id.starts_with("VL")) return Reply::text(404, "{}");
         // The service names the playlist it was asked for.
         std::string page = live_fixture("playlist_page.json");
@@ -100,10 +102,24 @@ void serve_innertube(loopback::Server& service)
     }
 }
 
-class LiveService : public WindowTest {};
+// How yt-dlp stands on the machine, and what the home feed then asks for.
+struct ToolState {
+    std::string name;
+    bool installed;
+    // Without the tool the InnerTube backend answers the trending feed itself; the tool's feed fails
+    // and the home feed is composed of one search per popular topic instead.
+    std::map<std::string, int> feed_browses;
+    bool popular_searches;
+};
 
-TEST_F(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
+// The test's name carries the state; the printer keeps the listed names readable.
+void PrintTo(const ToolState& state, std::ostream* out) { *out << state.name; }
+
+class LiveService : public WindowTest, public ::testing::WithParamInterface<ToolState> {};
+
+TEST_P(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
 {
+    const ToolState& tool_state = GetParam();
     loopback::Server& service = services->server();
     serve_innertube(service);
     // Whatever is sent to another host reaches this proxy instead of the network, and is recorded.
@@ -115,9 +131,10 @@ TEST_F(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
     for (const char* name : {"no_proxy", "NO_PROXY"})
         environment.push_back(std::make_unique<test_support::ScopedEnv>(name, "127.0.0.1,localhost"));
     auto ytdlp = ambro::app::testing::write_offline_ytdlp(dir / "offline");
+    if (!tool_state.installed) ytdlp.program = dir / "nowhere" / "yt-dlp";
     environment.push_back(std::make_unique<test_support::ScopedEnv>("KESTO_AMBRO_YTDLP", ytdlp.program.string()));
 
-    const std::string watched(watched_id), channel(channel_id), playlist(playlist_id);
+    const std::string watched(live_video_id), channel(live_channel_id), playlist(live_playlist_id);
     const std::string results_route = fmt::format("Search {}", live_query);
     Session session(report);
     ASSERT_TRUE(session.started());
@@ -182,15 +199,16 @@ TEST_F(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
             ADD_FAILURE() << "unexpected call " << request.path << " " << request.body;
         }
     }
-    EXPECT_EQ(searches[std::string(live_query)], 1) << "one search per search";
-    for (const auto& [query, count] : searches) {
-        if (query == live_query) continue;
-        EXPECT_TRUE(popular_topics.contains(query) && count == 1) << "search for " << query << " sent " << count << " times";
-    }
+    std::map<std::string, int> searched{{std::string(live_query), 1}};
+    if (tool_state.popular_searches)
+        for (const auto& topic : popular_topics) searched[topic] = 1;
+    EXPECT_EQ(searches, searched) << "one search per search, and one per topic of the home feed";
     EXPECT_EQ(watch_pages, 1) << "one watch page per open: details, related videos and comments share it";
     EXPECT_EQ(comment_pages, 1);
-    std::map<std::string, int> opened{{channel, 1}, {"VL" + playlist, 1}};
-    EXPECT_EQ(browses, opened) << "browses for the channel and the playlist opened, none for avatars";
+    std::map<std::string, int> opened = tool_state.feed_browses;
+    opened[channel] = 1;
+    opened["VL" + playlist] = 1;
+    EXPECT_EQ(browses, opened) << "browses for the feed, the channel and the playlist opened, none for avatars";
 
     for (const auto& request : elsewhere.requests())
         ADD_FAILURE() << "left loopback: " << request.method << " " << request.target;
@@ -205,7 +223,12 @@ TEST_F(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
             EXPECT_TRUE(line.substr(start).starts_with(service.origin() + "/")) << line;
         }
     }
-    EXPECT_GT(ytdlp_calls, 0) << "yt-dlp was never asked: the failing tool went untested";
+    if (tool_state.installed) EXPECT_GT(ytdlp_calls, 0) << "yt-dlp was never asked: the failing tool went untested";
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, LiveService,
+                         ::testing::Values(ToolState{"YtDlpFailing", true, {}, true},
+                                           ToolState{"YtDlpAbsent", false, {{"FEtrending", 1}}, false}),
+                         [](const ::testing::TestParamInfo<ToolState>& state) { return state.param.name; });
 
 } // namespace
