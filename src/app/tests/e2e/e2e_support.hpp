@@ -133,5 +133,4 @@ private:
     int clip_seconds_;
 };
 
-
 } // namespace ambro::app::e2e

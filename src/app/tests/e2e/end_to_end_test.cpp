@@ -80,8 +80,8 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
     // A DeArrow title of 3 MB, one unbroken word: laid out whole it held the window for a minute.
     const std::string huge(std::size_t{3} << 20, 'W');
     services->server().route("/api/branding",
-                            loopback::Reply::text(200, R"({"titles":[{"title":")" + huge +
-                                                           R"(","votes":9,"locked":true}],"thumbnails":[]})"));
+                             loopback::Reply::text(200, R"({"titles":[{"title":")" + huge +
+                                                            R"(","votes":9,"locked":true}],"thumbnails":[]})"));
     std::string first(scripted_first_id);
 
     Session session(report);

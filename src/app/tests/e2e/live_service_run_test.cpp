@@ -67,7 +67,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to)
 // image origin stands for.
 std::string live_fixture(std::string_view name)
 {
-    std::string text = test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
+    std::string text =
+        test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
     replace_all(text, "i.example.test", "i.ytimg.com");
     replace_all(text, "yt3.example.test", "yt3.ggpht.com");
     return text;
@@ -94,8 +95,8 @@ void serve_innertube(loopback::Server& service)
     Reply picture = Reply::text(200, ambro::app::testing::tiny_png());
     picture.headers.push_back({"Content-Type", "image/png"});
     const std::regex image_url(R"((?:i\.ytimg\.com|yt3\.ggpht\.com)(/[^"?]*))");
-    for (auto name : {"search_reply.json", "watch_page.json", "comments_page.json", "channel_page.json",
-                      "playlist_page.json"}) {
+    for (auto name :
+         {"search_reply.json", "watch_page.json", "comments_page.json", "channel_page.json", "playlist_page.json"}) {
         std::string text = live_fixture(name);
         for (std::sregex_iterator at(text.begin(), text.end(), image_url), end; at != end; ++at)
             service.route((*at)[1].str(), picture);
