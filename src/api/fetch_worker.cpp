@@ -63,7 +63,7 @@ private:
 
     // The feed, or the reason there is none (already noted).
     std::expected<Feed, std::string> run_feed_query(FeedQuery query);
-    // As run_feed_query, then the InnerTube backend when yt-dlp ran but failed.
+    // As run_feed_query, then the InnerTube backend when yt-dlp ran but failed or listed nothing.
     std::expected<Feed, std::string> feed_with_fallback(const FeedQuery& query);
     LiveCatalogue* ensure_enrichment_backend();
 
@@ -127,7 +127,11 @@ std::expected<Feed, std::string> FetchWorker::feed_with_fallback(const FeedQuery
 {
     auto feed = run_feed_query(query);
     // The tool is often older than the service's latest change; the InnerTube backend may still work.
-    if (feed || !primary_is_ytdlp_) return feed;
+    // It lists no related videos at all, which the watch page's reply (asked for its comments in any
+    // case) holds: without them the page would offer leftovers of earlier pages as "Up next".
+    const auto* list = feed ? std::get_if<feed::Videos>(&*feed) : nullptr;
+    bool answered = feed && !(list && list->videos.empty());
+    if (answered || !primary_is_ytdlp_) return feed;
     LiveCatalogue* live = ensure_enrichment_backend();
     if (!live) return feed;
     auto second = live->feed(query);

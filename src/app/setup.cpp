@@ -72,6 +72,11 @@ ServiceEndpoints service_endpoints_from_env()
     override_from_env(endpoints.sponsorblock_origin, "KESTO_AMBRO_SPONSORBLOCK_ORIGIN");
     override_from_env(endpoints.dearrow_thumbnail_origin, "KESTO_AMBRO_DEARROW_THUMB_ORIGIN");
     override_from_env(endpoints.return_dislike_origin, "KESTO_AMBRO_DISLIKE_ORIGIN");
+    // Those named by KESTO_AMBRO_INVIDIOUS go in front of these: without this one a run pointed at
+    // its own instance would still ask the public ones once its own fails.
+    std::string builtin;
+    override_from_env(builtin, "KESTO_AMBRO_INVIDIOUS_BUILTIN");
+    if (!builtin.empty()) endpoints.invidious_instances = instance_list(builtin);
     return endpoints;
 }
 

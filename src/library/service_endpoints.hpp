@@ -25,7 +25,7 @@ struct ServiceEndpoints {
     std::string sponsorblock_origin = "https://sponsor.ajay.app";
     std::string dearrow_thumbnail_origin = "https://dearrow-thumb.ajay.app";
     std::string return_dislike_origin = "https://returnyoutubedislikeapi.com";
-    // Tried in order after any instances named by the environment.
+    // Tried in order after any instances named by KESTO_AMBRO_INVIDIOUS.
     std::vector<std::string> invidious_instances = {
         "https://inv.nadeko.net",         "https://yewtu.be",         "https://invidious.nerdvpn.de",
         "https://invidious.privacyredirect.com", "https://iv.ggtyler.dev", "https://invidious.f5.si",
@@ -36,6 +36,10 @@ struct ServiceEndpoints {
 
 // "https://", the bare web host and "/": the prefix of canonical channel and video links.
 std::string canonical_link_prefix(const ServiceEndpoints& endpoints);
+
+// The base URLs of a comma-separated instance list: each trimmed, empty ones dropped, invalid
+// UTF-8 replaced.
+std::vector<std::string> instance_list(std::string_view text);
 
 // The service's standard thumbnail of a video; the empty text for an empty id.
 std::string default_thumbnail_url(std::string_view video_id, const ServiceEndpoints& endpoints = {});

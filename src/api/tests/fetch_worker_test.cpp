@@ -323,6 +323,15 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
               concat(ytdlp_start, {"note live Related(\"v1\"): not scripted", "note live Video(\"v1\"): not scripted",
                                    "status live (skelda) (live)", "details v1: r1"}));
 
+    // The real tool lists no related videos: the InnerTube backend's, from the page's one reply, go instead.
+    FakeWorld unrelated = both();
+    unrelated.ytdlp->feeds["Related(\"v1\")"] = feed::Videos{};
+    unrelated.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+    unrelated.live->feeds["Related(\"v1\")"] = videos({"r1", "r2"});
+    unrelated.live->comments = std::vector<Comment>{};
+    EXPECT_EQ(run_worker(unrelated, {fetch_request::OpenVideo{"v1"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "details v1: r1,r2"}));
+
     FakeWorld no_comments = both();
     no_comments.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
     no_comments.live->comments = std::unexpected(BackendError{"comments page v1: gone"});

@@ -48,6 +48,19 @@ esac
     return program;
 }
 
+OfflineYtDlp write_offline_ytdlp(const std::filesystem::path& dir)
+{
+    OfflineYtDlp tool{dir / "yt-dlp", dir / "calls.log"};
+    test_support::write_file(tool.program, R"(#!/bin/sh
+if [ "$*" = --version ]; then echo 2025.01.01; exit 0; fi
+printf '%s\n' "$*" >> "$(dirname "$0")/calls.log"
+echo "ERROR: Unable to download webpage: <urlopen error [Errno -3] Temporary failure in name resolution>" >&2
+exit 1
+)");
+    ::chmod(tool.program.c_str(), 0755);
+    return tool;
+}
+
 std::string make_test_clip(const std::filesystem::path& dir, int seconds)
 {
     auto path = dir / "clip.mp4";

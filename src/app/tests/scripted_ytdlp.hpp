@@ -17,6 +17,15 @@ inline constexpr std::string_view scripted_second_id = "e2eVideo002";
 // stream is "{origin}/clip.mp4", thumbnails "{origin}/thumb.png".
 std::filesystem::path write_scripted_ytdlp(const std::filesystem::path& dir, const std::string& origin);
 
+// yt-dlp as a machine without network has it: it answers its version and fails every fetch the
+// way a failed name lookup does.
+struct OfflineYtDlp {
+    std::filesystem::path program;
+    // One line per fetch it was asked for: its arguments, space-separated.
+    std::filesystem::path calls;
+};
+OfflineYtDlp write_offline_ytdlp(const std::filesystem::path& dir);
+
 // A 320x180 clip of the given length made with gst-launch-1.0 (256 kbit/s, so a long one stays
 // small); empty when it could not be made.
 std::string make_test_clip(const std::filesystem::path& dir, int seconds = 5);

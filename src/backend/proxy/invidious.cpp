@@ -2,8 +2,6 @@
 
 #include "backend/ids.hpp"
 
-#include <base/unicode.hpp>
-#include <base/utf8.hpp>
 #include <kesto_net/http/client.hpp>
 #include <kesto_net/http/form.hpp>
 
@@ -43,17 +41,7 @@ bool serves_bytes(const kesto_net::http::Client& client, const std::string& url)
 std::vector<std::string> invidious_instances(const ServiceEndpoints& endpoints)
 {
     std::vector<std::string> instances;
-    if (const char* configured = std::getenv("KESTO_AMBRO_INVIDIOUS")) {
-        std::string value = base::utf8::to_lossy(configured);
-        std::string_view rest = value;
-        while (true) {
-            std::size_t comma = rest.find(',');
-            std::string_view part = base::unicode::trim(rest.substr(0, comma));
-            if (!part.empty()) instances.emplace_back(part);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
+    if (const char* configured = std::getenv("KESTO_AMBRO_INVIDIOUS")) instances = instance_list(configured);
     instances.insert(instances.end(), endpoints.invidious_instances.begin(), endpoints.invidious_instances.end());
     return instances;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <functional>
 #include <vector>
 
@@ -29,6 +32,8 @@ TEST(ProbeSettingsFromEnv, EveryVariableTheProgramHonours)
         {"KESTO_AMBRO_DEARROW_THUMB_ORIGIN", [](const ProbeSettings& s) { return s.endpoints.dearrow_thumbnail_origin; }},
         {"KESTO_AMBRO_DISLIKE_ORIGIN", [](const ProbeSettings& s) { return s.endpoints.return_dislike_origin; }},
         {"KESTO_AMBRO_YTDLP", [](const ProbeSettings& s) { return s.ytdlp_program; }},
+        {"KESTO_AMBRO_INVIDIOUS_BUILTIN",
+         [](const ProbeSettings& s) { return fmt::format("{}", fmt::join(s.endpoints.invidious_instances, ",")); }},
     };
     const ProbeSettings built_in;
     for (const auto& c : cases) {

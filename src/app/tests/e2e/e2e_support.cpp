@@ -114,12 +114,45 @@ Services::Services(const std::filesystem::path& dir, const std::filesystem::path
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
-    ::setenv("KESTO_AMBRO_INVIDIOUS", server_->origin().c_str(), 1);
-    for (const char* name : {"KESTO_AMBRO_WEB_ORIGIN", "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN",
-                             "KESTO_AMBRO_INNERTUBE_ORIGIN", "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN",
-                             "KESTO_AMBRO_SPONSORBLOCK_ORIGIN", "KESTO_AMBRO_DEARROW_THUMB_ORIGIN",
-                             "KESTO_AMBRO_DISLIKE_ORIGIN"})
+    for (const char* name : {"KESTO_AMBRO_INVIDIOUS", "KESTO_AMBRO_INVIDIOUS_BUILTIN", "KESTO_AMBRO_WEB_ORIGIN",
+                             "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN", "KESTO_AMBRO_INNERTUBE_ORIGIN",
+                             "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN", "KESTO_AMBRO_SPONSORBLOCK_ORIGIN",
+                             "KESTO_AMBRO_DEARROW_THUMB_ORIGIN", "KESTO_AMBRO_DISLIKE_ORIGIN"})
         ::setenv(name, server_->origin().c_str(), 1);
+}
+
+void WindowTest::SetUp()
+{
+    xvfb = find_program("Xvfb");
+    xdotool = find_program("xdotool");
+    if (!xvfb || !xdotool || !find_program("gst-launch-1.0")) {
+        if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
+        GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
+    }
+    services = std::make_unique<Services>(dir.path(), report, clip_seconds_);
+    ASSERT_EQ(services->error(), "");
+    display = std::make_unique<Display>(*xvfb);
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+}
+
+std::string WindowTest::last_report() const
+{
+    return std::filesystem::exists(report) ? test_support::read_file(report) : "none";
+}
+
+std::optional<ShownWindow> WindowTest::window_showing(const std::string& widget) const
+{
+    auto shown = wait_for(report, [&](const Report& r) { return r.widgets.contains(widget); });
+    if (!shown) {
+        ADD_FAILURE() << "the window never showed " << widget << "; last report:\n" << last_report();
+        return std::nullopt;
+    }
+    auto window = Window::find(*xdotool);
+    if (window.id.empty()) {
+        ADD_FAILURE() << "xdotool found no window of the program";
+        return std::nullopt;
+    }
+    return ShownWindow{std::move(window), std::move(*shown)};
 }
 
 Session::Session(const std::filesystem::path& report, const std::vector<std::string>& args)
@@ -144,12 +177,23 @@ Window Window::find(const std::string& xdotool)
 void Window::click(const Report& report, const std::string& widget) const
 {
     auto box = report.widgets.at(widget);
-    auto x = fmt::format("{:.0f}", (box[0] + box[2]) / 2), y = fmt::format("{:.0f}", (box[1] + box[3]) / 2);
-    tool(xdotool, {"mousemove", "--window", id, x, y, "click", "1"});
+    click_at((box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
+}
+
+void Window::click_at(double x, double y) const
+{
+    tool(xdotool, {"mousemove", "--window", id, fmt::format("{:.0f}", x), fmt::format("{:.0f}", y), "click", "1"});
 }
 
 void Window::key(const std::string& keys) const { tool(xdotool, {"key", "--window", id, keys}); }
 
 void Window::type(const std::string& text) const { tool(xdotool, {"type", "--window", id, text}); }
+
+void Window::search(const Report& shown, std::string_view query) const
+{
+    click(shown, "search_input");
+    type(std::string(query));
+    key("Return");
+}
 
 } // namespace ambro::app::e2e

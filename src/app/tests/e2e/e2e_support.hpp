@@ -4,8 +4,11 @@
 // loopback services it is pointed at, and the report it writes after every layout.
 
 #include "test_support/child_process.hpp"
+#include "test_support/temp_dir.hpp"
 
 #include <loopback/server.hpp>
+
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
@@ -91,8 +94,43 @@ struct Window {
     // Finds the window, moves it to the corner and gives it the keyboard; empty id when not found.
     static Window find(const std::string& xdotool);
     void click(const Report& report, const std::string& widget) const;
+    // A click at a point of the window, for a control the report names no widget of.
+    void click_at(double x, double y) const;
     void key(const std::string& keys) const;
+    // Types `query` into the search box `shown` places and submits it.
+    void search(const Report& shown, std::string_view query) const;
     void type(const std::string& text) const;
+};
+
+// A session's window and the report in which it first showed what was waited for.
+struct ShownWindow {
+    Window window;
+    Report report;
+};
+
+// The prologue of every window test: the tools it needs (missing, the test skips, or fails under
+// CI), every service at its fakes, the report file and Xvfb. A test adds its own routes to
+// `services->server()` before it starts a session.
+class WindowTest : public ::testing::Test {
+protected:
+    // The clip the fakes stream lasts `clip_seconds`.
+    explicit WindowTest(int clip_seconds = 5) : clip_seconds_(clip_seconds) {}
+    void SetUp() override;
+    // The last report whole, for a failure's message.
+    std::string last_report() const;
+    // Waits for the session's window to show `widget`, then finds it and gives it the keyboard; none,
+    // with the failure recorded, when it never showed or was not found.
+    std::optional<ShownWindow> window_showing(const std::string& widget) const;
+
+    test_support::TempDir dir;
+    std::filesystem::path report = dir / "report.txt";
+    std::optional<std::string> xvfb;
+    std::optional<std::string> xdotool;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<Display> display;
+
+private:
+    int clip_seconds_;
 };
 
 } // namespace ambro::app::e2e

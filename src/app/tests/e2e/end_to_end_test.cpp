@@ -5,16 +5,12 @@
 // answering input.
 #include "e2e_support.hpp"
 
-#include "test_support/files.hpp"
-#include "test_support/temp_dir.hpp"
-
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -24,35 +20,18 @@ using ambro::app::testing::scripted_first_id;
 using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
 
-TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
-{
-    auto xvfb = find_program("Xvfb");
-    auto xdotool = find_program("xdotool");
-    auto gst = find_program("gst-launch-1.0");
-    if (!xvfb || !xdotool || !gst) {
-        if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
-        GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
-    }
-    test_support::TempDir dir;
-    auto report = dir / "report.txt";
-    Services services(dir.path(), report);
-    ASSERT_EQ(services.error(), "");
-    Display display(*xvfb);
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+using EndToEnd = WindowTest;
 
+TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
+{
     std::string first(scripted_first_id), second(scripted_second_id);
     {
         Session session(report);
         ASSERT_TRUE(session.started());
-        auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
-        ASSERT_TRUE(home) << "the window never showed the search box; last report:\n"
-                          << (std::filesystem::exists(report) ? test_support::read_file(report) : "none");
-        auto pointer = Window::find(*xdotool);
-        ASSERT_FALSE(pointer.id.empty());
-
-        pointer.click(*home, "search_input");
-        pointer.type(std::string(query));
-        pointer.key("Return");
+        auto home = window_showing("search_input");
+        ASSERT_TRUE(home);
+        const Window& pointer = home->window;
+        pointer.search(home->report, query);
         auto results = wait_for(report, [&](const Report& r) {
             return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
         });
@@ -96,38 +75,25 @@ TEST(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
     }
 }
 
-TEST(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
+TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
 {
-    auto xvfb = find_program("Xvfb");
-    auto xdotool = find_program("xdotool");
-    auto gst = find_program("gst-launch-1.0");
-    if (!xvfb || !xdotool || !gst) {
-        if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
-        GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
-    }
-    test_support::TempDir dir;
-    auto report = dir / "report.txt";
-    Services services(dir.path(), report);
-    ASSERT_EQ(services.error(), "");
     // A DeArrow title of 3 MB, one unbroken word: laid out whole it held the window for a minute.
     const std::string huge(std::size_t{3} << 20, 'W');
-    services.server().route("/api/branding",
-                            loopback::Reply::text(200, R"({"titles":[{"title":")" + huge +
-                                                           R"(","votes":9,"locked":true}],"thumbnails":[]})"));
-    Display display(*xvfb);
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    services->server().route("/api/branding",
+                             loopback::Reply::text(200, R"({"titles":[{"title":")" + huge +
+                                                            R"(","votes":9,"locked":true}],"thumbnails":[]})"));
     std::string first(scripted_first_id);
 
     Session session(report);
     ASSERT_TRUE(session.started());
-    auto home = wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); });
-    ASSERT_TRUE(home) << "the window never showed the search box";
-    auto pointer = Window::find(*xdotool);
-    ASSERT_FALSE(pointer.id.empty());
-    pointer.click(*home, "search_input");
-    pointer.type(std::string(query));
-    pointer.key("Return");
-    auto results = wait_for(report, [&](const Report& r) { return r.widgets.contains("video_card_" + first); });
+    auto home = window_showing("search_input");
+    ASSERT_TRUE(home);
+    const Window& pointer = home->window;
+    pointer.search(home->report, query);
+    // The home feed lists the same cards: only the results page is a place to click.
+    auto results = wait_for(report, [&](const Report& r) {
+        return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
+    });
     ASSERT_TRUE(results) << "no search results";
     pointer.click(*results, "video_card_" + first);
     // Drawn with the huge title: the report is written after the layout that holds it.

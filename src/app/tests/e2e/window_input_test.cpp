@@ -3,9 +3,6 @@
 // rebuild, a resize without input, the window size from the command line).
 #include "e2e_support.hpp"
 
-#include "test_support/files.hpp"
-#include "test_support/temp_dir.hpp"
-
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -26,36 +23,10 @@ using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
 constexpr std::string_view card_prefix = "video_card_";
 
-// Xvfb, the fakes and the report file for one test.
-class WindowInput : public ::testing::Test {
+// Long enough that every click of a case lands while the clip still plays.
+class WindowInput : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        xvfb = find_program("Xvfb");
-        xdotool = find_program("xdotool");
-        bool tools = xvfb && xdotool && find_program("gst-launch-1.0");
-        if (!tools) {
-            if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
-            GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
-        }
-        // Long enough that every click of a case lands while the clip still plays.
-        services = std::make_unique<Services>(dir.path(), report, 20);
-        ASSERT_EQ(services->error(), "");
-        display = std::make_unique<Display>(*xvfb);
-        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
-    }
-
-    std::string last_report() const
-    {
-        return std::filesystem::exists(report) ? test_support::read_file(report) : "none";
-    }
-
-    test_support::TempDir dir;
-    std::filesystem::path report = dir / "report.txt";
-    std::optional<std::string> xvfb;
-    std::optional<std::string> xdotool;
-    std::unique_ptr<Services> services;
-    std::unique_ptr<Display> display;
+    WindowInput() : WindowTest(20) {}
 };
 
 // Presses Tab until the focus satisfies `wanted`; each press must move the focus somewhere.
@@ -79,10 +50,9 @@ TEST_F(WindowInput, TheMainPathByKeyboardAlone)
     std::string first(scripted_first_id), second(scripted_second_id);
     Session session(report);
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.widgets.contains("search_input"); }))
-        << "the window never showed the search box; last report:\n" << last_report();
-    auto window = Window::find(*xdotool);
-    ASSERT_FALSE(window.id.empty());
+    auto home = window_showing("search_input");
+    ASSERT_TRUE(home);
+    const Window& window = home->window;
 
     ASSERT_TRUE(tab_until(report, window, [](const Report& r) { return focus_is(r, "search_input"); }, 12))
         << "Tab never reached the search box; last report:\n" << last_report();
@@ -154,10 +124,11 @@ TEST_F(WindowInput, PointerCases)
          }},
         {"clicks in place on like while a clip plays, the tree rebuilt between them", {},
          [&](const Window& window, const Report& start) {
-             window.click(start, "search_input");
-             window.type(std::string(query));
-             window.key("Return");
-             auto results = wait_for(report, [&](const Report& r) { return r.widgets.contains("video_card_" + first); });
+             window.search(start, query);
+             // The home feed lists the same cards: only the results page is a place to click.
+             auto results = wait_for(report, [&](const Report& r) {
+                 return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
+             });
              ASSERT_TRUE(results) << "no search results";
              window.click(*results, "video_card_" + first);
              auto playing = wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
@@ -198,11 +169,9 @@ TEST_F(WindowInput, PointerCases)
         SCOPED_TRACE(c.name);
         Session session(report, c.args);
         ASSERT_TRUE(session.started());
-        auto start = wait_for(report, [](const Report& r) { return r.widgets.contains("nav_toggle"); });
-        ASSERT_TRUE(start) << "the window never showed; last report:\n" << last_report();
-        auto window = Window::find(*xdotool);
-        ASSERT_FALSE(window.id.empty());
-        c.act(window, *start);
+        auto start = window_showing("nav_toggle");
+        ASSERT_TRUE(start);
+        c.act(start->window, start->report);
         EXPECT_EQ(session.quit(), 0);
     }
 }
