@@ -136,6 +136,10 @@ void Scrollable::handle_event(EventContext& event, layout::NodeId node)
     }
 }
 
+// A rebuilt area has heard of no motion yet: without this the wheel over it did nothing until the
+// pointer moved.
+void Scrollable::restore_pointer(std::optional<Point> pointer, bool /*pressed*/) { pointer_ = pointer; }
+
 std::optional<double> Scrollable::key_scroll(const KeyInput& key, const Modifiers& modifiers) const
 {
     double page = std::max(double(line_height), bounds_.height() - double(line_height));

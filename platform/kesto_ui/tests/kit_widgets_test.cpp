@@ -56,6 +56,21 @@ TEST(ScrollableTest, WheelMovesChildrenWithinTheClampWithoutSolvingAgain)
     EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true}));
 }
 
+// A rebuild hands the new area the pointer the launcher remembers: the wheel works at once, with
+// no motion first.
+TEST(ScrollableTest, WheelWorksWithThePointerARebuildHandsOver)
+{
+    std::vector<std::string> log;
+    auto scroll = Scrollable::with_child(probe_column(&log, 20));
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 200);
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true})) << "no pointer is known yet";
+    scroll.restore_pointer(Point{10, 10}, false);
+    EXPECT_TRUE(frame.send(scroll, WheelScrolled{0, -1, true}));
+    scroll.restore_pointer(std::nullopt, false);
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true})) << "the pointer left the window";
+}
+
 TEST(ScrollableTest, KeysNothingInsideTookScrollByLinePageAndToTheEnds)
 {
     std::vector<std::string> log;
