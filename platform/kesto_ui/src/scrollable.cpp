@@ -56,9 +56,11 @@ layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext&
     return *node;
 }
 
+// A whole number: offsets stay whole, so every move, the one that meets the end included, is a
+// copy of pixels rather than a repaint of the whole area.
 double Scrollable::max_offset() const
 {
-    return std::max(0.0, content_height_ - bounds_.height());
+    return std::max(0.0, std::ceil(content_height_ - bounds_.height()));
 }
 
 void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
