@@ -93,6 +93,10 @@ public:
     void current_video_bindings();
     bool apply_history_change(const OwnerHistoryAction& action);
 
+    // The media engine and, when live, device sync, the image store and the first fetch. The second
+    // frame starts them, once the first is on screen; a test of a running application may at once.
+    void start_services();
+
     // Fetch link.
     void send_fetch_request(api::FetchRequest request);
     void request_channel_details(const std::string& channel_id);
@@ -164,6 +168,7 @@ public:
     std::vector<kesto_ui::widget::SearchProviderHandle> search_providers() const override;
     bool needs_idle_sync() const override;
     bool needs_animation_frame() const override;
+    std::optional<kesto_ui::widget::WakeInstant> next_wake_deadline() const override;
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
     void mark_drawn() override;
@@ -197,6 +202,7 @@ private:
     bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
     std::uint64_t now() const { return setup_.clock(); }
     void player_sync_once();
+    void ensure_engine();
     bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
 
     AppSetup setup_;
@@ -240,6 +246,7 @@ private:
     std::pair<bool, std::uint64_t> reported_playback_{false, 0};
     // The segment whose start the last auto-skip sought from: one seek per entry into a segment.
     std::optional<std::pair<std::string, double>> skipped_segment_;
+    bool services_started_ = false;
     bool snapshot_sent_ = false;
     bool structure_dirty_ = false;
     bool narrow_ = false;

@@ -141,6 +141,7 @@ AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) 
 {
     model_.route = route::Watch{video_id};
     back_stack_ = BackStack(model_.route);
+    ensure_engine();
     player_->open(source);
     player_->play();
     player_->reveal_controls();

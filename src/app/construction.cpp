@@ -43,7 +43,7 @@ AmbroApp::AmbroApp(AppSetup setup)
           return registry;
       }()),
       model_(sample_catalogue()), device_sync_(placeholder_sync_state()),
-      player_(widgets::player_host::new_shared_player(VideoPlayer::with_engine(setup_.make_engine()))),
+      player_(widgets::player_host::new_shared_player(VideoPlayer())),
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({})),
       scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
 {
@@ -57,17 +57,40 @@ AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
 AmbroApp with_live_services(AmbroApp app)
 {
     app.live_services_ = true;
-    app.device_sync_ = app.setup_.start_sync();
     auto history_error = app.model_.history_error;
     app.model_ = empty_model();
     app.adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_.history_error = std::move(history_error);
     app.model_.trending_loading = true;
-    // The first frame already asks the worker: connecting, not offline, until it reports.
+    // The second frame asks the worker: connecting, not offline, until it reports.
     app.model_.status = {"connecting…", false};
-    app.images_ = networked_image_store();
     return app;
+}
+
+void AmbroApp::ensure_engine()
+{
+    if (!player_->engine()) player_->replace_engine(setup_.make_engine());
+}
+
+// Nothing here is needed to draw the first frame, and on one core every thread started before it
+// (GStreamer loading its plugins, the Secret Service, the fetch worker and its yt-dlp) delays it.
+void AmbroApp::start_services()
+{
+    if (std::exchange(services_started_, true)) return;
+    ensure_engine();
+    if (!live_services_) return;
+    device_sync_ = setup_.start_sync();
+    if (!images_) images_ = networked_image_store();
+    trending_requested_ = true;
+    send_fetch_request(api::fetch_request::Trending{});
+}
+
+std::optional<kesto_ui::widget::WakeInstant> AmbroApp::next_wake_deadline() const
+{
+    // The frame that starts the services follows the first one at once.
+    if (!services_started_) return std::chrono::steady_clock::now();
+    return Widget::next_wake_deadline();
 }
 
 } // namespace ambro::app

@@ -254,6 +254,7 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
         record.artwork_url = video->thumbnail_url;
         now_playing = std::move(record);
     }
+    ensure_engine();
     player_->open(kesto_player::engine::MediaSource::url(stream.url));
     player_->play();
     if (now_playing) player_->set_now_playing(std::move(*now_playing));

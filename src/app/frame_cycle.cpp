@@ -40,7 +40,9 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
     if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
-    if (!snapshot_sent_) {
+    // The first frame is on screen once the second begins.
+    if (frame.frame > 0) start_services();
+    if (services_started_ && !snapshot_sent_) {
         snapshot_sent_ = true;
         (void)send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)});
     }
@@ -55,10 +57,6 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
     if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
     refresh_history();
-    if (live_services_ && !trending_requested_) {
-        trending_requested_ = true;
-        send_fetch_request(api::fetch_request::Trending{});
-    }
     sync_watch_stream();
     if (model_.palette_open) {
         std::string text = palette_query_->read();

@@ -103,6 +103,9 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     std::string watched = watch ? std::get<route::Watch>(model.route).video_id : std::string();
     app::AmbroApp application = offline_app().with_viewport_size(bench_width, bench_height).with_model(std::move(model));
     if (watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
+    // Running, as after its second frame: no start-up inside a timed frame.
+    application.start_services();
+    auto offset = application.scroll_offset(app::scroll_key(application.model().route));
 
     std::uint64_t frame_number = 0;
     auto sync = [&] {
@@ -141,27 +144,35 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
         return {};
     };
 
-    if (auto computed = tree.compute(*root, space); !computed) return std::unexpected(layout_error(computed.error()));
-    application.apply_layout(tree, node, 0.0, 0.0);
-    if (auto drawn = draw(); !drawn) return std::unexpected(drawn.error());
-    for (auto* list : {&pass.record, &pass.raster, &pass.area}) list->clear();
-
-    for (auto* list : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) list->reserve(bench.frames);
-    const kesto_ui::InputEvent wheel = kesto_ui::WheelScrolled{0.0, -3.0, true};
     auto deliver = [&](const kesto_ui::InputEvent& input) {
         bool handled = false;
         std::optional<layout::NodeId> focus;
         kesto_ui::widget::EventContext event{input, {}, handled, focus, 1.0, tree, nullptr};
         application.handle_event(event, node);
     };
-    // The wheel scrolls the page under the pointer, as the window's wheel events say where it is.
+    if (auto computed = tree.compute(*root, space); !computed) return std::unexpected(layout_error(computed.error()));
+    application.apply_layout(tree, node, 0.0, 0.0);
+    // The wheel scrolls the page under the pointer, as the window's wheel events say where it is;
+    // the hover that arrival gives is painted before the timed frames, as the window paints it.
     deliver(kesto_ui::PointerMoved{{bench_width / 2.0, bench_height / 2.0}});
+    if (auto drawn = draw(); !drawn) return std::unexpected(drawn.error());
+    for (auto* list : {&pass.record, &pass.raster, &pass.area}) list->clear();
+
+    for (auto* list : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) list->reserve(bench.frames);
+    // Three lines down; at either end of the page the wheel turns back, so every step moves it.
+    double lines = -3.0;
     for (std::uint64_t i = 0; i < bench.frames; ++i) {
         auto start = Clock::now();
         sync();
         pass.sync.push_back(micros_since(start));
 
-        deliver(wheel);
+        const float before = offset->y;
+        deliver(kesto_ui::WheelScrolled{0.0, lines, true});
+        if (offset->y == before) {
+            lines = -lines;
+            deliver(kesto_ui::WheelScrolled{0.0, lines, true});
+        }
+        if (offset->y != before) ++pass.moved;
 
         bool dirty = application.is_layout_dirty();
         if (!dirty) pass.skipped_solve = true;
@@ -208,6 +219,8 @@ ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
                           fast->skipped_solve ? "yes (compute_layout skipped)" : "NO — investigate");
     io.out << fmt::format("  FAST-path median frame (incl. sync): {:.2f}ms  (sync med {:.2f}ms)\n",
                           to_millis(median_micros(frame_totals(*fast))), to_millis(median_micros(fast->sync)));
+    io.out << fmt::format("  wheel steps that moved the page: {} / {} / {} of {} (turning back at either end)\n",
+                          baseline->moved, fast->moved, painted->moved, bench.frames);
     return 0;
 }
 

@@ -28,13 +28,15 @@ struct ScrollPass {
     std::vector<std::uint64_t> area;
     // At least one frame found the layout clean.
     bool skipped_solve = false;
+    // Wheel steps that moved the page: all of them, unless the page is shorter than the window.
+    std::size_t moved = 0;
 };
 
 // The sample catalogue shaped into the benchmarked page: 80 Home cards, or the watch page of the
 // first video with comments, its comments repeated up to 60.
 AmbroModel bench_model(bool watch);
 
-// Scrolls the page `frames` wheel steps down, solving the layout on every frame when `force`. When
+// Scrolls the page `frames` wheel steps, down and back up from either end, solving the layout on every frame when `force`. When
 // `painted`, each frame is also painted off-screen through the window's own frame painter.
 std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted = false);
 

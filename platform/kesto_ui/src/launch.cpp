@@ -557,7 +557,11 @@ private:
     {
         presenter_.present(painter_.pixels(), changed);
         if (!std::exchange(shown_, true)) {
-            logger().debug("first frame shown", {kesto_runtime::log::field("since_exec_ms", process_age_ms().value_or(-1))});
+            // A caller that read the monotonic clock at exec measures the start exactly from this;
+            // the process age counts from the fork, in whole clock ticks.
+            auto monotonic = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+            logger().debug("first frame shown", {kesto_runtime::log::field("since_exec_ms", process_age_ms().value_or(-1)),
+                                                 kesto_runtime::log::field("monotonic_ms", fmt::format("{:.3f}", monotonic))});
         }
     }
 

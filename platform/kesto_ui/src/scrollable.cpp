@@ -56,9 +56,11 @@ layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext&
     return *node;
 }
 
+// A whole number: offsets stay whole, so every move, the one that meets the end included, is a
+// copy of pixels rather than a repaint of the whole area.
 double Scrollable::max_offset() const
 {
-    return std::max(0.0, content_height_ - bounds_.height());
+    return std::max(0.0, std::ceil(content_height_ - bounds_.height()));
 }
 
 void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
@@ -135,6 +137,10 @@ void Scrollable::handle_event(EventContext& event, layout::NodeId node)
         if (auto dy = key_scroll(*key, event.modifiers); dy && scroll_by(*dy, &event.tree, node)) event.handled = true;
     }
 }
+
+// A rebuilt area has heard of no motion yet: without this the wheel over it did nothing until the
+// pointer moved.
+void Scrollable::restore_pointer(std::optional<Point> pointer, bool /*pressed*/) { pointer_ = pointer; }
 
 std::optional<double> Scrollable::key_scroll(const KeyInput& key, const Modifiers& modifiers) const
 {

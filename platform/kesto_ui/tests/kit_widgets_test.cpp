@@ -56,6 +56,36 @@ TEST(ScrollableTest, WheelMovesChildrenWithinTheClampWithoutSolvingAgain)
     EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true}));
 }
 
+TEST(ScrollableTest, ThePageEndsOnAWholePixel)
+{
+    std::vector<std::string> log;
+    auto column = Flex::column().with_child(Probe("tall", &log, 1000.4f));
+    auto offset = std::make_shared<scrollable::ScrollOffset>();
+    auto scroll = Scrollable::with_child(std::move(column)).with_persisted_offset(offset);
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 200);
+    frame.send(scroll, PointerMoved{{10, 10}});
+    frame.send(scroll, WheelScrolled{0, -2000, false});
+    EXPECT_EQ(offset->y, 801.0f);
+    frame.send(scroll, WheelScrolled{0, 48, false});
+    EXPECT_EQ(offset->y, 753.0f);
+}
+
+// A rebuild hands the new area the pointer the launcher remembers: the wheel works at once, with
+// no motion first.
+TEST(ScrollableTest, WheelWorksWithThePointerARebuildHandsOver)
+{
+    std::vector<std::string> log;
+    auto scroll = Scrollable::with_child(probe_column(&log, 20));
+    LaidOut frame;
+    frame.lay_out(scroll, 100, 200);
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true})) << "no pointer is known yet";
+    scroll.restore_pointer(Point{10, 10}, false);
+    EXPECT_TRUE(frame.send(scroll, WheelScrolled{0, -1, true}));
+    scroll.restore_pointer(std::nullopt, false);
+    EXPECT_FALSE(frame.send(scroll, WheelScrolled{0, -1, true})) << "the pointer left the window";
+}
+
 TEST(ScrollableTest, KeysNothingInsideTookScrollByLinePageAndToTheEnds)
 {
     std::vector<std::string> log;

@@ -25,7 +25,13 @@ public:
     // The hooks read this harness: it must outlive the application.
     AppSetup setup();
     AmbroApp app() { return build_app_state(setup()); }
-    AmbroApp live_app() { return with_live_services(app()); }
+    // Running: its services started as by the launcher's second frame.
+    AmbroApp live_app()
+    {
+        AmbroApp live = with_live_services(app());
+        live.start_services();
+        return live;
+    }
 
     void sync(AmbroApp& app);
     // Delivers one event with the document as the dispatch target.

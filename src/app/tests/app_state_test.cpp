@@ -110,16 +110,40 @@ TEST(AppState, PublishTextRefusedAfterClose)
     EXPECT_EQ(cell->version(), 1u);
 }
 
-TEST(AppState, LiveServicesStartEmptyAndLoading)
+// Nothing the first frame does not draw starts before it is on screen: the second frame starts
+// the engine, device sync, the image store and the first fetch.
+TEST(AppState, LiveServicesStartEmptyAndLoadingAndStartWithTheSecondFrame)
 {
     Harness harness;
-    AmbroApp app = harness.live_app();
+    AmbroApp app = with_live_services(harness.app());
     EXPECT_TRUE(app.model().videos.empty());
     EXPECT_TRUE(app.model().trending_loading);
     EXPECT_EQ(app.model().history_owner, "user:test");
+    auto nothing_started = [&] {
+        EXPECT_EQ(app.player()->engine(), nullptr);
+        EXPECT_NE(app.device_sync().status.kind, SyncStatusKind::Ready);
+        EXPECT_FALSE(app.images().has_value());
+        EXPECT_EQ(harness.fetch_spawns, 0);
+    };
+    nothing_started();
+    harness.sync(app);
+    nothing_started();
+    auto due = app.next_wake_deadline();
+    ASSERT_TRUE(due) << "the second frame must follow the first at once";
+    EXPECT_LE(*due, std::chrono::steady_clock::now());
+
+    harness.sync(app);
+    EXPECT_NE(app.player()->engine(), nullptr);
     EXPECT_EQ(app.device_sync().status.kind, SyncStatusKind::Ready);
     EXPECT_TRUE(app.images().has_value());
-    EXPECT_EQ(harness.fetch_spawns, 0);
+    EXPECT_EQ(harness.fetch_spawns, 1);
+    auto requests = harness.take_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<api::fetch_request::Trending>(requests[0]));
+    // Device sync hears of the library once it runs.
+    auto commands = harness.take_sync_commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<sync_command::Sync>(commands[0]));
 }
 
 TEST(AppState, UnreadableHistoryIsReportedAndSurvivesLiveServices)

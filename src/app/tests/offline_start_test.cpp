@@ -38,6 +38,8 @@ TEST(AppOfflineStart, WorkerEventsWakeTheLoopAndShowTheOfflineStatus)
         return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
     };
     AmbroApp app = with_live_services(build_app_state(std::move(setup)));
+    // The first frame, then the second, which starts the worker.
+    harness.sync(app);
     harness.sync(app);
     EXPECT_TRUE(app.needs_idle_sync());
 

@@ -34,12 +34,14 @@ bool shows_part(const std::vector<std::string>& texts, std::string_view part)
     return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
 }
 
-// The live application over the fake world's worker on its own thread.
+// The running live application over the fake world's worker on its own thread.
 AmbroApp app_over(Harness& harness, const FakeWorld& world)
 {
     AppSetup setup = harness.setup();
     setup.spawn_fetch = [services = world.services()](const AppSetup&) { return api::spawn_fetch_worker(services); };
-    return with_live_services(build_app_state(std::move(setup)));
+    AmbroApp app = with_live_services(build_app_state(std::move(setup)));
+    app.start_services();
+    return app;
 }
 
 // Applies the worker's events until the condition holds; false once the bound passes.

@@ -55,7 +55,7 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         auto lines = lines_of(run.out);
-        ASSERT_EQ(lines.size(), 12u) << run.out;
+        ASSERT_EQ(lines.size(), 13u) << run.out;
         EXPECT_EQ(lines[0], c.headline);
         EXPECT_EQ(lines[1], "");
         const std::string_view phases = "                         sync med/max #/# | compute med/max #/# | apply "
@@ -76,6 +76,7 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         // Scrolling moves the page without solving its layout again.
         EXPECT_EQ(lines[10], "  scroll frames took the reposition-only fast path: yes (compute_layout skipped)");
         EXPECT_EQ(shape(lines[11]), "  FAST-path median frame (incl. sync): #.#ms  (sync med #.#ms)") << lines[11];
+        EXPECT_EQ(lines[12], "  wheel steps that moved the page: 3 / 3 / 3 of 3 (turning back at either end)");
     }
 }
 
@@ -99,6 +100,19 @@ TEST(ScrollBench, TheFastPassSolvesNoLayoutAndEveryPhaseIsTimedPerFrame)
         ASSERT_TRUE(baseline) << baseline.error();
         EXPECT_EQ(baseline->compute.size(), 2u);
     }
+}
+
+// Past the end of the page and back: every step moves it and paints only what it uncovers, the
+// step that meets the end included.
+TEST(ScrollBench, EveryStepMovesAndPaintsAStripAcrossTheEnds)
+{
+    const std::uint64_t steps = 70; // the watch page ends after about 30
+    auto painted = scroll_pass({steps, true, true}, false, true);
+    ASSERT_TRUE(painted) << painted.error();
+    EXPECT_EQ(painted->moved, steps);
+    ASSERT_EQ(painted->area.size(), steps);
+    for (std::size_t i = 0; i < steps; ++i)
+        EXPECT_LT(painted->area[i], std::uint64_t(bench_width) * bench_height / 4) << "step " << i;
 }
 
 TEST(ScrollBench, PagesHoldEightyCardsOrSixtyComments)

@@ -100,7 +100,7 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
     auto titled = wait_for(report, [&](const Report& r) {
         return !r.line("dearrow_" + first).empty() && r.widgets.contains("back_btn");
     });
-    ASSERT_TRUE(titled) << "the page with the DeArrow title was never laid out";
+    ASSERT_TRUE(titled) << "the page with the DeArrow title was never laid out" << test_support::read_file(report);
     EXPECT_LE(std::stoul(titled->line("dearrow_" + first)), 4096u);
 
     // The window still answers: far less than the bound, which only covers a busy sanitized run.

@@ -3,15 +3,22 @@
 // rebuild, a resize without input, the window size from the command line).
 #include "e2e_support.hpp"
 
+#include "kesto_spawn/run.hpp"
+#include "test_support/xwd_picture.hpp"
+
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -174,6 +181,89 @@ TEST_F(WindowInput, PointerCases)
         c.act(start->window, start->report);
         EXPECT_EQ(session.quit(), 0);
     }
+}
+
+// The rows of `after` that changed and now show what `before` showed further down, within
+// columns [x0, x1), for the one upward shift that explains the most of them.
+int rows_moved_up(const kesto_ui::Image& before, const kesto_ui::Image& after, std::uint32_t x0, std::uint32_t x1)
+{
+    auto row_hashes = [&](const kesto_ui::Image& image) {
+        std::vector<std::size_t> hashes;
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            const auto* row = image.argb.data() + std::size_t(y) * image.width + x0;
+            hashes.push_back(std::hash<std::string_view>{}(
+                std::string_view(reinterpret_cast<const char*>(row), std::size_t(x1 - x0) * sizeof *row)));
+        }
+        return hashes;
+    };
+    auto was = row_hashes(before), now = row_hashes(after);
+    int best = 0;
+    for (std::size_t dy = 1; dy < was.size(); ++dy) {
+        int moved = 0;
+        for (std::size_t y = 0; y + dy < was.size(); ++y)
+            if (now[y] != was[y] && now[y] == was[y + dy]) ++moved;
+        best = std::max(best, moved);
+    }
+    return best;
+}
+
+// The wheel turned over the page before the pointer ever moved in the window: the pointer rests
+// where the X server put it, and the window hears of it only from its entry, before the page is
+// built.
+TEST_F(WindowInput, TheWheelScrollsThePageBeforeThePointerMoved)
+{
+    auto xwd = find_program("xwd");
+    if (!xwd) {
+        if (on_ci()) FAIL() << "xwd is required (scripts/install-deps.sh)";
+        GTEST_SKIP() << "xwd missing";
+    }
+    Session session(report, {"--route=home"});
+    ASSERT_TRUE(session.started());
+    auto start = wait_for(report, [](const Report& r) { return r.widgets.contains("nav_toggle"); });
+    ASSERT_TRUE(start) << "the window never showed; last report:\n" << last_report();
+    std::string id = tool(*xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty());
+    // Window and screen share their top left corner; the pointer is over the cards, right of the rail.
+    auto geometry = tool(*xdotool, {"getwindowgeometry", id});
+    ASSERT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+    auto location = tool(*xdotool, {"getmouselocation", "--shell"});
+    int pointer_x = 0, pointer_y = 0;
+    ASSERT_EQ(std::sscanf(location.c_str(), "X=%d\nY=%d", &pointer_x, &pointer_y), 2) << location;
+    auto rail = start->widgets.at("nav_home");
+    ASSERT_GT(pointer_x, rail[2] + 8) << location;
+    ASSERT_GT(pointer_y, 100) << location;
+
+    auto shot = [&]() -> kesto_ui::Image {
+        auto dump = kesto_spawn::run(*xwd, {"-silent", "-id", id}, {1 << 24, 20000ms});
+        if (!dump) return {};
+        auto picture = test_support::read_xwd(dump->stdout_bytes);
+        return picture ? std::move(*picture) : kesto_ui::Image{};
+    };
+    auto poll = [](auto done) {
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(50ms))
+            if (done()) return true;
+        return false;
+    };
+    // The first frames settled: two dumps in a row alike.
+    kesto_ui::Image before = shot();
+    ASSERT_TRUE(poll([&] {
+        auto again = shot();
+        bool same = !again.argb.empty() && again.argb == before.argb;
+        before = std::move(again);
+        return same;
+    })) << "the window never settled";
+
+    tool(*xdotool, {"click", "--repeat", "3", "5"});
+    const std::uint32_t x0 = std::uint32_t(rail[2]) + 8, x1 = before.width - 24;
+    int moved = 0;
+    EXPECT_TRUE(poll([&] {
+        auto after = shot();
+        moved = after.width == before.width && after.height == before.height ? rows_moved_up(before, after, x0, x1) : 0;
+        return moved >= 200;
+    })) << "the page did not scroll: " << moved << " rows moved up";
+    EXPECT_EQ(session.quit(), 0);
 }
 
 } // namespace

@@ -67,6 +67,7 @@ public:
     void draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                             DrawContext& context, const PresenceContext& presence) override;
     void handle_event(EventContext& event, layout::NodeId node) override;
+    void restore_pointer(std::optional<Point> pointer, bool pressed) override;
     std::span<const WidgetBox> children() const override { return {&child_, 1}; }
     std::span<WidgetBox> children_mut() override { return {&child_, 1}; }
     bool reveal_descendant(const Widget& target) override;

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Exec to the first presented frame of the window, and resident memory with Home drawn.
+
+    scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] PROGRAM [ARGS...]
+
+Starts a private Xvfb with a screen of the given size (the window keeps its own default size), points every service origin at a closed loopback port, and
+starts PROGRAM N times in fresh data folders shared by the runs (the first run is the cold one; the
+folders are those of a user who has started the program before). Each child is pinned to one core,
+notes the monotonic clock and execs the program; the program writes the monotonic time of its
+first present with SPDLOG_LEVEL=kesto_ui::launch=debug. Resident memory is read S seconds after
+the first frame (the offline Home drawn, its fetches failed)."""
+import argparse, os, re, signal, socket, statistics, subprocess, sys, tempfile, time
+
+ORIGINS = ["WEB_ORIGIN", "MUSIC_ORIGIN", "MOBILE_ORIGIN", "INNERTUBE_ORIGIN", "IMAGE_ORIGIN",
+           "SHORT_LINK_ORIGIN", "SPONSORBLOCK_ORIGIN", "DEARROW_THUMB_ORIGIN", "DISLIKE_ORIGIN", "INVIDIOUS"]
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_xvfb(size):
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return xvfb, ":" + number.decode().strip()
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def one_run(program, env, core, settle):
+    read, write = os.pipe()
+    started = os.fork()
+    if started == 0:
+        os.close(read)
+        os.dup2(write, 2)
+        os.sched_setaffinity(0, {core})
+        os.write(2, f"exec_monotonic_ms={time.monotonic_ns() / 1e6:.3f}\n".encode())
+        os.execve(program[0], program, env)
+    os.close(write)
+    text = b""
+    shown = None
+    deadline = time.monotonic() + 30
+    with os.fdopen(read, "rb", buffering=0) as err:
+        while time.monotonic() < deadline:
+            chunk = err.read(4096)
+            if not chunk:
+                break
+            text += chunk
+            shown = re.search(rb"first frame shown.*monotonic_ms=([0-9.]+)", text)
+            if shown:
+                break
+        exec_at = float(re.search(rb"exec_monotonic_ms=([0-9.]+)", text).group(1))
+        if not shown:
+            os.kill(started, signal.SIGKILL)
+            os.waitpid(started, 0)
+            sys.exit("no first frame:\n" + text.decode(errors="replace"))
+        first = float(shown.group(1)) - exec_at
+        time.sleep(settle)
+        rss = resident_mib(started)
+        os.kill(started, signal.SIGTERM)
+        os.waitpid(started, 0)
+    return first, rss
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--core", type=int, default=6)
+    parser.add_argument("--size", default="1280x900")
+    parser.add_argument("--settle", type=float, default=2.0)
+    parser.add_argument("program", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    if not args.program:
+        parser.error("no program")
+    xvfb, display = start_xvfb(args.size)
+    try:
+        with tempfile.TemporaryDirectory() as home:
+            env = dict(os.environ)
+            origin = f"http://127.0.0.1:{closed_port()}"
+            env.update({f"KESTO_AMBRO_{name}": origin for name in ORIGINS})
+            env.update(DISPLAY=display, SPDLOG_LEVEL="kesto_ui::launch=debug", XDG_DATA_HOME=f"{home}/data",
+                       XDG_STATE_HOME=f"{home}/state", XDG_CACHE_HOME=f"{home}/cache")
+            program = [os.path.abspath(args.program[0])] + args.program[1:]
+            runs = [one_run(program, env, args.core, args.settle) for _ in range(args.runs)]
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    for i, (first, rss) in enumerate(runs):
+        print(f"run {i + 1}: first frame {first:.1f} ms, resident {rss:.1f} MiB{' (cold)' if i == 0 else ''}")
+    warm = runs[1:] or runs
+    firsts = [f for f, _ in warm]
+    print(f"warm runs: first frame median {statistics.median(firsts):.1f} ms, min {min(firsts):.1f}, max {max(firsts):.1f}; "
+          f"resident median {statistics.median(r for _, r in warm):.1f} MiB; load average {os.getloadavg()[0]:.1f}")
+
+
+if __name__ == "__main__":
+    main()
