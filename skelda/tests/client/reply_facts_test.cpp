@@ -182,6 +182,32 @@ TEST(ReplyFacts, ReachTheRecords)
              ASSERT_TRUE(podcast.channel);
              EXPECT_EQ(podcast.channel->id, "UCferris000000000000000");
          }},
+        {"a watch page whose comments are turned off says so instead of counting none", "/web/youtubei/v1/next",
+         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
+                        R"({"itemSectionRenderer":{"contents":[{"messageRenderer":{"text":{"runs":[{"text":"Comments are turned off. "},
+             {"text":"Learn more","navigationEndpoint":{"commandMetadata":{"webCommandMetadata":{"url":"https://support.example.test/answer/9706180","webPageType":"WEB_PAGE_TYPE_UNKNOWN","rootVe":83769}},
+              "urlEndpoint":{"url":"https://support.example.test/answer/9706180"}}}]},"trackingParams":"CAoQ"}}],
+             "trackingParams":"CAkQ","sectionIdentifier":"comment-item-section"}})",
+                    related_lockup),
+         [](const SkeldaQuery& q) {
+             auto details = q.video_details("vid00000001");
+             ASSERT_TRUE(details) << details.error().text();
+             EXPECT_EQ(details->comments_turned_off, "Comments are turned off.");
+             EXPECT_EQ(details->top_comments.ctoken, std::nullopt);
+             EXPECT_EQ(details->top_comments.count, std::nullopt);
+         }},
+        {"open comments carry no turned-off note", "/web/youtubei/v1/next",
+         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
+                        R"({"itemSectionRenderer":{"contents":[{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN",
+             "continuationEndpoint":{"continuationCommand":{"token":"Eg0SC3ZpZDAwMDAwMDAx","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}],
+             "sectionIdentifier":"comment-item-section"}})",
+                    related_lockup),
+         [](const SkeldaQuery& q) {
+             auto details = q.video_details("vid00000001");
+             ASSERT_TRUE(details) << details.error().text();
+             EXPECT_EQ(details->comments_turned_off, std::nullopt);
+             EXPECT_EQ(details->top_comments.ctoken, "Eg0SC3ZpZDAwMDAwMDAx");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
