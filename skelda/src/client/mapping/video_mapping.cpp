@@ -299,6 +299,7 @@ Mapped<CommentPage> map_video_comments(const VideoComments& reply, const MapCont
                            [&](const CommentListItem::CommentsHeaderRenderer& r) {
                                if (r.count_text) page.count = util::parse_large_number(*r.count_text);
                            },
+                           [](const CommentListItem::Note&) {},
                        },
                        item.value);
         }
