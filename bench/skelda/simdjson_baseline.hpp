@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,37 @@ inline void parse_only(benchmark::State& state, const std::string& body)
         benchmark::DoNotOptimize(document.value_unsafe());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+// Runs `decode` (which answers whether the body decoded) as the benchmark's loop, then as many
+// bare parses of the same bytes, and reports `vs_parse`: the parse's time over the decode's, so
+// 1 would be a decode that costs no more than reading the text.
+template <class Decode>
+void decode_against_parse(benchmark::State& state, const std::string& body, Decode decode)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration decoding{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!decode()) {
+            state.SkipWithError("the generated reply did not decode");
+            return;
+        }
+        decoding += Clock::now() - start;
+    }
+    simdjson::padded_string padded(body);
+    simdjson::dom::parser parser;
+    Clock::duration parsing{};
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        auto start = Clock::now();
+        auto document = parser.parse(padded);
+        benchmark::DoNotOptimize(document.value_unsafe());
+        parsing += Clock::now() - start;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
+    state.counters["vs_parse"] =
+        std::chrono::duration<double>(parsing).count() / std::chrono::duration<double>(decoding).count();
 }
 
 } // namespace skelda_bench
