@@ -70,3 +70,4 @@ void BM_DecodePlaylist(benchmark::State& state)
 BENCHMARK(BM_DecodePlaylist)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+

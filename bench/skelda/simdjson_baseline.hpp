@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace skelda_bench {
@@ -26,13 +27,26 @@ inline void parse_only(benchmark::State& state, const std::string& body)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
+// The thread's CPU time: on a shared machine the time other work takes the core away is not
+// counted against either side of the comparison.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static time_point now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(duration(std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec));
+    }
+};
+
 // Runs `decode` (which answers whether the body decoded) as the benchmark's loop, then as many
-// bare parses of the same bytes, and reports `vs_parse`: the parse's time over the decode's, so
-// 1 would be a decode that costs no more than reading the text.
+// bare parses of the same bytes, and reports `vs_parse`: the parse's CPU time over the decode's,
+// so 1 would be a decode that costs no more than reading the text.
 template <class Decode>
 void decode_against_parse(benchmark::State& state, const std::string& body, Decode decode)
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock;
     Clock::duration decoding{};
     for (auto _ : state) {
         auto start = Clock::now();
