@@ -31,7 +31,11 @@ struct ItemSkippingList {
         out.warnings.clear();
         for (Value element : value.items()) {
             T item{};
-            if (decode_into(element, item)) {
+            bool decoded = [&] {
+                QuietErrors quiet;
+                return static_cast<bool>(decode_into(element, item));
+            }();
+            if (decoded) {
                 out.items.push_back(std::move(item));
             } else {
                 out.warnings.push_back(dropped_item_warning(element));
@@ -54,6 +58,7 @@ struct SilentSkippingList {
         out.items.clear();
         for (Value element : value.items()) {
             T item{};
+            QuietErrors quiet;
             if (decode_into(element, item)) out.items.push_back(std::move(item));
         }
         return {};
