@@ -40,30 +40,37 @@ struct ThreadCpuClock {
     }
 };
 
-// Runs `decode` (which answers whether the body decoded) as the benchmark's loop, then as many
-// bare parses of the same bytes, and reports `vs_parse`: the parse's CPU time over the decode's,
-// so 1 would be a decode that costs no more than reading the text.
+// Runs `decode` (which answers whether the body decoded) as the benchmark's loop and, after each
+// decode with the timing paused, one bare parse of the same bytes; reports `vs_parse`: the
+// parses' CPU time over the decodes', so 1 would be a decode that costs no more than reading the
+// text. Taking the two in turns lets both see the same load on a shared machine.
 template <class Decode>
 void decode_against_parse(benchmark::State& state, const std::string& body, Decode decode)
 {
     using Clock = ThreadCpuClock;
+    simdjson::padded_string padded(body);
+    simdjson::dom::parser parser;
+    // The parser's buffers are grown before the clock runs, as the decoder's are by then.
+    if (auto warm = parser.parse(padded); warm.error()) {
+        state.SkipWithError(simdjson::error_message(warm.error()));
+        return;
+    }
     Clock::duration decoding{};
+    Clock::duration parsing{};
     for (auto _ : state) {
         auto start = Clock::now();
         if (!decode()) {
             state.SkipWithError("the generated reply did not decode");
             return;
         }
-        decoding += Clock::now() - start;
-    }
-    simdjson::padded_string padded(body);
-    simdjson::dom::parser parser;
-    Clock::duration parsing{};
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
-        auto start = Clock::now();
+        auto decoded = Clock::now();
+        decoding += decoded - start;
+        state.PauseTiming();
+        auto parse_start = Clock::now();
         auto document = parser.parse(padded);
         benchmark::DoNotOptimize(document.value_unsafe());
-        parsing += Clock::now() - start;
+        parsing += Clock::now() - parse_start;
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
     state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
