@@ -46,13 +46,20 @@ constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::
     return mask;
 }
 
+// Length and last byte first: most names a key meets differ there, and the full comparison is a
+// library call.
+constexpr bool same_key(std::string_view key, std::string_view name)
+{
+    return key.size() == name.size() && (key.empty() || key.back() == name.back()) && key == name;
+}
+
 template <std::size_t N>
 constexpr bool name_matches(std::string_view key, std::string_view name,
                             const std::array<std::string_view, N>& aliases)
 {
-    if (key == name) return true;
+    if (same_key(key, name)) return true;
     for (std::string_view alias : aliases) {
-        if (key == alias) return true;
+        if (same_key(key, alias)) return true;
     }
     return false;
 }
