@@ -94,12 +94,9 @@ void decode(benchmark::State& state, const std::string& body)
 {
     std::size_t sections = 0;
     std::size_t warnings = 0;
-    for (auto _ : state) {
+    skelda_bench::decode_against_parse(state, body, [&] {
         auto search = skelda::response::search::decode_search(body);
-        if (!search) {
-            state.SkipWithError(search.error().text().c_str());
-            return;
-        }
+        if (!search) return false;
         sections = search->items().items.size();
         warnings = 0;
         for (const auto& section : search->items().items) {
@@ -107,11 +104,10 @@ void decode(benchmark::State& state, const std::string& body)
             if (list) warnings += list->contents.warnings.size();
         }
         benchmark::DoNotOptimize(search);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+        return true;
+    });
     state.counters["sections"] = static_cast<double>(sections);
     state.counters["warnings"] = static_cast<double>(warnings);
-    state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
 }
 
 void BM_DecodeSearch(benchmark::State& state) { decode(state, reply(static_cast<int>(state.range(0)))); }

@@ -70,19 +70,15 @@ void BM_DecodeWatchPage(benchmark::State& state)
 {
     const std::string& body = page(static_cast<int>(state.range(0)));
     std::size_t related = 0;
-    for (auto _ : state) {
+    skelda_bench::decode_against_parse(state, body, [&] {
         auto details = skelda::response::video_details::decode_video_details(body);
-        if (!details) {
-            state.SkipWithError(details.error().text().c_str());
-            return;
-        }
+        if (!details) return false;
         related = details->contents->two_column_watch_next_results.secondary_results->secondary_results.results
                       ->items.size();
         benchmark::DoNotOptimize(details);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+        return true;
+    });
     state.counters["related"] = static_cast<double>(related);
-    state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
 }
 BENCHMARK(BM_DecodeWatchPage)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 

@@ -75,7 +75,8 @@ TEST(VideoDetailsDocument, HandWrittenWatchPageDecodesEndToEnd)
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].comments_entry_point_header_renderer.comment_count, "312");
     const auto& comments = std::get<VideoResultsItem::ItemSectionRenderer>(results->items[3].value).section;
-    const auto& continuation = std::get<ItemSection::CommentItemSection>(comments.value).contents.items.at(0);
+    const auto& continuation =
+        std::get<ItemSectionComments>(std::get<ItemSection::CommentItemSection>(comments.value).contents.items.at(0).value);
     ASSERT_NE(continuation.continuation_item_renderer.continuation_endpoint.token(), nullptr);
     EXPECT_EQ(*continuation.continuation_item_renderer.continuation_endpoint.token(), "Eg0SC2NvbW1lbnRzMQ");
     EXPECT_TRUE(std::holds_alternative<json::Skipped>(results->items[4].value));

@@ -258,7 +258,11 @@ void AmbroModel::upsert_video(Video video)
     }
     if (video.sponsor.empty()) video.sponsor = std::move(old->sponsor);
     if (video.comments.empty()) video.comments = std::move(old->comments);
-    if (!video.comment_count) video.comment_count = old->comment_count;
+    // A record from a list knows nothing of the comment section; one from the watch page does.
+    if (!video.comment_count && !video.comments_turned_off) {
+        video.comment_count = old->comment_count;
+        video.comments_turned_off = std::move(old->comments_turned_off);
+    }
     if (!video.dearrow_title) video.dearrow_title = std::move(old->dearrow_title);
     if (video.thumbnail_url.empty()) video.thumbnail_url = std::move(old->thumbnail_url);
     // Metadata-only records carry no duration; seeking and skipping need the known one.

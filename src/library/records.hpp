@@ -51,6 +51,8 @@ struct Video {
     std::vector<Comment> comments;
     // What the service counts, of which `comments` holds the first page; none when unknown.
     std::optional<std::uint64_t> comment_count;
+    // The service's own words when the video takes no comments ("Comments are turned off.").
+    std::optional<std::string> comments_turned_off;
     bool live = false;
     // A live stream's audience as the service words it; shown instead of the views.
     std::optional<std::string> watching_text;

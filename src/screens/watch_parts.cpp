@@ -202,12 +202,15 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
     Flex header = Flex::row();
     header.gap = 10;
     header.align_items = FlexAlign::Center;
+    Flex block = full_width(Flex::column());
+    block.gap = 14;
+    if (video.comments_turned_off) {
+        header = std::move(header).with_child(remote_text(*video.comments_turned_off, 17));
+        return std::move(block).with_child(std::move(header));
+    }
     // The service's count; the first page holds only some of them.
     std::uint64_t count = video.comment_count.value_or(video.comments.size());
     header = std::move(header).with_child(text_label(fmt::format("{} Comments", compact_count(count)), 17));
-
-    Flex block = full_width(Flex::column());
-    block.gap = 14;
     block = std::move(block).with_child(std::move(header));
     if (!model.settings.show_comments)
         return std::move(block).with_child(

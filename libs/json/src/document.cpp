@@ -102,7 +102,8 @@ Status visit_document(std::string_view body, DocumentVisitor visitor, void* cont
         code = lease.get()->parse(widened.data(), widened.size(), true).get(root);
         if (code != simdjson::SUCCESS) return std::unexpected(reader_error(code));
     }
-    return visitor(ValueAccess::wrap(root), context);
+    detail::Tape tape = ValueAccess::tape_of(lease.get()->doc);
+    return visitor(ValueAccess::root(tape), context);
 }
 
 } // namespace json

@@ -65,31 +65,51 @@ std::string count_text(std::string_view prefix, std::string_view name, std::size
 
 Error custom_error(std::string message) { return Error{std::move(message), {}, {}}; }
 
-Error invalid_type(const Value& found, std::string_view expected) { return invalid_type(describe(found), expected); }
+Error invalid_type(const Value& found, std::string_view expected)
+{
+    if (errors_quiet()) return Error{};
+    return invalid_type(describe(found), expected);
+}
 
 Error invalid_type(std::string_view found, std::string_view expected)
 {
+    if (errors_quiet()) return Error{};
     return custom_error(fmt::format("invalid type: {}, expected {}", found, expected));
 }
 
-Error invalid_value(const Value& found, std::string_view expected) { return invalid_value(describe(found), expected); }
+Error invalid_value(const Value& found, std::string_view expected)
+{
+    if (errors_quiet()) return Error{};
+    return invalid_value(describe(found), expected);
+}
 
 Error invalid_value(std::string_view found, std::string_view expected)
 {
+    if (errors_quiet()) return Error{};
     return custom_error(fmt::format("invalid value: {}, expected {}", found, expected));
 }
 
 Error invalid_length(std::size_t length, std::string_view expected)
 {
+    if (errors_quiet()) return Error{};
     return custom_error(fmt::format("invalid length {}, expected {}", length, expected));
 }
 
-Error missing_field(std::string_view name) { return custom_error(fmt::format("missing field `{}`", name)); }
+Error missing_field(std::string_view name)
+{
+    if (errors_quiet()) return Error{};
+    return custom_error(fmt::format("missing field `{}`", name));
+}
 
-Error duplicate_field(std::string_view name) { return custom_error(fmt::format("duplicate field `{}`", name)); }
+Error duplicate_field(std::string_view name)
+{
+    if (errors_quiet()) return Error{};
+    return custom_error(fmt::format("duplicate field `{}`", name));
+}
 
 Error unknown_variant(std::string_view name, std::span<const std::string_view> expected)
 {
+    if (errors_quiet()) return Error{};
     if (expected.empty()) return custom_error(fmt::format("unknown variant `{}`, there are no variants", name));
     std::string list;
     if (expected.size() == 1) {

@@ -1,10 +1,8 @@
 #include "json/warning_text.hpp"
 
-#include "dom_access.hpp"
 #include "json/lists.hpp"
 
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 
 #include <array>
 #include <charconv>
@@ -13,9 +11,6 @@
 namespace json {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 // Writes until the text passes the limit; the caller cuts the overshoot.
@@ -23,18 +18,20 @@ class CompactWriter {
 public:
     CompactWriter(std::string& out, std::size_t limit) : out_(out), limit_(limit) {}
 
-    void value(element item)
+    void value(const Value& item)
     {
         if (full()) return;
-        switch (item.type()) {
-        case element_type::NULL_VALUE: out_ += "null"; break;
-        case element_type::BOOL: out_ += item.get_bool().value_unsafe() ? "true" : "false"; break;
-        case element_type::INT64: integer(item.get_int64().value_unsafe()); break;
-        case element_type::UINT64: integer(item.get_uint64().value_unsafe()); break;
-        case element_type::DOUBLE: floating(item.get_double().value_unsafe()); break;
-        case element_type::STRING: string(item.get_string().value_unsafe()); break;
-        case element_type::ARRAY: array(item.get_array().value_unsafe()); break;
-        case element_type::OBJECT: object(item.get_object().value_unsafe()); break;
+        switch (item.kind()) {
+        case Kind::null: out_ += "null"; break;
+        case Kind::boolean: out_ += item.boolean() ? "true" : "false"; break;
+        case Kind::integer:
+            if (item.is_unsigned_only()) integer(item.uint64());
+            else integer(item.int64());
+            break;
+        case Kind::floating: floating(item.number()); break;
+        case Kind::string: string(item.string()); break;
+        case Kind::array: array(item); break;
+        case Kind::object: object(item); break;
         }
     }
 
@@ -87,11 +84,11 @@ private:
         out_ += hex[byte & 0x0F];
     }
 
-    void array(simdjson::dom::array items)
+    void array(const Value& items)
     {
         out_ += '[';
         bool first = true;
-        for (element item : items) {
+        for (Value item : items.items()) {
             if (full()) return;
             if (!first) out_ += ',';
             first = false;
@@ -100,11 +97,11 @@ private:
         out_ += ']';
     }
 
-    void object(simdjson::dom::object members)
+    void object(const Value& members)
     {
         out_ += '{';
         bool first = true;
-        for (auto member : members) {
+        for (Member member : members.members()) {
             if (full()) return;
             if (!first) out_ += ',';
             first = false;
@@ -133,7 +130,7 @@ void cut(std::string& text, std::size_t limit)
 std::string warning_text(const Value& value, std::size_t limit)
 {
     std::string out;
-    CompactWriter(out, limit).value(ValueAccess::element(value));
+    CompactWriter(out, limit).value(value);
     if (out.size() > limit) cut(out, limit);
     return out;
 }

@@ -31,6 +31,11 @@ void start_block(Progress& progress, std::string_view status_line)
     progress.response.reason = std::string(trim(rest.substr(static_cast<std::size_t>(end - rest.data()))));
 }
 
+bool satisfied(const Progress& progress)
+{
+    return progress.stop_when && *progress.stop_when && (*progress.stop_when)(progress.response);
+}
+
 void end_block(Progress& progress)
 {
     int status = progress.response.status;
@@ -38,7 +43,7 @@ void end_block(Progress& progress)
     bool redirected = progress.follow && status >= 300 && status < 400 && progress.saw_location;
     if (interim || redirected) return;
     progress.headers_done = true;
-    if (progress.stop_after_headers) progress.enough = true;
+    if (progress.stop_after_headers || satisfied(progress)) progress.enough = true;
 }
 
 } // namespace
@@ -81,18 +86,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         progress.enough = true;
         return 0; // stops the transfer; the answer is already complete
     }
+    std::size_t take = length;
     if (progress.read_at_most) {
-        std::size_t take = std::min(length, *progress.read_at_most - body.size());
-        body.insert(body.end(), data, data + take);
-        if (body.size() < *progress.read_at_most) return length;
-        progress.enough = true;
-        return take == length ? length : 0;
-    }
-    if (length > progress.cap - body.size()) {
+        take = std::min(length, *progress.read_at_most - body.size());
+    } else if (length > progress.cap - body.size()) {
         progress.over_cap = true;
         return 0;
     }
-    body.insert(body.end(), data, data + length);
+    body.insert(body.end(), data, data + take);
+    if (progress.read_at_most && body.size() >= *progress.read_at_most) {
+        progress.enough = true;
+        return take == length ? length : 0;
+    }
+    if (satisfied(progress)) {
+        progress.enough = true;
+        return 0; // stops the transfer; the caller has what it needs
+    }
     return length;
 }
 

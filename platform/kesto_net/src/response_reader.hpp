@@ -3,6 +3,7 @@
 #include "kesto_net/http/response.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace kesto_net::http::detail {
@@ -13,6 +14,7 @@ struct Progress {
     bool follow = false;
     std::size_t cap = 0;
     std::optional<std::size_t> read_at_most;
+    const std::function<bool(const Response&)>* stop_when = nullptr;
 
     Response response;
     bool saw_location = false;

@@ -71,6 +71,7 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
     progress.follow = state.settings.max_redirects > 0;
     progress.cap = request.max_body_bytes.value_or(state.settings.max_body_bytes);
     progress.read_at_most = request.read_at_most;
+    progress.stop_when = &request.stop_when;
 
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());

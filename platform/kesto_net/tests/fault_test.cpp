@@ -102,6 +102,37 @@ TEST(HttpFaults, TheBodyCapAndTheShortReadStopInTime)
     EXPECT_EQ(exact->body.size(), 4096u);
 }
 
+// A page that sends what the caller looks for and then stalls or never ends: the caller stops
+// the read once it has it, long before the time-out, and what was read is the answer.
+TEST(HttpFaults, TheCallerStopsTheReadOnceItHasWhatItNeeds)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    server.route("/stall", faulty(loopback::StallMidBody{60s}, "<head>MARK</head>" + std::string(1 << 20, 'p')));
+    server.route("/short", Reply::text(200, "no mark here"));
+    Client client = built(blocking_client().timeout(5s));
+
+    std::size_t asked = 0;
+    Request request = Request::get(server.url("/stall"));
+    request.stop_when = [&](const Response& so_far) {
+        ++asked;
+        return so_far.text().find("MARK") != std::string::npos;
+    };
+    auto stopped = client.send(request);
+    ASSERT_TRUE(stopped) << stopped.error().text();
+    EXPECT_EQ(stopped->status, 200);
+    EXPECT_TRUE(stopped->text().starts_with("<head>MARK"));
+    EXPECT_LT(stopped->body.size(), std::size_t{1} << 20);
+    EXPECT_GE(asked, 1u);
+
+    // Never satisfied: the whole body is the answer, as without the question.
+    request.url = server.url("/short");
+    request.stop_when = [](const Response&) { return false; };
+    auto whole = client.send(request);
+    ASSERT_TRUE(whole) << whole.error().text();
+    EXPECT_EQ(whole->text(), "no mark here");
+}
+
 TEST(HttpFaults, CancellationEndsATransferLongBeforeItsTimeOut)
 {
     loopback::Server server;

@@ -37,6 +37,27 @@ std::optional<std::string> identity_from_cookies(const kesto_net::http::Response
     return std::nullopt;
 }
 
+// The front page names the visitor data in its head; a page that has not named it by here
+// never will.
+constexpr std::size_t front_page_bound = 4 * 1024 * 1024;
+// Each look goes back this far over what was already searched, so a match split between two
+// reads is found; it is longer than any match of the pattern.
+constexpr std::size_t scan_overlap = 2048;
+
+// Stops the front-page read as soon as the answer is known: the cookie, a failed status, or the
+// visitor data in the body read so far.
+std::function<bool(const kesto_net::http::Response&)> visitor_data_found()
+{
+    auto scanned = std::make_shared<std::size_t>(0);
+    return [scanned](const kesto_net::http::Response& so_far) {
+        if (identity_from_cookies(so_far) || !so_far.is_success()) return true;
+        std::string_view body(reinterpret_cast<const char*>(so_far.body.data()), so_far.body.size());
+        std::size_t from = *scanned > scan_overlap ? *scanned - scan_overlap : 0;
+        *scanned = body.size();
+        return get_cg_from_regex(visitor_data_regex(), body.substr(from), 1).has_value();
+    };
+}
+
 } // namespace
 
 struct VisitorDataCache::State {
@@ -90,6 +111,8 @@ std::expected<std::string, error::Error> VisitorDataCache::fetch_visitor_data() 
     state_->log.debug("getting YT visitor data");
     auto request = kesto_net::http::Request::get(state_->music_origin);
     request.headers = {{"Origin", state_->music_origin}, {"Referer", state_->music_origin}, {"Cookie", "SOCS=CAISAiAD"}};
+    request.read_at_most = front_page_bound;
+    request.stop_when = visitor_data_found();
     auto response = state_->http.send(request);
     if (!response) return std::unexpected(client::from_http_error(response.error()));
 

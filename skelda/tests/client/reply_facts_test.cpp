@@ -182,6 +182,32 @@ TEST(ReplyFacts, ReachTheRecords)
              ASSERT_TRUE(podcast.channel);
              EXPECT_EQ(podcast.channel->id, "UCferris000000000000000");
          }},
+        {"a watch page whose comments are turned off says so instead of counting none", "/web/youtubei/v1/next",
+         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
+                        R"({"itemSectionRenderer":{"contents":[{"messageRenderer":{"text":{"runs":[{"text":"Comments are turned off. "},
+             {"text":"Learn more","navigationEndpoint":{"commandMetadata":{"webCommandMetadata":{"url":"https://support.example.test/answer/9706180","webPageType":"WEB_PAGE_TYPE_UNKNOWN","rootVe":83769}},
+              "urlEndpoint":{"url":"https://support.example.test/answer/9706180"}}}]},"trackingParams":"CAoQ"}}],
+             "trackingParams":"CAkQ","sectionIdentifier":"comment-item-section"}})",
+                    related_lockup),
+         [](const SkeldaQuery& q) {
+             auto details = q.video_details("vid00000001");
+             ASSERT_TRUE(details) << details.error().text();
+             EXPECT_EQ(details->comments_turned_off, "Comments are turned off.");
+             EXPECT_EQ(details->top_comments.ctoken, std::nullopt);
+             EXPECT_EQ(details->top_comments.count, std::nullopt);
+         }},
+        {"open comments carry no turned-off note", "/web/youtubei/v1/next",
+         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
+                        R"({"itemSectionRenderer":{"contents":[{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN",
+             "continuationEndpoint":{"continuationCommand":{"token":"Eg0SC3ZpZDAwMDAwMDAx","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}],
+             "sectionIdentifier":"comment-item-section"}})",
+                    related_lockup),
+         [](const SkeldaQuery& q) {
+             auto details = q.video_details("vid00000001");
+             ASSERT_TRUE(details) << details.error().text();
+             EXPECT_EQ(details->comments_turned_off, std::nullopt);
+             EXPECT_EQ(details->top_comments.ctoken, "Eg0SC3ZpZDAwMDAwMDAx");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +215,50 @@ TEST(ReplyFacts, ReachTheRecords)
         h.server.route(c.path, Reply::text(200, c.body));
         c.check(h.build().query());
     }
+}
+
+struct SeenReports final : ReportSink {
+    void report(const RequestReport& report) override { seen.push_back(report); }
+    std::vector<RequestReport> seen;
+};
+
+std::string comment_thread(const std::string& id, const std::string& text)
+{
+    return R"({"commentThreadRenderer":{"comment":{"commentRenderer":{"authorText":{"simpleText":"@)" + id +
+           R"("},"contentText":{"runs":[{"text":")" + text +
+           R"("}]},"publishedTimeText":{"runs":[{"text":"3 hours ago"}]},"commentId":")" + id +
+           R"(","authorIsChannelOwner":false,"voteCount":{"simpleText":"12"},"actionButtons":{"commentActionButtonsRenderer":{}}}},
+             "renderingPriority":"RENDERING_PRIORITY_UNKNOWN"}})";
+}
+
+// A note the service sets among the comments is no comment and no fault: the comments around it
+// stay and nothing is reported; a shape nobody knows still is.
+TEST(ReplyFacts, NotesAmongCommentsPassQuietly)
+{
+    Harness h(0);
+    const std::string note = R"({"messageRenderer":{"text":{"runs":[{"text":"Some comments may be held for review."}]},"trackingParams":"CAwQ"}})";
+    const std::string page = R"({"responseContext":{},"onResponseReceivedEndpoints":[{"reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[
+        {"commentsHeaderRenderer":{"countText":{"runs":[{"text":"21,051"},{"text":" Comments"}]},"commentsCount":{"simpleText":"21K"},"showSeparator":true}},)" +
+                             comment_thread("ann", "First") + "," + note + "," + comment_thread("bo", "Second") + R"(,
+        {"someFutureRenderer":{"x":1}},)" +
+                             comment_thread("cy", "Third") + R"(,
+        {"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"continuationCommand":{"token":"page-2","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}]}}]})";
+    h.server.route("/web/youtubei/v1/next", Reply::text(200, page));
+    auto reports = std::make_shared<SeenReports>();
+    SkeldaBuilder builder;
+    builder.settings(h.settings).no_botguard().runtime(h.runtime).reporter(reports);
+    auto client = *builder.build();
+
+    auto comments = client.query().video_comments("page-1", std::nullopt);
+    ASSERT_TRUE(comments) << comments.error().text();
+    std::vector<std::string> ids;
+    for (const auto& comment : comments->items) ids.push_back(comment.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"ann", "bo", "cy"}));
+    EXPECT_EQ(comments->count, 21'051u);
+    EXPECT_EQ(comments->ctoken, "page-2");
+    ASSERT_EQ(reports->seen.size(), 1u);
+    ASSERT_EQ(reports->seen[0].msgs.size(), 1u);
+    EXPECT_NE(reports->seen[0].msgs[0].find("someFutureRenderer"), std::string::npos) << reports->seen[0].msgs[0];
 }
 
 } // namespace

@@ -22,8 +22,13 @@ bool eventually(const std::function<bool()>& done)
     return done();
 }
 
+// The front page names the visitor data early; the read stops once it has the answer, so a page
+// that then stalls or never ends costs nothing (the client's 30 s time-out is far shorter than the
+// stalls). One that never names it ends at a bound, as a page without it.
 TEST(VisitorData, ReadFromTheCookieOrThePage)
 {
+    using namespace std::chrono_literals;
+    const std::string head = R"(<html><head><script>ytcfg.set({"VISITOR_DATA":"CgtEarly%3D%3D","x":1});</script>)";
     struct Case {
         Reply reply;
         std::string outcome;
@@ -36,6 +41,13 @@ TEST(VisitorData, ReadFromTheCookieOrThePage)
         {Reply{503, "", {}, R"("VISITOR_DATA":"NotRead")", {}},
          "Extraction(InvalidData(\"Could not get visitor data, status: 503 Service Unavailable\"))"},
         {Reply::text(200, "<html>nothing</html>"),
+         "Extraction(InvalidData(\"Could not find visitor data on html page\"))"},
+        {Reply{200, "", {}, head + std::string(3 << 20, ' ') + "</html>", loopback::StallMidBody{10min}},
+         "CgtEarly%3D%3D"},
+        {Reply{200, "", {{"Set-Cookie", "__Secure-YEC=CgtCookie; Path=/"}}, "<html></html>",
+               loopback::StallAfterHeaders{10min}},
+         "CgtCookie"},
+        {Reply{200, "", {}, "", loopback::StreamIgnoringRange{std::size_t{64} << 30}},
          "Extraction(InvalidData(\"Could not find visitor data on html page\"))"},
     };
     for (const auto& c : cases) {

@@ -108,6 +108,7 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
     v.likes_hidden = !details.like_count;
     v.watching_text = details.live_viewers_text;
     v.comment_count = details.top_comments.count;
+    v.comments_turned_off = details.comments_turned_off;
     v.views = details.view_count;
     v.thumbnail_url = thumbnail_for(details.id, endpoints);
     v.category = "Video";

@@ -66,6 +66,12 @@ TEST(LiveMapping, WatchDetailsKeepTheStatesTheReplyStates)
     EXPECT_FALSE(recorded.likes_hidden);
     EXPECT_EQ(recorded.likes, 1024u);
     EXPECT_EQ(recorded.comment_count, std::nullopt);
+    EXPECT_EQ(recorded.comments_turned_off, std::nullopt);
+
+    details.comments_turned_off = "Comments are turned off.";
+    Video closed = map_video_details(details, ServiceEndpoints{});
+    EXPECT_EQ(closed.comments_turned_off, "Comments are turned off.");
+    EXPECT_EQ(closed.comment_count, std::nullopt);
 }
 
 // Channel avatars live on other hosts than video thumbnails; both follow the image origin.

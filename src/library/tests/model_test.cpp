@@ -91,6 +91,7 @@ TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
     full.dearrow_title = "Better";
     full.thumbnail_url = "http://img/a.jpg";
     full.duration = 620;
+    full.comments_turned_off = "Comments are turned off.";
     model.upsert_video(full);
 
     model.upsert_video(video("a", "New", "ch1", "Science"));
@@ -102,6 +103,7 @@ TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
     EXPECT_EQ(stored->dearrow_title, full.dearrow_title);
     EXPECT_EQ(stored->thumbnail_url, full.thumbnail_url);
     EXPECT_EQ(stored->duration, 620u) << "a metadata-only update must not wipe a known duration";
+    EXPECT_EQ(stored->comments_turned_off, full.comments_turned_off) << "a list record knows nothing of comments";
 
     Video newer = video("a", "Newer", "ch1", "Science");
     newer.sponsor = {Segment{SponsorCategory::Outro, 5, 6, 1}};
@@ -109,6 +111,7 @@ TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
     newer.dearrow_title = "Best";
     newer.thumbnail_url = "http://img/b.jpg";
     newer.duration = 30;
+    newer.comment_count = 12; // the watch page says comments are open again
     model.upsert_video(newer);
     EXPECT_EQ(*model.video_by_id("a"), newer);
     EXPECT_EQ(model.videos.size(), 4u);

@@ -271,6 +271,18 @@ TEST(WatchScreenTest, CommentHeaderCountsWhatTheServiceCounts)
     EXPECT_FALSE(dump.has_label("4 Comments"));
 }
 
+// A video that takes no comments says so in the service's words; it has no count to show.
+TEST(WatchScreenTest, TurnedOffCommentsAreNotZeroComments)
+{
+    WatchPage page;
+    page.video().comments.clear();
+    page.video().comment_count.reset();
+    page.video().comments_turned_off = "Comments are turned off.";
+    auto [tree, dump] = page.build();
+    EXPECT_TRUE(dump.has_label("Comments are turned off.")) << dump.text();
+    EXPECT_EQ(dump.text().find(" Comments"), std::string::npos) << dump.text();
+}
+
 // What the reply states in words stays in words: a live audience is not a view count, and a
 // hidden like count is not zero.
 TEST(WatchScreenTest, StatesTheReplyStatesAreShownAsStated)

@@ -306,6 +306,7 @@ struct Untagged {
     {
         auto& held = out.*Holder;
         bool decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            QuietErrors quiet;
             return (static_cast<bool>(decode_into(value, held.template emplace<I>())) || ...);
         }(std::make_index_sequence<std::variant_size_v<Held>>{});
         if (decoded) return {};

@@ -40,6 +40,24 @@ struct Error {
 
 using Status = std::expected<void, Error>;
 
+namespace detail {
+inline thread_local unsigned quiet_depth = 0;
+}
+
+// Held while a decoder tries a value whose failure it drops unread (an alternative of an
+// untagged enum, a field defaulted on error, an element of a skipping list): errors made
+// meanwhile are still errors but carry no words and no path, which a service reply full of
+// such tries would otherwise pay to write and throw away.
+class QuietErrors {
+public:
+    QuietErrors() { ++detail::quiet_depth; }
+    ~QuietErrors() { --detail::quiet_depth; }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+};
+
+inline bool errors_quiet() { return detail::quiet_depth != 0; }
+
 // Error constructors with the serde-style texts every decoder shares.
 Error custom_error(std::string message);
 // "invalid type: {found}, expected {expected}"
@@ -64,6 +82,7 @@ std::string count_text(std::string_view prefix, std::string_view name, std::size
 // Records the step on the way out of a failed child decode.
 inline Error&& at(Error&& error, PathStep step)
 {
+    if (errors_quiet()) return std::move(error);
     error.path.insert(error.path.begin(), std::move(step));
     return std::move(error);
 }

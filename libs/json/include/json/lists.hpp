@@ -29,11 +29,15 @@ struct ItemSkippingList {
         if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
         out.items.clear();
         out.warnings.clear();
+        out.items.reserve(value.size());
         for (Value element : value.items()) {
-            T item{};
-            if (decode_into(element, item)) {
-                out.items.push_back(std::move(item));
-            } else {
+            // Decoded in place: an item is large, and moving it in would cost a second walk.
+            bool decoded = [&] {
+                QuietErrors quiet;
+                return static_cast<bool>(decode_into(element, out.items.emplace_back()));
+            }();
+            if (!decoded) {
+                out.items.pop_back();
                 out.warnings.push_back(dropped_item_warning(element));
             }
         }
@@ -52,9 +56,10 @@ struct SilentSkippingList {
     {
         if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
         out.items.clear();
+        out.items.reserve(value.size());
+        QuietErrors quiet;
         for (Value element : value.items()) {
-            T item{};
-            if (decode_into(element, item)) out.items.push_back(std::move(item));
+            if (!decode_into(element, out.items.emplace_back())) out.items.pop_back();
         }
         return {};
     }

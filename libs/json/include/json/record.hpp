@@ -29,13 +29,37 @@ struct MemberOf<M C::*> {
     using Type = M;
 };
 
+// A key's bit in a record's set of possible keys: most keys of a reply belong to no field, and
+// this turns them away without comparing them to every name.
+constexpr unsigned key_bit(std::string_view key)
+{
+    unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+    unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return (static_cast<unsigned>(key.size()) * 7 + first * 3 + last) & 63;
+}
+
+template <std::size_t N>
+constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::string_view, N>& aliases)
+{
+    std::uint64_t mask = std::uint64_t{1} << key_bit(name);
+    for (std::string_view alias : aliases) mask |= std::uint64_t{1} << key_bit(alias);
+    return mask;
+}
+
+// Length and last byte first: most names a key meets differ there, and the full comparison is a
+// library call.
+constexpr bool same_key(std::string_view key, std::string_view name)
+{
+    return key.size() == name.size() && (key.empty() || key.back() == name.back()) && key == name;
+}
+
 template <std::size_t N>
 constexpr bool name_matches(std::string_view key, std::string_view name,
                             const std::array<std::string_view, N>& aliases)
 {
-    if (key == name) return true;
+    if (same_key(key, name)) return true;
     for (std::string_view alias : aliases) {
-        if (key == alias) return true;
+        if (same_key(key, alias)) return true;
     }
     return false;
 }
@@ -52,11 +76,13 @@ struct Field {
     Presence presence;
 
     constexpr bool matches(std::string_view key) const { return detail::name_matches(key, name, aliases); }
+    constexpr std::uint64_t key_mask() const { return detail::names_mask(name, aliases); }
 
     Status decode(const Value& value, Class& record) const
     {
         if (presence != Presence::defaulted_on_error) return Codec::decode(value, record.*Member);
         Type decoded{};
+        QuietErrors quiet;
         if (Codec::decode(value, decoded)) record.*Member = std::move(decoded);
         return {};
     }
@@ -110,6 +136,8 @@ struct Record {
     RecordKind kind = RecordKind::record;
     bool arrays = true;
     std::tuple<Fields...> fields;
+    // The bits of every name and alias (detail::key_bit), filled by record() and variant_record().
+    std::uint64_t keys = ~std::uint64_t{0};
 
     // Refuses the array form (invalid type), as records decoded only from objects do.
     constexpr Record object_only() const
@@ -195,6 +223,7 @@ struct Record {
     // Index of the field that the key names, or field_count for an unrecognised key.
     constexpr std::size_t match(std::string_view key) const
     {
+        if (!((keys >> detail::key_bit(key)) & 1)) return field_count;
         std::size_t found = field_count;
         std::size_t index = 0;
         std::apply(
@@ -211,6 +240,11 @@ struct Record {
         std::size_t index = 0;
         std::apply([&](const auto&... each) { ((index++ == wanted ? found = each.name : found), ...); }, fields);
         return found;
+    }
+
+    constexpr std::uint64_t key_mask() const
+    {
+        return std::apply([](const auto&... each) { return (std::uint64_t{0} | ... | each.key_mask()); }, fields);
     }
 
 private:
@@ -247,14 +281,18 @@ private:
 template <class T, class... Fields>
 constexpr auto record(std::string_view name, Fields... fields)
 {
-    return Record<T, Fields...>{name, RecordKind::record, true, {fields...}};
+    Record<T, Fields...> table{name, RecordKind::record, true, {fields...}};
+    table.keys = table.key_mask();
+    return table;
 }
 
 // The payload record of an enum variant: texts "struct variant AmbroAction::SetVideoLiked ...".
 template <class T, class... Fields>
 constexpr auto variant_record(std::string_view path, Fields... fields)
 {
-    return Record<T, Fields...>{path, RecordKind::struct_variant, true, {fields...}};
+    Record<T, Fields...> table{path, RecordKind::struct_variant, true, {fields...}};
+    table.keys = table.key_mask();
+    return table;
 }
 
 } // namespace json

@@ -43,6 +43,8 @@ struct VideoDetails {
     // Top comments first, newest second: the first is the one callers page.
     paginator::Paginator<Comment> top_comments;
     paginator::Paginator<Comment> latest_comments;
+    // The reply's own words when the video takes no comments ("Comments are turned off.").
+    std::optional<std::string> comments_turned_off;
 
     friend bool operator==(const VideoDetails&, const VideoDetails&) = default;
 };

@@ -164,8 +164,14 @@ struct CommentListItem {
         static json::Status json_decode(const json::Value& value, CommentsHeaderRenderer& out);
     };
 
+    // A message the service sets among the comments; it holds no comment and nothing is read of it.
+    struct Note {
+        friend bool operator==(const Note&, const Note&) = default;
+        static json::Status json_decode(const json::Value& value, Note& out);
+    };
+
     std::variant<CommentThreadRenderer, CommentRenderer, CommentViewModel, ContinuationItemVariants,
-                 CommentsHeaderRenderer>
+                 CommentsHeaderRenderer, Note>
         value;
 
     friend bool operator==(const CommentListItem&, const CommentListItem&) = default;

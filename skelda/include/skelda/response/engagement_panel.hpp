@@ -1,5 +1,6 @@
 #pragma once
 
+#include "skelda/model/text_component.hpp"
 #include "skelda/response/comment_header.hpp"
 #include "skelda/response/containers.hpp"
 #include "skelda/response/continuation.hpp"
@@ -37,6 +38,29 @@ struct ItemSectionComments {
     static json::Status json_decode(const json::Value& value, ItemSectionComments& out);
 };
 
+// A note standing where the comment section would be ("Comments are turned off."), in runs
+// whose links are kept apart from the words.
+struct ItemSectionMessage {
+    struct MessageRenderer {
+        model::TextComponents text;
+
+        friend bool operator==(const MessageRenderer&, const MessageRenderer&) = default;
+        static json::Status json_decode(const json::Value& value, MessageRenderer& out);
+    };
+    MessageRenderer message_renderer;
+
+    friend bool operator==(const ItemSectionMessage&, const ItemSectionMessage&) = default;
+    static json::Status json_decode(const json::Value& value, ItemSectionMessage& out);
+};
+
+// One entry of the comment section: the continuation to its first page, or a note instead.
+struct CommentSectionEntry {
+    std::variant<ItemSectionComments, ItemSectionMessage> value;
+
+    friend bool operator==(const CommentSectionEntry&, const CommentSectionEntry&) = default;
+    static json::Status json_decode(const json::Value& value, CommentSectionEntry& out);
+};
+
 // A result-column section told apart by its `sectionIdentifier`.
 struct ItemSection {
     struct CommentsEntryPoint {
@@ -50,7 +74,7 @@ struct ItemSection {
         }
     };
     struct CommentItemSection {
-        json::SilentSkippingList<ItemSectionComments> contents;
+        json::SilentSkippingList<CommentSectionEntry> contents;
 
         friend bool operator==(const CommentItemSection&, const CommentItemSection&) = default;
         static constexpr auto json_schema()

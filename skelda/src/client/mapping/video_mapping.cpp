@@ -3,6 +3,7 @@
 
 #include "util/number_text.hpp"
 #include "base/overload.hpp"
+#include "base/unicode.hpp"
 
 #include <variant>
 
@@ -131,6 +132,18 @@ std::optional<std::string> replies_token(const Replies& replies)
     return std::nullopt;
 }
 
+// The note's words without its links ("Learn more" leads to a help page the program cannot open).
+std::optional<std::string> note_words(const ItemSectionMessage& message)
+{
+    std::string words;
+    for (const auto& component : message.message_renderer.text) {
+        if (!component.link) words += component.text;
+    }
+    std::string_view trimmed = base::unicode::trim(words);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
 } // namespace
 
 Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const MapContext& context)
@@ -139,6 +152,7 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
     const VideoPrimaryInfoRenderer* primary = nullptr;
     const VideoSecondaryInfoRenderer* secondary = nullptr;
     std::optional<std::string> comments_token;
+    std::optional<std::string> comments_note;
     if (const auto* items = reply.result_items()) {
         for (const auto& w : items->warnings) warnings.push_back(w.text);
         for (const auto& item : items->items) {
@@ -148,9 +162,13 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
                            [&](const VideoResultsItem::ItemSectionRenderer& r) {
                                if (const auto* section =
                                               std::get_if<ItemSection::CommentItemSection>(&r.section.value)) {
-                                   for (const auto& c : section->contents.items) {
-                                       if (const auto* token = c.continuation_item_renderer.continuation_endpoint.token()) {
-                                           comments_token = *token;
+                                   for (const auto& entry : section->contents.items) {
+                                       if (const auto* c = std::get_if<ItemSectionComments>(&entry.value)) {
+                                           if (const auto* token = c->continuation_item_renderer.continuation_endpoint.token()) {
+                                               comments_token = *token;
+                                           }
+                                       } else if (!comments_note) {
+                                           comments_note = note_words(std::get<ItemSectionMessage>(entry.value));
                                        }
                                    }
                                }
@@ -219,6 +237,8 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
     if (auto text = reply.comment_count()) comment_count = util::parse_large_number(*text);
     d.top_comments.count = comment_count;
     d.top_comments.ctoken = comments_token;
+    // A section that holds a note and no way to its first page takes no comments.
+    if (!comments_token) d.comments_turned_off = std::move(comments_note);
     d.top_comments.visitor_data = context.visitor_data;
     d.latest_comments.count = comment_count;
     d.latest_comments.visitor_data = context.visitor_data;
@@ -279,6 +299,7 @@ Mapped<CommentPage> map_video_comments(const VideoComments& reply, const MapCont
                            [&](const CommentListItem::CommentsHeaderRenderer& r) {
                                if (r.count_text) page.count = util::parse_large_number(*r.count_text);
                            },
+                           [](const CommentListItem::Note&) {},
                        },
                        item.value);
         }

@@ -150,13 +150,19 @@ json::Status CommentListItem::CommentsHeaderRenderer::json_decode(const json::Va
     return schema.decode(value, out);
 }
 
+json::Status CommentListItem::Note::json_decode(const json::Value& value, Note&)
+{
+    if (value.kind() != json::Kind::object) return std::unexpected(json::invalid_type(value, "struct Note"));
+    return {};
+}
+
 json::Status CommentListItem::json_decode(const json::Value& value, CommentListItem& out)
 {
     static constexpr auto schema = json::keyed<&CommentListItem::value>(
         "CommentListItem", json::newtype<std::size_t{0}>("commentThreadRenderer"),
         json::newtype<std::size_t{1}>("commentRenderer"), json::newtype<std::size_t{2}>("commentViewModel"),
         json::newtype<std::size_t{3}>("continuationItemRenderer"),
-        json::struct_variant<std::size_t{4}>("commentsHeaderRenderer"));
+        json::struct_variant<std::size_t{4}>("commentsHeaderRenderer"), json::newtype<std::size_t{5}>("messageRenderer"));
     return schema.decode(value, out);
 }
 

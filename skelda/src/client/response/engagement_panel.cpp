@@ -26,6 +26,18 @@ struct WholeSeconds {
     }
 };
 
+// A note in runs or as one simple text; either way a list of components.
+struct NoteText {
+    static json::Status decode(const json::Value& value, model::TextComponents& out)
+    {
+        if (auto status = RunComponents::decode(value, out); status && !out.empty()) return status;
+        std::string joined;
+        if (auto status = JoinedText::decode(value, joined); !status) return status;
+        out = {model::TextComponent::plain(std::move(joined))};
+        return {};
+    }
+};
+
 } // namespace
 
 json::Status CommentsEntryPointHeaderRenderer::json_decode(const json::Value& value,
@@ -50,6 +62,26 @@ json::Status ItemSectionComments::json_decode(const json::Value& value, ItemSect
     static constexpr auto schema = json::record<ItemSectionComments>(
         "ItemSectionComments",
         json::required<&ItemSectionComments::continuation_item_renderer>("continuationItemRenderer"));
+    return schema.decode(value, out);
+}
+
+json::Status ItemSectionMessage::MessageRenderer::json_decode(const json::Value& value, MessageRenderer& out)
+{
+    static constexpr auto schema = json::record<MessageRenderer>(
+        "ItemSectionMessage::MessageRenderer", json::required<&MessageRenderer::text, NoteText>("text"));
+    return schema.decode(value, out);
+}
+
+json::Status ItemSectionMessage::json_decode(const json::Value& value, ItemSectionMessage& out)
+{
+    static constexpr auto schema = json::record<ItemSectionMessage>(
+        "ItemSectionMessage", json::required<&ItemSectionMessage::message_renderer>("messageRenderer"));
+    return schema.decode(value, out);
+}
+
+json::Status CommentSectionEntry::json_decode(const json::Value& value, CommentSectionEntry& out)
+{
+    static constexpr auto schema = json::untagged<&CommentSectionEntry::value>("CommentSectionEntry");
     return schema.decode(value, out);
 }
 

@@ -27,6 +27,7 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     }
     out.entries.clear();
     out.warnings.clear();
+    out.entries.reserve(value.size());
     for (json::Value element : value.items()) {
         MutationOrError mutation;
         if (auto status = MutationOrError::json_decode(element, mutation); !status) return status;

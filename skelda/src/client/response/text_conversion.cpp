@@ -9,12 +9,52 @@
 #include "json/record.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <variant>
 
 namespace skelda::response {
 namespace {
 
 json::Error at_least_one() { return json::invalid_length(0, "at least 1"); }
+
+// Appends what `join_text_runs` makes of a `Text` (its simple form first, then its runs, then a
+// plain string, with the same rules) without building the `Text`: most texts of a reply end up
+// as one string, and the runs and their strings in between cost more than the reading. On
+// false `out` is as it was.
+bool append_joined_text(const json::Value& value, std::string& out)
+{
+    if (value.kind() == json::Kind::string) {
+        out += value.string();
+        return true;
+    }
+    if (value.kind() != json::Kind::object) return false;
+    std::optional<json::Value> simple;
+    std::optional<json::Value> runs;
+    int simple_keys = 0;
+    int runs_keys = 0;
+    for (json::Member member : value.members()) {
+        if (member.key == "text" || member.key == "simpleText" || member.key == "content") {
+            ++simple_keys;
+            simple = member.value;
+        } else if (member.key == "runs") {
+            ++runs_keys;
+            runs = member.value;
+        }
+    }
+    if (simple_keys == 1 && simple->kind() == json::Kind::string) {
+        out += simple->string();
+        return true;
+    }
+    if (runs_keys != 1 || runs->kind() != json::Kind::array) return false;
+    std::size_t kept = out.size();
+    for (json::Value run : runs->items()) {
+        if (!append_joined_text(run, out)) {
+            out.resize(kept);
+            return false;
+        }
+    }
+    return true;
+}
 
 // One command or style run of an attributed text, in the order the cut visits them.
 struct AttributedRun {
@@ -173,10 +213,10 @@ std::string to_plaintext(const model::richtext::RichText& text)
 
 json::Status JoinedText::decode(const json::Value& value, std::string& out)
 {
-    Text text;
-    if (auto status = Text::json_decode(value, text); !status) return status;
-    out = join_text_runs(text);
-    return {};
+    out.clear();
+    if (append_joined_text(value, out)) return {};
+    if (json::errors_quiet()) return std::unexpected(json::Error{});
+    return std::unexpected(json::custom_error("data did not match any variant of untagged enum Text"));
 }
 
 json::Status RunComponents::decode(const json::Value& value, model::TextComponents& out)

@@ -2,8 +2,10 @@
 
 #include "kesto_net/http/cancel_token.hpp"
 #include "kesto_net/http/header.hpp"
+#include "kesto_net/http/response.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +28,10 @@ struct Request {
     std::optional<std::size_t> max_body_bytes;
     // Keeps the first N body bytes and stops reading; a longer body is no error.
     std::optional<std::size_t> read_at_most;
+    // Asked with the reply so far (its headers and the body read until now) once the headers are
+    // in and each time more of the body arrives; true stops reading, and what was read is the answer, no error. For a caller
+    // that looks for something near the start of a long page.
+    std::function<bool(const Response&)> stop_when;
     // Cancels this request in addition to the client's own token.
     std::optional<CancelToken> cancel;
 
