@@ -7,7 +7,7 @@
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/channel.hpp>
 #include <kesto_runtime/log.hpp>
-#include <kesto_runtime/thread.hpp>
+#include <kesto_runtime/workers.hpp>
 #include <kesto_ui/wake.hpp>
 
 #include <cstdlib>
@@ -50,8 +50,8 @@ api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
         api::run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
     };
     try {
-        kesto_runtime::spawn_named("ambro-fetch-wake", std::move(relay)).detach();
-        kesto_runtime::spawn_named("ambro-fetch", std::move(body)).detach();
+        kesto_runtime::workers::spawn("ambro-fetch-wake", std::move(relay));
+        kesto_runtime::workers::spawn("ambro-fetch", std::move(body));
     } catch (const std::system_error& error) {
         // Without the worker the request channel has no receiver: every send fails visibly.
         kesto_runtime::log::Logger("ambro::api")

@@ -3,14 +3,21 @@
 #include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
+#include <kesto_runtime/workers.hpp>
 #include <kesto_spawn/run.hpp>
 #include <kesto_ui/launch.hpp>
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+constexpr std::chrono::milliseconds worker_grace{2000};
+}
 
 int main(int argc, char** argv)
 {
@@ -26,9 +33,17 @@ int main(int argc, char** argv)
     auto ran = kesto_ui::launch::run(spec);
     // A yt-dlp still resolving would outlive the window.
     kesto_spawn::stop_all_runs();
+    int status = 0;
     if (!ran) {
         fmt::print(stderr, "Error: {}\n", ran.error().debug());
-        return 1;
+        status = 1;
     }
-    return 0;
+    // Workers stop their transfers and return; one that does not within the grace is still inside
+    // a library, and ending without the finalizers is safer than freeing that library under it.
+    // Everything the user owns was saved when the window closed.
+    if (!kesto_runtime::workers::stop_all(worker_grace)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -4,7 +4,7 @@
 
 #include "base/sha256.hpp"
 #include "kesto_locations/locations.hpp"
-#include "kesto_runtime/thread.hpp"
+#include "kesto_runtime/workers.hpp"
 
 #include <pthread.h>
 
@@ -78,7 +78,7 @@ DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keys
             device_sync_worker_main(std::move(*receiver), std::move(*sender), path, own_key, std::move(*transport),
                                     worker);
         };
-        kesto_runtime::spawn_named(std::string(worker_thread_name), std::move(body)).detach();
+        kesto_runtime::workers::spawn(std::string(worker_thread_name), std::move(body));
     } catch (const std::exception&) {
         return sync_unavailable_state("Could not start the device-sync worker.");
     }

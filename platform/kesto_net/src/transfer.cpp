@@ -6,6 +6,8 @@
 #include "prepared_request.hpp"
 #include "response_reader.hpp"
 
+#include <kesto_runtime/workers.hpp>
+
 namespace kesto_net::http::detail {
 namespace {
 
@@ -61,8 +63,11 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
     auto headers = header_list(request);
     if (!headers) return std::unexpected(headers.error());
 
+    // No transfer outlives the process: its libraries are finalized under it once `main` returns.
+    const std::stop_token ending = kesto_runtime::workers::ending();
     auto cancelled = [&] {
-        return state.settings.cancel.cancelled() || (request.cancel && request.cancel->cancelled());
+        return state.settings.cancel.cancelled() || (request.cancel && request.cancel->cancelled()) ||
+               ending.stop_requested();
     };
     if (cancelled()) return std::unexpected(HttpError{HttpError::Kind::Cancelled, ""});
 

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <utility>
 
+#include <kesto_runtime/workers.hpp>
+
 extern char** environ;
 
 namespace kesto_spawn {
@@ -220,10 +222,13 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
         kill_group_and_reap(pid);
         return std::unexpected(system_error("pidfd_open", e));
     }
-    std::stop_callback on_stop(stop, [fd = stop_pipe->write.get()] {
+    auto wake_for_stop = [fd = stop_pipe->write.get()] {
         char byte = 1;
         [[maybe_unused]] auto written = ::write(fd, &byte, 1);
-    });
+    };
+    std::stop_callback on_stop(stop, wake_for_stop);
+    // No child outlives the process: one started after the end began is stopped at once.
+    std::stop_callback on_end(kesto_runtime::workers::ending(), wake_for_stop);
 
     Output output;
     std::array<Stream, 2> streams{Stream{std::move(out_pipe->read), &output.stdout_bytes},
