@@ -28,13 +28,10 @@ void override_from_env(std::string& field, const char* name)
 
 } // namespace
 
-api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
+kesto_runtime::Receiver<api::FetchEvent> relay_with_wakes(kesto_runtime::Receiver<api::FetchEvent> events)
 {
-    auto inner = kesto_runtime::BoundedChannel<api::FetchEvent>::open(relay_capacity);
     auto outer = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
-    auto requests = kesto_runtime::BoundedChannel<api::FetchRequest>::open(api::fetch_request_capacity);
-
-    auto relay = [from = std::make_shared<kesto_runtime::Receiver<api::FetchEvent>>(std::move(inner.receiver)),
+    auto relay = [from = std::make_shared<kesto_runtime::Receiver<api::FetchEvent>>(std::move(events)),
                   to = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(outer.sender))] {
         kesto_ui::wake::WakeHandle wake;
         while (auto event = from->recv()) {
@@ -44,20 +41,30 @@ api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
         // The worker is gone: one more frame lets the application see the closed channel.
         wake.wake();
     };
+    kesto_runtime::spawn_named("ambro-fetch-wake", std::move(relay)).detach();
+    return std::move(outer.receiver);
+}
+
+api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
+{
+    auto inner = kesto_runtime::BoundedChannel<api::FetchEvent>::open(relay_capacity);
+    auto requests = kesto_runtime::BoundedChannel<api::FetchRequest>::open(api::fetch_request_capacity);
     auto body = [sender = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(inner.sender)),
                  receiver = std::make_shared<kesto_runtime::Receiver<api::FetchRequest>>(std::move(requests.receiver)),
                  services = std::make_shared<api::FetchServices>(std::move(services))]() mutable {
         api::run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
     };
     try {
-        kesto_runtime::spawn_named("ambro-fetch-wake", std::move(relay)).detach();
+        auto events = relay_with_wakes(std::move(inner.receiver));
         kesto_runtime::spawn_named("ambro-fetch", std::move(body)).detach();
+        return api::FetchLink{std::move(requests.sender), std::move(events)};
     } catch (const std::system_error& error) {
         // Without the worker the request channel has no receiver: every send fails visibly.
         kesto_runtime::log::Logger("ambro::api")
             .error("failed to spawn the ambro-fetch worker thread", {kesto_runtime::log::field("error", error.what())});
     }
-    return api::FetchLink{std::move(requests.sender), std::move(outer.receiver)};
+    auto closed = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
+    return api::FetchLink{std::move(requests.sender), std::move(closed.receiver)};
 }
 
 ServiceEndpoints service_endpoints_from_env()
