@@ -186,6 +186,8 @@ private:
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
     void sync_player_controls(automerge::Document* document);
     void sync_playback_state();
+    // Moves on to the next related video once the stream has ended; whether it moved.
+    bool autoplay_at_stream_end();
     void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
     void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);

@@ -4,11 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ambro::app {
 namespace {
 
 using testing::Harness;
 using testing::sample_video;
+using testing::ShotSurface;
+namespace fetched = api::fetch_event;
+
+// Opens the video in the live application and hands over its stream as the worker does.
+void open_streamed_video(Harness& harness, AmbroApp& app, ShotSurface& surface, const std::string& id)
+{
+    harness.carry_out(app, intent::OpenVideo{id});
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Stream{id, std::string(default_demo_clip_url), "720p", true});
+    harness.draw_frame(app, surface);
+    ASSERT_EQ(app.player_video(), id);
+}
 
 AmbroModel watch_model()
 {
@@ -88,6 +102,40 @@ TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
     harness.sync(app);
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
     EXPECT_EQ(app.model().history.front(), "b");
+}
+
+TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+    // The one video known: nothing to move on to until its related videos come.
+    harness.send_event(fetched::Trending{{sample_video("a", "chan", 600)}});
+    harness.draw_frame(app, surface);
+    ASSERT_TRUE(app.model().settings.autoplay);
+    open_streamed_video(harness, app, surface, "a");
+
+    auto& player = *app.player();
+    player.seek(*player.engine()->duration_ms() - 100);
+    harness.draw_frame(app, surface);
+    harness.draw_frame(app, surface);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
+    (void)harness.take_requests();
+
+    harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
+    // The frame that applies them moves on: a loop with an ended stream runs no other.
+    harness.draw_frame(app, surface);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+    EXPECT_EQ(app.model().history.front(), "b");
+    auto requests = harness.take_requests();
+    EXPECT_NE(std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})), requests.end())
+        << "the next video's stream is asked for at once";
+
+    // Once per video: more frames over the next page move nowhere else.
+    for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
 }
 
 } // namespace
