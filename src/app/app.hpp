@@ -249,6 +249,8 @@ private:
     bool trending_requested_ = false;
     bool media_controls_enabled_ = false;
     bool autoplayed_ = false;
+    // The last drain took a full share: more events may wait without a wake of their own.
+    bool fetch_backlog_ = false;
     NavState nav_state_ = NavState::Automatic;
     std::uint8_t observed_compact_ = 2;
     std::uint8_t built_compact_ = 2;

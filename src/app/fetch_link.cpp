@@ -104,6 +104,8 @@ bool AmbroApp::apply_worker_results()
         if (!next) break;
         events.push_back(std::move(*next));
     }
+    // The relay's wakes fold while one is queued: what is left over gets no wake of its own.
+    fetch_backlog_ = events.size() == events_per_call;
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;

@@ -477,7 +477,8 @@ std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers()
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 
-bool AmbroApp::needs_idle_sync() const { return fetch_link_.has_value() || images_pending(); }
+// The worker's results wake the loop themselves; a sync is owed only for events one drain left behind.
+bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || images_pending(); }
 
 bool AmbroApp::needs_animation_frame() const
 {
