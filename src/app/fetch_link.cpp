@@ -248,7 +248,9 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
 void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
 {
     std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
+    std::optional<std::int64_t> known_length;
     if (const Video* video = model_.video_by_id(stream.video_id)) {
+        if (video->duration > 0) known_length = std::int64_t(video->duration) * 1000;
         kesto_ui::widget::video_player::NowPlaying record;
         record.video_id = video->id;
         record.title = display_title(model_, *video);
@@ -257,6 +259,8 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
         now_playing = std::move(record);
     }
     player_->open(kesto_player::engine::MediaSource::url(stream.url));
+    // Until the stream reports its length, the player shows the one the catalogue gave.
+    player_->set_expected_duration_ms(known_length);
     player_->play();
     if (now_playing) player_->set_now_playing(std::move(*now_playing));
     if (live_services_ && !media_controls_enabled_) {

@@ -120,6 +120,7 @@ void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
     status_ = PlayerStatus::NoMedia;
     error_.clear();
     position_ms_ = 0;
+    expected_duration_ms_.reset();
     buffering_ = 100;
     wants_play_ = false;
     needs_redraw_ = true;
@@ -132,6 +133,7 @@ void VideoPlayer::open(const kesto_player::engine::MediaSource& source)
     picture_.reset();
     error_.clear();
     position_ms_ = 0;
+    expected_duration_ms_.reset();
     buffering_ = 100;
     wants_play_ = false;
     status_ = PlayerStatus::Loading;
@@ -171,7 +173,16 @@ void VideoPlayer::seek(std::int64_t position_ms)
 std::int64_t VideoPlayer::duration_ms() const
 {
     auto known = engine_ ? engine_->duration_ms() : std::nullopt;
-    return known && *known > 0 ? *known : default_duration_ms;
+    if (known && *known > 0) return *known;
+    return expected_duration_ms_.value_or(default_duration_ms);
+}
+
+void VideoPlayer::set_expected_duration_ms(std::optional<std::int64_t> duration_ms)
+{
+    if (duration_ms && *duration_ms <= 0) duration_ms.reset();
+    if (duration_ms == expected_duration_ms_) return;
+    expected_duration_ms_ = duration_ms;
+    needs_redraw_ = true;
 }
 
 void VideoPlayer::set_sponsor_marks(std::vector<SponsorMark> marks)

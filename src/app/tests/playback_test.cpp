@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ambro::app {
 namespace {
@@ -136,6 +137,35 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
     // Once per video: more frames over the next page move nowhere else.
     for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+}
+
+TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
+{
+    Harness harness;
+    auto engine_now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    AppSetup setup = harness.setup();
+    setup.make_engine = [&engine_now] {
+        kesto_player::engine::SynthesizedClip late{std::chrono::seconds(5)};
+        return kesto_player::engine::MediaEngine::new_synthesized([&engine_now] { return engine_now; }, late);
+    };
+    AmbroApp app = with_live_services(build_app_state(std::move(setup)));
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Trending{{sample_video("a", "chan", 700)}});
+    harness.draw_frame(app, surface);
+    open_streamed_video(harness, app, surface, "a");
+    // Paused, the player keeps its controls and their time in sight.
+    app.player()->pause();
+    harness.draw_frame(app, surface);
+    ASSERT_FALSE(app.player()->engine()->duration_ms().has_value());
+    EXPECT_TRUE(testing::drew_text(surface, "0:00 / 11:40"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 1:00"));
+
+    // The clip is two minutes long: once it says so, its own length is shown.
+    engine_now += std::chrono::seconds(5);
+    harness.draw_frame(app, surface);
+    EXPECT_TRUE(testing::drew_text(surface, "0:00 / 2:00"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 11:40"));
 }
 
 } // namespace
