@@ -5,6 +5,7 @@
 #include "kesto_ui/scene.hpp"
 #include "kesto_ui/text_render.hpp"
 #include "kesto_ui/theme.hpp"
+#include "kesto_ui/wake.hpp"
 #include "kesto_ui/widget/layout_functions.hpp"
 
 #include "base/overload.hpp"
@@ -241,7 +242,8 @@ std::expected<void, std::string> VideoPlayer::enable_mpris(const std::string& bu
                                                            std::optional<std::string> bus_address)
 {
     if (mpris_) return {};
-    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address)});
+    // The loop may be asleep when the desktop calls: the call wakes it to be served.
+    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), wake::wake_loop});
     if (!service) {
         logger().warn("media controls unavailable", {kesto_runtime::log::field("error", service.error())});
         return std::unexpected(service.error());
