@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/app.hpp"
+#include "app/woken_relay.hpp"
 #include "stores/owner_identity.hpp"
 #include "sync/start.hpp"
 
@@ -8,7 +9,6 @@
 #include <kesto_runtime/channel.hpp>
 #include <kesto_runtime/log.hpp>
 #include <kesto_runtime/thread.hpp>
-#include <kesto_ui/wake.hpp>
 
 #include <cstdlib>
 #include <memory>
@@ -28,21 +28,30 @@ void override_from_env(std::string& field, const char* name)
 
 } // namespace
 
-kesto_runtime::Receiver<api::FetchEvent> relay_with_wakes(kesto_runtime::Receiver<api::FetchEvent> events)
+kesto_runtime::Receiver<api::FetchEvent> woken_fetch_events(kesto_runtime::Receiver<api::FetchEvent> events)
 {
     auto outer = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
-    auto relay = [from = std::make_shared<kesto_runtime::Receiver<api::FetchEvent>>(std::move(events)),
-                  to = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(outer.sender))] {
-        kesto_ui::wake::WakeHandle wake;
-        while (auto event = from->recv()) {
-            if (!to->send(std::move(*event))) return;
-            wake.wake();
-        }
-        // The worker is gone: one more frame lets the application see the closed channel.
-        wake.wake();
-    };
-    kesto_runtime::spawn_named("ambro-fetch-wake", std::move(relay)).detach();
+    relay_with_wakes("ambro-fetch-wake", std::move(events), std::move(outer.sender));
     return std::move(outer.receiver);
+}
+
+DeviceSyncState woken_device_sync(DeviceSyncState state)
+{
+    if (!state.events) return state;
+    auto outer = kesto_runtime::UnboundedChannel<SyncEvent>::open();
+    try {
+        relay_with_wakes("ambro-sync-wake", std::move(*state.events), std::move(outer.sender));
+    } catch (const std::system_error& error) {
+        // The worker's own channel is gone with the relay: its events would never arrive.
+        kesto_runtime::log::Logger("ambro::app")
+            .error("failed to spawn the device-sync relay thread", {kesto_runtime::log::field("error", error.what())});
+        state.commands.reset();
+        state.events.reset();
+        state.status = {SyncStatusKind::Unavailable, "Could not start the device-sync worker.", {}, std::nullopt};
+        return state;
+    }
+    state.events.emplace(std::move(outer.receiver));
+    return state;
 }
 
 api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
@@ -55,7 +64,7 @@ api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
         api::run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
     };
     try {
-        auto events = relay_with_wakes(std::move(inner.receiver));
+        auto events = woken_fetch_events(std::move(inner.receiver));
         kesto_runtime::spawn_named("ambro-fetch", std::move(body)).detach();
         return api::FetchLink{std::move(requests.sender), std::move(events)};
     } catch (const std::system_error& error) {
@@ -95,7 +104,7 @@ AppSetup complete_setup(AppSetup setup)
     if (!setup.owner_notice) setup.owner_notice = [] { return load_owner_identity().notice; };
     if (!setup.open_history) setup.open_history = [](std::string_view key) { return open_owner_history(key); };
     if (!setup.make_engine) setup.make_engine = [] { return kesto_player::engine::MediaEngine::create(); };
-    if (!setup.start_sync) setup.start_sync = [] { return sync::start_device_sync(sync_display_name); };
+    if (!setup.start_sync) setup.start_sync = [] { return woken_device_sync(sync::start_device_sync(sync_display_name)); };
     if (!setup.spawn_fetch)
         setup.spawn_fetch = [](const AppSetup& own) {
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));

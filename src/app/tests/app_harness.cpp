@@ -60,6 +60,7 @@ AppSetup Harness::setup()
         state.commands.emplace(std::move(commands.sender));
         state.events.emplace(std::move(events.receiver));
         state.status = {SyncStatusKind::Ready, "Loading approved devices…", {}, std::nullopt};
+        if (woken_events) return woken_device_sync(std::move(state));
         return state;
     };
     setup.spawn_fetch = [this](const AppSetup&) {
@@ -68,7 +69,7 @@ AppSetup Harness::setup()
         auto event_channel = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
         if (worker_alive) requests.emplace(std::move(request_channel.receiver));
         events.emplace(std::move(event_channel.sender));
-        auto received = woken_events ? relay_with_wakes(std::move(event_channel.receiver))
+        auto received = woken_events ? woken_fetch_events(std::move(event_channel.receiver))
                                      : std::move(event_channel.receiver);
         return api::FetchLink{std::move(request_channel.sender), std::move(received)};
     };

@@ -79,8 +79,8 @@ public:
     int fetch_spawns = 0;
     // Absent: every fetch spawn answers a link whose worker is gone.
     bool worker_alive = true;
-    // The events sent here reach the application through the relay that wakes the loop, as the
-    // real worker's do.
+    // The fetch and device-sync events sent here reach the application through the relays that
+    // wake the loop, as the real workers' do.
     bool woken_events = false;
     std::optional<kesto_runtime::Receiver<api::FetchRequest>> requests;
     std::optional<kesto_runtime::Sender<api::FetchEvent>> events;
