@@ -111,6 +111,8 @@ bool AmbroApp::apply_worker_results()
     std::vector<std::string> collected;
     for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
+    // A loop over an ended stream runs no further frame: results that bring the next video move on here.
+    if (changed && autoplay_at_stream_end()) sync_watch_stream();
     return changed;
 }
 

@@ -246,11 +246,7 @@ bool AmbroApp::autoplay_at_stream_end()
 bool AmbroApp::take_structure_dirty()
 {
     bool dirty = std::exchange(structure_dirty_, false);
-    if (apply_worker_results()) {
-        dirty = true;
-        // An ended stream sleeps without frames: results that bring the next video move on here.
-        if (autoplay_at_stream_end()) sync_watch_stream();
-    }
+    dirty = apply_worker_results() || dirty;
     if (view_) dirty = view_->take_structure_dirty() || dirty;
     return dirty;
 }

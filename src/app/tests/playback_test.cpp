@@ -107,36 +107,46 @@ TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
 
 TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
 {
-    Harness harness;
-    AmbroApp app = harness.live_app();
-    ShotSurface surface(1280, 800);
-    harness.draw_frame(app, surface);
-    if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
-    // The one video known: nothing to move on to until its related videos come.
-    harness.send_event(fetched::Trending{{sample_video("a", "chan", 600)}});
-    harness.draw_frame(app, surface);
-    ASSERT_TRUE(app.model().settings.autoplay);
-    open_streamed_video(harness, app, surface, "a");
+    // The results are drained by the frame's own step, or while it handles an input event; either
+    // way that frame moves on, as a loop over an ended stream runs no other.
+    for (bool during_input : {false, true}) {
+        SCOPED_TRACE(during_input ? "drained while handling input" : "drained by the frame");
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        ShotSurface surface(1280, 800);
+        harness.draw_frame(app, surface);
+        if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+        // The one video known: nothing to move on to until its related videos come.
+        harness.send_event(fetched::Trending{{sample_video("a", "chan", 600)}});
+        harness.draw_frame(app, surface);
+        ASSERT_TRUE(app.model().settings.autoplay);
+        open_streamed_video(harness, app, surface, "a");
 
-    auto& player = *app.player();
-    player.seek(*player.engine()->duration_ms() - 100);
-    harness.draw_frame(app, surface);
-    harness.draw_frame(app, surface);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
-    (void)harness.take_requests();
+        auto& player = *app.player();
+        player.seek(*player.engine()->duration_ms() - 100);
+        harness.draw_frame(app, surface);
+        harness.draw_frame(app, surface);
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
+        (void)harness.take_requests();
 
-    harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
-    // The frame that applies them moves on: a loop with an ended stream runs no other.
-    harness.draw_frame(app, surface);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
-    EXPECT_EQ(app.model().history.front(), "b");
-    auto requests = harness.take_requests();
-    EXPECT_NE(std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})), requests.end())
-        << "the next video's stream is asked for at once";
+        harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
+        if (during_input) {
+            harness.sync(app);
+            harness.event(app, kesto_ui::PointerMoved{{5.0, 5.0}});
+        } else {
+            harness.draw_frame(app, surface);
+        }
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        EXPECT_EQ(app.model().history.front(), "b");
+        auto requests = harness.take_requests();
+        EXPECT_NE(std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})),
+                  requests.end())
+            << "the next video's stream is asked for at once";
 
-    // Once per video: more frames over the next page move nowhere else.
-    for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        // Once per video: more frames over the next page move nowhere else.
+        for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+    }
 }
 
 TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
