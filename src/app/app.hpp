@@ -191,6 +191,8 @@ private:
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
     void sync_player_controls(automerge::Document* document);
     void sync_playback_state();
+    // Moves on to the next related video once the stream has ended; whether it moved.
+    bool autoplay_at_stream_end();
     void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
     void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
@@ -254,6 +256,8 @@ private:
     bool trending_requested_ = false;
     bool media_controls_enabled_ = false;
     bool autoplayed_ = false;
+    // The last drain took a full share: more events may wait without a wake of their own.
+    bool fetch_backlog_ = false;
     NavState nav_state_ = NavState::Automatic;
     std::uint8_t observed_compact_ = 2;
     std::uint8_t built_compact_ = 2;

@@ -104,11 +104,15 @@ bool AmbroApp::apply_worker_results()
         if (!next) break;
         events.push_back(std::move(*next));
     }
+    // The relay's wakes fold while one is queued: what is left over gets no wake of its own.
+    fetch_backlog_ = events.size() == events_per_call;
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;
     for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
+    // A loop over an ended stream runs no further frame: results that bring the next video move on here.
+    if (changed && autoplay_at_stream_end()) sync_watch_stream();
     return changed;
 }
 
@@ -246,7 +250,9 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
 void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
 {
     std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
+    std::optional<std::int64_t> known_length;
     if (const Video* video = model_.video_by_id(stream.video_id)) {
+        if (video->duration > 0) known_length = std::int64_t(video->duration) * 1000;
         kesto_ui::widget::video_player::NowPlaying record;
         record.video_id = video->id;
         record.title = display_title(model_, *video);
@@ -256,6 +262,8 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
     }
     ensure_engine();
     player_->open(kesto_player::engine::MediaSource::url(stream.url));
+    // Until the stream reports its length, the player shows the one the catalogue gave.
+    player_->set_expected_duration_ms(known_length);
     player_->play();
     if (now_playing) player_->set_now_playing(std::move(*now_playing));
     if (live_services_ && !media_controls_enabled_) {

@@ -210,23 +210,35 @@ void AmbroApp::sync_playback_state()
         shown_segment_end_ = shown;
         changed = true;
     }
-    const auto* engine = player_->engine();
-    bool duration_known = engine && engine->duration_ms().has_value();
-    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms()));
-    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
-    bool ended = player_->status() == kesto_ui::widget::video_player::PlayerStatus::Ended ||
-                 (duration_known && duration > 0 && duration - 1 < at + 250);
-    if (ended && !autoplayed_) {
-        autoplayed_ = true;
-        changed = autoplay_next(true) || changed;
-    }
+    changed = autoplay_at_stream_end() || changed;
     if (changed) structure_dirty_ = true;
+    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
     // Ticks lay nothing out, so observers of what the window shows hear of playback here.
     std::pair<bool, std::uint64_t> reported{model_.playing, at / 1000};
     if (setup_.after_layout && reported != reported_playback_) {
         reported_playback_ = reported;
         setup_.after_layout(*this);
     }
+}
+
+bool AmbroApp::autoplay_at_stream_end()
+{
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (autoplayed_ || !watch || player_video_ != watch->video_id) return false;
+    // Only the stream's own length counts: a catalogue length shown meanwhile may be wrong.
+    const auto* engine = player_->engine();
+    bool duration_known = engine && engine->duration_ms().has_value();
+    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms()));
+    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
+    bool ended = player_->status() == kesto_ui::widget::video_player::PlayerStatus::Ended ||
+                 (duration_known && duration > 0 && duration - 1 < at + 250);
+    if (!ended) return false;
+    // Moving on clears the mark for the next video; an id that cannot be opened keeps it, so it is told once.
+    autoplayed_ = true;
+    if (autoplay_next(true)) return true;
+    // Nothing to move on to yet: the related videos may still arrive.
+    autoplayed_ = false;
+    return false;
 }
 
 bool AmbroApp::take_structure_dirty()
@@ -459,7 +471,8 @@ std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers()
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 
-bool AmbroApp::needs_idle_sync() const { return fetch_link_.has_value() || images_pending(); }
+// The worker's results wake the loop themselves; a sync is owed only for events one drain left behind.
+bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || images_pending(); }
 
 bool AmbroApp::needs_animation_frame() const
 {

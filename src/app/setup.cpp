@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/app.hpp"
+#include "app/woken_relay.hpp"
 #include "stores/owner_identity.hpp"
 #include "sync/start.hpp"
 
@@ -8,7 +9,6 @@
 #include <kesto_runtime/channel.hpp>
 #include <kesto_runtime/log.hpp>
 #include <kesto_runtime/workers.hpp>
-#include <kesto_ui/wake.hpp>
 
 #include <cstdlib>
 #include <memory>
@@ -28,36 +28,52 @@ void override_from_env(std::string& field, const char* name)
 
 } // namespace
 
+kesto_runtime::Receiver<api::FetchEvent> woken_fetch_events(kesto_runtime::Receiver<api::FetchEvent> events)
+{
+    auto outer = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
+    relay_with_wakes("ambro-fetch-wake", std::move(events), std::move(outer.sender));
+    return std::move(outer.receiver);
+}
+
+DeviceSyncState woken_device_sync(DeviceSyncState state)
+{
+    if (!state.events) return state;
+    auto outer = kesto_runtime::UnboundedChannel<SyncEvent>::open();
+    try {
+        relay_with_wakes("ambro-sync-wake", std::move(*state.events), std::move(outer.sender));
+    } catch (const std::system_error& error) {
+        // The worker's own channel is gone with the relay: its events would never arrive.
+        kesto_runtime::log::Logger("ambro::app")
+            .error("failed to spawn the device-sync relay thread", {kesto_runtime::log::field("error", error.what())});
+        state.commands.reset();
+        state.events.reset();
+        state.status = {SyncStatusKind::Unavailable, "Could not start the device-sync worker.", {}, std::nullopt};
+        return state;
+    }
+    state.events.emplace(std::move(outer.receiver));
+    return state;
+}
+
 api::FetchLink spawn_woken_fetch_worker(api::FetchServices services)
 {
     auto inner = kesto_runtime::BoundedChannel<api::FetchEvent>::open(relay_capacity);
-    auto outer = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
     auto requests = kesto_runtime::BoundedChannel<api::FetchRequest>::open(api::fetch_request_capacity);
-
-    auto relay = [from = std::make_shared<kesto_runtime::Receiver<api::FetchEvent>>(std::move(inner.receiver)),
-                  to = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(outer.sender))] {
-        kesto_ui::wake::WakeHandle wake;
-        while (auto event = from->recv()) {
-            if (!to->send(std::move(*event))) return;
-            wake.wake();
-        }
-        // The worker is gone: one more frame lets the application see the closed channel.
-        wake.wake();
-    };
     auto body = [sender = std::make_shared<kesto_runtime::Sender<api::FetchEvent>>(std::move(inner.sender)),
                  receiver = std::make_shared<kesto_runtime::Receiver<api::FetchRequest>>(std::move(requests.receiver)),
                  services = std::make_shared<api::FetchServices>(std::move(services))]() mutable {
         api::run_fetch_worker(std::move(*sender), std::move(*receiver), std::move(*services));
     };
     try {
-        kesto_runtime::workers::spawn("ambro-fetch-wake", std::move(relay));
+        auto events = woken_fetch_events(std::move(inner.receiver));
         kesto_runtime::workers::spawn("ambro-fetch", std::move(body));
+        return api::FetchLink{std::move(requests.sender), std::move(events)};
     } catch (const std::system_error& error) {
         // Without the worker the request channel has no receiver: every send fails visibly.
         kesto_runtime::log::Logger("ambro::api")
             .error("failed to spawn the ambro-fetch worker thread", {kesto_runtime::log::field("error", error.what())});
     }
-    return api::FetchLink{std::move(requests.sender), std::move(outer.receiver)};
+    auto closed = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
+    return api::FetchLink{std::move(requests.sender), std::move(closed.receiver)};
 }
 
 ServiceEndpoints service_endpoints_from_env()
@@ -93,7 +109,7 @@ AppSetup complete_setup(AppSetup setup)
     if (!setup.owner_notice) setup.owner_notice = [] { return load_owner_identity().notice; };
     if (!setup.open_history) setup.open_history = [](std::string_view key) { return open_owner_history(key); };
     if (!setup.make_engine) setup.make_engine = [] { return kesto_player::engine::MediaEngine::create(); };
-    if (!setup.start_sync) setup.start_sync = [] { return sync::start_device_sync(sync_display_name); };
+    if (!setup.start_sync) setup.start_sync = [] { return woken_device_sync(sync::start_device_sync(sync_display_name)); };
     if (!setup.spawn_fetch)
         setup.spawn_fetch = [](const AppSetup& own) {
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));

@@ -50,6 +50,12 @@ AppSetup complete_setup(AppSetup setup);
 
 // The worker on its own thread, its events relayed to the application with a wake of the loop.
 api::FetchLink spawn_woken_fetch_worker(api::FetchServices services);
+// The worker's events as the application receives them, each with a wake of the loop. Throws
+// std::system_error when the relay's thread cannot start.
+kesto_runtime::Receiver<api::FetchEvent> woken_fetch_events(kesto_runtime::Receiver<api::FetchEvent> events);
+// The device-sync worker's events, each with a wake of the loop; a state without a worker is
+// answered as it is.
+DeviceSyncState woken_device_sync(DeviceSyncState state);
 
 // Service origins from KESTO_AMBRO_* variables over the defaults, so a test or a deployment can
 // point every service elsewhere.

@@ -13,10 +13,10 @@ MediaEngine MediaEngine::create(EngineSettings settings)
     return MediaEngine(make_starting_backend(std::move(settings)));
 }
 
-MediaEngine MediaEngine::new_synthesized(EngineClock clock)
+MediaEngine MediaEngine::new_synthesized(EngineClock clock, SynthesizedClip clip)
 {
     if (!clock) clock = [] { return std::chrono::steady_clock::now(); };
-    return MediaEngine(make_synthesized_backend(std::move(clock)));
+    return MediaEngine(make_synthesized_backend(std::move(clock), clip));
 }
 
 MediaEngine::MediaEngine(std::unique_ptr<EngineBackend> backend) : backend_(std::move(backend)) {}

@@ -25,7 +25,7 @@ public:
 
 // Null when GStreamer or its playback elements are missing.
 std::unique_ptr<EngineBackend> make_gstreamer_backend(const EngineSettings& settings);
-std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock);
+std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock, SynthesizedClip clip = {});
 // GStreamer, started on a thread of its own; the synthesized engine when it cannot start.
 std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings);
 

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <utility>
 
@@ -239,6 +240,17 @@ GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gc
 
 const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
 
+using CallNotice = void (*)();
+static_assert(sizeof(CallNotice) == sizeof(gpointer));
+
+// Runs on the connection's worker thread; the message passes on unchanged.
+GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
+{
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+        std::bit_cast<CallNotice>(data)();
+    return message;
+}
+
 } // namespace
 
 std::expected<MprisService, std::string> MprisService::start(const MprisOptions& options)
@@ -272,6 +284,9 @@ std::expected<MprisService, std::string> MprisService::start(const MprisOptions&
     impl->connection = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
     if (!impl->connection) return std::unexpected("media controls: cannot reach the bus: " + error_text(error));
     g_dbus_connection_set_exit_on_close(impl->connection, FALSE);
+    // A filter may run on after the service is gone: it holds nothing but the plain function.
+    if (options.on_call)
+        g_dbus_connection_add_filter(impl->connection, on_message, std::bit_cast<gpointer>(options.on_call), nullptr);
 
     impl->node = g_dbus_node_info_new_for_xml(introspection, &error);
     if (!impl->node) return std::unexpected("media controls: " + error_text(error));

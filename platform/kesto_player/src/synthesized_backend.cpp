@@ -31,7 +31,7 @@ void paint(kesto_ui::Image& picture, std::int64_t index)
 
 class SynthesizedBackend final : public EngineBackend {
 public:
-    explicit SynthesizedBackend(EngineClock clock) : clock_(std::move(clock)) {}
+    SynthesizedBackend(EngineClock clock, SynthesizedClip clip) : clock_(std::move(clock)), clip_(clip) {}
 
     bool is_synthesized() const override { return true; }
 
@@ -51,7 +51,9 @@ public:
         }
         opened_ = true;
         set_state(PlaybackState::Loading);
-        events_.emplace_back(DurationKnown{clip_ms});
+        duration_known_ = clip_.duration_withheld.count() <= 0;
+        if (duration_known_) events_.emplace_back(DurationKnown{clip_ms});
+        else duration_due_ = clock_() + clip_.duration_withheld;
         set_state(PlaybackState::Paused);
     }
 
@@ -82,6 +84,10 @@ public:
     std::vector<EngineEvent> poll_events() override
     {
         if (opened_) {
+            if (!duration_known_ && clock_() >= duration_due_) {
+                duration_known_ = true;
+                events_.emplace_back(DurationKnown{clip_ms});
+            }
             std::int64_t position = position_ms();
             if (playing_since_ && position >= clip_ms) {
                 base_ms_ = clip_ms;
@@ -106,7 +112,7 @@ public:
 
     std::optional<std::int64_t> duration_ms() const override
     {
-        return opened_ ? std::optional<std::int64_t>(clip_ms) : std::nullopt;
+        return opened_ && duration_known_ ? std::optional<std::int64_t>(clip_ms) : std::nullopt;
     }
     int buffering_percent() const override { return 100; }
     FrameStats frame_stats() const override { return {delivered_, 0}; }
@@ -130,6 +136,7 @@ private:
     }
 
     EngineClock clock_;
+    SynthesizedClip clip_;
     std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
     std::vector<EngineEvent> events_;
     std::optional<VideoFrame> frame_;
@@ -139,13 +146,16 @@ private:
     std::int64_t shown_index_ = -1;
     std::uint64_t delivered_ = 0;
     bool opened_ = false;
+    bool duration_known_ = false;
+    // Until then, a withheld length stays unknown.
+    std::chrono::steady_clock::time_point duration_due_;
 };
 
 } // namespace
 
-std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock)
+std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock, SynthesizedClip clip)
 {
-    return std::make_unique<SynthesizedBackend>(std::move(clock));
+    return std::make_unique<SynthesizedBackend>(std::move(clock), clip);
 }
 
 } // namespace kesto_player::engine

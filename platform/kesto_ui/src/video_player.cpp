@@ -5,6 +5,7 @@
 #include "kesto_ui/scene.hpp"
 #include "kesto_ui/text_render.hpp"
 #include "kesto_ui/theme.hpp"
+#include "kesto_ui/wake.hpp"
 #include "kesto_ui/widget/layout_functions.hpp"
 
 #include "base/overload.hpp"
@@ -120,6 +121,7 @@ void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
     status_ = PlayerStatus::NoMedia;
     error_.clear();
     position_ms_ = 0;
+    expected_duration_ms_.reset();
     buffering_ = 100;
     wants_play_ = false;
     needs_redraw_ = true;
@@ -132,6 +134,7 @@ void VideoPlayer::open(const kesto_player::engine::MediaSource& source)
     picture_.reset();
     error_.clear();
     position_ms_ = 0;
+    expected_duration_ms_.reset();
     buffering_ = 100;
     wants_play_ = false;
     status_ = PlayerStatus::Loading;
@@ -171,7 +174,16 @@ void VideoPlayer::seek(std::int64_t position_ms)
 std::int64_t VideoPlayer::duration_ms() const
 {
     auto known = engine_ ? engine_->duration_ms() : std::nullopt;
-    return known && *known > 0 ? *known : default_duration_ms;
+    if (known && *known > 0) return *known;
+    return expected_duration_ms_.value_or(default_duration_ms);
+}
+
+void VideoPlayer::set_expected_duration_ms(std::optional<std::int64_t> duration_ms)
+{
+    if (duration_ms && *duration_ms <= 0) duration_ms.reset();
+    if (duration_ms == expected_duration_ms_) return;
+    expected_duration_ms_ = duration_ms;
+    needs_redraw_ = true;
 }
 
 void VideoPlayer::set_sponsor_marks(std::vector<SponsorMark> marks)
@@ -230,7 +242,8 @@ std::expected<void, std::string> VideoPlayer::enable_mpris(const std::string& bu
                                                            std::optional<std::string> bus_address)
 {
     if (mpris_) return {};
-    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address)});
+    // The loop may be asleep when the desktop calls: the call wakes it to be served.
+    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), wake::wake_loop});
     if (!service) {
         logger().warn("media controls unavailable", {kesto_runtime::log::field("error", service.error())});
         return std::unexpected(service.error());

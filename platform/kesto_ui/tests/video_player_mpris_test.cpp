@@ -1,13 +1,18 @@
 #include "kesto_ui/widget/video_player.hpp"
 
+#include "kesto_ui/wake.hpp"
+
 #include <kesto_spawn/run.hpp>
 #include <test_support/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kesto_ui::widget::video_player {
@@ -30,16 +35,21 @@ void run_on_private_bus()
     EXPECT_NE(run->stdout_bytes.find("[  PASSED  ] 1 test"), std::string::npos) << run->stdout_bytes;
 }
 
-// Runs playerctl while the UI thread keeps serving the bus, as the frame loop would.
-std::string playerctl(VideoPlayer& player, std::vector<std::string> args)
+using PlayerctlRun = std::expected<kesto_spawn::Output, kesto_spawn::SpawnError>;
+
+// Runs playerctl on a thread of its own; `before_serving` runs first, then the UI thread keeps
+// serving the bus, as the frame loop would, until playerctl is done.
+PlayerctlRun serve_playerctl(VideoPlayer& player, std::vector<std::string> args,
+                             const std::function<void()>& before_serving = {})
 {
     args.insert(args.begin(), {"--player=kesto-ambro"});
-    std::optional<std::expected<kesto_spawn::Output, kesto_spawn::SpawnError>> result;
+    std::optional<PlayerctlRun> result;
     std::atomic<bool> done = false;
     std::thread worker([&] {
         result = kesto_spawn::run("playerctl", args, {1 << 16, 30s});
         done = true;
     });
+    if (before_serving) before_serving();
     FrameContext frame;
     while (!done) {
         player.pump_media_controls();
@@ -49,12 +59,18 @@ std::string playerctl(VideoPlayer& player, std::vector<std::string> args)
     worker.join();
     player.pump_media_controls();
     player.sync(frame);
-    if (!*result) {
-        ADD_FAILURE() << "playerctl is required: " << result->error().text();
+    return std::move(*result);
+}
+
+std::string playerctl(VideoPlayer& player, std::vector<std::string> args)
+{
+    auto result = serve_playerctl(player, std::move(args));
+    if (!result) {
+        ADD_FAILURE() << "playerctl is required: " << result.error().text();
         return {};
     }
-    EXPECT_TRUE((*result)->status.success()) << (*result)->stderr_bytes;
-    std::string out = (*result)->stdout_bytes;
+    EXPECT_TRUE(result->status.success()) << result->stderr_bytes;
+    std::string out = result->stdout_bytes;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
@@ -84,6 +100,34 @@ TEST(VideoPlayerMprisTest, PlayerctlSeesTheTitleAndTogglesTheEngine)
 
     player.set_now_playing({"abc", "Second video", "", ""});
     EXPECT_EQ(playerctl(player, {"metadata", "xesam:title"}), "Second video");
+}
+
+TEST(VideoPlayerMprisTest, ACallFromTheDesktopWakesASleepingLoop)
+{
+    if (!std::getenv(inner_marker)) return run_on_private_bus();
+
+    auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized());
+    player.open(kesto_player::engine::MediaSource::url("https://demo.kesto.invalid/clip.mp4"));
+    ASSERT_TRUE(player.enable_mpris("kesto-ambro", "Kesto Ambro"));
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    wake::set_loop_waker([&] {
+        std::lock_guard lock(mutex);
+        ++wakes;
+        woken.notify_all();
+    });
+
+    // The loop sleeps: nothing pumps until the call wakes it.
+    bool was_woken = false;
+    auto run = serve_playerctl(player, {"play"}, [&] {
+        std::unique_lock lock(mutex);
+        was_woken = woken.wait_for(lock, 20s, [&] { return wakes > 0; });
+    });
+    wake::set_loop_waker({});
+    ASSERT_TRUE(run) << "playerctl is required: " << run.error().text();
+    EXPECT_TRUE(was_woken) << "the call waited for a pump that no wake asked for";
+    EXPECT_EQ(player.engine()->state(), kesto_player::engine::PlaybackState::Playing);
 }
 
 TEST(VideoPlayerMprisTest, BadBusNamesAreRefused)

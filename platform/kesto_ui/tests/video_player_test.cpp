@@ -46,6 +46,31 @@ protected:
     }
 };
 
+TEST(VideoPlayerLength, AnExpectedLengthStandsInUntilTheStreamTellsItsOwnAndIsForgottenOnOpen)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    Clock clock = [now] { return *now; };
+    kesto_player::engine::SynthesizedClip late{2s};
+    VideoPlayer player = VideoPlayer::with_engine(MediaEngine::new_synthesized(clock, late), clock);
+    FrameContext context;
+    player.open(demo);
+    player.set_expected_duration_ms(700'000);
+    player.sync(context);
+    EXPECT_EQ(player.duration_ms(), 700'000);
+    player.seek(300'000);
+    EXPECT_EQ(player.position_ms(), 300'000) << "a seek reaches past the 60 s stand-in";
+
+    *now += 2s;
+    player.sync(context);
+    EXPECT_EQ(player.duration_ms(), 120'000) << "the stream's own length wins";
+
+    player.open(demo);
+    player.sync(context);
+    EXPECT_EQ(player.duration_ms(), 60'000) << "the next source does not inherit the last one's length";
+    player.set_expected_duration_ms(0);
+    EXPECT_EQ(player.duration_ms(), 60'000);
+}
+
 TEST_F(VideoPlayerTest, StatusPositionAndSeekFollowTheEngine)
 {
     EXPECT_EQ(player.status(), PlayerStatus::NoMedia);

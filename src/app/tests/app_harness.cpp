@@ -1,10 +1,48 @@
 #include "app_harness.hpp"
 
 #include <kesto_player/engine.hpp>
+#include <kesto_ui/theme.hpp>
+#include <kesto_ui/wake.hpp>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace ambro::app::testing {
+
+ShotSurface::ShotSurface(std::uint32_t width, std::uint32_t height) : shot(width, height, kesto_ui::Theme::dark()) {}
+
+bool drew_text(const ShotSurface& surface, std::string_view text)
+{
+    return std::ranges::any_of(surface.shot.scene().ops(), [&](const kesto_ui::SceneOp& op) {
+        const auto* run = std::get_if<kesto_ui::TextOp>(&op);
+        return run && run->text && *run->text == text;
+    });
+}
+
+WakeCounter::WakeCounter()
+{
+    kesto_ui::wake::set_loop_waker([this] {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+        woken_.notify_all();
+    });
+}
+
+WakeCounter::~WakeCounter() { kesto_ui::wake::set_loop_waker({}); }
+
+int WakeCounter::count() const
+{
+    std::lock_guard lock(mutex_);
+    return wakes_;
+}
+
+bool WakeCounter::wait_beyond(int seen, std::chrono::seconds bound)
+{
+    std::unique_lock lock(mutex_);
+    return woken_.wait_for(lock, bound, [&] { return wakes_ > seen; });
+}
 
 AppSetup Harness::setup()
 {
@@ -22,6 +60,7 @@ AppSetup Harness::setup()
         state.commands.emplace(std::move(commands.sender));
         state.events.emplace(std::move(events.receiver));
         state.status = {SyncStatusKind::Ready, "Loading approved devices…", {}, std::nullopt};
+        if (woken_events) return woken_device_sync(std::move(state));
         return state;
     };
     setup.spawn_fetch = [this](const AppSetup&) {
@@ -30,7 +69,9 @@ AppSetup Harness::setup()
         auto event_channel = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
         if (worker_alive) requests.emplace(std::move(request_channel.receiver));
         events.emplace(std::move(event_channel.sender));
-        return api::FetchLink{std::move(request_channel.sender), std::move(event_channel.receiver)};
+        auto received = woken_events ? woken_fetch_events(std::move(event_channel.receiver))
+                                     : std::move(event_channel.receiver);
+        return api::FetchLink{std::move(request_channel.sender), std::move(received)};
     };
     setup.clock = [this] { return clock; };
     return setup;
@@ -40,6 +81,16 @@ void Harness::sync(AmbroApp& app)
 {
     kesto_ui::widget::FrameContext context{frame++, &document, std::exchange(next_notice, std::nullopt), save_problem};
     app.sync(context);
+}
+
+void Harness::draw_frame(AmbroApp& app, ShotSurface& surface)
+{
+    sync(app);
+    bool dirty = app.take_structure_dirty();
+    if (dirty || app.children().empty() || !surface.laid_out) ASSERT_TRUE(surface.shot.layout(app).has_value());
+    else ASSERT_TRUE(surface.shot.relayout(app, false).has_value());
+    surface.laid_out = true;
+    surface.shot.draw(app);
 }
 
 bool Harness::event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::Modifiers modifiers, double scale)

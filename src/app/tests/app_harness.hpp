@@ -7,14 +7,47 @@
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/channel.hpp>
+#include <kesto_ui/shot_frame.hpp>
 #include <kesto_ui/widget/contexts.hpp>
 
 #include <test_support/temp_dir.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ambro::app::testing {
+
+// A window-sized surface for whole frames without a window.
+struct ShotSurface {
+    ShotSurface(std::uint32_t width, std::uint32_t height);
+    kesto_ui::launch::ShotFrame shot;
+    bool laid_out = false;
+};
+
+// Whether the last drawn frame holds a text run equal to `text`.
+bool drew_text(const ShotSurface& surface, std::string_view text);
+
+// Stands in for the launcher's waker while it lives and counts the wakes.
+class WakeCounter {
+public:
+    WakeCounter();
+    ~WakeCounter();
+    WakeCounter(const WakeCounter&) = delete;
+    WakeCounter& operator=(const WakeCounter&) = delete;
+
+    int count() const;
+    // Waits until more than `seen` wakes came, or the bound passed; whether they came.
+    bool wait_beyond(int seen, std::chrono::seconds bound = std::chrono::seconds(60));
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+};
 
 class Harness {
 public:
@@ -34,6 +67,8 @@ public:
     }
 
     void sync(AmbroApp& app);
+    // One launcher frame: sync, rebuild when asked (or on a new surface), lay out, draw.
+    void draw_frame(AmbroApp& app, ShotSurface& surface);
     // Delivers one event with the document as the dispatch target.
     bool event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::Modifiers modifiers = {},
                double scale = 1.0);
@@ -50,6 +85,9 @@ public:
     int fetch_spawns = 0;
     // Absent: every fetch spawn answers a link whose worker is gone.
     bool worker_alive = true;
+    // The fetch and device-sync events sent here reach the application through the relays that
+    // wake the loop, as the real workers' do.
+    bool woken_events = false;
     std::optional<kesto_runtime::Receiver<api::FetchRequest>> requests;
     std::optional<kesto_runtime::Sender<api::FetchEvent>> events;
     std::optional<kesto_runtime::Sender<SyncEvent>> sync_events;

@@ -2,45 +2,25 @@
 // real library document, the synthesized engine and injected device-sync snapshots.
 #include "app_harness.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
-
 #include <gtest/gtest.h>
 
 namespace ambro::app {
 namespace {
 
-using kesto_ui::launch::ShotFrame;
 using testing::Harness;
-
-// One launcher frame: sync with the document, rebuild when asked (or on a new surface), lay out, draw.
-struct Surface {
-    Surface(std::uint32_t width, std::uint32_t height) : shot(width, height, kesto_ui::Theme::dark()) {}
-    ShotFrame shot;
-    bool laid_out = false;
-};
-
-void frame(Harness& harness, AmbroApp& app, Surface& surface)
-{
-    harness.sync(app);
-    bool dirty = app.take_structure_dirty();
-    if (dirty || app.children().empty() || !surface.laid_out) ASSERT_TRUE(surface.shot.layout(app).has_value());
-    else ASSERT_TRUE(surface.shot.relayout(app, false).has_value());
-    surface.laid_out = true;
-    surface.shot.draw(app);
-}
+using testing::ShotSurface;
 
 TEST(AppFrames, FirstFrameBuildsAndPulledHistoryRebuilds)
 {
     Harness harness;
     AmbroApp app = harness.live_app();
-    Surface shot(1280, 800);
+    ShotSurface shot(1280, 800);
     EXPECT_TRUE(app.is_layout_dirty());
     EXPECT_TRUE(app.needs_redraw());
-    frame(harness, app, shot);
+    harness.draw_frame(app, shot);
     ASSERT_EQ(app.children().size(), 1u);
     // The first build saw no size yet; the second frame builds for the wide window.
-    frame(harness, app, shot);
+    harness.draw_frame(app, shot);
     EXPECT_EQ(app.bounds(), (kesto_ui::Rect{0, 0, 1280, 800}));
     EXPECT_TRUE(shot.shot.render().has_value());
     EXPECT_FALSE(app.take_structure_dirty());
@@ -75,12 +55,12 @@ TEST(AppFrames, NarrowingResetsAHandShownRail)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    Surface wide(900, 700);
-    frame(harness, app, wide);
+    ShotSurface wide(900, 700);
+    harness.draw_frame(app, wide);
     app.set_nav_state(NavState::Shown);
     (void)app.take_structure_dirty();
-    Surface narrow(700, 700);
-    frame(harness, app, narrow);
+    ShotSurface narrow(700, 700);
+    harness.draw_frame(app, narrow);
     EXPECT_EQ(app.nav_state(), NavState::Automatic);
     EXPECT_TRUE(app.take_structure_dirty());
 }
@@ -112,11 +92,11 @@ TEST(AppFrames, ScrollPositionsSurviveRebuildsPerKey)
 {
     Harness harness;
     AmbroApp app = harness.app().with_launch_route(route::Search{"a"});
-    Surface shot(1280, 800);
-    frame(harness, app, shot);
+    ShotSurface shot(1280, 800);
+    harness.draw_frame(app, shot);
     app.scroll_offset("search:a")->y = 120.0f;
     harness.carry_out(app, intent::Navigate{route::Home{}});
-    frame(harness, app, shot);
+    harness.draw_frame(app, shot);
     harness.carry_out(app, intent::Navigate{route::Search{"a"}});
     EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 120.0f);
     harness.carry_out(app, intent::Navigate{route::Search{"b"}});
@@ -127,8 +107,8 @@ TEST(AppFrames, DemoPlaybackFramesDraw)
 {
     Harness harness;
     AmbroApp app = harness.app().with_viewport_size(1280, 800).with_demo_playback();
-    Surface shot(1280, 800);
-    for (int i = 0; i < 3; ++i) frame(harness, app, shot);
+    ShotSurface shot(1280, 800);
+    for (int i = 0; i < 3; ++i) harness.draw_frame(app, shot);
     EXPECT_TRUE(app.player()->is_playing());
     EXPECT_GE(app.model().playback_position, 45.0);
     EXPECT_TRUE(shot.shot.render().has_value());

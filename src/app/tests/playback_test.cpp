@@ -4,11 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace ambro::app {
 namespace {
 
 using testing::Harness;
 using testing::sample_video;
+using testing::ShotSurface;
+namespace fetched = api::fetch_event;
+
+// Opens the video in the live application and hands over its stream as the worker does.
+void open_streamed_video(Harness& harness, AmbroApp& app, ShotSurface& surface, const std::string& id)
+{
+    harness.carry_out(app, intent::OpenVideo{id});
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Stream{id, std::string(default_demo_clip_url), "720p", true});
+    harness.draw_frame(app, surface);
+    ASSERT_EQ(app.player_video(), id);
+}
 
 AmbroModel watch_model()
 {
@@ -88,6 +103,79 @@ TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
     harness.sync(app);
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
     EXPECT_EQ(app.model().history.front(), "b");
+}
+
+TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
+{
+    // The results are drained by the frame's own step, or while it handles an input event; either
+    // way that frame moves on, as a loop over an ended stream runs no other.
+    for (bool during_input : {false, true}) {
+        SCOPED_TRACE(during_input ? "drained while handling input" : "drained by the frame");
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        ShotSurface surface(1280, 800);
+        harness.draw_frame(app, surface);
+        if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+        // The one video known: nothing to move on to until its related videos come.
+        harness.send_event(fetched::Trending{{sample_video("a", "chan", 600)}});
+        harness.draw_frame(app, surface);
+        ASSERT_TRUE(app.model().settings.autoplay);
+        open_streamed_video(harness, app, surface, "a");
+
+        auto& player = *app.player();
+        player.seek(*player.engine()->duration_ms() - 100);
+        harness.draw_frame(app, surface);
+        harness.draw_frame(app, surface);
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
+        (void)harness.take_requests();
+
+        harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
+        if (during_input) {
+            harness.sync(app);
+            harness.event(app, kesto_ui::PointerMoved{{5.0, 5.0}});
+        } else {
+            harness.draw_frame(app, surface);
+        }
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        EXPECT_EQ(app.model().history.front(), "b");
+        auto requests = harness.take_requests();
+        EXPECT_NE(std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})),
+                  requests.end())
+            << "the next video's stream is asked for at once";
+
+        // Once per video: more frames over the next page move nowhere else.
+        for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
+        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+    }
+}
+
+TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
+{
+    Harness harness;
+    auto engine_now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    AppSetup setup = harness.setup();
+    setup.make_engine = [&engine_now] {
+        kesto_player::engine::SynthesizedClip late{std::chrono::seconds(5)};
+        return kesto_player::engine::MediaEngine::new_synthesized([&engine_now] { return engine_now; }, late);
+    };
+    AmbroApp app = with_live_services(build_app_state(std::move(setup)));
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Trending{{sample_video("a", "chan", 700)}});
+    harness.draw_frame(app, surface);
+    open_streamed_video(harness, app, surface, "a");
+    // Paused, the player keeps its controls and their time in sight.
+    app.player()->pause();
+    harness.draw_frame(app, surface);
+    ASSERT_FALSE(app.player()->engine()->duration_ms().has_value());
+    EXPECT_TRUE(testing::drew_text(surface, "0:00 / 11:40"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 1:00"));
+
+    // The clip is two minutes long: once it says so, its own length is shown.
+    engine_now += std::chrono::seconds(5);
+    harness.draw_frame(app, surface);
+    EXPECT_TRUE(testing::drew_text(surface, "0:00 / 2:00"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 11:40"));
 }
 
 } // namespace

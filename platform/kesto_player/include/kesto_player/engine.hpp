@@ -44,6 +44,12 @@ struct FrameStats {
 
 using EngineClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// The synthesized clip's manners. A real stream may tell its length only after a while of loading.
+struct SynthesizedClip {
+    // After opening, the length is unknown for this long on the engine's clock.
+    std::chrono::milliseconds duration_withheld{0};
+};
+
 class EngineBackend;
 
 // Plays one source at a time. Calls come from one thread (the UI thread); decoding runs on the
@@ -54,7 +60,7 @@ public:
     // A GStreamer pipeline; when GStreamer cannot start, the synthesized engine stands in.
     static MediaEngine create(EngineSettings settings = {});
     // Frames made on the spot: a two-minute clip that needs no network and no decoder.
-    static MediaEngine new_synthesized(EngineClock clock = {});
+    static MediaEngine new_synthesized(EngineClock clock = {}, SynthesizedClip clip = {});
 
     MediaEngine(MediaEngine&&) noexcept;
     MediaEngine& operator=(MediaEngine&&) noexcept;

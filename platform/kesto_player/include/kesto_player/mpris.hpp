@@ -44,6 +44,9 @@ struct MprisOptions {
     std::string identity;
     // The session bus when absent.
     std::optional<std::string> bus_address;
+    // Told, on the bus's own thread, of every call that arrives: a UI thread that sleeps until it is
+    // woken can come and pump. A plain function: it may be told after the service is gone.
+    void (*on_call)() = nullptr;
 };
 
 // Publishes one player on the session bus under the media-player interfaces. Calls from the bus

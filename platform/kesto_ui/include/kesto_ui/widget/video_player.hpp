@@ -84,8 +84,11 @@ public:
     const std::string& error_text() const { return error_; }
     int buffering_percent() const { return buffering_; }
     std::int64_t position_ms() const { return position_ms_; }
-    // 60 s until the stream reports its own.
+    // The stream's own length once it reports one; until then the expected length, else 60 s.
     std::int64_t duration_ms() const;
+    // The length the application knows from elsewhere, shown until the stream reports its own.
+    // Opening a source forgets it.
+    void set_expected_duration_ms(std::optional<std::int64_t> duration_ms);
     bool is_playing() const { return status_ == PlayerStatus::Playing || (status_ == PlayerStatus::Buffering && wants_play_); }
     const SharedImage& picture() const { return picture_; }
 
@@ -163,6 +166,7 @@ private:
     Rect bounds_;
     std::optional<std::chrono::steady_clock::time_point> controls_until_;
     std::int64_t position_ms_ = 0;
+    std::optional<std::int64_t> expected_duration_ms_;
     PlayerStatus status_ = PlayerStatus::NoMedia;
     int buffering_ = 100;
     bool wants_play_ = false;

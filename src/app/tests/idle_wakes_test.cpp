@@ -1,0 +1,91 @@
+// An idle window sleeps: once the worker's results are in and nothing plays, the application asks
+// the loop for no timed wake, and a result or a device-sync pull that comes later wakes the loop.
+#include "app_harness.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace ambro::app {
+namespace {
+
+using testing::Harness;
+namespace fetched = api::fetch_event;
+
+// Everything the launcher asks before it sleeps: any yes keeps the window waking.
+void expect_loop_may_sleep(const AmbroApp& app)
+{
+    EXPECT_FALSE(app.needs_idle_sync());
+    EXPECT_FALSE(app.needs_animation_frame());
+    EXPECT_FALSE(app.next_wake_deadline().has_value());
+}
+
+// The live application with its events relayed as the real workers' are, started, its trending
+// feed in and every frame driven by a wake.
+class AppSleepingWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness.woken_events = true;
+        app.emplace(harness.live_app());
+        harness.draw_frame(*app, surface);
+        ASSERT_EQ(harness.fetch_spawns, 1) << "the first frame asks for the trending feed";
+        woken_frame([&] { harness.send_event(fetched::Trending{{testing::sample_video("t1")}}); });
+        ASSERT_NE(app->model().video_by_id("t1"), nullptr);
+        EXPECT_FALSE(app->model().trending_loading);
+    }
+
+    // What the loop does when `post` has happened: it sleeps until the wake, then runs one frame.
+    void woken_frame(const std::function<void()>& post)
+    {
+        int seen = wakes.count();
+        post();
+        ASSERT_TRUE(wakes.wait_beyond(seen)) << "nothing woke the sleeping loop";
+        harness.draw_frame(*app, surface);
+    }
+
+    testing::WakeCounter wakes;
+    Harness harness;
+    std::optional<AmbroApp> app;
+    testing::ShotSurface surface{1280, 800};
+};
+
+TEST_F(AppSleepingWindow, AfterAFetchTheLoopSleepsUntilTheNextResultWakesIt)
+{
+    expect_loop_may_sleep(*app);
+    harness.draw_frame(*app, surface);
+    expect_loop_may_sleep(*app);
+
+    woken_frame([&] { harness.send_event(fetched::Status{"offline: the service stopped answering", false}); });
+    EXPECT_FALSE(app->model().status.live);
+    EXPECT_EQ(app->model().status.text, "offline: the service stopped answering");
+    expect_loop_may_sleep(*app);
+}
+
+TEST_F(AppSleepingWindow, ADeviceSyncPullWakesTheSleepingLoop)
+{
+    woken_frame([&] { harness.pull({{}, {"pulled1"}, std::nullopt, {}}); });
+    EXPECT_EQ(app->model().history, std::vector<std::string>{"pulled1"});
+    expect_loop_may_sleep(*app);
+}
+
+TEST(AppIdleWakes, EventsBeyondOneDrainAreTakenWithoutAWakeOfTheirOwn)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    harness.sync(app);
+    ASSERT_EQ(harness.fetch_spawns, 1);
+    // One burst, one wake: the relay folds the wakes of a burst into the first.
+    for (std::uint64_t i = 0; i < 40; ++i) harness.send_event(fetched::Dislikes{fmt::format("v{}", i), i});
+    EXPECT_TRUE(app.take_structure_dirty());
+    EXPECT_EQ(app.model().dislikes.size(), 32u);
+    EXPECT_TRUE(app.needs_idle_sync()) << "eight events wait and no wake will come for them";
+    EXPECT_TRUE(app.take_structure_dirty());
+    EXPECT_EQ(app.model().dislikes.size(), 40u);
+    EXPECT_FALSE(app.needs_idle_sync());
+}
+
+} // namespace
+} // namespace ambro::app
