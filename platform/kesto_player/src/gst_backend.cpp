@@ -64,8 +64,8 @@ struct SinkShared {
     const std::uint64_t max_frame_pixels;
     std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
     std::atomic<std::uint64_t> dropped{0};
-    // Stream time of the newest decoded frame, shown or not; -1 before the first.
-    std::atomic<std::int64_t> last_pts_ms{-1};
+    // Stream time where the newest decoded frame ends, shown or not; -1 before the first.
+    std::atomic<std::int64_t> frame_end_ms{-1};
     // A stream announced pictures too large to hold; the UI thread ends playback.
     std::atomic<bool> oversized{false};
     // Streaming thread only: the converter for the current decoded layout.
@@ -73,15 +73,23 @@ struct SinkShared {
     GstVideoInfo converter_input{};
 };
 
-std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
+std::int64_t stream_time_ms(GstSample* sample, GstClockTime pts)
 {
-    GstClockTime pts = GST_BUFFER_PTS(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(pts)) return 0;
     if (const GstSegment* segment = gst_sample_get_segment(sample)) {
         GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
         if (GST_CLOCK_TIME_IS_VALID(stream)) pts = stream;
     }
     return std::int64_t(pts / GST_MSECOND);
+}
+
+// A picture lasts until the next one: a still held for seconds ends seconds after it starts.
+std::int64_t frame_end_ms(GstSample* sample, GstBuffer* buffer)
+{
+    GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(duration)) return stream_time_ms(sample, pts);
+    return stream_time_ms(sample, pts + duration);
 }
 
 GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
@@ -140,8 +148,8 @@ void deliver(GstSample* sample, SinkShared& shared)
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, buffer)};
-    shared.last_pts_ms.store(frame.pts_ms, std::memory_order_relaxed);
+    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, GST_BUFFER_PTS(buffer))};
+    shared.frame_end_ms.store(frame_end_ms(sample, buffer), std::memory_order_relaxed);
     if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -178,6 +186,35 @@ void on_source_setup(GstElement*, GstElement* source, gpointer data)
     if (g_object_class_find_property(klass, "retries")) g_object_set(source, "retries", 1, nullptr);
 }
 
+// Where the newest sound played ends, in stream time; written by the audio sink's streaming thread.
+struct SoundReach {
+    std::atomic<std::int64_t> end_ms{-1};
+    GstSegment segment{}; // streaming thread only
+};
+
+GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& reach = **static_cast<std::shared_ptr<SoundReach>*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) gst_event_copy_segment(event, &reach.segment);
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || reach.segment.format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
+    GstClockTime end = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(end)) return GST_PAD_PROBE_OK;
+    if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += GST_BUFFER_DURATION(buffer);
+    GstClockTime stream = gst_segment_to_stream_time(&reach.segment, GST_FORMAT_TIME, end);
+    if (GST_CLOCK_TIME_IS_VALID(stream)) reach.end_ms.store(std::int64_t(stream / GST_MSECOND), std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+void release_sound(gpointer data)
+{
+    delete static_cast<std::shared_ptr<SoundReach>*>(data);
+}
+
 constexpr std::int64_t early_end_tolerance_ms = 1000;
 constexpr guint play_flag_audio = 1u << 1;
 constexpr guint play_flag_text = 1u << 2;
@@ -209,10 +246,18 @@ public:
         flags &= ~play_flag_text;
         if (settings.audio == AudioOutput::None) flags &= ~play_flag_audio;
         g_object_set(playbin_, "flags", flags, nullptr);
-        if (settings.audio == AudioOutput::Fake) {
-            GstElement* fake = gst_element_factory_make("fakesink", nullptr);
-            g_object_set(fake, "sync", TRUE, nullptr);
-            g_object_set(playbin_, "audio-sink", fake, nullptr);
+        if (settings.audio != AudioOutput::None) {
+            GstElement* audio = nullptr;
+            if (settings.audio == AudioOutput::Fake) {
+                audio = gst_element_factory_make("fakesink", nullptr);
+                if (audio) g_object_set(audio, "sync", TRUE, nullptr);
+            } else {
+                audio = gst_element_factory_make("autoaudiosink", nullptr);
+            }
+            if (audio) {
+                watch_sound(audio);
+                g_object_set(playbin_, "audio-sink", audio, nullptr);
+            }
         }
         g_signal_connect(playbin_, "source-setup", G_CALLBACK(on_source_setup), &timeout_seconds_);
     }
@@ -317,7 +362,10 @@ private:
     void reset()
     {
         while (frames_->try_recv()) {}
-        shared_->last_pts_ms.store(-1, std::memory_order_relaxed);
+        shared_->frame_end_ms.store(-1, std::memory_order_relaxed);
+        sound_->end_ms.store(-1, std::memory_order_relaxed);
+        dropped_end_ms_ = -1;
+        sought_ms_ = -1;
         shared_->oversized.store(false, std::memory_order_relaxed);
         frame_.reset();
         events_.clear();
@@ -329,6 +377,15 @@ private:
         buffering_percent_ = 100;
         last_position_ms_ = 0;
         opened_ = false;
+    }
+
+    void watch_sound(GstElement* sink)
+    {
+        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        if (!pad) return;
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), on_sound,
+                          new std::shared_ptr<SoundReach>(sound_), release_sound);
+        gst_object_unref(pad);
     }
 
     void set_state(PlaybackState state)
@@ -355,7 +412,10 @@ private:
         if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, *seek_target_ * GST_MSECOND)) {
             logger().debug("seek refused by the stream", {kesto_runtime::log::field("target_ms", *seek_target_)});
             seek_target_.reset();
-        } else if (state_ == PlaybackState::Ended) {
+            return;
+        }
+        sought_ms_ = *seek_target_;
+        if (state_ == PlaybackState::Ended) {
             set_state(want_playing_ ? PlaybackState::Playing : PlaybackState::Paused);
         }
     }
@@ -368,6 +428,20 @@ private:
         if (duration_ms_ == ms) return;
         duration_ms_ = ms;
         events_.emplace_back(DurationKnown{ms});
+    }
+
+    // How far the stream got: the end of its newest picture, shown or dropped late, or of its newest
+    // sound (which may outlast the pictures), or where it was sought to (a seek to the end gives
+    // neither). -1 when nothing at all was played. The stream's position is no measure: at its end
+    // it reads the duration, cut or not.
+    std::int64_t reached_ms() const
+    {
+        std::int64_t reached = std::max({shared_->frame_end_ms.load(std::memory_order_relaxed),
+                                         sound_->end_ms.load(std::memory_order_relaxed), dropped_end_ms_, sought_ms_});
+        gint video_streams = 0;
+        g_object_get(playbin_, "n-video", &video_streams, nullptr);
+        if (reached < 0 && video_streams > 0) reached = 0;
+        return reached;
     }
 
     void handle(GstMessage* message)
@@ -388,10 +462,7 @@ private:
             seek_target_.reset();
             if (state_ == PlaybackState::Failed) break;
             // A cut file or connection ends the stream early, without an error of its own.
-            std::int64_t reached = shared_->last_pts_ms.load(std::memory_order_relaxed);
-            gint video_streams = 0;
-            g_object_get(playbin_, "n-video", &video_streams, nullptr);
-            if (reached < 0 && video_streams > 0) reached = 0;
+            std::int64_t reached = reached_ms();
             if (duration_ms_ && reached >= 0 && reached + early_end_tolerance_ms < *duration_ms_) {
                 fail("playback failed: the stream ended early, at " + std::to_string(reached) + " ms of " +
                      std::to_string(*duration_ms_) + " ms");
@@ -399,6 +470,16 @@ private:
             }
             set_state(PlaybackState::Ended);
             events_.emplace_back(EndOfStream{});
+            break;
+        }
+        case GST_MESSAGE_QOS: {
+            // A picture the decoder dropped for being late was still in the stream.
+            guint64 running = 0, stream = 0, timestamp = 0, duration = 0;
+            gboolean live = FALSE;
+            gst_message_parse_qos(message, &live, &running, &stream, &timestamp, &duration);
+            if (!GST_CLOCK_TIME_IS_VALID(stream)) break;
+            if (GST_CLOCK_TIME_IS_VALID(duration)) stream += duration;
+            dropped_end_ms_ = std::max(dropped_end_ms_, std::int64_t(stream / GST_MSECOND));
             break;
         }
         case GST_MESSAGE_BUFFERING: {
@@ -460,6 +541,11 @@ private:
     std::optional<std::int64_t> duration_ms_;
     std::optional<std::int64_t> seek_target_;
     mutable std::int64_t last_position_ms_ = 0;
+    // UI thread: the end of the newest picture the decoder dropped late; -1 before any.
+    std::int64_t dropped_end_ms_ = -1;
+    // UI thread: the target of the last seek the stream took; -1 before any.
+    std::int64_t sought_ms_ = -1;
+    std::shared_ptr<SoundReach> sound_ = std::make_shared<SoundReach>();
     int buffering_percent_ = 100;
     std::uint64_t delivered_ = 0;
     std::uint64_t superseded_ = 0;

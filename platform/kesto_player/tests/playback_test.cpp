@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <optional>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -237,6 +238,55 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
         bool settled = run.find<EngineError>() || engine.buffering_percent() < 100;
         EXPECT_TRUE(settled) << source.location;
         EXPECT_FALSE(run.find<EndOfStream>()) << source.location << " reported a cut stream as complete";
+    }
+}
+
+// A good file ends as complete whatever its last picture is like or wherever playback started from;
+// the same file cut short still ends as a failure.
+TEST_F(PlaybackTest, CompletePlaysEndCompleteAndCutOnesDoNot)
+{
+    struct Case {
+        const char* name;
+        test_clips::ClipSpec spec;
+        std::optional<std::int64_t> seek_to_end_minus; // seek while paused, this far from the end
+        double keep = 1.0;                             // part of the file's bytes kept
+        bool complete = true;
+    };
+    test_clips::ClipSpec slideshow{.fps = 1, .seconds = 6, .frame_seconds = 2};
+    test_clips::ClipSpec long_sound{.seconds = 2, .extra_audio_seconds = 2};
+    const Case cases[] = {
+        {"plain clip, sought to its very end", {}, 0},
+        {"plain clip, sought close to its end", {}, 150},
+        {"last picture held for two seconds", slideshow, std::nullopt},
+        {"sound going on after the last picture", long_sound, std::nullopt},
+        {"plain clip cut in half", {}, std::nullopt, 0.5, false},
+        {"slideshow cut in half", slideshow, std::nullopt, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = test_clips::make_clip(dir.path(), c.spec);
+        ASSERT_TRUE(made) << made.error();
+        std::string body = test_support::read_file(*made);
+        auto path = dir / "case.mp4";
+        test_support::write_file(path, body.substr(0, std::size_t(double(body.size()) * c.keep)));
+        engine.open(MediaSource::file(path.string()));
+        Observed run = pump(engine, {}, [&](const Observed& r) {
+            return r.find<EngineError>() || (engine.state() == PlaybackState::Paused && engine.duration_ms());
+        });
+        ASSERT_FALSE(run.find<EngineError>()) << run.find<EngineError>()->text;
+        if (c.seek_to_end_minus) engine.seek(*engine.duration_ms() - *c.seek_to_end_minus);
+        engine.play();
+        run = pump(engine, std::move(run), ended_or_failed);
+        if (c.complete) {
+            EXPECT_FALSE(run.find<EngineError>()) << run.find<EngineError>()->text;
+            EXPECT_TRUE(run.find<EndOfStream>());
+            EXPECT_EQ(engine.state(), PlaybackState::Ended);
+        } else {
+            EXPECT_FALSE(run.find<EndOfStream>()) << "a cut file reported as complete";
+            ASSERT_TRUE(run.find<EngineError>());
+            EXPECT_TRUE(run.find<EngineError>()->text.starts_with("playback failed: the stream ended early"))
+                << run.find<EngineError>()->text;
+        }
     }
 }
 
