@@ -8,7 +8,9 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <bit>
 #include <mutex>
 #include <utility>
@@ -68,10 +70,26 @@ struct SinkShared {
     std::atomic<std::int64_t> frame_end_ms{-1};
     // A stream announced pictures too large to hold; the UI thread ends playback.
     std::atomic<bool> oversized{false};
-    // Streaming thread only: the converter for the current decoded layout.
+    // The box frames are scaled to fit, width in the high half; 0 for the stream's own size.
+    std::atomic<std::uint64_t> view_size{0};
+    // Streaming thread only: the converter for the current decoded layout and output size.
     GstVideoConverter* converter = nullptr;
     GstVideoInfo converter_input{};
+    std::pair<int, int> converter_output{0, 0};
 };
+
+// The picture's own size, or the largest of its shape (pixel aspect ratio applied) within the box.
+std::pair<int, int> output_size(const GstVideoInfo& input, std::uint64_t view_size)
+{
+    int width = GST_VIDEO_INFO_WIDTH(&input), height = GST_VIDEO_INFO_HEIGHT(&input);
+    auto box_width = double(view_size >> 32), box_height = double(view_size & 0xFFFFFFFFu);
+    if (box_width < 1 || box_height < 1) return {width, height};
+    int par_n = GST_VIDEO_INFO_PAR_N(&input), par_d = GST_VIDEO_INFO_PAR_D(&input);
+    double shown_width = par_n > 0 && par_d > 0 ? double(width) * par_n / par_d : double(width);
+    double k = std::min(box_width / shown_width, box_height / double(height));
+    return {std::clamp(int(std::lround(shown_width * k)), 1, int(box_width)),
+            std::clamp(int(std::lround(double(height) * k)), 1, int(box_height))};
+}
 
 std::int64_t stream_time_ms(GstSample* sample, GstClockTime pts)
 {
@@ -94,16 +112,20 @@ std::int64_t frame_end_ms(GstSample* sample, GstBuffer* buffer)
 
 GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
 {
-    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input)) return shared.converter;
+    std::pair<int, int> size{GST_VIDEO_INFO_WIDTH(&output), GST_VIDEO_INFO_HEIGHT(&output)};
+    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input) && shared.converter_output == size)
+        return shared.converter;
     if (shared.converter) gst_video_converter_free(shared.converter);
     shared.converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output),
                                                nullptr);
     shared.converter_input = input;
+    shared.converter_output = size;
     return shared.converter;
 }
 
-// Streaming thread: the decoder's picture is converted straight into the memory the UI paints,
-// so a frame is written once between the decoder and the screen.
+// Streaming thread: the decoder's picture is converted and scaled to the size it is shown at in one
+// pass, straight into the memory the UI paints, so a frame is written once between the decoder and
+// the screen and painted as a plain copy.
 void deliver(GstSample* sample, SinkShared& shared)
 {
     GstCaps* caps = gst_sample_get_caps(sample);
@@ -117,15 +139,22 @@ void deliver(GstSample* sample, SinkShared& shared)
         shared.oversized.store(true, std::memory_order_relaxed);
         return;
     }
+    auto [out_width, out_height] = output_size(input, shared.view_size.load(std::memory_order_relaxed));
+    if (std::uint64_t(out_width) * std::uint64_t(out_height) > shared.max_frame_pixels) {
+        out_width = int(width);
+        out_height = int(height);
+    }
     GstVideoInfo output;
-    gst_video_info_set_format(&output, picture_format, width, height);
+    gst_video_info_set_format(&output, picture_format, guint(out_width), guint(out_height));
     GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
     GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
-    GST_VIDEO_INFO_PAR_N(&output) = GST_VIDEO_INFO_PAR_N(&input);
-    GST_VIDEO_INFO_PAR_D(&output) = GST_VIDEO_INFO_PAR_D(&input);
+    bool scaled = out_width != int(width) || out_height != int(height);
+    GST_VIDEO_INFO_PAR_N(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_N(&input);
+    GST_VIDEO_INFO_PAR_D(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_D(&input);
     GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
     GstVideoConverter* converter = converter_for(shared, input, output);
-    auto picture = shared.pool->take(width, height);
+    auto picture = shared.pool->take(std::uint32_t(out_width), std::uint32_t(out_height));
+    picture->opaque = !GST_VIDEO_INFO_HAS_ALPHA(&input);
     std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
     if (!converter || GST_VIDEO_INFO_SIZE(&output) != bytes) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
@@ -304,6 +333,11 @@ public:
         want_playing_ = true;
         if (state_ == PlaybackState::Ended) seek(0);
         if (!buffering_) gst_element_set_state(playbin_, GST_STATE_PLAYING);
+    }
+
+    void set_view_size(std::uint32_t width, std::uint32_t height) override
+    {
+        shared_->view_size.store(std::uint64_t(width) << 32 | height, std::memory_order_relaxed);
     }
 
     void pause() override

@@ -241,6 +241,41 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
     }
 }
 
+// Frames come at the size they are shown at, shaped as the picture, from the next decoded frame on.
+TEST_F(PlaybackTest, FramesComeScaledToFitTheViewSize)
+{
+    struct Case {
+        std::uint32_t view_width, view_height;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {640, 360, 480, 360}, // wider box: full height, centred by the UI
+        {100, 300, 100, 75},  // taller box: full width
+        {321, 241, 321, 241}, // one more pixel each way
+        {0, 0, 320, 240},     // the stream's own size
+    };
+    engine.open(MediaSource::file((dir / "clip.mp4").string()));
+    pump(engine, {}, [&](const Observed&) { return settled_in(engine, PlaybackState::Paused); });
+    ASSERT_EQ(engine.state(), PlaybackState::Paused);
+    std::int64_t at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view_width << "x" << c.view_height);
+        engine.set_view_size(c.view_width, c.view_height);
+        at += 300; // a seek while paused decodes the next picture
+        engine.seek(at);
+        pump(engine, {}, [&](const Observed&) {
+            auto frame = engine.current_frame();
+            return frame && frame->pts_ms >= at - 100;
+        });
+        auto frame = engine.current_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->picture->width, c.width);
+        EXPECT_EQ(frame->picture->height, c.height);
+        EXPECT_EQ(frame->picture->argb.size(), std::size_t(c.width) * c.height);
+        EXPECT_TRUE(frame->picture->opaque) << "a stream without alpha gives opaque frames";
+    }
+}
+
 // A good file ends as complete whatever its last picture is like or wherever playback started from;
 // the same file cut short still ends as a failure.
 TEST_F(PlaybackTest, CompletePlaysEndCompleteAndCutOnesDoNot)
