@@ -1,4 +1,5 @@
 #include "engine_backend.hpp"
+#include "frame_converter.hpp"
 #include "frame_pool.hpp"
 
 #include <kesto_runtime/channel.hpp>
@@ -57,10 +58,6 @@ struct SinkShared {
         : frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
     {
     }
-    ~SinkShared()
-    {
-        if (converter) gst_video_converter_free(converter);
-    }
 
     kesto_runtime::Sender<VideoFrame> frames;
     const std::uint64_t max_frame_pixels;
@@ -72,10 +69,7 @@ struct SinkShared {
     std::atomic<bool> oversized{false};
     // The box frames are scaled to fit, width in the high half; 0 for the stream's own size.
     std::atomic<std::uint64_t> view_size{0};
-    // Streaming thread only: the converter for the current decoded layout and output size.
-    GstVideoConverter* converter = nullptr;
-    GstVideoInfo converter_input{};
-    std::pair<int, int> converter_output{0, 0};
+    FrameConverter converter; // streaming thread only
 };
 
 // The picture's own size, or the largest of its shape (pixel aspect ratio applied) within the box.
@@ -110,22 +104,8 @@ std::int64_t frame_end_ms(GstSample* sample, GstBuffer* buffer)
     return stream_time_ms(sample, pts + duration);
 }
 
-GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
-{
-    std::pair<int, int> size{GST_VIDEO_INFO_WIDTH(&output), GST_VIDEO_INFO_HEIGHT(&output)};
-    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input) && shared.converter_output == size)
-        return shared.converter;
-    if (shared.converter) gst_video_converter_free(shared.converter);
-    shared.converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output),
-                                               nullptr);
-    shared.converter_input = input;
-    shared.converter_output = size;
-    return shared.converter;
-}
-
-// Streaming thread: the decoder's picture is converted and scaled to the size it is shown at in one
-// pass, straight into the memory the UI paints, so a frame is written once between the decoder and
-// the screen and painted as a plain copy.
+// Streaming thread: the decoder's picture is scaled to the size it is shown at and converted
+// straight into the memory the UI paints, so the UI paints it as a plain copy.
 void deliver(GstSample* sample, SinkShared& shared)
 {
     GstCaps* caps = gst_sample_get_caps(sample);
@@ -152,26 +132,16 @@ void deliver(GstSample* sample, SinkShared& shared)
     GST_VIDEO_INFO_PAR_N(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_N(&input);
     GST_VIDEO_INFO_PAR_D(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_D(&input);
     GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
-    GstVideoConverter* converter = converter_for(shared, input, output);
     auto picture = shared.pool->take(std::uint32_t(out_width), std::uint32_t(out_height));
     picture->opaque = !GST_VIDEO_INFO_HAS_ALPHA(&input);
     std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
-    if (!converter || GST_VIDEO_INFO_SIZE(&output) != bytes) {
+    if (GST_VIDEO_INFO_SIZE(&output) != bytes) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
                                                      nullptr, nullptr);
-    GstVideoFrame source_frame, target_frame;
-    bool converted = false;
-    if (gst_video_frame_map(&source_frame, &input, buffer, GST_MAP_READ)) {
-        if (gst_video_frame_map(&target_frame, &output, target, GST_MAP_WRITE)) {
-            gst_video_converter_frame(converter, &source_frame, &target_frame);
-            gst_video_frame_unmap(&target_frame);
-            converted = true;
-        }
-        gst_video_frame_unmap(&source_frame);
-    }
+    bool converted = shared.converter.convert(input, buffer, output, target);
     gst_buffer_unref(target);
     if (!converted) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <optional>
 #include <chrono>
@@ -241,7 +242,19 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
     }
 }
 
-// Frames come at the size they are shown at, shaped as the picture, from the next decoded frame on.
+// Mean brightness of each colour channel, 0 to 255.
+std::array<double, 3> mean_colour(const kesto_ui::Image& picture)
+{
+    std::array<double, 3> sum{};
+    for (std::uint32_t p : picture.argb) {
+        for (int c = 0; c < 3; ++c) sum[std::size_t(c)] += double(p >> (16 - 8 * c) & 0xFF);
+    }
+    for (double& s : sum) s /= double(picture.argb.size());
+    return sum;
+}
+
+// Frames come at the size they are shown at, shaped as the picture, from the next decoded frame on,
+// and show the same picture as at the stream's own size.
 TEST_F(PlaybackTest, FramesComeScaledToFitTheViewSize)
 {
     struct Case {
@@ -249,23 +262,22 @@ TEST_F(PlaybackTest, FramesComeScaledToFitTheViewSize)
         std::uint32_t width, height;
     };
     const Case cases[] = {
+        {0, 0, 320, 240},     // the stream's own size
         {640, 360, 480, 360}, // wider box: full height, centred by the UI
         {100, 300, 100, 75},  // taller box: full width
         {321, 241, 321, 241}, // one more pixel each way
-        {0, 0, 320, 240},     // the stream's own size
     };
     engine.open(MediaSource::file((dir / "clip.mp4").string()));
     pump(engine, {}, [&](const Observed&) { return settled_in(engine, PlaybackState::Paused); });
     ASSERT_EQ(engine.state(), PlaybackState::Paused);
-    std::int64_t at = 0;
+    std::optional<std::array<double, 3>> own;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.view_width << "x" << c.view_height);
         engine.set_view_size(c.view_width, c.view_height);
-        at += 300; // a seek while paused decodes the next picture
-        engine.seek(at);
+        engine.seek(1000); // the same picture, decoded again
         pump(engine, {}, [&](const Observed&) {
             auto frame = engine.current_frame();
-            return frame && frame->pts_ms >= at - 100;
+            return frame && frame->picture->width == c.width && frame->picture->height == c.height;
         });
         auto frame = engine.current_frame();
         ASSERT_TRUE(frame);
@@ -273,6 +285,9 @@ TEST_F(PlaybackTest, FramesComeScaledToFitTheViewSize)
         EXPECT_EQ(frame->picture->height, c.height);
         EXPECT_EQ(frame->picture->argb.size(), std::size_t(c.width) * c.height);
         EXPECT_TRUE(frame->picture->opaque) << "a stream without alpha gives opaque frames";
+        auto colour = mean_colour(*frame->picture);
+        if (!own) own = colour;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], (*own)[i], 4.0) << "channel " << i;
     }
 }
 
