@@ -14,6 +14,7 @@
 #include <cmath>
 #include <bit>
 #include <mutex>
+#include <sched.h>
 #include <utility>
 
 namespace kesto_player::engine {
@@ -185,6 +186,18 @@ void on_source_setup(GstElement*, GstElement* source, gpointer data)
     if (g_object_class_find_property(klass, "retries")) g_object_set(source, "retries", 1, nullptr);
 }
 
+// Decoders start a thread per processor of the machine; on fewer processors the threads only take
+// turns, and each holds pictures of its own (a third more CPU for 1080p H.264 on one core).
+void on_element_setup(GstElement*, GstElement* element, gpointer)
+{
+    GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+    if (!threads || G_PARAM_SPEC_VALUE_TYPE(threads) != G_TYPE_INT) return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) != 0) return;
+    g_object_set(element, "max-threads", gint(std::max(1, CPU_COUNT(&usable))), nullptr);
+}
+
 // Where the newest sound played ends, in stream time; written by the audio sink's streaming thread.
 struct SoundReach {
     std::atomic<std::int64_t> end_ms{-1};
@@ -259,6 +272,7 @@ public:
             }
         }
         g_signal_connect(playbin_, "source-setup", G_CALLBACK(on_source_setup), &timeout_seconds_);
+        g_signal_connect(playbin_, "element-setup", G_CALLBACK(on_element_setup), nullptr);
     }
 
     ~GstBackend() override
