@@ -21,13 +21,17 @@
 #include <csignal>
 #include <cstdio>
 #include <sched.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <thread>
 
@@ -331,11 +335,45 @@ double child_cpu(pid_t pid, std::chrono::seconds limit)
     }
 }
 
+// A running child's CPU time so far, from /proc (all its threads).
+double process_cpu(pid_t pid)
+{
+    std::ifstream in(fmt::format("/proc/{}/stat", pid));
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Reads mpv's events from its end of a socket until playback starts (its first frame is ready);
+// false when the socket closed or nothing came in time.
+bool await_playback(int socket, std::chrono::seconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{socket, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char buffer[512];
+        ssize_t got = ::read(socket, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        seen.append(buffer, std::size_t(got));
+        if (seen.find("\"playback-restart\"") != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::string self_path;
 
 // Our window and mpv, one after the other, on the same Xvfb display and the same one core. CPU is
-// counted for each whole process, start-up included, since mpv's own cannot be split off; ours is
-// also given for the playback alone (first frame painted to the end of the stream).
+// compared from each one's first frame to its exit (mpv says when playback starts over its event
+// socket), so that start-up, which differs in kind, stays out; whole processes are given too.
 void BM_WindowedPlayback1080p30(benchmark::State& state)
 {
     auto xvfb = test_support::find_program("Xvfb");
@@ -372,21 +410,32 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
         }
 
         // mpv's plain X11 output scales in software and puts the picture with shared memory, as we do.
+        int events[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, events) != 0) return;
         pid_t theirs = test_support::spawn({*mpv, "--no-config", "--really-quiet", "--no-audio", "--vo=x11",
                                             fmt::format("--geometry={}x{}", int(player_width), int(player_height)),
-                                            clip.string()});
+                                            "--input-ipc-client=fd://3", clip.string()},
+                                           events[1]);
+        ::close(events[1]);
+        bool started = theirs > 0 && await_playback(events[0], std::chrono::seconds(seconds));
+        double mpv_first = started ? process_cpu(theirs) : -1;
         double mpv_cpu = theirs > 0 ? child_cpu(theirs, std::chrono::seconds(seconds * 3)) : -1;
-        if (mpv_cpu <= 0) {
+        ::close(events[0]);
+        if (mpv_cpu <= 0 || mpv_first < 0) {
             state.SkipWithError("mpv did not play the clip");
             return;
         }
         double wall = end_s - first_s;
         state.counters["painted_per_s"] = wall > 0 ? double(painted - 1) / wall : 0;
         state.counters["frames_painted"] = double(painted);
-        state.counters["cpu_s_per_playback_s"] = (cpu_end - cpu_first) / wall;
-        state.counters["process_cpu_s_per_clip_s"] = our_cpu / seconds;
-        state.counters["mpv_cpu_s_per_clip_s"] = mpv_cpu / seconds;
-        state.counters["ratio_to_mpv"] = our_cpu / mpv_cpu;
+        // First frame to exit, per second of the clip.
+        state.counters["cpu_s_per_s"] = (our_cpu - cpu_first) / seconds;
+        state.counters["mpv_cpu_s_per_s"] = (mpv_cpu - mpv_first) / seconds;
+        state.counters["ratio_to_mpv"] = (our_cpu - cpu_first) / (mpv_cpu - mpv_first);
+        // Whole processes, start-up included.
+        state.counters["process_cpu_s"] = our_cpu;
+        state.counters["mpv_process_cpu_s"] = mpv_cpu;
+        (void)cpu_end;
     }
 }
 BENCHMARK(BM_WindowedPlayback1080p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
