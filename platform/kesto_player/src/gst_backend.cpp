@@ -198,7 +198,7 @@ void on_element_setup(GstElement*, GstElement* element, gpointer)
     g_object_set(element, "max-threads", gint(std::max(1, CPU_COUNT(&usable))), nullptr);
 }
 
-// Where the newest sound played ends, in stream time; written by the audio sink's streaming thread.
+// Where the newest sound played ends, in stream time; written by the sound's streaming thread.
 struct SoundReach {
     std::atomic<std::int64_t> end_ms{-1};
     GstSegment segment{}; // streaming thread only
@@ -258,17 +258,17 @@ public:
         flags &= ~play_flag_text;
         if (settings.audio == AudioOutput::None) flags &= ~play_flag_audio;
         g_object_set(playbin_, "flags", flags, nullptr);
+        if (settings.audio == AudioOutput::Fake) {
+            GstElement* fake = gst_element_factory_make("fakesink", nullptr);
+            g_object_set(fake, "sync", TRUE, nullptr);
+            g_object_set(playbin_, "audio-sink", fake, nullptr);
+        }
+        // The sound is watched on its way to the sink, which playbin still picks itself once a stream
+        // has sound: a sink given up front would probe the sound devices on the caller's thread.
         if (settings.audio != AudioOutput::None) {
-            GstElement* audio = nullptr;
-            if (settings.audio == AudioOutput::Fake) {
-                audio = gst_element_factory_make("fakesink", nullptr);
-                if (audio) g_object_set(audio, "sync", TRUE, nullptr);
-            } else {
-                audio = gst_element_factory_make("autoaudiosink", nullptr);
-            }
-            if (audio) {
-                watch_sound(audio);
-                g_object_set(playbin_, "audio-sink", audio, nullptr);
+            if (GstElement* tap = gst_element_factory_make("identity", nullptr)) {
+                watch_sound(tap);
+                g_object_set(playbin_, "audio-filter", tap, nullptr);
             }
         }
         g_signal_connect(playbin_, "source-setup", G_CALLBACK(on_source_setup), &timeout_seconds_);
@@ -397,9 +397,9 @@ private:
         opened_ = false;
     }
 
-    void watch_sound(GstElement* sink)
+    void watch_sound(GstElement* tap)
     {
-        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        GstPad* pad = gst_element_get_static_pad(tap, "sink");
         if (!pad) return;
         gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), on_sound,
                           new std::shared_ptr<SoundReach>(sound_), release_sound);
