@@ -2,11 +2,13 @@
 // taking frames as a 60 Hz UI loop would, and reports the CPU time per second of playback and
 // the frames that never reached the UI thread. The painted variant shows the clip in a player
 // widget painted through the window's frame painter (off-screen, no display) and counts the frames
-// painted per second.
+// painted per second. The windowed variant plays it in a real window under Xvfb, in a player of the
+// size the watch page gives it, and plays the same clip through mpv on the same display and core.
 #include "clips.hpp"
 #include "kesto_player/engine.hpp"
 
 #include <kesto_ui/frame_painter.hpp>
+#include <kesto_ui/launch.hpp>
 #include <kesto_ui/text_render.hpp>
 #include <kesto_ui/theme.hpp>
 #include <kesto_ui/widget/node_registry.hpp>
@@ -14,13 +16,22 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <test_support/child_process.hpp>
 
+#include <csignal>
+#include <cstdio>
 #include <sched.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <thread>
 
@@ -191,10 +202,250 @@ void BM_PaintedPlayback1080p30(benchmark::State& state)
 }
 BENCHMARK(BM_PaintedPlayback1080p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The window and the player as the watch page lays them out in a 1280×900 window (the player is
+// 65 % of the window's height at 16:9, placed right of the navigation rail).
+constexpr std::uint32_t window_width = 1280, window_height = 900;
+constexpr float player_width = 1040, player_height = 585;
+constexpr double player_x = 106, player_y = 76;
+constexpr const char* windowed_flag = "--windowed-player";
+
+// The window's root: one player at its place. Once the stream ends it writes what it saw to fd 3
+// ("painted first_s end_s cpu_first cpu_end status") and asks the loop to quit.
+class WindowedPlayer final : public kesto_ui::widget::Widget {
+public:
+    explicit WindowedPlayer(std::string clip) : clip_(std::move(clip))
+    {
+        auto player = std::make_unique<kesto_ui::widget::video_player::VideoPlayer>(
+            kesto_ui::widget::video_player::VideoPlayer::with_engine(MediaEngine::create()));
+        player_ = player.get();
+        children_.push_back(std::move(player));
+    }
+    std::string_view type_name() const override { return "bench::WindowedPlayer"; }
+    std::string_view name() const override { return "WindowedPlayer"; }
+
+    void sync(kesto_ui::widget::FrameContext& frame) override
+    {
+        using kesto_ui::widget::video_player::PlayerStatus;
+        if (!started_) {
+            started_ = true;
+            player_->open(MediaSource::file(clip_));
+            player_->play();
+        }
+        player_->sync(frame);
+        bool over = player_->status() == PlayerStatus::Ended || player_->status() == PlayerStatus::Error;
+        if (over && !reported_) {
+            reported_ = true;
+            auto line = fmt::format("{} {} {} {} {} {}\n", painted_, since_start(first_), since_start(clock::now()),
+                                    cpu_first_, cpu_seconds(), player_->status() == PlayerStatus::Ended ? "ended" : "failed");
+            (void)::write(3, line.data(), line.size());
+            ::kill(::getpid(), SIGTERM);
+        }
+    }
+    layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
+                                kesto_ui::widget::NodeRegistry& registry) override
+    {
+        player_node_ = player_->build_layout(tree, context, registry);
+        layout::Style box;
+        box.width = layout::Dimension::points(player_width);
+        box.height = layout::Dimension::points(player_height);
+        std::array<layout::NodeId, 1> children{player_node_};
+        return tree.new_node(box, children).value_or(player_node_);
+    }
+    void apply_layout(const layout::Tree& tree, layout::NodeId, double x, double y) override
+    {
+        player_->apply_layout(tree, player_node_, x + player_x, y + player_y);
+    }
+    void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
+              const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override
+    {
+        player_->draw(scene, transform, text, theme, context);
+    }
+    std::span<const kesto_ui::widget::WidgetBox> children() const override { return children_; }
+    std::span<kesto_ui::widget::WidgetBox> children_mut() override { return children_; }
+    kesto_ui::Rect bounds() const override { return {0, 0, double(window_width), double(window_height)}; }
+    // Called once a paint is done, just before the present.
+    void mark_drawn() override
+    {
+        kesto_ui::widget::Widget::mark_drawn();
+        const kesto_ui::Image* shown = player_->picture().get();
+        if (!shown || shown == last_) return;
+        last_ = shown;
+        if (painted_++ == 0) {
+            first_ = clock::now();
+            cpu_first_ = cpu_seconds();
+        }
+    }
+
+private:
+    using clock = std::chrono::steady_clock;
+    double since_start(clock::time_point t) const { return std::chrono::duration<double>(t - start_).count(); }
+
+    std::string clip_;
+    std::vector<kesto_ui::widget::WidgetBox> children_;
+    kesto_ui::widget::video_player::VideoPlayer* player_ = nullptr;
+    layout::NodeId player_node_{};
+    const kesto_ui::Image* last_ = nullptr;
+    clock::time_point start_ = clock::now();
+    clock::time_point first_ = start_;
+    double cpu_first_ = 0;
+    std::uint64_t painted_ = 0;
+    bool started_ = false;
+    bool reported_ = false;
+};
+
+int run_windowed_player(const std::string& clip_file)
+{
+    auto data = std::filesystem::temp_directory_path() / fmt::format("bench-player-window-{}", ::getpid());
+    kesto_ui::launch::LaunchSpec spec;
+    spec.app_id = "io.kst.benchplayer";
+    spec.args = std::vector<std::string>{"bench"};
+    spec.library_path = data / "library.automerge";
+    spec.make_app = [clip_file] { return std::make_unique<WindowedPlayer>(clip_file); };
+    spec.initial_window_size = [](const kesto_ui::launch::LaunchArgs&) {
+        return kesto_ui::launch::WindowSize{window_width, window_height};
+    };
+    auto result = kesto_ui::launch::run(spec);
+    std::filesystem::remove_all(data);
+    return result ? 0 : 1;
+}
+
+double seconds_of(const rusage& usage)
+{
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+// Runs a child to its end (killed after `limit`); its CPU time, user and system, over all its threads,
+// or -1 when it did not end by itself.
+double child_cpu(pid_t pid, std::chrono::seconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    rusage usage{};
+    int status = 0;
+    while (true) {
+        pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) return seconds_of(usage);
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return -1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// A running child's CPU time so far, from /proc (all its threads).
+double process_cpu(pid_t pid)
+{
+    std::ifstream in(fmt::format("/proc/{}/stat", pid));
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Reads mpv's events from its end of a socket until playback starts (its first frame is ready);
+// false when the socket closed or nothing came in time.
+bool await_playback(int socket, std::chrono::seconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{socket, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char buffer[512];
+        ssize_t got = ::read(socket, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        seen.append(buffer, std::size_t(got));
+        if (seen.find("\"playback-restart\"") != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string self_path;
+
+// Our window and mpv, one after the other, on the same Xvfb display and the same one core. CPU is
+// compared from each one's first frame to its exit (mpv says when playback starts over its event
+// socket), so that start-up, which differs in kind, stays out; whole processes are given too.
+void BM_WindowedPlayback1080p30(benchmark::State& state)
+{
+    auto xvfb = test_support::find_program("Xvfb");
+    auto mpv = test_support::find_program("mpv");
+    if (!xvfb || !mpv) {
+        state.SkipWithError("Xvfb and mpv are needed");
+        return;
+    }
+    for (auto _ : state) {
+        test_support::XvfbDisplay display(*xvfb, int(window_width), int(window_height));
+        if (display.name().empty()) {
+            state.SkipWithError("Xvfb did not start");
+            return;
+        }
+        ::setenv("DISPLAY", display.name().c_str(), 1);
+
+        int report[2];
+        if (::pipe(report) != 0) return;
+        pid_t ours = test_support::spawn({self_path, windowed_flag, clip.string()}, report[1]);
+        ::close(report[1]);
+        std::string line;
+        char c = 0;
+        while (ours > 0 && ::read(report[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(report[0]);
+        double our_cpu = ours > 0 ? child_cpu(ours, std::chrono::seconds(seconds * 3)) : -1;
+        std::uint64_t painted = 0;
+        double first_s = 0, end_s = 0, cpu_first = 0, cpu_end = 0;
+        char status[16] = {};
+        if (std::sscanf(line.c_str(), "%lu %lf %lf %lf %lf %15s", &painted, &first_s, &end_s, &cpu_first, &cpu_end,
+                        status) != 6 ||
+            std::string_view(status) != "ended" || our_cpu < 0) {
+            state.SkipWithError(("the windowed player did not play the clip through: " + line).c_str());
+            return;
+        }
+
+        // mpv's plain X11 output scales in software and puts the picture with shared memory, as we do.
+        int events[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, events) != 0) return;
+        pid_t theirs = test_support::spawn({*mpv, "--no-config", "--really-quiet", "--no-audio", "--vo=x11",
+                                            fmt::format("--geometry={}x{}", int(player_width), int(player_height)),
+                                            "--input-ipc-client=fd://3", clip.string()},
+                                           events[1]);
+        ::close(events[1]);
+        bool started = theirs > 0 && await_playback(events[0], std::chrono::seconds(seconds));
+        double mpv_first = started ? process_cpu(theirs) : -1;
+        double mpv_cpu = theirs > 0 ? child_cpu(theirs, std::chrono::seconds(seconds * 3)) : -1;
+        ::close(events[0]);
+        if (mpv_cpu <= 0 || mpv_first < 0) {
+            state.SkipWithError("mpv did not play the clip");
+            return;
+        }
+        double wall = end_s - first_s;
+        state.counters["painted_per_s"] = wall > 0 ? double(painted - 1) / wall : 0;
+        state.counters["frames_painted"] = double(painted);
+        // First frame to exit, per second of the clip.
+        state.counters["cpu_s_per_s"] = (our_cpu - cpu_first) / seconds;
+        state.counters["mpv_cpu_s_per_s"] = (mpv_cpu - mpv_first) / seconds;
+        state.counters["ratio_to_mpv"] = (our_cpu - cpu_first) / (mpv_cpu - mpv_first);
+        // Whole processes, start-up included.
+        state.counters["process_cpu_s"] = our_cpu;
+        state.counters["mpv_process_cpu_s"] = mpv_cpu;
+        (void)cpu_end;
+    }
+}
+BENCHMARK(BM_WindowedPlayback1080p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == windowed_flag) return run_windowed_player(argv[2]);
+    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     clip = clip_path(); // before pinning: the encoder may use every core
     pin_to_one_core();
     benchmark::Initialize(&argc, argv);

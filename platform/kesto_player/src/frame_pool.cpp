@@ -13,7 +13,7 @@ std::unique_ptr<kesto_ui::Image> FramePool::take(std::uint32_t width, std::uint3
         }
     }
     pixels.resize(std::size_t(width) * height);
-    return std::make_unique<kesto_ui::Image>(kesto_ui::Image{width, height, std::move(pixels)});
+    return std::make_unique<kesto_ui::Image>(kesto_ui::Image{width, height, std::move(pixels), false});
 }
 
 kesto_ui::SharedImage FramePool::share(std::unique_ptr<kesto_ui::Image> picture)

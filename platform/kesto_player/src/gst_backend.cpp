@@ -1,4 +1,5 @@
 #include "engine_backend.hpp"
+#include "frame_converter.hpp"
 #include "frame_pool.hpp"
 
 #include <kesto_runtime/channel.hpp>
@@ -8,9 +9,12 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <bit>
 #include <mutex>
+#include <sched.h>
 #include <utility>
 
 namespace kesto_player::engine {
@@ -55,27 +59,35 @@ struct SinkShared {
         : frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
     {
     }
-    ~SinkShared()
-    {
-        if (converter) gst_video_converter_free(converter);
-    }
 
     kesto_runtime::Sender<VideoFrame> frames;
     const std::uint64_t max_frame_pixels;
     std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
     std::atomic<std::uint64_t> dropped{0};
-    // Stream time of the newest decoded frame, shown or not; -1 before the first.
-    std::atomic<std::int64_t> last_pts_ms{-1};
+    // Stream time where the newest decoded frame ends, shown or not; -1 before the first.
+    std::atomic<std::int64_t> frame_end_ms{-1};
     // A stream announced pictures too large to hold; the UI thread ends playback.
     std::atomic<bool> oversized{false};
-    // Streaming thread only: the converter for the current decoded layout.
-    GstVideoConverter* converter = nullptr;
-    GstVideoInfo converter_input{};
+    // The box frames are scaled to fit, width in the high half; 0 for the stream's own size.
+    std::atomic<std::uint64_t> view_size{0};
+    FrameConverter converter; // streaming thread only
 };
 
-std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
+// The picture's own size, or the largest of its shape (pixel aspect ratio applied) within the box.
+std::pair<int, int> output_size(const GstVideoInfo& input, std::uint64_t view_size)
 {
-    GstClockTime pts = GST_BUFFER_PTS(buffer);
+    int width = GST_VIDEO_INFO_WIDTH(&input), height = GST_VIDEO_INFO_HEIGHT(&input);
+    auto box_width = double(view_size >> 32), box_height = double(view_size & 0xFFFFFFFFu);
+    if (box_width < 1 || box_height < 1) return {width, height};
+    int par_n = GST_VIDEO_INFO_PAR_N(&input), par_d = GST_VIDEO_INFO_PAR_D(&input);
+    double shown_width = par_n > 0 && par_d > 0 ? double(width) * par_n / par_d : double(width);
+    double k = std::min(box_width / shown_width, box_height / double(height));
+    return {std::clamp(int(std::lround(shown_width * k)), 1, int(box_width)),
+            std::clamp(int(std::lround(double(height) * k)), 1, int(box_height))};
+}
+
+std::int64_t stream_time_ms(GstSample* sample, GstClockTime pts)
+{
     if (!GST_CLOCK_TIME_IS_VALID(pts)) return 0;
     if (const GstSegment* segment = gst_sample_get_segment(sample)) {
         GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
@@ -84,18 +96,17 @@ std::int64_t stream_time_ms(GstSample* sample, GstBuffer* buffer)
     return std::int64_t(pts / GST_MSECOND);
 }
 
-GstVideoConverter* converter_for(SinkShared& shared, const GstVideoInfo& input, const GstVideoInfo& output)
+// A picture lasts until the next one: a still held for seconds ends seconds after it starts.
+std::int64_t frame_end_ms(GstSample* sample, GstBuffer* buffer)
 {
-    if (shared.converter && gst_video_info_is_equal(&shared.converter_input, &input)) return shared.converter;
-    if (shared.converter) gst_video_converter_free(shared.converter);
-    shared.converter = gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output),
-                                               nullptr);
-    shared.converter_input = input;
-    return shared.converter;
+    GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(duration)) return stream_time_ms(sample, pts);
+    return stream_time_ms(sample, pts + duration);
 }
 
-// Streaming thread: the decoder's picture is converted straight into the memory the UI paints,
-// so a frame is written once between the decoder and the screen.
+// Streaming thread: the decoder's picture is scaled to the size it is shown at and converted
+// straight into the memory the UI paints, so the UI paints it as a plain copy.
 void deliver(GstSample* sample, SinkShared& shared)
 {
     GstCaps* caps = gst_sample_get_caps(sample);
@@ -109,39 +120,36 @@ void deliver(GstSample* sample, SinkShared& shared)
         shared.oversized.store(true, std::memory_order_relaxed);
         return;
     }
+    auto [out_width, out_height] = output_size(input, shared.view_size.load(std::memory_order_relaxed));
+    if (std::uint64_t(out_width) * std::uint64_t(out_height) > shared.max_frame_pixels) {
+        out_width = int(width);
+        out_height = int(height);
+    }
     GstVideoInfo output;
-    gst_video_info_set_format(&output, picture_format, width, height);
+    gst_video_info_set_format(&output, picture_format, guint(out_width), guint(out_height));
     GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
     GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
-    GST_VIDEO_INFO_PAR_N(&output) = GST_VIDEO_INFO_PAR_N(&input);
-    GST_VIDEO_INFO_PAR_D(&output) = GST_VIDEO_INFO_PAR_D(&input);
+    bool scaled = out_width != int(width) || out_height != int(height);
+    GST_VIDEO_INFO_PAR_N(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_N(&input);
+    GST_VIDEO_INFO_PAR_D(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_D(&input);
     GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
-    GstVideoConverter* converter = converter_for(shared, input, output);
-    auto picture = shared.pool->take(width, height);
+    auto picture = shared.pool->take(std::uint32_t(out_width), std::uint32_t(out_height));
+    picture->opaque = !GST_VIDEO_INFO_HAS_ALPHA(&input);
     std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
-    if (!converter || GST_VIDEO_INFO_SIZE(&output) != bytes) {
+    if (GST_VIDEO_INFO_SIZE(&output) != bytes) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
                                                      nullptr, nullptr);
-    GstVideoFrame source_frame, target_frame;
-    bool converted = false;
-    if (gst_video_frame_map(&source_frame, &input, buffer, GST_MAP_READ)) {
-        if (gst_video_frame_map(&target_frame, &output, target, GST_MAP_WRITE)) {
-            gst_video_converter_frame(converter, &source_frame, &target_frame);
-            gst_video_frame_unmap(&target_frame);
-            converted = true;
-        }
-        gst_video_frame_unmap(&source_frame);
-    }
+    bool converted = shared.converter.convert(input, buffer, output, target);
     gst_buffer_unref(target);
     if (!converted) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, buffer)};
-    shared.last_pts_ms.store(frame.pts_ms, std::memory_order_relaxed);
+    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, GST_BUFFER_PTS(buffer))};
+    shared.frame_end_ms.store(frame_end_ms(sample, buffer), std::memory_order_relaxed);
     if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -176,6 +184,47 @@ void on_source_setup(GstElement*, GstElement* source, gpointer data)
     GObjectClass* klass = G_OBJECT_GET_CLASS(source);
     if (g_object_class_find_property(klass, "timeout")) g_object_set(source, "timeout", seconds, nullptr);
     if (g_object_class_find_property(klass, "retries")) g_object_set(source, "retries", 1, nullptr);
+}
+
+// Decoders start a thread per processor of the machine; on fewer processors the threads only take
+// turns, and each holds pictures of its own (a third more CPU for 1080p H.264 on one core).
+void on_element_setup(GstElement*, GstElement* element, gpointer)
+{
+    GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+    if (!threads || G_PARAM_SPEC_VALUE_TYPE(threads) != G_TYPE_INT) return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) != 0) return;
+    g_object_set(element, "max-threads", gint(std::max(1, CPU_COUNT(&usable))), nullptr);
+}
+
+// Where the newest sound played ends, in stream time; written by the sound's streaming thread.
+struct SoundReach {
+    std::atomic<std::int64_t> end_ms{-1};
+    GstSegment segment{}; // streaming thread only
+};
+
+GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& reach = **static_cast<std::shared_ptr<SoundReach>*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) gst_event_copy_segment(event, &reach.segment);
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || reach.segment.format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
+    GstClockTime end = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(end)) return GST_PAD_PROBE_OK;
+    if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += GST_BUFFER_DURATION(buffer);
+    GstClockTime stream = gst_segment_to_stream_time(&reach.segment, GST_FORMAT_TIME, end);
+    if (GST_CLOCK_TIME_IS_VALID(stream)) reach.end_ms.store(std::int64_t(stream / GST_MSECOND), std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+void release_sound(gpointer data)
+{
+    delete static_cast<std::shared_ptr<SoundReach>*>(data);
 }
 
 constexpr std::int64_t early_end_tolerance_ms = 1000;
@@ -214,7 +263,16 @@ public:
             g_object_set(fake, "sync", TRUE, nullptr);
             g_object_set(playbin_, "audio-sink", fake, nullptr);
         }
+        // The sound is watched on its way to the sink, which playbin still picks itself once a stream
+        // has sound: a sink given up front would probe the sound devices on the caller's thread.
+        if (settings.audio != AudioOutput::None) {
+            if (GstElement* tap = gst_element_factory_make("identity", nullptr)) {
+                watch_sound(tap);
+                g_object_set(playbin_, "audio-filter", tap, nullptr);
+            }
+        }
         g_signal_connect(playbin_, "source-setup", G_CALLBACK(on_source_setup), &timeout_seconds_);
+        g_signal_connect(playbin_, "element-setup", G_CALLBACK(on_element_setup), nullptr);
     }
 
     ~GstBackend() override
@@ -259,6 +317,11 @@ public:
         want_playing_ = true;
         if (state_ == PlaybackState::Ended) seek(0);
         if (!buffering_) gst_element_set_state(playbin_, GST_STATE_PLAYING);
+    }
+
+    void set_view_size(std::uint32_t width, std::uint32_t height) override
+    {
+        shared_->view_size.store(std::uint64_t(width) << 32 | height, std::memory_order_relaxed);
     }
 
     void pause() override
@@ -317,7 +380,10 @@ private:
     void reset()
     {
         while (frames_->try_recv()) {}
-        shared_->last_pts_ms.store(-1, std::memory_order_relaxed);
+        shared_->frame_end_ms.store(-1, std::memory_order_relaxed);
+        sound_->end_ms.store(-1, std::memory_order_relaxed);
+        dropped_end_ms_ = -1;
+        sought_ms_ = -1;
         shared_->oversized.store(false, std::memory_order_relaxed);
         frame_.reset();
         events_.clear();
@@ -329,6 +395,15 @@ private:
         buffering_percent_ = 100;
         last_position_ms_ = 0;
         opened_ = false;
+    }
+
+    void watch_sound(GstElement* tap)
+    {
+        GstPad* pad = gst_element_get_static_pad(tap, "sink");
+        if (!pad) return;
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), on_sound,
+                          new std::shared_ptr<SoundReach>(sound_), release_sound);
+        gst_object_unref(pad);
     }
 
     void set_state(PlaybackState state)
@@ -355,7 +430,10 @@ private:
         if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, *seek_target_ * GST_MSECOND)) {
             logger().debug("seek refused by the stream", {kesto_runtime::log::field("target_ms", *seek_target_)});
             seek_target_.reset();
-        } else if (state_ == PlaybackState::Ended) {
+            return;
+        }
+        sought_ms_ = *seek_target_;
+        if (state_ == PlaybackState::Ended) {
             set_state(want_playing_ ? PlaybackState::Playing : PlaybackState::Paused);
         }
     }
@@ -368,6 +446,20 @@ private:
         if (duration_ms_ == ms) return;
         duration_ms_ = ms;
         events_.emplace_back(DurationKnown{ms});
+    }
+
+    // How far the stream got: the end of its newest picture, shown or dropped late, or of its newest
+    // sound (which may outlast the pictures), or where it was sought to (a seek to the end gives
+    // neither). -1 when nothing at all was played. The stream's position is no measure: at its end
+    // it reads the duration, cut or not.
+    std::int64_t reached_ms() const
+    {
+        std::int64_t reached = std::max({shared_->frame_end_ms.load(std::memory_order_relaxed),
+                                         sound_->end_ms.load(std::memory_order_relaxed), dropped_end_ms_, sought_ms_});
+        gint video_streams = 0;
+        g_object_get(playbin_, "n-video", &video_streams, nullptr);
+        if (reached < 0 && video_streams > 0) reached = 0;
+        return reached;
     }
 
     void handle(GstMessage* message)
@@ -388,10 +480,7 @@ private:
             seek_target_.reset();
             if (state_ == PlaybackState::Failed) break;
             // A cut file or connection ends the stream early, without an error of its own.
-            std::int64_t reached = shared_->last_pts_ms.load(std::memory_order_relaxed);
-            gint video_streams = 0;
-            g_object_get(playbin_, "n-video", &video_streams, nullptr);
-            if (reached < 0 && video_streams > 0) reached = 0;
+            std::int64_t reached = reached_ms();
             if (duration_ms_ && reached >= 0 && reached + early_end_tolerance_ms < *duration_ms_) {
                 fail("playback failed: the stream ended early, at " + std::to_string(reached) + " ms of " +
                      std::to_string(*duration_ms_) + " ms");
@@ -399,6 +488,16 @@ private:
             }
             set_state(PlaybackState::Ended);
             events_.emplace_back(EndOfStream{});
+            break;
+        }
+        case GST_MESSAGE_QOS: {
+            // A picture the decoder dropped for being late was still in the stream.
+            guint64 running = 0, stream = 0, timestamp = 0, duration = 0;
+            gboolean live = FALSE;
+            gst_message_parse_qos(message, &live, &running, &stream, &timestamp, &duration);
+            if (!GST_CLOCK_TIME_IS_VALID(stream)) break;
+            if (GST_CLOCK_TIME_IS_VALID(duration)) stream += duration;
+            dropped_end_ms_ = std::max(dropped_end_ms_, std::int64_t(stream / GST_MSECOND));
             break;
         }
         case GST_MESSAGE_BUFFERING: {
@@ -460,6 +559,11 @@ private:
     std::optional<std::int64_t> duration_ms_;
     std::optional<std::int64_t> seek_target_;
     mutable std::int64_t last_position_ms_ = 0;
+    // UI thread: the end of the newest picture the decoder dropped late; -1 before any.
+    std::int64_t dropped_end_ms_ = -1;
+    // UI thread: the target of the last seek the stream took; -1 before any.
+    std::int64_t sought_ms_ = -1;
+    std::shared_ptr<SoundReach> sound_ = std::make_shared<SoundReach>();
     int buffering_percent_ = 100;
     std::uint64_t delivered_ = 0;
     std::uint64_t superseded_ = 0;

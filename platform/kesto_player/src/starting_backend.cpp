@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <utility>
 
 namespace kesto_player::engine {
 namespace {
@@ -27,6 +28,12 @@ public:
     void play() override { started().play(); }
     void pause() override { started().pause(); }
     void seek(std::int64_t position_ms) override { started().seek(position_ms); }
+    // Asked while painting: remembered until the engine is up rather than waited for.
+    void set_view_size(std::uint32_t width, std::uint32_t height) override
+    {
+        view_size_ = {width, height};
+        if (auto* backend = up()) backend->set_view_size(width, height);
+    }
     std::vector<EngineEvent> poll_events() override { return up() ? up()->poll_events() : std::vector<EngineEvent>{}; }
     std::optional<VideoFrame> current_frame() const override { return up() ? up()->current_frame() : std::nullopt; }
     PlaybackState state() const override { return up() ? up()->state() : PlaybackState::Idle; }
@@ -38,7 +45,7 @@ public:
 private:
     EngineBackend& started() const
     {
-        if (!backend_) backend_ = starting_.get();
+        if (!backend_) arrived(starting_.get());
         return *backend_;
     }
 
@@ -46,12 +53,19 @@ private:
     EngineBackend* up() const
     {
         if (!backend_ && starting_.valid() && starting_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            backend_ = starting_.get();
+            arrived(starting_.get());
         return backend_.get();
+    }
+
+    void arrived(std::unique_ptr<EngineBackend> backend) const
+    {
+        backend_ = std::move(backend);
+        if (view_size_.first || view_size_.second) backend_->set_view_size(view_size_.first, view_size_.second);
     }
 
     mutable std::future<std::unique_ptr<EngineBackend>> starting_;
     mutable std::unique_ptr<EngineBackend> backend_;
+    std::pair<std::uint32_t, std::uint32_t> view_size_{0, 0};
 };
 
 } // namespace

@@ -81,6 +81,8 @@ public:
         if (state_ == PlaybackState::Ended) set_state(PlaybackState::Paused);
     }
 
+    // The made pictures keep their one size; the UI scales them.
+    void set_view_size(std::uint32_t, std::uint32_t) override {}
     std::vector<EngineEvent> poll_events() override
     {
         if (opened_) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <kesto_spawn/run.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -10,19 +11,21 @@ namespace kesto_player::test_clips {
 
 std::expected<std::filesystem::path, std::string> make_clip(const std::filesystem::path& folder, const ClipSpec& spec)
 {
-    auto path = folder / fmt::format("clip420-{}x{}-{}fps-{}s{}{}.mp4", spec.width, spec.height, spec.fps, spec.seconds,
-                                     spec.audio ? "" : "-mute", spec.video ? "" : "-novideo");
+    auto path = folder / fmt::format("clip420-{}x{}-{}per{}s-{}s{}{}+{}.mp4", spec.width, spec.height, spec.fps,
+                                     spec.frame_seconds, spec.seconds, spec.audio ? "" : "-mute",
+                                     spec.video ? "" : "-novideo", spec.extra_audio_seconds);
     if (std::filesystem::exists(path)) return path;
     std::string pipeline = fmt::format("mp4mux faststart=true name=mux ! filesink location={}", path.string());
     if (spec.video) {
         pipeline += fmt::format(
-            " videotestsrc num-buffers={} pattern=ball ! video/x-raw,format=I420,width={},height={},framerate={}/1 ! "
+            " videotestsrc num-buffers={} pattern=ball ! video/x-raw,format=I420,width={},height={},framerate={}/{} ! "
             "x264enc speed-preset=veryfast key-int-max={} ! queue ! mux.",
-            spec.fps * spec.seconds, spec.width, spec.height, spec.fps, spec.fps);
+            spec.fps * spec.seconds / spec.frame_seconds, spec.width, spec.height, spec.fps, spec.frame_seconds,
+            std::max(1, spec.fps / spec.frame_seconds));
     }
     if (spec.audio) {
         pipeline += fmt::format(" audiotestsrc num-buffers={} ! audio/x-raw,rate=44100 ! avenc_aac ! queue ! mux.",
-                                spec.seconds * 44100 / 1024 + 1);
+                                (spec.seconds + spec.extra_audio_seconds) * 44100 / 1024 + 1);
     }
     std::vector<std::string> args{"-q", "-e"};
     std::istringstream words(pipeline);

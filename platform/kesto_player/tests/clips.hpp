@@ -14,6 +14,10 @@ struct ClipSpec {
     bool audio = true;
     // Without pictures: a stream that plays and ends but never gives a frame.
     bool video = true;
+    // `fps` frames every `frame_seconds`: pictures held for seconds, as a slideshow has.
+    int frame_seconds = 1;
+    // Sound that goes on after the last picture, as it often does in real files.
+    int extra_audio_seconds = 0;
 };
 
 // Writes an mp4 (index at the front, so it streams) made by gst-launch from test sources: H.264

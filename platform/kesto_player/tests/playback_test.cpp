@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
+#include <optional>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -237,6 +239,104 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
         bool settled = run.find<EngineError>() || engine.buffering_percent() < 100;
         EXPECT_TRUE(settled) << source.location;
         EXPECT_FALSE(run.find<EndOfStream>()) << source.location << " reported a cut stream as complete";
+    }
+}
+
+// Mean brightness of each colour channel, 0 to 255.
+std::array<double, 3> mean_colour(const kesto_ui::Image& picture)
+{
+    std::array<double, 3> sum{};
+    for (std::uint32_t p : picture.argb) {
+        for (int c = 0; c < 3; ++c) sum[std::size_t(c)] += double(p >> (16 - 8 * c) & 0xFF);
+    }
+    for (double& s : sum) s /= double(picture.argb.size());
+    return sum;
+}
+
+// Frames come at the size they are shown at, shaped as the picture, from the next decoded frame on,
+// and show the same picture as at the stream's own size.
+TEST_F(PlaybackTest, FramesComeScaledToFitTheViewSize)
+{
+    struct Case {
+        std::uint32_t view_width, view_height;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {0, 0, 320, 240},     // the stream's own size
+        {640, 360, 480, 360}, // wider box: full height, centred by the UI
+        {100, 300, 100, 75},  // taller box: full width
+        {321, 241, 321, 241}, // one more pixel each way
+    };
+    engine.open(MediaSource::file((dir / "clip.mp4").string()));
+    pump(engine, {}, [&](const Observed&) { return settled_in(engine, PlaybackState::Paused); });
+    ASSERT_EQ(engine.state(), PlaybackState::Paused);
+    std::optional<std::array<double, 3>> own;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view_width << "x" << c.view_height);
+        engine.set_view_size(c.view_width, c.view_height);
+        engine.seek(1000); // the same picture, decoded again
+        pump(engine, {}, [&](const Observed&) {
+            auto frame = engine.current_frame();
+            return frame && frame->picture->width == c.width && frame->picture->height == c.height;
+        });
+        auto frame = engine.current_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->picture->width, c.width);
+        EXPECT_EQ(frame->picture->height, c.height);
+        EXPECT_EQ(frame->picture->argb.size(), std::size_t(c.width) * c.height);
+        EXPECT_TRUE(frame->picture->opaque) << "a stream without alpha gives opaque frames";
+        auto colour = mean_colour(*frame->picture);
+        if (!own) own = colour;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], (*own)[i], 4.0) << "channel " << i;
+    }
+}
+
+// A good file ends as complete whatever its last picture is like or wherever playback started from;
+// the same file cut short still ends as a failure.
+TEST_F(PlaybackTest, CompletePlaysEndCompleteAndCutOnesDoNot)
+{
+    struct Case {
+        const char* name;
+        test_clips::ClipSpec spec;
+        std::optional<std::int64_t> seek_to_end_minus; // seek while paused, this far from the end
+        double keep = 1.0;                             // part of the file's bytes kept
+        bool complete = true;
+    };
+    test_clips::ClipSpec slideshow{.fps = 1, .seconds = 6, .frame_seconds = 2};
+    test_clips::ClipSpec long_sound{.seconds = 2, .extra_audio_seconds = 2};
+    const Case cases[] = {
+        {"plain clip, sought to its very end", {}, 0},
+        {"plain clip, sought close to its end", {}, 150},
+        {"last picture held for two seconds", slideshow, std::nullopt},
+        {"sound going on after the last picture", long_sound, std::nullopt},
+        {"plain clip cut in half", {}, std::nullopt, 0.5, false},
+        {"slideshow cut in half", slideshow, std::nullopt, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = test_clips::make_clip(dir.path(), c.spec);
+        ASSERT_TRUE(made) << made.error();
+        std::string body = test_support::read_file(*made);
+        auto path = dir / "case.mp4";
+        test_support::write_file(path, body.substr(0, std::size_t(double(body.size()) * c.keep)));
+        engine.open(MediaSource::file(path.string()));
+        Observed run = pump(engine, {}, [&](const Observed& r) {
+            return r.find<EngineError>() || (engine.state() == PlaybackState::Paused && engine.duration_ms());
+        });
+        ASSERT_FALSE(run.find<EngineError>()) << run.find<EngineError>()->text;
+        if (c.seek_to_end_minus) engine.seek(*engine.duration_ms() - *c.seek_to_end_minus);
+        engine.play();
+        run = pump(engine, std::move(run), ended_or_failed);
+        if (c.complete) {
+            EXPECT_FALSE(run.find<EngineError>()) << run.find<EngineError>()->text;
+            EXPECT_TRUE(run.find<EndOfStream>());
+            EXPECT_EQ(engine.state(), PlaybackState::Ended);
+        } else {
+            EXPECT_FALSE(run.find<EndOfStream>()) << "a cut file reported as complete";
+            ASSERT_TRUE(run.find<EngineError>());
+            EXPECT_TRUE(run.find<EngineError>()->text.starts_with("playback failed: the stream ended early"))
+                << run.find<EngineError>()->text;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "kesto_ui/raster.hpp"
 
 #include "kesto_ui/scene.hpp"
+#include "cairo_format.hpp"
 #include "text_layout.hpp"
 
 #include <cairo.h>
@@ -137,6 +138,11 @@ std::optional<std::pair<double, double>> plain_scale(const Affine& m)
     return std::pair{m.xx, m.yy};
 }
 
+bool unscaled(const Affine& m)
+{
+    return m.xy == 0 && m.yx == 0 && std::abs(m.xx - 1) < 1e-9 && std::abs(m.yy - 1) < 1e-9;
+}
+
 // Replays the operations; unbalanced layers are closed at the end and surplus pops ignored. Operations
 // wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
@@ -205,7 +211,11 @@ public:
         if (image->argb.size() != std::size_t(image->width) * image->height) return;
         if (!visible(Rect{0, 0, double(image->width), double(image->height)}, op.transform)) return;
         Affine place = device_.then_after(op.transform);
-        if (auto scale = plain_scale(place); scale && scaled_) {
+        if (unscaled(place)) {
+            // One image pixel per device pixel (a video frame scaled to the drawn size): placed on
+            // whole pixels, it is copied rather than filtered.
+            place = Affine::translate(std::round(place.x0), std::round(place.y0));
+        } else if (auto scale = plain_scale(place); scale && scaled_) {
             // Drawn from a copy kept at the drawn size, placed on whole pixels.
             auto width = std::uint32_t(std::max(1.0, std::round(image->width * scale->first)));
             auto height = std::uint32_t(std::max(1.0, std::round(image->height * scale->second)));
@@ -216,7 +226,7 @@ public:
         }
         // Cairo only reads the pixels of a source surface.
         auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->argb.data()));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image->width),
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, cairo_format_of(*image), int(image->width),
                                                                        int(image->height), int(image->width) * 4);
         cairo_save(cr_);
         cairo_matrix_t m = to_cairo(place);

@@ -1,5 +1,7 @@
 #include "kesto_ui/raster.hpp"
 
+#include "cairo_format.hpp"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@ namespace {
 void resample(const Image& source, Image& target)
 {
     auto* from = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(source.argb.data()));
-    cairo_surface_t* input = cairo_image_surface_create_for_data(from, CAIRO_FORMAT_ARGB32, int(source.width),
+    cairo_surface_t* input = cairo_image_surface_create_for_data(from, cairo_format_of(source), int(source.width),
                                                                  int(source.height), int(source.width) * 4);
     auto* to = reinterpret_cast<unsigned char*>(target.argb.data());
     cairo_surface_t* output = cairo_image_surface_create_for_data(to, CAIRO_FORMAT_ARGB32, int(target.width),
@@ -39,7 +41,7 @@ const Image* ScaledImages::scaled(const SharedImage& image, std::uint32_t width,
         return &entry.scaled;
     }
     if (width > max_image_side || height > max_image_side || std::uint64_t(width) * height > max_image_pixels) return nullptr;
-    Entry entry{image, image.get(), {width, height, std::move(spare_)}, paint_};
+    Entry entry{image, image.get(), {width, height, std::move(spare_), image->opaque}, paint_};
     spare_ = {};
     entry.scaled.argb.resize(std::size_t(width) * height);
     resample(*image, entry.scaled);

@@ -117,6 +117,7 @@ VideoPlayer VideoPlayer::with_engine(kesto_player::engine::MediaEngine engine, C
 void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
 {
     engine_.emplace(std::move(engine));
+    view_size_ = {0, 0};
     picture_.reset();
     status_ = PlayerStatus::NoMedia;
     error_.clear();
@@ -401,19 +402,39 @@ VideoPlayer::Parts VideoPlayer::parts() const
     return p;
 }
 
+// The picture letterboxed in the player: a frame the engine already scaled to fit the player's
+// device pixels is placed at one device pixel per pixel, so painting it is a copy; any other (an
+// older size, a made-up clip) is scaled to fit.
+Affine VideoPlayer::picture_placement(double pixel_scale) const
+{
+    const Rect& b = bounds_;
+    double pw = picture_->width, ph = picture_->height;
+    double box_width = std::floor(b.width() * pixel_scale), box_height = std::floor(b.height() * pixel_scale);
+    bool fitted = pw <= box_width + 1 && ph <= box_height + 1 &&
+                  (std::abs(pw - box_width) <= 1 || std::abs(ph - box_height) <= 1);
+    double scale = fitted ? 1 / pixel_scale : std::min(b.width() / pw, b.height() / ph);
+    double x = b.x0 + (b.width() - pw * scale) / 2;
+    double y = b.y0 + (b.height() - ph * scale) / 2;
+    return Affine{scale, 0, 0, scale, x, y};
+}
+
 void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
-                       DrawContext&)
+                       DrawContext& context)
 {
     const Rect& b = bounds_;
     if (b.width() <= 0 || b.height() <= 0) return;
+    double pixel_scale = context.pixel_scale > 0 ? context.pixel_scale : 1.0;
+    // The engine scales the frames it decodes next to the size they are painted at.
+    std::pair view_size{std::uint32_t(b.width() * pixel_scale), std::uint32_t(b.height() * pixel_scale)};
+    if (engine_ && view_size != view_size_) {
+        view_size_ = view_size;
+        engine_->set_view_size(view_size.first, view_size.second);
+    }
     scene.push_layer(RoundedRect{b, 0}, 1, transform);
     scene.fill(RoundedRect{b, 0}, black, transform);
 
     if (picture_ && picture_->width > 0 && picture_->height > 0) {
-        double scale = std::min(b.width() / picture_->width, b.height() / picture_->height);
-        double x = b.x0 + (b.width() - picture_->width * scale) / 2;
-        double y = b.y0 + (b.height() - picture_->height * scale) / 2;
-        scene.draw_image(picture_, transform.then_after(Affine{scale, 0, 0, scale, x, y}));
+        scene.draw_image(picture_, transform.then_after(picture_placement(pixel_scale)));
     }
 
     std::string status;

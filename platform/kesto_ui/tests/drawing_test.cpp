@@ -145,6 +145,30 @@ TEST(Raster, FillsClipsLayersAndImagesAtThePixel)
     EXPECT_EQ(drawn->pixel(9, 9), 0xff000000u);
 }
 
+// An image at one device pixel per pixel lands on whole pixels, unfiltered, wherever a scrolled page
+// put it; an opaque one ignores the alpha byte it carries.
+TEST(Raster, UnscaledImagesAreCopiedOnWholePixels)
+{
+    TextRenderer text;
+    auto pixels = make_image(3, 2);
+    ASSERT_TRUE(pixels);
+    pixels->argb = {0xff102030u, 0xff405060u, 0xff708090u, 0xffa0b0c0u, 0xffd0e0f0u, 0xff010203u};
+    Image opaque = *pixels;
+    opaque.opaque = true;
+    for (auto& p : opaque.argb) p &= 0x00ffffffu; // what a converter may leave in the padding byte
+    for (const Image& source : {*pixels, opaque}) {
+        Scene scene(8, 8);
+        scene.draw_image(std::make_shared<const Image>(source), Affine::translate(2.4, 3.6));
+        auto drawn = raster::rasterize(scene, text, {8, 8, 1.0, black});
+        ASSERT_TRUE(drawn);
+        for (std::uint32_t y = 0; y < 2; ++y) {
+            for (std::uint32_t x = 0; x < 3; ++x) EXPECT_EQ(drawn->pixel(2 + x, 4 + y), pixels->pixel(x, y)) << x << "," << y;
+        }
+        EXPECT_EQ(drawn->pixel(1, 4), 0xff000000u);
+        EXPECT_EQ(drawn->pixel(5, 4), 0xff000000u);
+    }
+}
+
 TEST(Png, RoundTripsAndRefusesBadFiles)
 {
     auto dir = std::filesystem::path(testing::TempDir()) / "kesto_png";

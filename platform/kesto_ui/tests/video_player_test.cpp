@@ -2,6 +2,8 @@
 
 #include "widget_fixture.hpp"
 
+#include "kesto_ui/frame_painter.hpp"
+
 #include <clips.hpp>
 #include <test_support/temp_dir.hpp>
 
@@ -273,6 +275,57 @@ TEST(VideoPlayerDecodingTest, ShowsADecodedClip)
     ASSERT_NE(image, scene.ops().end());
     // 320×240 scaled by 1.5 to the full height, centred across the width.
     EXPECT_EQ(std::get<ImageOp>(*image).transform, (Affine{1.5, 0, 0, 1.5, 80, 0}));
+}
+
+// Decoded frames are scaled by the engine to the player's device pixels, so painting one copies its
+// pixels unchanged into the window's frame, at any pixel scale.
+TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
+{
+    test_support::TempDir dir;
+    auto clip = kesto_player::test_clips::make_clip(dir.path(), {});
+    ASSERT_TRUE(clip) << clip.error();
+    struct Case {
+        double scale;
+        float width, height;  // the player, logical pixels
+        std::uint32_t left;   // where the 480×360 picture starts, device pixels
+    };
+    for (const Case& c : {Case{1.0, 640, 360, 80}, Case{2.0, 240, 180, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale);
+        kesto_player::engine::EngineSettings settings;
+        settings.audio = kesto_player::engine::AudioOutput::Fake;
+        VideoPlayer player = VideoPlayer::with_engine(MediaEngine::create(settings));
+        testing::LaidOut frame;
+        frame.lay_out(player, c.width, c.height);
+        launch::FramePainter painter;
+        ASSERT_TRUE(painter.resize(std::uint32_t(c.width * c.scale), std::uint32_t(c.height * c.scale), c.scale));
+        ASSERT_TRUE(painter.paint(player, frame.registry, frame.text, frame.theme)); // the size is asked here
+
+        player.open(MediaSource::file(clip->string()));
+        FrameContext context;
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool sought = false;
+        while (std::chrono::steady_clock::now() < deadline && !(player.picture() && player.picture()->width == 480)) {
+            player.sync(context);
+            if (!sought && player.status() == PlayerStatus::Paused) {
+                player.seek(1000); // the picture decoded before the size was known is replaced
+                sought = true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(player.picture());
+        const Image& picture = *player.picture();
+        ASSERT_EQ(picture.width, 480u);
+        ASSERT_EQ(picture.height, 360u);
+        ASSERT_TRUE(painter.paint(player, frame.registry, frame.text, frame.theme));
+
+        const Image& painted = painter.pixels();
+        auto above_controls = std::uint32_t(360 - 54 * c.scale);
+        std::size_t differing = 0;
+        for (std::uint32_t y = 0; y < above_controls; ++y) {
+            for (std::uint32_t x = 0; x < picture.width; ++x) differing += painted.pixel(c.left + x, y) != picture.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 } // namespace

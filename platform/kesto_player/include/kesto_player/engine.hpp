@@ -31,7 +31,8 @@ struct EngineSettings {
     std::uint64_t max_frame_pixels = 4096ull * 4096;
 };
 
-// A decoded picture as the UI draws it: premultiplied ARGB, shared, never copied again.
+// A decoded picture as the UI draws it: premultiplied ARGB (opaque when the stream has no alpha),
+// shared, never copied again.
 struct VideoFrame {
     kesto_ui::SharedImage picture;
     std::int64_t pts_ms = 0;
@@ -73,6 +74,10 @@ public:
     void pause();
     // The position reads `position_ms` at once, until the stream has moved there.
     void seek(std::int64_t position_ms);
+    // Frames decoded from now on come scaled to the largest size that fits `width`×`height` pixels
+    // with the picture's shape kept, so that the UI paints them as they are; 0×0 gives the stream's
+    // own size. Never waits for the engine to start.
+    void set_view_size(std::uint32_t width, std::uint32_t height);
 
     std::vector<EngineEvent> poll_events();
     std::optional<VideoFrame> current_frame() const;

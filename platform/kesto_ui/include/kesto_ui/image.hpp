@@ -14,6 +14,8 @@ struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint32_t> argb;
+    // Every alpha is full (a video frame): painted as a plain copy, with no blending.
+    bool opaque = false;
 
     std::uint32_t pixel(std::uint32_t x, std::uint32_t y) const { return argb[std::size_t(y) * width + x]; }
 };

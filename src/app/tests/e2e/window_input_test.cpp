@@ -1,6 +1,7 @@
 // The program's own window under Xvfb, driven as a user drives it: the whole main path by
 // keyboard alone, and the pointer cases that used to lose clicks (a click in place after a
-// rebuild, a resize without input, the window size from the command line).
+// rebuild, a play pressed on a paused clip, a resize without input, the window size from the
+// command line).
 #include "e2e_support.hpp"
 
 #include "kesto_spawn/run.hpp"
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -117,6 +120,17 @@ TEST_F(WindowInput, PointerCases)
                               fmt::format("{:.0f}", (box[1] + box[3]) / 2)});
     };
     auto click_in_place = [&](const Window& window) { tool(window.xdotool, {"click", "--window", window.id, "1"}); };
+    // Searches, opens the first result and waits until it plays with `shown` on its page.
+    auto play_first = [&](const Window& window, const Report& start, const std::string& shown) -> std::optional<Report> {
+        window.search(start, query);
+        // The home feed lists the same cards: only the results page is a place to click.
+        auto results = wait_for(report, [&](const Report& r) {
+            return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
+        });
+        if (!results) return std::nullopt;
+        window.click(*results, "video_card_" + first);
+        return wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains(shown); });
+    };
 
     std::vector<PointerCase> cases{
         {"four clicks in place each toggle the navigation", {}, [&](const Window& window, const Report& start) {
@@ -131,15 +145,8 @@ TEST_F(WindowInput, PointerCases)
          }},
         {"clicks in place on like while a clip plays, the tree rebuilt between them", {},
          [&](const Window& window, const Report& start) {
-             window.search(start, query);
-             // The home feed lists the same cards: only the results page is a place to click.
-             auto results = wait_for(report, [&](const Report& r) {
-                 return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
-             });
-             ASSERT_TRUE(results) << "no search results";
-             window.click(*results, "video_card_" + first);
-             auto playing = wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
-             ASSERT_TRUE(playing) << "the clip did not play";
+             auto playing = play_first(window, start, "like_btn");
+             ASSERT_TRUE(playing) << "the first result did not open and play; last report:\n" << last_report();
              move_to(window, *playing, "like_btn");
              for (int click = 1; click <= 3; ++click) {
                  // Rebuilt at least once since the last click: the position moved on.
@@ -152,6 +159,28 @@ TEST_F(WindowInput, PointerCases)
                  ASSERT_TRUE(wait_for(report, [&](const Report& r) { return liked(r, first) != was; }, 20000ms))
                      << "click " << click << " in place did not toggle the like";
              }
+         }},
+        // The loop sleeps unless something asks for frames: a play pressed on a paused clip must keep
+        // it running before the engine reports playing, with no pointer motion to wake it.
+        {"a click in place pauses the clip and another plays it on without the pointer moving", {},
+         [&](const Window& window, const Report& start) {
+             auto playing = play_first(window, start, "watch_video_surface");
+             ASSERT_TRUE(playing) << "the first result did not open and play; last report:\n" << last_report();
+             move_to(window, *playing, "watch_video_surface");
+             click_in_place(window);
+             auto paused = wait_for(report, [&](const Report& r) { return r.line("player").starts_with(first + " 0 "); }, 20000ms);
+             ASSERT_TRUE(paused) << "a click on the playing clip did not pause it; last report:\n" << last_report();
+             long held = std::stol(paused->line("player").substr(first.size() + 3));
+             click_in_place(window);
+             auto moving = wait_for(report, [&](const Report& r) {
+                 std::stringstream player(r.line("player"));
+                 std::string shown;
+                 int on = 0;
+                 long position = 0;
+                 player >> shown >> on >> position;
+                 return shown == first && on == 1 && position >= held + 2000;
+             }, 20000ms);
+             EXPECT_TRUE(moving) << "playback did not move on after play was pressed; last report:\n" << last_report();
          }},
         // A preview fetches nothing, so no other frame follows the resize.
         {"a resize without input lays the window out again", {"--route=home"}, [&](const Window& window, const Report& start) {

@@ -153,6 +153,7 @@ private:
     void press(Point at);
     bool key(const KeyInput& key);
     kesto_player::mpris::PlayerStatus media_status() const;
+    Affine picture_placement(double pixel_scale) const;
 
     Clock clock_;
     std::optional<kesto_player::engine::MediaEngine> engine_;
@@ -164,6 +165,8 @@ private:
     std::vector<SettingChoice> choices_;
     std::string error_;
     Rect bounds_;
+    // The size last asked of the engine, in device pixels.
+    std::pair<std::uint32_t, std::uint32_t> view_size_{0, 0};
     std::optional<std::chrono::steady_clock::time_point> controls_until_;
     std::int64_t position_ms_ = 0;
     std::optional<std::int64_t> expected_duration_ms_;
