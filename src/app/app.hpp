@@ -258,6 +258,9 @@ private:
     bool autoplayed_ = false;
     // The last drain took a full share: more events may wait without a wake of their own.
     bool fetch_backlog_ = false;
+    // Results brought videos after this frame's read of the library: their likes show at the next
+    // read, which must come without waiting for an unrelated wake.
+    bool library_read_stale_ = false;
     NavState nav_state_ = NavState::Automatic;
     std::uint8_t observed_compact_ = 2;
     std::uint8_t built_compact_ = 2;

@@ -109,8 +109,10 @@ bool AmbroApp::apply_worker_results()
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;
+    const std::size_t videos_before = model_.videos.size();
     for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
+    if (model_.videos.size() != videos_before) library_read_stale_ = true;
     // A loop over an ended stream runs no further frame: results that bring the next video move on here.
     if (changed && autoplay_at_stream_end()) sync_watch_stream();
     return changed;

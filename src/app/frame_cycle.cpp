@@ -40,6 +40,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
     if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    library_read_stale_ = false;
     // The first frame is on screen once the second begins.
     if (frame.frame > 0) start_services();
     if (services_started_ && !snapshot_sent_) {
@@ -472,7 +473,7 @@ std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers()
 }
 
 // The worker's results wake the loop themselves; a sync is owed only for events one drain left behind.
-bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || images_pending(); }
+bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || library_read_stale_ || images_pending(); }
 
 bool AmbroApp::needs_animation_frame() const
 {

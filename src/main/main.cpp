@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     // a library, and ending without the finalizers is safer than freeing that library under it.
     // Everything the user owns was saved when the window closed.
     if (!kesto_runtime::workers::stop_all(worker_grace)) {
+        fmt::print(stderr, "Warning: a worker was still busy at exit; ending without waiting for it\n");
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -35,6 +35,8 @@ protected:
         woken_frame([&] { harness.send_event(fetched::Trending{{testing::sample_video("t1")}}); });
         ASSERT_NE(app->model().video_by_id("t1"), nullptr);
         EXPECT_FALSE(app->model().trending_loading);
+        // New videos ask for one more read of the library (their likes), then the loop may sleep.
+        if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
     }
 
     // What the loop does when `post` has happened: it sleeps until the wake, then runs one frame.
@@ -68,6 +70,25 @@ TEST_F(AppSleepingWindow, ADeviceSyncPullWakesTheSleepingLoop)
 {
     woken_frame([&] { harness.pull({{}, {"pulled1"}, std::nullopt, {}}); });
     EXPECT_EQ(app->model().history, std::vector<std::string>{"pulled1"});
+    expect_loop_may_sleep(*app);
+}
+
+// A like kept in the library for a video the model does not hold yet shows once the video arrives,
+// though that result lands after the frame's read of the library and no other wake follows.
+TEST_F(AppSleepingWindow, ALikeShowsWhenItsVideoArrivesWhileTheLoopSleeps)
+{
+    harness.carry_out(*app, intent::ToggleLike{"later"});
+    harness.draw_frame(*app, surface);
+    ASSERT_FALSE(app->model().is_liked("later")) << "a like shows only with its video";
+    expect_loop_may_sleep(*app);
+
+    woken_frame([&] { harness.send_event(fetched::Trending{{testing::sample_video("later")}}); });
+    ASSERT_NE(app->model().video_by_id("later"), nullptr);
+    if (!app->model().is_liked("later")) {
+        ASSERT_TRUE(app->needs_idle_sync()) << "the like of the new video would wait for an unrelated wake";
+        harness.draw_frame(*app, surface);
+    }
+    EXPECT_TRUE(app->model().is_liked("later"));
     expect_loop_may_sleep(*app);
 }
 

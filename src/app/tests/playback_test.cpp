@@ -159,6 +159,7 @@ TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
         return kesto_player::engine::MediaEngine::new_synthesized([&engine_now] { return engine_now; }, late);
     };
     AmbroApp app = with_live_services(build_app_state(std::move(setup)));
+    app.start_services();
     ShotSurface surface(1280, 800);
     harness.draw_frame(app, surface);
     harness.send_event(fetched::Trending{{sample_video("a", "chan", 700)}});

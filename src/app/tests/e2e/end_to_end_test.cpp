@@ -5,6 +5,8 @@
 // answering input.
 #include "e2e_support.hpp"
 
+#include "test_support/files.hpp"
+
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -70,7 +72,7 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         auto again = wait_for(report, [&](const Report& r) {
             return r.lists("liked", first) && r.lists("queue", second) && r.lists("history", first);
         });
-        EXPECT_TRUE(again) << "the like, the queue or the history entry was lost";
+        EXPECT_TRUE(again) << "the like, the queue or the history entry was lost; last report:\n" << last_report();
         EXPECT_EQ(session.quit(), 0);
     }
 }
