@@ -304,7 +304,12 @@ TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
         FrameContext context;
         auto deadline = std::chrono::steady_clock::now() + 20s;
         bool sought = false;
-        while (std::chrono::steady_clock::now() < deadline && !(player.picture() && player.picture()->width == 480)) {
+        // Settled: the scaled picture in, and paused again after the seek (a seek still under way
+        // draws its status over the picture).
+        auto settled = [&] {
+            return player.picture() && player.picture()->width == 480 && player.status() == PlayerStatus::Paused;
+        };
+        while (std::chrono::steady_clock::now() < deadline && !settled()) {
             player.sync(context);
             if (!sought && player.status() == PlayerStatus::Paused) {
                 player.seek(1000); // the picture decoded before the size was known is replaced
