@@ -72,10 +72,11 @@ struct Running {
     std::set<pid_t> leaders;
 };
 
+// Never destroyed: a run on a worker thread may still end after exit began.
 Running& running()
 {
-    static Running instance;
-    return instance;
+    static auto* instance = new Running;
+    return *instance;
 }
 
 void add_running(pid_t pid)

@@ -5,6 +5,7 @@
 // never sees half of it.
 #include "app/app.hpp"
 #include "app/launch.hpp"
+#include "app/run_window.hpp"
 
 #include <kesto_ui/launch.hpp>
 
@@ -99,10 +100,5 @@ int main(int argc, char** argv)
         -> std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> {
         return std::make_unique<AmbroApp>(ambro::app::app_from_args(args, reporting_setup()));
     };
-    auto ran = kesto_ui::launch::run(spec);
-    if (!ran) {
-        fmt::print(stderr, "Error: {}\n", ran.error().debug());
-        return 1;
-    }
-    return 0;
+    return ambro::app::run_window(spec);
 }
