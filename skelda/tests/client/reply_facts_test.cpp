@@ -182,6 +182,28 @@ TEST(ReplyFacts, ReachTheRecords)
              ASSERT_TRUE(podcast.channel);
              EXPECT_EQ(podcast.channel->id, "UCferris000000000000000");
          }},
+        {"playlist entries keep a channel named without a link; an entry naming none has none", "/web/youtubei/v1/browse",
+         R"({"responseContext":{},"header":{"playlistHeaderRenderer":{"playlistId":"PLmix","title":{"simpleText":"Mixed"},"numVideosText":{"simpleText":"3 videos"}}},
+             "contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"selected":true,"content":{"sectionListRenderer":{"contents":[
+               {"itemSectionRenderer":{"contents":[{"playlistVideoListRenderer":{"contents":[
+                 {"playlistVideoRenderer":{"videoId":"vid0000000a","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"Unlinked"}]},
+                   "shortBylineText":{"runs":[{"text":"Borrow Checker Weekly"}]},"lengthSeconds":"61"}},
+                 {"playlistVideoRenderer":{"videoId":"vid0000000b","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"Linked"}]},
+                   "shortBylineText":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000","canonicalBaseUrl":"/@ferristalks"}}}]}}},
+                 {"playlistVideoRenderer":{"videoId":"vid0000000c","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"Nameless"}]}}}]}}]}}]}}}}]}}})",
+         [](const SkeldaQuery& q) {
+             auto playlist = q.playlist("PLmix");
+             ASSERT_TRUE(playlist) << playlist.error().text();
+             const auto& videos = playlist->videos.items;
+             ASSERT_EQ(videos.size(), 3u);
+             ASSERT_TRUE(videos[0].channel);
+             EXPECT_EQ(videos[0].channel->name, "Borrow Checker Weekly");
+             EXPECT_EQ(videos[0].channel->id, "");
+             ASSERT_TRUE(videos[1].channel);
+             EXPECT_EQ(videos[1].channel->name, "Ferris Talks");
+             EXPECT_EQ(videos[1].channel->id, "UCferris000000000000000");
+             EXPECT_EQ(videos[2].channel, std::nullopt);
+         }},
         {"a watch page whose comments are turned off says so instead of counting none", "/web/youtubei/v1/next",
          watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
                         R"({"itemSectionRenderer":{"contents":[{"messageRenderer":{"text":{"runs":[{"text":"Comments are turned off. "},

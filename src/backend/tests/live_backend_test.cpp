@@ -341,6 +341,33 @@ TEST(LiveBackend, ChannelAndPlaylist)
     EXPECT_EQ(playlist->videos[0].duration, 600u);
 }
 
+// An entry naming its channel without a link shows that name; a Shorts entry names none.
+TEST(LiveBackend, PlaylistEntriesShowTheChannelTheyName)
+{
+    FakeService s;
+    s.server.route("/web/youtubei/v1/browse", Reply::text(200, R"({"responseContext":{},
+      "header":{"playlistHeaderRenderer":{"playlistId":"PLmix","title":{"simpleText":"Mixed"},"numVideosText":{"simpleText":"2 videos"},
+        "ownerText":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000"}}}]}}},
+      "contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"selected":true,"content":{"sectionListRenderer":{"contents":[
+        {"itemSectionRenderer":{"contents":[{"playlistVideoListRenderer":{"contents":[
+          {"playlistVideoRenderer":{"videoId":"vid0000000a","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"Guest episode"}]},
+            "shortBylineText":{"runs":[{"text":"Borrow Checker Weekly"}]},"lengthSeconds":"61"}},
+          {"shortsLockupViewModel":{"entityId":"shorts-shelf-item-short000001","thumbnail":{"sources":[]},
+            "overlayMetadata":{"primaryText":{"content":"Quick one"}}}}]}}]}}]}}}}]}}})"));
+    auto backend = s.build();
+    ASSERT_TRUE(backend);
+    auto playlist = backend->live_playlist("PLmix");
+    ASSERT_TRUE(playlist) << playlist.error().text();
+    ASSERT_EQ(playlist->videos.size(), 2u);
+    EXPECT_EQ(playlist->videos[0].channel_name, "Borrow Checker Weekly");
+    EXPECT_EQ(playlist->videos[0].channel_id, "");
+    EXPECT_EQ(playlist->videos[0].channel_seed, "");
+    EXPECT_EQ(playlist->videos[1].id, "short000001");
+    EXPECT_EQ(playlist->videos[1].channel_name, "Unknown");
+    EXPECT_EQ(playlist->videos[1].channel_id, "");
+    EXPECT_EQ(playlist->playlist.channel_name, "Ferris Talks");
+}
+
 // Each operation names itself, and the comments and playlist ones what they were about.
 TEST(LiveBackend, ErrorTexts)
 {

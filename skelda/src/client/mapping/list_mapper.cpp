@@ -88,13 +88,26 @@ model::VideoItem map_shorts_lockup(const ShortsLockupViewModel& r)
     return v;
 }
 
+// A channel the reply names without a link to it: known by name only.
+model::ChannelTag named_channel(const model::TextComponent& name)
+{
+    model::ChannelTag tag;
+    tag.name = name.text;
+    tag.verification = name.verification;
+    return tag;
+}
+
 model::VideoItem map_playlist_video(const PlaylistVideoRenderer& r)
 {
     model::VideoItem v;
     v.id = r.video_id;
     v.name = r.title;
     v.thumbnail = map_thumbnails(r.thumbnail);
-    if (r.short_byline_text) v.channel = channel_from_byline(*r.short_byline_text);
+    if (r.short_byline_text) {
+        // Entries of some playlists name their channel without linking it; the name is still theirs.
+        v.channel = channel_from_byline(*r.short_byline_text);
+        if (!v.channel && !r.short_byline_text->text.empty()) v.channel = named_channel(*r.short_byline_text);
+    }
     v.length = r.length_seconds;
     // "1.2M views", " • ", "3 years ago"
     if (!r.video_info.empty()) v.view_count = util::parse_large_number(r.video_info.front());
@@ -216,9 +229,7 @@ std::optional<model::YouTubeItem> map_lockup(const LockupViewModel& r)
     }
     // Related videos name their channel in the first part without a link to it.
     if (!channel && first_part && !first_part->text.empty() && !is_count_or_age(first_part->text)) {
-        channel = model::ChannelTag{};
-        channel->name = first_part->text;
-        channel->verification = first_part->verification;
+        channel = named_channel(*first_part);
     }
     switch (r.content_type) {
     case LockupContentType::Playlist: {
