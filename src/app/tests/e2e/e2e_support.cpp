@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -72,15 +73,26 @@ std::optional<Report> read_report(const std::filesystem::path& path)
     return report;
 }
 
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+        if (done()) return true;
+    }
+    return false;
+}
+
 std::optional<Report> wait_for(const std::filesystem::path& path, const std::function<bool(const Report&)>& done,
                                std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto report = read_report(path); report && done(*report)) return report;
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    std::optional<Report> shown;
+    bool held = poll_until(
+        [&] {
+            shown = read_report(path);
+            return shown && done(*shown);
+        },
+        timeout);
+    return held ? shown : std::nullopt;
 }
 
 Display::Display(const std::string& xvfb) : server_(xvfb, 1280, 800), name_(server_.name())
@@ -153,6 +165,18 @@ std::optional<ShownWindow> WindowTest::window_showing(const std::string& widget)
         return std::nullopt;
     }
     return ShownWindow{std::move(window), std::move(*shown)};
+}
+
+std::optional<Report> WindowTest::search_showing(const Window& window, const Report& shown, std::string_view query,
+                                                 const std::vector<std::string>& cards) const
+{
+    window.search(shown, query);
+    // The home feed lists the same cards: only the results page counts.
+    const std::string route = fmt::format("Search {}", query);
+    return wait_for(report, [&](const Report& r) {
+        return r.line("route") == route &&
+               std::all_of(cards.begin(), cards.end(), [&](const std::string& card) { return r.widgets.contains(card); });
+    });
 }
 
 Session::Session(const std::filesystem::path& report, const std::vector<std::string>& args)

@@ -45,6 +45,8 @@ struct Report {
 };
 
 std::optional<Report> read_report(const std::filesystem::path& path);
+// Asks `done` every 50 ms until it holds (true) or `timeout` passes (false).
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // Bounded generously: a sanitized program on a busy machine takes seconds per step.
 std::optional<Report> wait_for(const std::filesystem::path& path, const std::function<bool(const Report&)>& done,
                                std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
@@ -121,6 +123,10 @@ protected:
     // Waits for the session's window to show `widget`, then finds it and gives it the keyboard; none,
     // with the failure recorded, when it never showed or was not found.
     std::optional<ShownWindow> window_showing(const std::string& widget) const;
+    // Searches for `query` in `window`, from the search box `shown` places, and waits for the
+    // results page to show every one of `cards`; none when it never did.
+    std::optional<Report> search_showing(const Window& window, const Report& shown, std::string_view query,
+                                         const std::vector<std::string>& cards) const;
 
     test_support::TempDir dir;
     std::filesystem::path report = dir / "report.txt";

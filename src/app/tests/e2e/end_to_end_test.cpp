@@ -33,10 +33,7 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         auto home = window_showing("search_input");
         ASSERT_TRUE(home);
         const Window& pointer = home->window;
-        pointer.search(home->report, query);
-        auto results = wait_for(report, [&](const Report& r) {
-            return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
-        });
+        auto results = search_showing(pointer, home->report, query, {"video_card_" + first});
         ASSERT_TRUE(results) << "no search results";
 
         pointer.click(*results, "video_card_" + first);
@@ -91,11 +88,7 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
     auto home = window_showing("search_input");
     ASSERT_TRUE(home);
     const Window& pointer = home->window;
-    pointer.search(home->report, query);
-    // The home feed lists the same cards: only the results page is a place to click.
-    auto results = wait_for(report, [&](const Report& r) {
-        return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
-    });
+    auto results = search_showing(pointer, home->report, query, {"video_card_" + first});
     ASSERT_TRUE(results) << "no search results";
     pointer.click(*results, "video_card_" + first);
     // Drawn with the huge title: the report is written after the layout that holds it.

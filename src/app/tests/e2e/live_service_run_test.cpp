@@ -142,11 +142,7 @@ TEST_P(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
     auto home = window_showing("search_input");
     ASSERT_TRUE(home);
     const Window& window = home->window;
-    window.search(home->report, live_query);
-    auto results = wait_for(report, [&](const Report& r) {
-        return r.line("route") == results_route && r.widgets.contains("video_card_" + watched) &&
-               r.widgets.contains("playlist_card_" + playlist);
-    });
+    auto results = search_showing(window, home->report, live_query, {"video_card_" + watched, "playlist_card_" + playlist});
     ASSERT_TRUE(results) << "no results with the video and the playlist; last report:\n" << last_report();
     // The results came from the service's API: the pill says so although yt-dlp failed.
     EXPECT_TRUE(results->line("status").starts_with("live")) << results->line("status");

@@ -21,7 +21,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -122,11 +121,7 @@ TEST_F(WindowInput, PointerCases)
     auto click_in_place = [&](const Window& window) { tool(window.xdotool, {"click", "--window", window.id, "1"}); };
     // Searches, opens the first result and waits until it plays with `shown` on its page.
     auto play_first = [&](const Window& window, const Report& start, const std::string& shown) -> std::optional<Report> {
-        window.search(start, query);
-        // The home feed lists the same cards: only the results page is a place to click.
-        auto results = wait_for(report, [&](const Report& r) {
-            return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains("video_card_" + first);
-        });
+        auto results = search_showing(window, start, query, {"video_card_" + first});
         if (!results) return std::nullopt;
         window.click(*results, "video_card_" + first);
         return wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains(shown); });
@@ -269,29 +264,23 @@ TEST_F(WindowInput, TheWheelScrollsThePageBeforeThePointerMoved)
         auto picture = test_support::read_xwd(dump->stdout_bytes);
         return picture ? std::move(*picture) : kesto_ui::Image{};
     };
-    auto poll = [](auto done) {
-        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(50ms))
-            if (done()) return true;
-        return false;
-    };
     // The first frames settled: two dumps in a row alike.
     kesto_ui::Image before = shot();
-    ASSERT_TRUE(poll([&] {
+    ASSERT_TRUE(poll_until([&] {
         auto again = shot();
         bool same = !again.argb.empty() && again.argb == before.argb;
         before = std::move(again);
         return same;
-    })) << "the window never settled";
+    }, 30s)) << "the window never settled";
 
     tool(*xdotool, {"click", "--repeat", "3", "5"});
     const std::uint32_t x0 = std::uint32_t(rail[2]) + 8, x1 = before.width - 24;
     int moved = 0;
-    EXPECT_TRUE(poll([&] {
+    EXPECT_TRUE(poll_until([&] {
         auto after = shot();
         moved = after.width == before.width && after.height == before.height ? rows_moved_up(before, after, x0, x1) : 0;
         return moved >= 200;
-    })) << "the page did not scroll: " << moved << " rows moved up";
+    }, 30s)) << "the page did not scroll: " << moved << " rows moved up";
     EXPECT_EQ(session.quit(), 0);
 }
 
