@@ -1,6 +1,7 @@
 #include "python_peer.hpp"
 #include "start.hpp"
 
+#include "test_support/child_process.hpp"
 #include "test_support/files.hpp"
 #include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"
@@ -10,7 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stop_token>
 #include <thread>
 
@@ -198,32 +198,82 @@ private:
     std::thread runner_;
 };
 
-TEST(SyncStart, ASecretServiceKeepsTheDeviceKeyAcrossStarts)
+std::optional<std::string> missing_keyring_tool()
 {
     for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/gnome-keyring-daemon", "/usr/bin/dbus-send"}) {
-        if (std::filesystem::exists(tool)) continue;
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << tool << " is not installed";
-        GTEST_SKIP() << tool << " is not installed";
+        if (!std::filesystem::exists(tool)) return tool;
     }
-    test_support::TempDir dir;
-    PrivateKeyring keyring(dir);
-    auto address = keyring.address();
-    ASSERT_TRUE(address) << "the keyring did not come up on its private bus";
-    test_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", *address);
-    test_support::ScopedEnv state_home("XDG_STATE_HOME", (dir / "state").string());
+    return std::nullopt;
+}
+
+#define AMBRO_REQUIRE_KEYRING_TOOLS()                                              \
+    do {                                                                           \
+        if (auto missing = missing_keyring_tool()) {                               \
+            if (test_support::on_ci()) FAIL() << *missing << " is not installed";  \
+            GTEST_SKIP() << *missing << " is not installed";                       \
+        }                                                                          \
+    } while (false)
+
+// A private keyring as the session's secret service, and device sync's state beside it, while it lives.
+class KeyringSession {
+public:
+    KeyringSession() : keyring_(dir_)
+    {
+        if (auto address = keyring_.address()) {
+            bus_.emplace("DBUS_SESSION_BUS_ADDRESS", *address);
+            state_home_.emplace("XDG_STATE_HOME", (dir_ / "state").string());
+        }
+    }
+    bool up() const { return bus_.has_value(); }
+
+private:
+    test_support::TempDir dir_;
+    PrivateKeyring keyring_;
+    std::optional<test_support::ScopedEnv> bus_;
+    std::optional<test_support::ScopedEnv> state_home_;
+};
+
+// One start of device sync: the device key it shows once ready; none, with the failure recorded,
+// when it never got there.
+std::optional<std::string> own_key_of_a_start()
+{
+    DeviceSyncState state = start_device_sync("Kesto Ambro test");
+    if (state.status.kind == SyncStatusKind::Unavailable) {
+        ADD_FAILURE() << state.status.text;
+        return std::nullopt;
+    }
+    std::vector<SyncSnapshot> pulled;
+    auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
+    if (!ready || !ready->own_key) ADD_FAILURE() << "device sync never showed its key: " << state.status.text;
+    return ready ? ready->own_key : std::nullopt;
+}
+
+TEST(SyncStart, ASecretServiceKeepsTheDeviceKeyAcrossStarts)
+{
+    AMBRO_REQUIRE_KEYRING_TOOLS();
+    KeyringSession session;
+    ASSERT_TRUE(session.up()) << "the keyring did not come up on its private bus";
     std::vector<std::optional<std::string>> keys;
     for (int start = 0; start < 2; ++start) {
-        DeviceSyncState state = start_device_sync("Kesto Ambro test");
-        ASSERT_NE(state.status.kind, SyncStatusKind::Unavailable) << state.status.text;
-        std::vector<SyncSnapshot> pulled;
-        auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
-        ASSERT_TRUE(ready);
-        ASSERT_TRUE(ready->own_key);
-        keys.push_back(ready->own_key);
+        auto key = own_key_of_a_start();
+        ASSERT_TRUE(key);
+        keys.push_back(key);
     }
     EXPECT_EQ(keys[0], keys[1]) << "the second start reads the key material the first one stored";
     EXPECT_EQ(decode_base64_any(*keys[0]).value().size(), 32u);
+}
+
+// The session bus of one start can be gone by the next (a new login session): the later start
+// reaches the bus the environment names then, not the closed connection to the first.
+TEST(SyncStart, AStartAfterTheSessionBusWasReplacedReachesTheNewOne)
+{
+    AMBRO_REQUIRE_KEYRING_TOOLS();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        KeyringSession session;
+        ASSERT_TRUE(session.up()) << "the keyring did not come up on its private bus";
+        EXPECT_TRUE(own_key_of_a_start());
+    }
 }
 
 } // namespace
