@@ -220,7 +220,9 @@ TEST_P(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
             EXPECT_TRUE(line.substr(start).starts_with(service.origin() + "/")) << line;
         }
     }
-    if (tool_state.installed) EXPECT_GT(ytdlp_calls, 0) << "yt-dlp was never asked: the failing tool went untested";
+    if (tool_state.installed) {
+        EXPECT_GT(ytdlp_calls, 0) << "yt-dlp was never asked: the failing tool went untested";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, LiveService,
