@@ -159,10 +159,14 @@ TEST(SyncRecords, ALongListGoesAsSeveralPackagesThatEachFit)
         auto parts = write_subscriptions_packages(whole, each.bound);
         if (each.parts) ASSERT_EQ(parts.size(), each.parts);
         else ASSERT_GE(parts.size(), 4u);
-        if (each.parts == 1) EXPECT_EQ(parts[0], one);
+        if (each.parts == 1) {
+            EXPECT_EQ(parts[0], one);
+        }
         std::vector<std::string> links;
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (each.bound >= 100) EXPECT_LE(parts[i].size(), each.bound);
+            if (each.bound >= 100) {
+                EXPECT_LE(parts[i].size(), each.bound);
+            }
             auto read = read_subscriptions_package(base::as_bytes(parts[i]));
             ASSERT_TRUE(read) << read.error().text();
             EXPECT_FALSE(read->subscriptions.empty()) << "the phone refuses a package without subscriptions";
