@@ -13,8 +13,7 @@ namespace ambro::widgets::channel_avatar {
 ChannelAvatar::ChannelAvatar(const Images& images, std::string url, std::string_view name, float size)
     : initials_(placeholder_art::initials(name)), size_(size)
 {
-    picture_.store = images;
-    picture_.url = std::move(url);
+    picture_.ask(images, std::move(url));
 }
 
 void ChannelAvatar::sync(kesto_ui::widget::FrameContext&)
