@@ -156,6 +156,14 @@ TEST(ChannelAvatar, WithoutUrlNeverAsksTheStore)
     Frame frame;
     frame.lay_out(avatar, 200, 200);
     EXPECT_EQ(avatar.bounds(), (Rect{10, 20, 46, 56}));
+    // The initials are measured only as they are drawn: built, the avatar announced them, and once
+    // the window readied them while idle, their first draw lays out nothing.
+    ASSERT_TRUE(frame.text.warm_pending());
+    while (frame.text.warm_next()) {
+    }
+    std::size_t cached = frame.text.cached_layouts();
+    (void)frame.draw(avatar);
+    EXPECT_EQ(frame.text.cached_layouts(), cached);
     auto node = avatar.accessibility();
     ASSERT_TRUE(node);
     EXPECT_EQ(node->role, kesto_ui::a11y::Role::Image);
