@@ -13,9 +13,10 @@ namespace {
 constexpr std::string_view common_characters =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~•…–—’";
 
-// Styles come from the program, not from what it shows; a bound keeps a runaway (a window scaled
-// through every size) from growing the set without end. Past it, styles load on first use.
-constexpr std::size_t max_noted_styles = 1024;
+// A page uses a few dozen styles and announced texts, but a long session meets many initials and a
+// window may be scaled through many sizes: past this the record of what was noted starts again (a
+// style noted again is readied again, cheaply), and past as many waiting, notes are dropped.
+constexpr std::size_t max_noted = 1024;
 
 // Announced texts are a glyph or two; longer ones are measured as they are laid out anyway.
 constexpr std::size_t max_announced_bytes = 64;
@@ -40,7 +41,8 @@ void FontWarmth::note_text(std::string_view text, const TextStyle& style)
 
 void FontWarmth::note(const TextStyle& style, std::string_view sample, bool exact)
 {
-    if (seen_.size() >= max_noted_styles || !(style.size > 0)) return;
+    if (waiting_.size() >= max_noted || !(style.size > 0)) return;
+    if (seen_.size() >= max_noted) seen_.clear();
     TextStyle plain{.size = style.size, .family = style.family, .weight = style.weight};
     if (!seen_.insert(Key{plain.family, plain.weight, plain.size, exact ? std::string(sample) : std::string()}).second)
         return;

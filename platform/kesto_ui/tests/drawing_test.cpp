@@ -110,6 +110,13 @@ TEST(TextRenderer, ReadiesEachStyleItWillDrawOnce)
     text.measure_style(glyph, icon);
     EXPECT_EQ(text.cached_layouts(), cached);
 
+    // Announced texts come from what is shown (initials of names): however many, the waiting stay bounded.
+    TextRenderer many;
+    for (int i = 0; i < 5000; ++i) many.expect(std::to_string(i), TextStyle{.size = 12});
+    int warmed = warm_all(many);
+    EXPECT_GT(warmed, 0);
+    EXPECT_LE(warmed, 1024);
+
     // Sizes are the drawn ones.
     TextRenderer doubled(2.0);
     doubled.expect(glyph, TextStyle{.size = 6.5, .family = FontFamily::Icons});
