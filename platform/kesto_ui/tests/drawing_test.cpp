@@ -115,7 +115,7 @@ TEST(TextRenderer, ReadiesEachStyleItWillDrawOnce)
     for (int i = 0; i < 5000; ++i) many.expect(std::to_string(i), TextStyle{.size = 12});
     int warmed = warm_all(many);
     EXPECT_GT(warmed, 0);
-    EXPECT_LE(warmed, 1024);
+    EXPECT_LE(warmed, 1024 + 1) << "the bound, and the style the texts are drawn in";
 
     // Sizes are the drawn ones.
     TextRenderer doubled(2.0);
