@@ -81,7 +81,6 @@ public:
     double rail_width() const;
     double content_width() const;
     std::optional<double> current_video_duration() const;
-    bool images_pending() const;
 
     // Navigation and playback.
     void push_route(ViewRoute route);

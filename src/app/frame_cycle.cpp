@@ -472,20 +472,20 @@ std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers()
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 
-// The worker's results wake the loop themselves; a sync is owed only for events one drain left behind.
-bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || library_read_stale_ || images_pending(); }
+// The worker's results and the image store's arrivals wake the loop themselves; a sync is owed only
+// for events one drain left behind.
+bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || library_read_stale_; }
 
 bool AmbroApp::needs_animation_frame() const
 {
     if (const auto* watch = std::get_if<route::Watch>(&model_.route))
         if (live_services_ && stream_requested_for_ == watch->video_id && player_video_ != watch->video_id) return true;
-    if (images_pending()) return true;
     return view_ ? view_->needs_animation_frame() : false;
 }
 
 bool AmbroApp::needs_redraw() const
 {
-    if (structure_dirty_ || images_pending() || !view_) return true;
+    if (structure_dirty_ || !view_) return true;
     return view_->needs_redraw();
 }
 

@@ -50,8 +50,6 @@ std::optional<double> AmbroApp::current_video_duration() const
     return static_cast<double>(video->duration);
 }
 
-bool AmbroApp::images_pending() const { return images_ && images_->pending() != 0; }
-
 void AmbroApp::push_route(ViewRoute route)
 {
     back_stack_.push(route);

@@ -157,6 +157,10 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     deliver(kesto_ui::PointerMoved{{bench_width / 2.0, bench_height / 2.0}});
     if (auto drawn = draw(); !drawn) return std::unexpected(drawn.error());
     for (auto* list : {&pass.record, &pass.raster, &pass.area}) list->clear();
+    // Between the page's first frame and the first wheel event the window's loop is idle and readies
+    // the fonts the page noted; the steps themselves are not run ahead.
+    while (text.warm_next()) {
+    }
 
     for (auto* list : {&pass.sync, &pass.compute, &pass.apply, &pass.draw}) list->reserve(bench.frames);
     // Three lines down; at either end of the page the wheel turns back, so every step moves it.

@@ -4,6 +4,7 @@
 #include "widgets/placeholder_art.hpp"
 
 #include <kesto_ui/scene.hpp>
+#include <kesto_ui/text_render.hpp>
 #include <kesto_ui/widget/avatar.hpp>
 
 #include <algorithm>
@@ -13,8 +14,7 @@ namespace ambro::widgets::channel_avatar {
 ChannelAvatar::ChannelAvatar(const Images& images, std::string url, std::string_view name, float size)
     : initials_(placeholder_art::initials(name)), size_(size)
 {
-    picture_.store = images;
-    picture_.url = std::move(url);
+    picture_.ask(images, std::move(url));
 }
 
 void ChannelAvatar::sync(kesto_ui::widget::FrameContext&)
@@ -22,9 +22,12 @@ void ChannelAvatar::sync(kesto_ui::widget::FrameContext&)
     if (picture_.poll()) needs_redraw_ = true;
 }
 
-layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
+layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                            kesto_ui::widget::NodeRegistry& registry)
 {
+    // The initials are measured only as they are drawn.
+    if (!initials_.empty())
+        context.text.expect(initials_, kesto_ui::widget::avatar::Avatar::initials_style(size_));
     return register_leaf(tree, registry, *this,
                          fixed_leaf_style(layout::Dimension::points(size_), layout::Dimension::points(size_)));
 }

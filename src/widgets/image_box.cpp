@@ -16,8 +16,7 @@ ImageBox::ImageBox(std::string seed, kesto_ui::SharedImage initial, float height
 
 ImageBox ImageBox::with_image(const Images& images, std::string url) &&
 {
-    picture_.store = images;
-    picture_.url = std::move(url);
+    picture_.ask(images, std::move(url));
     return std::move(*this);
 }
 

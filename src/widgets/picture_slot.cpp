@@ -2,6 +2,13 @@
 
 namespace ambro::widgets {
 
+void PictureSlot::ask(const Images& images, std::string picture_url)
+{
+    store = images;
+    url = std::move(picture_url);
+    poll();
+}
+
 bool PictureSlot::poll()
 {
     if (image || url.empty() || !store) return false;

@@ -17,6 +17,9 @@ struct PictureSlot {
     std::string url;
     kesto_ui::SharedImage image;
 
+    // Asks at once, as the widget is built: a kept picture shows in the first frame, and a missing
+    // one starts loading without waiting for another frame; its arrival wakes the loop.
+    void ask(const Images& images, std::string picture_url);
     // Answers whether the picture arrived just now.
     bool poll();
 };

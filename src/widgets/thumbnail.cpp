@@ -22,8 +22,7 @@ Thumbnail::Thumbnail(std::string seed, std::uint32_t duration) : seed_(std::move
 
 Thumbnail Thumbnail::with_image(const Images& images, std::string url) &&
 {
-    picture_.store = images;
-    picture_.url = std::move(url);
+    picture_.ask(images, std::move(url));
     return std::move(*this);
 }
 

@@ -19,6 +19,11 @@ AvatarColors Avatar::color_for_initials(std::string_view initials)
     return {background, light_wins ? light : dark};
 }
 
+TextStyle Avatar::initials_style(double diameter)
+{
+    return {.size = diameter * 0.4, .weight = FontWeight::SemiBold};
+}
+
 void Avatar::draw_at(Scene& scene, text_render::TextRenderer& text, const Rect& rect, std::string_view initials,
                      const AvatarColors& colors)
 {
@@ -27,7 +32,7 @@ void Avatar::draw_at(Scene& scene, text_render::TextRenderer& text, const Rect& 
     Point centre{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
     scene.fill(Circle{centre, diameter / 2}, colors.background);
     if (initials.empty()) return;
-    TextStyle style{.size = diameter * 0.4, .weight = FontWeight::SemiBold};
+    TextStyle style = initials_style(diameter);
     Size box = text.measure_style(initials, style);
     text.draw_style(scene, initials, style, {centre.x - box.width / 2, centre.y - box.height / 2}, std::nullopt,
                     colors.text);

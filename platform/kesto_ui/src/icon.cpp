@@ -17,8 +17,9 @@ IconWidget::IconWidget(std::uint8_t code, float size, Color color, float stroke_
     glyph_ = std::make_shared<const std::string>(std::move(utf8));
 }
 
-layout::NodeId IconWidget::build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry)
+layout::NodeId IconWidget::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
 {
+    context.text.expect(*glyph_, glyph_style());
     layout::Style style;
     style.shrink = 0;
     style.width = layout::Dimension::points(size_);
@@ -38,7 +39,7 @@ void IconWidget::draw(Scene& scene, const Affine& transform, text_render::TextRe
 {
     if (glyph_->empty() || bounds_.width() <= 0) return;
     // The icon font draws each glyph in its em square; centre the line box on the bounds.
-    TextStyle style{.size = size_, .family = FontFamily::Icons};
+    TextStyle style = glyph_style();
     Size box = text.measure_style(*glyph_, style);
     Point origin{bounds_.x0 + (bounds_.width() - box.width) / 2, bounds_.y0 + (bounds_.height() - box.height) / 2};
     text.draw_style(scene, glyph_, style, origin, std::nullopt, color_, transform);

@@ -198,10 +198,10 @@ private:
         earliest(record_.save_deadline());
 
         SDL_Event event;
-        int got = 0;
-        if (!deadline) {
+        int got = warm_until_input(deadline, event);
+        if (!got && !deadline) {
             got = SDL_WaitEvent(&event);
-        } else {
+        } else if (!got) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             got = ms <= 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, int(std::min<long long>(ms, 1 << 30)));
         }
@@ -209,6 +209,18 @@ private:
             translate(event, events, running);
             got = SDL_PollEvent(&event);
         }
+    }
+
+    // Fonts and glyphs the page may show next are readied while no input waits, a style at a time, so
+    // that a scroll step does not pay for them; never before the first frame is on screen. Answers
+    // whether an event came meanwhile (then in `event`).
+    int warm_until_input(std::optional<Clock::time_point> deadline, SDL_Event& event)
+    {
+        while (shown_ && text_.warm_pending() && (!deadline || Clock::now() < *deadline)) {
+            if (SDL_PollEvent(&event)) return 1;
+            text_.warm_next(scale_);
+        }
+        return 0;
     }
 
     void translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& running)

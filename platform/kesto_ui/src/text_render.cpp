@@ -2,6 +2,7 @@
 
 #include "kesto_ui/icons.hpp"
 #include "kesto_ui/scene.hpp"
+#include "font_warmth.hpp"
 #include "text_layout.hpp"
 
 #include "base/utf8.hpp"
@@ -135,6 +136,7 @@ struct TextRenderer::Impl {
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
     std::unordered_map<LayoutKey, LayoutPtr, KeyHash, KeyEqual> cache;
+    FontWarmth warmth;
 
     Impl()
     {
@@ -169,6 +171,7 @@ struct TextRenderer::Impl {
         LayoutKeyView key{text, style, wrap};
         if (auto it = cache.find(key); it != cache.end()) return it->second.get();
         if (cache.size() >= max_cached_layouts) cache.clear();
+        warmth.note_style(style);
 
         LayoutPtr layout(pango_layout_new(context));
         PangoFontDescription* font = pango_font_description_from_string(family_name(style.family));
@@ -248,6 +251,24 @@ void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::str
 std::size_t TextRenderer::cached_layouts() const
 {
     return impl_->cache.size();
+}
+
+void TextRenderer::expect(std::string_view text, const TextStyle& style)
+{
+    impl_->warmth.note_text(text, scaled(style));
+}
+
+bool TextRenderer::warm_next(double pixel_scale)
+{
+    auto next = impl_->warmth.take();
+    if (!next) return false;
+    draw_off_screen(impl_->layout(next->sample, next->style, std::nullopt), pixel_scale);
+    return true;
+}
+
+bool TextRenderer::warm_pending() const
+{
+    return impl_->warmth.pending();
 }
 
 } // namespace kesto_ui::text_render

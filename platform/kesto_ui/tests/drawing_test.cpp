@@ -7,6 +7,8 @@
 #include "kesto_ui/text_render.hpp"
 #include "kesto_ui/theme.hpp"
 
+#include "base/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +66,64 @@ TEST(Surface, SharedBuildersUseTheirThemeRoles)
     EXPECT_NEAR(color::contrast_ratio(white, black), 21.0, 1e-9);
     EXPECT_NE(surface::edge_on(black), black);
     EXPECT_NE(surface::edge_on(white), white);
+}
+
+// A font's first use is slow; the window readies what a page will draw while it is idle, each
+// style once, so that the frame that first shows it does not pay.
+TEST(TextRenderer, ReadiesEachStyleItWillDrawOnce)
+{
+    TextRenderer text;
+    EXPECT_FALSE(text.warm_pending());
+    EXPECT_FALSE(text.warm_next());
+
+    auto warm_all = [](TextRenderer& renderer) {
+        int warmed = 0;
+        while (renderer.warm_next()) ++warmed;
+        return warmed;
+    };
+    // Laid-out text notes its font, whatever the words, wrap or line height.
+    text.measure("Hello", 14);
+    text.measure_style("other words", TextStyle{.size = 14, .line_height = 1.5}, 80.0);
+    EXPECT_TRUE(text.warm_pending());
+    EXPECT_EQ(warm_all(text), 1);
+    text.measure("World", 14);
+    EXPECT_FALSE(text.warm_pending()) << "a style made ready is not noted again";
+    text.measure("World", 15);
+    text.measure_style("World", TextStyle{.size = 14, .weight = FontWeight::Bold});
+    text.measure_style("World", TextStyle{.size = 14, .family = FontFamily::Mono});
+    EXPECT_EQ(warm_all(text), 3);
+
+    // An icon is measured only as it is drawn: its widget announces it, and once ready its draw
+    // lays nothing out. Announcements without a glyph or a drawable size are no styles.
+    std::string glyph;
+    for (std::uint8_t code = 0; code < icons::no_icon && glyph.empty(); ++code)
+        if (auto point = icons::glyph(code)) base::utf8::append(glyph, *point);
+    ASSERT_FALSE(glyph.empty());
+    const TextStyle icon{.size = 13, .family = FontFamily::Icons};
+    text.expect(glyph, icon);
+    text.expect(glyph, icon);
+    text.expect("", icon);
+    text.expect("x", TextStyle{.size = std::nan("")});
+    text.expect("x", TextStyle{.size = -3});
+    EXPECT_EQ(warm_all(text), 1);
+    std::size_t cached = text.cached_layouts();
+    text.measure_style(glyph, icon);
+    EXPECT_EQ(text.cached_layouts(), cached);
+
+    // Announced texts come from what is shown (initials of names): however many, the waiting stay bounded.
+    TextRenderer many;
+    for (int i = 0; i < 5000; ++i) many.expect(std::to_string(i), TextStyle{.size = 12});
+    int warmed = warm_all(many);
+    EXPECT_GT(warmed, 0);
+    EXPECT_LE(warmed, 1024 + 1) << "the bound, and the style the texts are drawn in";
+
+    // Sizes are the drawn ones.
+    TextRenderer doubled(2.0);
+    doubled.expect(glyph, TextStyle{.size = 6.5, .family = FontFamily::Icons});
+    EXPECT_EQ(warm_all(doubled), 1);
+    cached = doubled.cached_layouts();
+    doubled.measure_style(glyph, TextStyle{.size = 6.5, .family = FontFamily::Icons});
+    EXPECT_EQ(doubled.cached_layouts(), cached);
 }
 
 TEST(TextRenderer, MeasuresWrapsAndCachesLayouts)

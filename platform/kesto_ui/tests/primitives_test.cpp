@@ -154,6 +154,17 @@ TEST(IconWidget, DrawsItsGlyphCentredAndNothingForUnknownCodes)
     EXPECT_EQ(*glyph.text, "\xEF\x8B\x9C"); // U+F2DC, the home glyph
     EXPECT_EQ(glyph.style.family, FontFamily::Icons);
     EXPECT_EQ(glyph.style.size, 24);
+
+    // Built, an icon announces its glyph: readied while the window idles, its first draw lays out nothing.
+    LaidOut fresh;
+    icon::IconWidget home(27, 18, white);
+    fresh.lay_out(home, 100, 100);
+    ASSERT_TRUE(fresh.text.warm_pending());
+    while (fresh.text.warm_next()) {
+    }
+    std::size_t cached = fresh.text.cached_layouts();
+    EXPECT_EQ(fresh.draw(home).ops().size(), 1u);
+    EXPECT_EQ(fresh.text.cached_layouts(), cached);
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 // An idle window sleeps: once the worker's results are in and nothing plays, the application asks
-// the loop for no timed wake, and a result or a device-sync pull that comes later wakes the loop.
+// the loop for no timed wake, and a result, a device-sync pull or a picture that comes later wakes
+// the loop.
 #include "app_harness.hpp"
+
+#include <loopback/server.hpp>
+#include <test_support/picture_bytes.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace ambro::app {
@@ -89,6 +95,60 @@ TEST_F(AppSleepingWindow, ALikeShowsWhenItsVideoArrivesWhileTheLoopSleeps)
         harness.draw_frame(*app, surface);
     }
     EXPECT_TRUE(app->model().is_liked("later"));
+    expect_loop_may_sleep(*app);
+}
+
+bool drew_a_picture(const testing::ShotSurface& surface)
+{
+    return std::ranges::any_of(surface.shot.scene().ops(), [](const kesto_ui::SceneOp& op) {
+        const auto* image = std::get_if<kesto_ui::ImageOp>(&op);
+        return image && image->image;
+    });
+}
+
+// A thumbnail server that answers once the test lets it.
+class SlowPictures {
+public:
+    SlowPictures()
+    {
+        server.route("/vi/slow.png", [opened = opened](const loopback::RecordedRequest&) {
+            // Bounded, so a failed test still ends; a gate that goes away opens too.
+            opened.wait_for(std::chrono::seconds(60));
+            return loopback::Reply{200, "", {{"Content-Type", "image/png"}}, test_support::png_bytes(16, 9), {}};
+        });
+    }
+    void open() { gate.set_value(); }
+
+    loopback::Server server;
+
+private:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+};
+
+// A picture slow to come keeps no timer running: the loop sleeps until its arrival wakes it, and
+// the frame it wakes shows it.
+TEST_F(AppSleepingWindow, WhileAPictureLoadsTheLoopSleepsAndItsArrivalShowsIt)
+{
+    SlowPictures pictures;
+    Video video = testing::sample_video("p1");
+    video.thumbnail_url = pictures.server.url("/vi/slow.png");
+    woken_frame([&] { harness.send_event(fetched::Trending{{video}}); });
+    if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
+    ASSERT_TRUE(pictures.server.wait_for_requests(1, std::chrono::seconds(60))) << "the card asks for its picture as it is built";
+    ASSERT_TRUE(app->images().has_value());
+    EXPECT_EQ(app->images()->pending(), 1u);
+    EXPECT_FALSE(drew_a_picture(surface));
+    expect_loop_may_sleep(*app);
+    EXPECT_FALSE(app->needs_redraw()) << "nothing new to paint until the picture comes";
+
+    woken_frame([&] {
+        pictures.open();
+        // The store wakes the loop before it counts the load done.
+        ASSERT_TRUE(app->images()->wait_idle(std::chrono::seconds(60)));
+    });
+    EXPECT_FALSE(app->images()->failed(video.thumbnail_url));
+    EXPECT_TRUE(drew_a_picture(surface)) << "the picture that woke the loop is painted in that frame";
     expect_loop_may_sleep(*app);
 }
 

@@ -2,6 +2,8 @@
 
 #include "probes/image_check.hpp"
 
+#include <test_support/picture_bytes.hpp>
+
 #include <gtest/gtest.h>
 
 namespace ambro::probes {
@@ -47,7 +49,7 @@ protected:
                                        video_item("s2", "S2", "UCother", "beta", img + "/beta.png", "2 views") + "," +
                                        channel_item("UCgamma", "GAMMA", img + "/gamma.png")));
         fakes.serve_browse("UCalpha", skelda_fixture("channel_page.json"));
-        fakes.server.route("/img/alpha.png", Reply::text(200, testing::png_bytes()));
+        fakes.server.route("/img/alpha.png", Reply::text(200, test_support::png_bytes()));
         fakes.server.route("/img/gamma.png", Reply::text(200, "\xff\xd8\xff not really a picture"));
     }
 
@@ -80,7 +82,7 @@ TEST_F(AvatarsProbe, ComparesBothSourcesAndFetchesTheirAvatars)
                        "  skelda channel(UCalpha) → id=UCferris000000000000000 name=Ferris Talks subs=98700 "
                        "avatar=https://yt3.example.test/ferris=s160\n"
                        "\n== fetch + decode avatar URLs (real transport + ImageStore decoder) ==\n"
-                       "  skelda video-item avatar: " + std::to_string(testing::png_bytes().size()) +
+                       "  skelda video-item avatar: " + std::to_string(test_support::png_bytes().size()) +
                        " bytes, format=PNG, ImageStore.decode=OK — " + img + "/alpha.png\n"
                        "  skelda creator-row avatar: 24 bytes, format=JPEG, ImageStore.decode=FAILED — " + img +
                        "/gamma.png\n"

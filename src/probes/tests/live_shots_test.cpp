@@ -9,6 +9,7 @@
 #include <kesto_ui/shot_frame.hpp>
 #include "screens/tests/screen_frame.hpp"
 #include <test_support/files.hpp>
+#include <test_support/picture_bytes.hpp>
 #include <test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ struct ShotFakes : ProbeFakes {
     ShotFakes()
     {
         for (const char* picture : {"/img/a.png", "/img/c.png"})
-            server.route(picture, Reply{200, "", {{"Content-Type", "image/png"}}, testing::png_bytes(), {}});
+            server.route(picture, Reply{200, "", {{"Content-Type", "image/png"}}, test_support::png_bytes(), {}});
         server.route("/clip.mp4", Reply{200, "", {{"Content-Type", "video/mp4"}}, clip(), {}});
         ytdlp.reply_when("%(url)j", print_line({"\"" + server.url("/clip.mp4") + "\"", "320", "240", "20", R"("240p")",
                                                 R"("320x240")", R"("mp4")", R"("avc1")", R"("mp4a")"}));

@@ -3,9 +3,7 @@
 #include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
-#include <kesto_ui/image.hpp>
 #include <test_support/files.hpp>
-#include <test_support/temp_dir.hpp>
 
 #include <fmt/format.h>
 
@@ -91,16 +89,6 @@ std::string channel_item(std::string_view id, std::string_view name, std::string
 std::string skelda_fixture(std::string_view name)
 {
     return test_support::read_file(std::filesystem::path(AMBRO_SOURCE_DIR) / "skelda/tests/fixtures" / name);
-}
-
-std::string png_bytes()
-{
-    test_support::TempDir dir;
-    auto image = kesto_ui::make_image(4, 4);
-    if (!image) return {};
-    image->argb.assign(16, 0xFF336699u);
-    if (!kesto_ui::write_png(*image, (dir / "a.png").string())) return {};
-    return test_support::read_file(dir / "a.png");
 }
 
 std::string print_line(const std::vector<std::string_view>& values)

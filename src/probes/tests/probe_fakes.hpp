@@ -53,9 +53,6 @@ std::string channel_item(std::string_view id, std::string_view name, std::string
 // A skelda test fixture by name.
 std::string skelda_fixture(std::string_view name);
 
-// A tiny valid PNG.
-std::string png_bytes();
-
 // One print-batch line of yt-dlp: the values as JSON literals, TABs between.
 std::string print_line(const std::vector<std::string_view>& values);
 

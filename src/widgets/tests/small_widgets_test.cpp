@@ -9,6 +9,7 @@
 #include <kesto_ui/text_render.hpp>
 #include <kesto_ui/theme.hpp>
 #include <kesto_ui/widget/layout_functions.hpp>
+#include <test_support/picture_bytes.hpp>
 
 #include <gtest/gtest.h>
 
@@ -155,10 +156,42 @@ TEST(ChannelAvatar, WithoutUrlNeverAsksTheStore)
     Frame frame;
     frame.lay_out(avatar, 200, 200);
     EXPECT_EQ(avatar.bounds(), (Rect{10, 20, 46, 56}));
+    // The initials are measured only as they are drawn: built, the avatar announced them, and once
+    // the window readied them while idle, their first draw lays out nothing.
+    ASSERT_TRUE(frame.text.warm_pending());
+    while (frame.text.warm_next()) {
+    }
+    std::size_t cached = frame.text.cached_layouts();
+    (void)frame.draw(avatar);
+    EXPECT_EQ(frame.text.cached_layouts(), cached);
     auto node = avatar.accessibility();
     ASSERT_TRUE(node);
     EXPECT_EQ(node->role, kesto_ui::a11y::Role::Image);
     EXPECT_EQ(node->name, std::optional<std::string>("AM"));
+}
+
+// The loop sleeps while pictures load: a widget that waited for a frame to ask would never be woken.
+TEST(PictureWidgets, AskForTheirPictureAsTheyAreBuilt)
+{
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    Images store = kesto_ui::image_store::ImageStore::create([asked](const std::string&) {
+        ++*asked;
+        return std::optional<std::string>(test_support::png_bytes());
+    });
+    const std::string url = "https://img.test/a.png";
+    thumbnail::Thumbnail first = thumbnail::Thumbnail("s", 60).with_image(store, url);
+    ASSERT_TRUE(store->wait_idle(std::chrono::seconds(60)));
+    EXPECT_EQ(*asked, 1) << "no sync has run yet";
+    EXPECT_FALSE(first.has_picture());
+    kesto_ui::widget::FrameContext context;
+    first.sync(context);
+    EXPECT_TRUE(first.has_picture());
+
+    // A picture the store keeps shows in the first frame of every widget built after it came.
+    EXPECT_TRUE(thumbnail::Thumbnail("s", 60).with_image(store, url).has_picture());
+    EXPECT_TRUE(image_box::ImageBox("s", nullptr, 90, 8).with_image(store, url).has_picture());
+    EXPECT_TRUE(channel_avatar::ChannelAvatar(store, url, "Anna", 36).has_picture());
+    EXPECT_EQ(*asked, 1);
 }
 
 TEST(LargeVideoMeta, MaxContentWrapsAt900AndStacksItsLines)

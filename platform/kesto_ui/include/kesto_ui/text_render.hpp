@@ -39,6 +39,16 @@ public:
 
     std::size_t cached_layouts() const;
 
+    // A font's first use costs a millisecond or more and each glyph's first drawing more: a frame
+    // that first shows a style, a scroll step among them, pays for it. Every style laid out is noted
+    // to be made ready ahead; a widget that measures a short text only as it draws it (an icon's
+    // glyph, initials) announces it here as it is built.
+    void expect(std::string_view text, const TextStyle& style);
+    // Makes the next noted style ready to draw at `pixel_scale` (its font loaded, a sample drawn off
+    // screen); false when none waits. For idle moments: one call may take a few milliseconds.
+    bool warm_next(double pixel_scale = 1.0);
+    bool warm_pending() const;
+
     struct Impl;
     Impl& impl() { return *impl_; }
 

@@ -3,6 +3,7 @@
 #include "kesto_ui/launch.hpp"
 #include "kesto_ui/local_state.hpp"
 #include "kesto_ui/surface.hpp"
+#include "kesto_ui/text_render.hpp"
 #include "kesto_ui/widget/flex.hpp"
 #include "kesto_ui/widget/intent_sink.hpp"
 #include "kesto_ui/widget/scrollable.hpp"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,7 @@ public:
               widget::DrawContext& context) override
     {
         children_[0]->draw(scene, transform, text, theme, context);
+        fonts_waiting_ = text.warm_pending();
     }
     void handle_event(widget::EventContext& event, layout::NodeId node) override { children_[0]->handle_event(event, node); }
     std::span<const widget::WidgetBox> children() const override { return children_; }
@@ -175,6 +178,10 @@ public:
         if (!ready_) {
             ready_ = true;
             report_.line(fmt::format("ready solves {} builds {}", stats.layout_solves, stats.layout_builds));
+        }
+        if (fonts_waiting_ != reported_fonts_waiting_) {
+            reported_fonts_waiting_ = fonts_waiting_;
+            report_.line(fonts_waiting_ ? "fonts waiting" : "fonts ready");
         }
         for (; reported_titles_ < sink_->titles.size(); ++reported_titles_) report_.line("intent " + sink_->titles[reported_titles_]);
         if (cell_->version() != reported_version_) {
@@ -198,6 +205,8 @@ private:
     float reported_offset_ = 0;
     bool ready_ = false;
     bool marked_ = false;
+    bool fonts_waiting_ = false;
+    std::optional<bool> reported_fonts_waiting_;
 };
 
 } // namespace

@@ -86,6 +86,10 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     ASSERT_GT(app.pid, 0);
     auto ready = wait_for_line(report, "ready");
     ASSERT_TRUE(ready) << "the window never drew";
+    // Fonts the page noted are readied while the window idles, never before its first frame.
+    auto fonts = wait_for_line(report, "fonts ");
+    ASSERT_TRUE(fonts);
+    EXPECT_EQ(*fonts, "fonts waiting");
 
     std::string window = tool(*xdotool, {"search", "--sync", "--name", "io.kst.guitest"});
     window = window.substr(0, window.find('\n'));
@@ -126,6 +130,9 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
         if (copied != "hello") std::this_thread::sleep_for(50ms);
     }
     EXPECT_EQ(copied, "hello");
+
+    // The frames drawn since then came after idle moments.
+    EXPECT_TRUE(wait_for_line(report, "fonts ready")) << "the window never readied the noted fonts";
 
     auto shot = kesto_spawn::run(*xwd, {"-root", "-silent", "-display", display}, {1 << 24, 20000ms});
     ASSERT_TRUE(shot);

@@ -3,6 +3,7 @@
 #include "kesto_ui/color.hpp"
 #include "kesto_ui/forward.hpp"
 #include "kesto_ui/geometry.hpp"
+#include "kesto_ui/text_style.hpp"
 
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct AvatarColors {
 struct Avatar {
     // A stable colour per initials, with the more legible of white or near-black for the text.
     static AvatarColors color_for_initials(std::string_view initials);
+    // The initials' style on a disc of `diameter`.
+    static TextStyle initials_style(double diameter);
     // A disc filling the smaller side of `rect`, centred, with the initials centred on it.
     static void draw_at(Scene& scene, text_render::TextRenderer& text, const Rect& rect, std::string_view initials,
                         const AvatarColors& colors);

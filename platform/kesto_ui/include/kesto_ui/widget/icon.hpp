@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kesto_ui/color.hpp"
+#include "kesto_ui/text_style.hpp"
 #include "kesto_ui/widget/widget.hpp"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     Rect bounds() const override { return bounds_; }
 
 private:
+    TextStyle glyph_style() const { return {.size = size_, .family = FontFamily::Icons}; }
+
     std::uint8_t code_;
     float size_;
     Color color_;
