@@ -4,7 +4,7 @@
     scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] [--no-bus] PROGRAM [ARGS...]
 
 Starts a private Xvfb with a screen of the given size (the window keeps its own default size) and a
-private session bus, as a desktop session has both, points every service origin at a closed loopback port, and
+private session bus that starts no services, as a desktop session has both, points every service origin at a closed loopback port, and
 starts PROGRAM N times in fresh data folders shared by the runs (the first run is the cold one; the
 folders are those of a user who has started the program before). Each child is pinned to one core,
 notes the monotonic clock and execs the program; the program writes the monotonic time of its
@@ -42,9 +42,12 @@ def start_xvfb(size):
     return xvfb, ":" + number.decode().strip()
 
 
-def start_session_bus():
-    """A private session bus: its daemon and its address."""
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+def start_session_bus(folder):
+    """A private session bus that finds no services to start (no keyring daemon or prompter comes up
+    on the runs' core): its daemon and its address."""
+    env = dict(os.environ, XDG_DATA_HOME=folder, XDG_DATA_DIRS=folder)
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     address = bus.stdout.readline().decode().strip()
     if not address:
         bus.kill()
@@ -107,9 +110,10 @@ def main():
     if not args.program:
         parser.error("no program")
     xvfb, display = start_xvfb(args.size)
-    bus, address = (None, None) if args.no_bus else start_session_bus()
+    bus = None
     try:
         with tempfile.TemporaryDirectory() as home:
+            bus, address = (None, None) if args.no_bus else start_session_bus(f"{home}/bus")
             env = dict(os.environ)
             origin = f"http://127.0.0.1:{closed_port()}"
             env.update({f"KESTO_AMBRO_{name}": origin for name in ORIGINS})
