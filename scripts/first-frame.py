@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Exec to the first presented frame of the window, and resident memory with Home drawn.
 
-    scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] PROGRAM [ARGS...]
+    scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] [--no-bus] PROGRAM [ARGS...]
 
-Starts a private Xvfb with a screen of the given size (the window keeps its own default size), points every service origin at a closed loopback port, and
+Starts a private Xvfb with a screen of the given size (the window keeps its own default size) and a
+private session bus that starts no services, as a desktop session has both, points every service origin at a closed loopback port, and
 starts PROGRAM N times in fresh data folders shared by the runs (the first run is the cold one; the
 folders are those of a user who has started the program before). Each child is pinned to one core,
 notes the monotonic clock and execs the program; the program writes the monotonic time of its
 first present with SPDLOG_LEVEL=kesto_ui::launch=debug. Resident memory is read S seconds after
-the first frame (the offline Home drawn, its fetches failed)."""
+the first frame (the offline Home drawn, its fetches failed).
+
+A desktop's X server stays up while programs come and go, so Xvfb runs with -noreset: otherwise the
+last client leaving makes it reset (compiling its keymap again through xkbcomp, about 150 ms of server
+work) just as the next run connects. Without a session bus, libdbus would try to start one through
+dbus-launch at the input method's set-up, a fork no desktop user pays; `--no-bus` measures that case."""
 import argparse, os, re, signal, socket, statistics, subprocess, sys, tempfile, time
 
 ORIGINS = ["WEB_ORIGIN", "MUSIC_ORIGIN", "MOBILE_ORIGIN", "INNERTUBE_ORIGIN", "IMAGE_ORIGIN",
@@ -23,7 +29,7 @@ def closed_port():
 
 def start_xvfb(size):
     read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-noreset"],
                             pass_fds=(write,), stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -34,6 +40,19 @@ def start_xvfb(size):
         number += chunk
     os.close(read)
     return xvfb, ":" + number.decode().strip()
+
+
+def start_session_bus(folder):
+    """A private session bus that finds no services to start (no keyring daemon or prompter comes up
+    on the runs' core): its daemon and its address."""
+    env = dict(os.environ, XDG_DATA_HOME=folder, XDG_DATA_DIRS=folder)
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        bus.kill()
+        sys.exit("dbus-daemon did not start")
+    return bus, address
 
 
 def resident_mib(pid):
@@ -85,23 +104,31 @@ def main():
     parser.add_argument("--core", type=int, default=6)
     parser.add_argument("--size", default="1280x900")
     parser.add_argument("--settle", type=float, default=2.0)
+    parser.add_argument("--no-bus", action="store_true", help="no session bus, as on a bare X server")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     if not args.program:
         parser.error("no program")
     xvfb, display = start_xvfb(args.size)
+    bus = None
     try:
         with tempfile.TemporaryDirectory() as home:
+            bus, address = (None, None) if args.no_bus else start_session_bus(f"{home}/bus")
             env = dict(os.environ)
             origin = f"http://127.0.0.1:{closed_port()}"
             env.update({f"KESTO_AMBRO_{name}": origin for name in ORIGINS})
             env.update(DISPLAY=display, SPDLOG_LEVEL="kesto_ui::launch=debug", XDG_DATA_HOME=f"{home}/data",
                        XDG_STATE_HOME=f"{home}/state", XDG_CACHE_HOME=f"{home}/cache")
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            if address:
+                env["DBUS_SESSION_BUS_ADDRESS"] = address
             program = [os.path.abspath(args.program[0])] + args.program[1:]
             runs = [one_run(program, env, args.core, args.settle) for _ in range(args.runs)]
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        for server in (xvfb, bus):
+            if server:
+                server.terminate()
+                server.wait()
     for i, (first, rss) in enumerate(runs):
         print(f"run {i + 1}: first frame {first:.1f} ms, resident {rss:.1f} MiB{' (cold)' if i == 0 else ''}")
     warm = runs[1:] or runs

@@ -1,6 +1,7 @@
 #include "kesto_net/http/client.hpp"
 
 #include "client_state.hpp"
+#include "curl_library.hpp"
 
 #include <fmt/format.h>
 
@@ -24,31 +25,25 @@ void unlock_share(CURL*, curl_lock_data data, void* user)
 
 } // namespace
 
-ClientState::ClientState(ClientSettings settings) : settings(std::move(settings)), share(curl_share_init())
+ClientState::ClientState(ClientSettings settings) : settings(std::move(settings)), share(curl().share_init())
 {
     if (!share) return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl().share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
+    curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+    curl().share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 ClientState::~ClientState()
 {
-    if (share) curl_share_cleanup(share);
+    if (share) curl().share_cleanup(share);
 }
 
 } // namespace detail
 
 namespace {
-
-bool curl_ready()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 HttpError invalid(std::string detail) { return {HttpError::Kind::InvalidSettings, std::move(detail)}; }
 
@@ -122,7 +117,7 @@ std::expected<Client, HttpError> ClientBuilder::build() const
         return std::unexpected(invalid(fmt::format("CA file {} is not readable", settings_.ca_file)));
     }
     if (settings_.proxy && !valid_header_value(*settings_.proxy)) return std::unexpected(invalid("proxy URL holds CR, LF or NUL"));
-    if (!curl_ready()) return std::unexpected(invalid("libcurl failed to initialise"));
+    if (auto opened = detail::open_curl(); !opened) return std::unexpected(invalid(opened.error()));
     auto state = std::make_shared<detail::ClientState>(settings_);
     if (!state->share) return std::unexpected(invalid("libcurl share handle unavailable"));
     return Client(std::move(state));

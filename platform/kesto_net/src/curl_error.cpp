@@ -13,7 +13,7 @@ namespace kesto_net::http::detail {
 
 HttpError error_for(CURLcode code, const Progress& progress, const ClientSettings& settings, const char* message)
 {
-    std::string detail = message[0] ? message : curl_easy_strerror(code);
+    std::string detail = message[0] ? message : curl().easy_strerror(code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -44,7 +44,7 @@ HttpError error_for(CURLcode code, const Progress& progress, const ClientSetting
 HttpError refused_redirect(CURL* easy)
 {
     char* target = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
+    curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &target);
     std::string_view url = target ? target : "";
     auto colon = url.find(':');
     std::string scheme = colon == std::string_view::npos ? "unknown" : base::ascii::to_lower(url.substr(0, colon));

@@ -35,13 +35,13 @@ std::string with_query(std::string_view url, const std::vector<std::pair<std::st
 std::expected<std::string, HttpError> final_url(const Request& request)
 {
     std::string text = with_query(request.url, request.query);
-    CurlPtr<CURLU> url(curl_url());
+    CurlPtr<CURLU> url(curl().url());
     if (!url) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
-    if (CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME)) {
-        return std::unexpected(HttpError{HttpError::Kind::InvalidUrl, curl_url_strerror(code)});
+    if (CURLUcode code = curl().url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME)) {
+        return std::unexpected(HttpError{HttpError::Kind::InvalidUrl, curl().url_strerror(code)});
     }
     char* raw_scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw_scheme, 0) != CURLUE_OK) {
+    if (curl().url_get(url.get(), CURLUPART_SCHEME, &raw_scheme, 0) != CURLUE_OK) {
         return std::unexpected(HttpError{HttpError::Kind::InvalidUrl, "no scheme"});
     }
     std::string scheme = base::ascii::to_lower(CurlPtr<char>(raw_scheme).get());
@@ -77,9 +77,9 @@ std::expected<CurlPtr<curl_slist>, HttpError> header_list(const Request& request
 
     curl_slist* list = nullptr;
     for (const auto& line : lines) {
-        curl_slist* longer = curl_slist_append(list, line.c_str());
+        curl_slist* longer = curl().slist_append(list, line.c_str());
         if (!longer) {
-            curl_slist_free_all(list);
+            curl().slist_free_all(list);
             return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
         }
         list = longer;

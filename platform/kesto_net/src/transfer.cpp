@@ -16,11 +16,11 @@ constexpr int poll_slice_ms = 100;
 // The options the transfer is unsafe or wrong without: a libcurl that refuses one must not send.
 CURLcode restrict(CURL* easy, const ClientSettings& settings)
 {
-    CURLcode code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CURLcode code = curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (code == CURLE_OK) code = curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Through a proxy the tunnel's "200 Connection established" must not pass for the reply.
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (code == CURLE_OK && settings.proxy) code = curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy->c_str());
+    if (code == CURLE_OK) code = curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (code == CURLE_OK && settings.proxy) code = curl().easy_setopt(easy, CURLOPT_PROXY, settings.proxy->c_str());
     return code;
 }
 
@@ -28,30 +28,30 @@ void configure(CURL* easy, const ClientState& state, const Request& request, con
                curl_slist* headers, Progress& progress, char* error_buffer)
 {
     const auto& settings = state.settings;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, state.share);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.max_redirects);
-    if (!settings.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
-    if (!settings.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.ca_file.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_SHARE, state.share);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+    curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+    curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, settings.max_redirects);
+    if (!settings.user_agent.empty()) curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    if (!settings.ca_file.empty()) curl().easy_setopt(easy, CURLOPT_CAINFO, settings.ca_file.c_str());
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (request.method == Method::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
     // A declared length over the cap fails before any of the body is read.
     if (!request.read_at_most && !request.stop_after_headers) {
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(progress.cap));
+        curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(progress.cap));
     }
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &progress);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &progress);
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, &progress);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &progress);
 }
 
 } // namespace
@@ -78,21 +78,21 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
     progress.read_at_most = request.read_at_most;
     progress.stop_when = &request.stop_when;
 
-    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    std::unique_ptr<CURL, EasyFree> easy(curl().easy_init());
+    std::unique_ptr<CURLM, MultiFree> multi(curl().multi_init());
     if (!easy || !multi) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
     char error_buffer[CURL_ERROR_SIZE] = {};
     if (CURLcode code = restrict(easy.get(), state.settings); code != CURLE_OK) {
-        return std::unexpected(HttpError{HttpError::Kind::InvalidSettings, curl_easy_strerror(code)});
+        return std::unexpected(HttpError{HttpError::Kind::InvalidSettings, curl().easy_strerror(code)});
     }
     configure(easy.get(), state, request, *url, headers->get(), progress, error_buffer);
 
-    curl_multi_add_handle(multi.get(), easy.get());
+    curl().multi_add_handle(multi.get(), easy.get());
     CURLcode result = CURLE_OK;
     bool stopped = false;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
@@ -103,14 +103,14 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            while (CURLMsg* message = curl().multi_info_read(multi.get(), &left)) {
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             }
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, poll_slice_ms, nullptr);
+        curl().multi_poll(multi.get(), nullptr, 0, poll_slice_ms, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), easy.get());
+    curl().multi_remove_handle(multi.get(), easy.get());
 
     if (progress.enough) return std::move(progress.response);
     if (stopped) return std::unexpected(HttpError{HttpError::Kind::Cancelled, ""});

@@ -50,12 +50,12 @@ std::uint64_t covered(const std::vector<Rect>& rects)
 }
 
 // Moves the rows of `area` by `dy` rows (up when positive), as a scroll moves the page under them.
-void move_rows(Image& pixels, const Rect& area, int dy)
+void move_rows(PixelView pixels, const Rect& area, int dy)
 {
     auto x0 = std::size_t(area.x0);
     auto width = std::size_t(area.width());
     int y0 = int(area.y0), y1 = int(area.y1);
-    auto row = [&](int y) { return pixels.argb.data() + std::size_t(y) * pixels.width + x0; };
+    auto row = [&](int y) { return pixels.row(std::uint32_t(y)) + x0; };
     if (dy > 0) {
         for (int y = y0; y + dy < y1; ++y) std::memcpy(row(y), row(y + dy), width * 4);
     } else {
@@ -70,11 +70,24 @@ std::expected<void, std::string> FramePainter::resize(std::uint32_t width, std::
     auto image = make_image(std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1));
     if (!image) return std::unexpected(image.error());
     pixels_ = std::move(*image);
-    scale_ = scale > 0 ? scale : 1.0;
-    logical_width_ = double(pixels_.width) / scale_;
-    logical_height_ = double(pixels_.height) / scale_;
-    whole_ = true;
+    target_ = view_of(pixels_);
+    set_scale(scale);
     return {};
+}
+
+void FramePainter::paint_into(PixelView target, double scale)
+{
+    pixels_ = Image{};
+    target_ = target;
+    set_scale(scale);
+}
+
+void FramePainter::set_scale(double scale)
+{
+    scale_ = scale > 0 ? scale : 1.0;
+    logical_width_ = double(target_.width) / scale_;
+    logical_height_ = double(target_.height) / scale_;
+    whole_ = true;
 }
 
 bool FramePainter::needs_paint(const widget::Widget& root) const
@@ -87,7 +100,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
 {
     PaintReport report;
     const Rect screen{0, 0, logical_width_, logical_height_};
-    const Rect buffer{0, 0, double(pixels_.width), double(pixels_.height)};
+    const Rect buffer{0, 0, double(target_.width), double(target_.height)};
     damage::Damage damage;
     if (whole_) damage.areas.push_back(screen);
     else damage = damage::collect(registry);
@@ -124,13 +137,13 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
             add_area(blit.area);
             continue;
         }
-        move_rows(pixels_, device, int(std::lround(dy)));
+        move_rows(target_, device, int(std::lround(dy)));
         report.changed.push_back(device);
     }
     for (const Rect& area : damage.areas) add_area(area);
     report.area = covered(areas);
     if (!areas.empty()) {
-        auto painted = raster::rasterize_into(pixels_, scene_, text, scale_, theme.background, areas, &scaled_);
+        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_);
         if (!painted) return std::unexpected(painted.error());
     }
     scaled_.end_paint();

@@ -175,8 +175,16 @@ private:
         auto [pw, ph] = *device;
         logical_ = {double(std::max(w, 1)), double(std::max(h, 1))};
         scale_ = w > 0 ? double(pw) / double(w) : 1.0;
-        auto sized = painter_.resize(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), scale_);
-        if (!sized) return std::unexpected(LaunchError{LaunchError::Kind::Window, sized.error(), nullptr});
+        // Painting straight into the window's buffer spares a second frame-sized buffer, its first
+        // touch of fresh pages and the copy on every present.
+        auto direct = presenter_.direct_pixels();
+        direct_ = direct.has_value();
+        if (direct) {
+            painter_.paint_into(*direct, scale_);
+        } else {
+            auto sized = painter_.resize(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), scale_);
+            if (!sized) return std::unexpected(LaunchError{LaunchError::Kind::Window, sized.error(), nullptr});
+        }
         text_ = text_render::TextRenderer(1.0);
         needs_solve_ = true;
         return {};
@@ -567,7 +575,8 @@ private:
 
     void present(const std::vector<Rect>& changed)
     {
-        presenter_.present(painter_.pixels(), changed);
+        if (direct_) presenter_.show(changed);
+        else presenter_.present(painter_.pixels(), changed);
         if (!std::exchange(shown_, true)) {
             // A caller that read the monotonic clock at exec measures the start exactly from this;
             // the process age counts from the fork, in whole clock ticks.
@@ -610,6 +619,7 @@ private:
     bool present_pending_ = false;
     bool frame_again_ = false;
     bool shown_ = false;
+    bool direct_ = false;
 };
 
 // Under LeakSanitizer, keeps every library loaded so far (the video drivers SDL pulled in among

@@ -298,10 +298,17 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled)
 {
-    if (image.width == 0 || image.height == 0 || damage.empty()) return {};
-    auto* data = reinterpret_cast<unsigned char*>(image.argb.data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(image.width),
-                                                                   int(image.height), int(image.width) * 4);
+    return rasterize_into(view_of(image), scene, text, pixel_scale, background, damage, scaled);
+}
+
+std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, std::span<const Rect> damage,
+                                                ScaledImages* scaled)
+{
+    if (pixels.width == 0 || pixels.height == 0 || damage.empty()) return {};
+    auto* data = reinterpret_cast<unsigned char*>(pixels.data);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(pixels.width),
+                                                                   int(pixels.height), int(pixels.stride * 4));
     cairo_t* cr = cairo_create(surface);
     Rect area = damage.front();
     for (const Rect& r : damage) {

@@ -6,8 +6,10 @@
 #include <SDL.h>
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kesto_ui::launch {
 
@@ -19,11 +21,18 @@ public:
 
     // The window's surface again after a size change; answers its size in device pixels.
     std::expected<std::pair<int, int>, std::string> resize();
+    // The surface's own pixels when they have our word layout and need no lock: frames are then
+    // painted straight into them and `show` needs no copy.
+    std::optional<PixelView> direct_pixels() const;
     // Copies `changed` (device pixels) of `frame` to the window and shows them; none shows the window's
     // surface as it is (after an expose).
     void present(const Image& frame, std::span<const Rect> changed);
+    // Shows `changed` of the surface, painted in place; none shows all of it.
+    void show(std::span<const Rect> changed);
 
 private:
+    std::vector<SDL_Rect> clamped(std::span<const Rect> changed, int width, int height) const;
+
     SDL_Window* window_;
     SDL_Surface* surface_ = nullptr;
 };

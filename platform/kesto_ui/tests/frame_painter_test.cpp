@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kesto_ui::launch {
 namespace {
 
@@ -117,7 +120,30 @@ std::string first_difference(const Image& a, const Image& b)
     return "";
 }
 
-TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
+// A buffer borrowed from a window: rows padded past the frame's width, the padding never painted.
+struct Borrowed {
+    static constexpr std::size_t padding = 13;
+    static constexpr std::uint32_t untouched = 0x5a5a5a5au;
+    std::vector<std::uint32_t> words = std::vector<std::uint32_t>((std::size_t(width) + padding) * std::size_t(height), untouched);
+    PixelView view{words.data(), std::uint32_t(width), std::uint32_t(height), std::size_t(width) + padding};
+
+    Image copy() const
+    {
+        Image image = make_image(view.width, view.height).value();
+        for (std::uint32_t y = 0; y < view.height; ++y)
+            std::copy_n(view.row(y), view.width, image.argb.begin() + std::ptrdiff_t(y) * view.width);
+        return image;
+    }
+    bool padding_untouched() const
+    {
+        for (std::uint32_t y = 0; y < view.height; ++y)
+            if (!std::all_of(view.row(y) + view.width, view.row(y) + view.stride, [](std::uint32_t w) { return w == untouched; }))
+                return false;
+        return true;
+    }
+};
+
+void paints_where_changed_equal_whole_repaints(bool into_borrowed)
 {
     struct Step {
         std::string what;
@@ -141,7 +167,9 @@ TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
     testing::LaidOut frame;
     frame.lay_out(*p.root, width, height);
     FramePainter painter;
-    ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+    Borrowed borrowed;
+    if (into_borrowed) painter.paint_into(borrowed.view, 1.0);
+    else ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
     ASSERT_TRUE(painter.paint(*p.root, frame.registry, frame.text, frame.theme));
     const InputEvent at_page = PointerMoved{{200, 200}};
     frame.send(*p.root, at_page);
@@ -158,8 +186,19 @@ TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
         FramePainter whole;
         ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
         ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
-        EXPECT_EQ(first_difference(painter.pixels(), whole.pixels()), "") << step.what;
+        EXPECT_EQ(first_difference(into_borrowed ? borrowed.copy() : painter.pixels(), whole.pixels()), "") << step.what;
+        if (into_borrowed) EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
     }
+}
+
+TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
+{
+    paints_where_changed_equal_whole_repaints(false);
+}
+
+TEST(FramePainter, FramesPaintedIntoABorrowedBufferEqualWholeRepaints)
+{
+    paints_where_changed_equal_whole_repaints(true);
 }
 
 TEST(FramePainter, AnUnchangedFramePaintsNothing)

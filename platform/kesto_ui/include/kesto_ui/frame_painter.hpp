@@ -26,8 +26,18 @@ struct PaintReport {
 // frame paints only what changed since the last one, and allocates nothing frame-sized.
 class FramePainter {
 public:
+    FramePainter() = default;
+    // The view may point into the painter's own buffer.
+    FramePainter(const FramePainter&) = delete;
+    FramePainter& operator=(const FramePainter&) = delete;
+    FramePainter(FramePainter&&) = default;
+    FramePainter& operator=(FramePainter&&) = default;
+
     // A new buffer of `width`×`height` device pixels, `scale` per logical pixel; the next paint is whole.
     std::expected<void, std::string> resize(std::uint32_t width, std::uint32_t height, double scale);
+    // Paints into `target` from now on, the window's own buffer, which must outlive its use here: a
+    // present then copies nothing, and no second frame-sized buffer is touched. The next paint is whole.
+    void paint_into(PixelView target, double scale);
     // The next paint repaints everything (after a new tree or a layout solve).
     void invalidate() { whole_ = true; }
     bool needs_paint(const widget::Widget& root) const;
@@ -38,11 +48,16 @@ public:
     std::expected<PaintReport, std::string> paint(widget::Widget& root, const widget::NodeRegistry& registry,
                                                   text_render::TextRenderer& text, const Theme& theme);
 
+    // The painter's own buffer after `resize`; empty while it paints into a borrowed one.
     const Image& pixels() const { return pixels_; }
+    PixelView target() const { return target_; }
     const Scene& scene() const { return scene_; }
 
 private:
+    void set_scale(double scale);
+
     Image pixels_;
+    PixelView target_;
     Scene scene_;
     raster::ScaledImages scaled_;
     bool overlay_drawn_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -21,6 +22,19 @@ struct Image {
 };
 
 using SharedImage = std::shared_ptr<const Image>;
+
+// Pixels in the same word layout held by someone else (a window's own buffer), rows `stride` words
+// apart.
+struct PixelView {
+    std::uint32_t* data = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t stride = 0;
+
+    std::uint32_t* row(std::uint32_t y) const { return data + std::size_t(y) * stride; }
+};
+
+inline PixelView view_of(Image& image) { return {image.argb.data(), image.width, image.height, image.width}; }
 
 // Larger images are refused rather than allocated: a side may be long, but the area is capped
 // too (64 Mi pixels, 256 MiB of ARGB words), since a header of a few bytes can claim any size.

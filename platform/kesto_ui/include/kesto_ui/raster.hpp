@@ -57,5 +57,8 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled);
+std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
+                                                double pixel_scale, Color background, std::span<const Rect> damage,
+                                                ScaledImages* scaled);
 
 } // namespace kesto_ui::raster
