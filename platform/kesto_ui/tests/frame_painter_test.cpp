@@ -187,7 +187,9 @@ void paints_where_changed_equal_whole_repaints(bool into_borrowed)
         ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
         ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
         EXPECT_EQ(first_difference(into_borrowed ? borrowed.copy() : painter.pixels(), whole.pixels()), "") << step.what;
-        if (into_borrowed) EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
+        if (into_borrowed) {
+            EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
+        }
     }
 }
 
