@@ -17,22 +17,22 @@ namespace {
 
 const std::string& comments_reply(int threads)
 {
-    static const std::string small = skelda_bench::generated_comments(20);
-    static const std::string large = skelda_bench::generated_comments(2000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_comments(20));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_comments(2000));
     return threads == 20 ? small : large;
 }
 
 const std::string& channel_reply(int uploads)
 {
-    static const std::string small = skelda_bench::generated_channel(30);
-    static const std::string large = skelda_bench::generated_channel(3000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_channel(30));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_channel(3000));
     return uploads == 30 ? small : large;
 }
 
 const std::string& playlist_reply(int videos)
 {
-    static const std::string small = skelda_bench::generated_playlist(100);
-    static const std::string large = skelda_bench::generated_playlist(3000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_playlist(100));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_playlist(3000));
     return videos == 100 ? small : large;
 }
 
