@@ -165,6 +165,9 @@ struct Record {
         auto range = value.members();
         for (auto it = range.begin(); it != range.end(); ++it) {
             std::string_view key = it.key();
+            // Keys and strings lie in the parser's buffer in document order, far too many for
+            // the caches: fetching ahead what the next members will read saves part of the wait.
+            __builtin_prefetch(key.data() + 512);
             if (skip_key && key == *skip_key) continue;
             std::size_t index = match(key);
             if (index == field_count) continue;
