@@ -69,5 +69,15 @@ void BM_DecodePlaylist(benchmark::State& state)
 }
 BENCHMARK(BM_DecodePlaylist)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond);
 
+// The bare parses alone, for the same ratio timed in separate loops.
+void BM_SimdjsonParseOnlyComments(benchmark::State& state) { skelda_bench::parse_only(state, comments_reply(2000)); }
+BENCHMARK(BM_SimdjsonParseOnlyComments)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnlyChannel(benchmark::State& state) { skelda_bench::parse_only(state, channel_reply(3000)); }
+BENCHMARK(BM_SimdjsonParseOnlyChannel)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnlyPlaylist(benchmark::State& state) { skelda_bench::parse_only(state, playlist_reply(3000)); }
+BENCHMARK(BM_SimdjsonParseOnlyPlaylist)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
