@@ -78,15 +78,15 @@ std::string generated_reply(int items, bool failing = false)
 
 const std::string& reply(int items = 6000)
 {
-    static const std::string small = generated_reply(600);
-    static const std::string large = generated_reply(6000);
+    static const std::string small = skelda_bench::as_received(generated_reply(600));
+    static const std::string large = skelda_bench::as_received(generated_reply(6000));
     return items == 600 ? small : large;
 }
 
 const std::string& failing_reply(int items)
 {
-    static const std::string small = generated_reply(600, true);
-    static const std::string large = generated_reply(6000, true);
+    static const std::string small = skelda_bench::as_received(generated_reply(600, true));
+    static const std::string large = skelda_bench::as_received(generated_reply(6000, true));
     return items == 600 ? small : large;
 }
 

@@ -17,22 +17,22 @@ namespace {
 
 const std::string& comments_reply(int threads)
 {
-    static const std::string small = skelda_bench::generated_comments(20);
-    static const std::string large = skelda_bench::generated_comments(2000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_comments(20));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_comments(2000));
     return threads == 20 ? small : large;
 }
 
 const std::string& channel_reply(int uploads)
 {
-    static const std::string small = skelda_bench::generated_channel(30);
-    static const std::string large = skelda_bench::generated_channel(3000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_channel(30));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_channel(3000));
     return uploads == 30 ? small : large;
 }
 
 const std::string& playlist_reply(int videos)
 {
-    static const std::string small = skelda_bench::generated_playlist(100);
-    static const std::string large = skelda_bench::generated_playlist(3000);
+    static const std::string small = skelda_bench::as_received(skelda_bench::generated_playlist(100));
+    static const std::string large = skelda_bench::as_received(skelda_bench::generated_playlist(3000));
     return videos == 100 ? small : large;
 }
 
@@ -68,6 +68,16 @@ void BM_DecodePlaylist(benchmark::State& state)
     });
 }
 BENCHMARK(BM_DecodePlaylist)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The bare parses alone, for the same ratio timed in separate loops.
+void BM_SimdjsonParseOnlyComments(benchmark::State& state) { skelda_bench::parse_only(state, comments_reply(2000)); }
+BENCHMARK(BM_SimdjsonParseOnlyComments)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnlyChannel(benchmark::State& state) { skelda_bench::parse_only(state, channel_reply(3000)); }
+BENCHMARK(BM_SimdjsonParseOnlyChannel)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonParseOnlyPlaylist(benchmark::State& state) { skelda_bench::parse_only(state, playlist_reply(3000)); }
+BENCHMARK(BM_SimdjsonParseOnlyPlaylist)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

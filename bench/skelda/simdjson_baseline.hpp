@@ -2,6 +2,8 @@
 
 // The bare simdjson DOM parse of a body: the floor that the document decoders are measured against.
 
+#include "json/document_text.hpp"
+
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -11,6 +13,16 @@
 #include <string>
 
 namespace skelda_bench {
+
+// The reply as the client hands it to the decoder (`Response::text(json::document_padding)`):
+// its buffer has room for the reader past the end, no more.
+inline std::string as_received(const std::string& body)
+{
+    std::string received;
+    received.reserve(body.size() + json::document_padding);
+    received.assign(body);
+    return received;
+}
 
 inline void parse_only(benchmark::State& state, const std::string& body)
 {

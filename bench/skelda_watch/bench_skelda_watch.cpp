@@ -61,8 +61,8 @@ std::string generated_page(int related_count)
 
 const std::string& page(int related_count)
 {
-    static const std::string small = generated_page(400);
-    static const std::string large = generated_page(4000);
+    static const std::string small = skelda_bench::as_received(generated_page(400));
+    static const std::string large = skelda_bench::as_received(generated_page(4000));
     return related_count == 400 ? small : large;
 }
 

@@ -1,4 +1,5 @@
 #include "skelda/response/text_conversion.hpp"
+#include "skelda/response/video_renderer.hpp"
 
 #include "test_support.hpp"
 
@@ -127,6 +128,35 @@ TEST(TextConversions, FirstComponentsAndBoxes)
     EXPECT_TRUE(components[0].style.italic);
     EXPECT_EQ(components[1].link, (Link{Link::Kind::Video, "v", 90}));
     EXPECT_EQ(first_text_component(*runs)->text, "By ");
+
+    // A byline keeps only its first run but reads the others; it must decode to what the whole
+    // text gives, and fail where the whole text fails, with the same message.
+    const char* bylines[] = {
+        R"({"runs":[{"text":"By ","italic":true},{"text":"Ferris","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris"}}}]})",
+        R"({"runs":[{"text":"Ferris","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris"}}}]})",
+        R"({"runs":[{"text":"a"},{"bold":true}]})",
+        R"({"runs":[{"text":"a"},7]})",
+        R"({"runs":[]})",
+        R"({"runs":null})",
+        R"({"runs":{"text":"a"}})",
+        R"({"runs":[{"text":"a"}],"runs":[{"text":"b"}]})",
+        R"({"simpleText":"x"})",
+        R"([[{"text":"in the array form"}]])",
+        R"("a string")",
+    };
+    for (const char* byline : bylines) {
+        auto whole = testing::parse<RichTextInternal>(byline);
+        std::expected<TextComponent, json::Error> expected =
+            whole ? first_text_component(*whole) : std::unexpected(whole.error());
+        auto video = testing::parse<VideoRenderer>(std::string(R"({"videoId":"v","thumbnail":{},"title":"t","shortBylineText":)") +
+                                                   byline + "}");
+        ASSERT_EQ(video.has_value(), expected.has_value()) << byline;
+        if (video) {
+            EXPECT_EQ(video->short_byline_text, *expected) << byline;
+        } else {
+            EXPECT_EQ(video.error().message, expected.error().message) << byline;
+        }
+    }
 
     struct Case {
         const char* body;

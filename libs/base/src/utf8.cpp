@@ -59,10 +59,10 @@ std::size_t valid_prefix(std::string_view bytes)
 
 bool is_valid(std::string_view bytes) { return valid_prefix(bytes) == bytes.size(); }
 
-std::string to_lossy(std::string_view bytes)
+std::string to_lossy(std::string_view bytes, std::size_t spare_capacity)
 {
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(bytes.size() + spare_capacity);
     for (std::size_t pos = 0; pos < bytes.size();) {
         long length = sequence_at(bytes, pos);
         if (length > 0) {

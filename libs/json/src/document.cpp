@@ -69,17 +69,21 @@ std::string widen_integers(std::string_view text, const std::vector<std::size_t>
 
 } // namespace
 
-Status visit_document(std::string_view body, DocumentVisitor visitor, void* context, Utf8 utf8)
+static_assert(document_padding == simdjson::SIMDJSON_PADDING);
+
+Status visit_document(DocumentText document, DocumentVisitor visitor, void* context, Utf8 utf8)
 {
     ParserLease lease;
     if (!lease.get()) return std::unexpected(reader_error(simdjson::MEMALLOC));
+    std::string_view body = document.text();
     // An empty view may carry a null pointer, which the parser would copy from.
+    bool in_place = document.padded() && !body.empty();
     if (body.empty()) body = std::string_view("", 0);
     std::string repaired;
     std::string_view text = body;
     simdjson::dom::element root;
     // The parser validates UTF-8 on its fast path; only a refused body pays for the repair.
-    auto code = lease.get()->parse(text.data(), text.size(), true).get(root);
+    auto code = lease.get()->parse(text.data(), text.size(), !in_place).get(root);
     if (code != simdjson::SUCCESS && !base::utf8::is_valid(body)) {
         if (utf8 == Utf8::strict) {
             Error error = custom_error("invalid unicode code point");

@@ -145,5 +145,37 @@ TEST(JsonDocument, NestedDocumentInsideADecoderKeepsTheOuterOne)
     EXPECT_EQ(decoded->after, "out");
 }
 
+// A body whose buffer has room past its end is parsed where it lies; whatever that room holds
+// must not change what is read, nor the errors and their positions.
+TEST(JsonDocument, TextWithRoomPastItsEndReadsAsTheSameText)
+{
+    const std::string_view texts[] = {
+        R"({"token":"a","count":7,"tags":["x","y"]})",
+        R"(["ends in a string","\u00e9\"q"])",
+        "12345",
+        "\"a root string\"",
+        "{\"token\":\"a\xC3(b\"}",                                // repaired UTF-8
+        R"({"token":"a","total":123456789012345678901234567890})", // integers wider than 64 bits
+        R"({"token":"a",})",                                       // syntax error
+        R"({"token":"unterminated)",
+        "",
+    };
+    for (std::string_view text : texts) {
+        for (char junk : {'"', '\\', '1', '}', '\xFF'}) {
+            std::string body = std::string(text) + std::string(document_padding, junk);
+            body.resize(text.size());
+            ASSERT_TRUE(DocumentText(body).padded());
+            auto in_place = decode_document<Tree>(body);
+            auto copied = decode_document<Tree>(std::string_view(body));
+            ASSERT_EQ(in_place.has_value(), copied.has_value()) << text;
+            if (in_place) {
+                EXPECT_EQ(*in_place, *copied) << text;
+            } else {
+                EXPECT_EQ(in_place.error().text(), copied.error().text()) << text;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace json::testing

@@ -35,6 +35,41 @@ TEST(JsonRecord, RefusesBrokenObjects)
     }
 }
 
+// Keys are routed by a 6-bit digest of their length and end bytes: names that share a digest,
+// and unknown keys that share one with a name, must still land where they belong.
+TEST(JsonRecord, KeysSharingADigestReachTheirOwnFields)
+{
+    struct Shared {
+        std::string ad;
+        std::string ba;
+        std::string x;
+        static constexpr auto json_schema()
+        {
+            return record<Shared>("Shared", required<&Shared::ad>("ad"), required<&Shared::ba>("ba"),
+                                  defaulted<&Shared::x>("x"));
+        }
+    };
+    static_assert(detail::key_bit("ad") == detail::key_bit("ba"));
+    static_assert(detail::key_bit("ad") == detail::key_bit("c^"));
+    static_assert(detail::key_bit("x") == detail::key_bit("X"));
+
+    auto decoded = parse<Shared>(R"({"c^":"unknown","ba":"2","X":"unknown","ad":"1","x":"3"})");
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->ad, "1");
+    EXPECT_EQ(decoded->ba, "2");
+    EXPECT_EQ(decoded->x, "3");
+
+    const FailureCase cases[] = {
+        {R"({"ad":"1","X":"unknown"})", "missing field `ba`"},
+        {R"({"ba":"2","c^":"unknown"})", "missing field `ad`"},
+        {R"({"ad":"1","ba":"2","ba":"3"})", "duplicate field `ba`"},
+        {R"({"x":"1","ad":"1","ba":"2","x":"2"})", "duplicate field `x`"},
+    };
+    for (const auto& [input, message] : cases) {
+        EXPECT_EQ(failure<Shared>(input), message) << input;
+    }
+}
+
 TEST(JsonRecord, ReportsTheFirstDeclaredMissingField)
 {
     struct Pair {

@@ -4,7 +4,10 @@
 
 namespace kesto_net::http {
 
-std::string Response::text() const { return base::utf8::to_lossy(base::as_text(body)); }
+std::string Response::text(std::size_t spare_capacity) const
+{
+    return base::utf8::to_lossy(base::as_text(body), spare_capacity);
+}
 
 std::optional<std::string_view> Response::header(std::string_view name) const
 {

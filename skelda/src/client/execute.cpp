@@ -4,6 +4,7 @@
 #include "util/regex.hpp"
 #include "skelda/response/error_body.hpp"
 
+#include "json/document_text.hpp"
 #include "json/writer.hpp"
 
 #include <base/utf8.hpp>
@@ -53,7 +54,8 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
     auto response = inner.http.send(attempt.request);
     if (!response) return std::unexpected(from_http_error(response.error()));
     attempt.status = response->status;
-    attempt.text = response->text();
+    // Room for the reader past the end: the reply is parsed where it lies, not copied.
+    attempt.text = response->text(json::document_padding);
     if (visitor_data.empty()) {
         if (auto handed = util::get_cg_from_regex(util::reply_visitor_data_regex(), attempt.text, 1))
             inner.visitor_data.new_visitor_data(std::move(*handed));

@@ -12,8 +12,9 @@ bool is_valid(std::string_view bytes);
 // Length of the longest well-formed prefix: the offset of the first bad byte, or the size.
 std::size_t valid_prefix(std::string_view bytes);
 
-// Replaces every maximal invalid subsequence with U+FFFD, as the WHATWG decoder does.
-std::string to_lossy(std::string_view bytes);
+// Replaces every maximal invalid subsequence with U+FFFD, as the WHATWG decoder does. The
+// result's buffer has room for `spare_capacity` more bytes (a reader that may look past the end).
+std::string to_lossy(std::string_view bytes, std::size_t spare_capacity = 0);
 
 void append(std::string& out, char32_t code_point);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -23,11 +24,11 @@ enum class Utf8 { repair, strict };
 // in a skipped value costs nothing, and an integer field holding one fails with the
 // invalid-type error ("floating point `1e+20`"). Thread-safe: each thread parses with its own
 // parser.
-Status visit_document(std::string_view body, DocumentVisitor visitor, void* context, Utf8 utf8 = Utf8::repair);
+Status visit_document(DocumentText body, DocumentVisitor visitor, void* context, Utf8 utf8 = Utf8::repair);
 
 // The whole body as one T, or one error. Nothing of the result refers into the body.
 template <class T>
-std::expected<T, Error> decode_document(std::string_view body, Utf8 utf8 = Utf8::repair)
+std::expected<T, Error> decode_document(DocumentText body, Utf8 utf8 = Utf8::repair)
 {
     T out{};
     auto status = visit_document(

@@ -127,16 +127,27 @@ struct VariantTable {
         return std::unexpected(invalid_value(index, "variant index 0 <= i < " + std::to_string(count)));
     }
 
-    // Calls visit(variant) for the variant at `wanted`.
+    // Calls visit(variant) for the variant at `wanted`, returning from the one call made (a
+    // result held across the tests would be zeroed first on every call).
     template <class Visit>
     Status visit_at(std::size_t wanted, Visit&& visit) const
     {
-        Status status;
-        std::size_t position = 0;
-        std::apply([&](const auto&... each) { ((position++ == wanted ? (void)(status = visit(each)) : (void)0), ...); },
-                   variants);
-        return status;
+        return visit_from<0>(wanted, visit);
     }
+
+private:
+    template <std::size_t I, class Visit>
+    Status visit_from(std::size_t wanted, Visit& visit) const
+    {
+        if constexpr (I == count) {
+            return {};
+        } else {
+            if (wanted == I) return visit(std::get<I>(variants));
+            return visit_from<I + 1>(wanted, visit);
+        }
+    }
+
+public:
 };
 
 // The single-key object or bare string of a keyed enum: the name and, for the object, the value.

@@ -52,6 +52,7 @@
 #include "json/decimal.hpp"
 #include "json/decode.hpp"
 #include "json/document.hpp"
+#include "json/document_text.hpp"
 #include "json/encode.hpp"
 #include "json/enums.hpp"
 #include "json/error.hpp"

@@ -4,6 +4,7 @@
 #include "json/encode.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -161,18 +162,24 @@ struct Record {
     Status decode_object(const Value& value, T& out, std::optional<std::string_view> skip_key = {}) const
     {
         std::uint64_t filled = 0;
-        for (Member member : value.members()) {
-            if (skip_key && member.key == *skip_key) continue;
-            std::size_t index = match(member.key);
+        auto range = value.members();
+        for (auto it = range.begin(); it != range.end(); ++it) {
+            std::string_view key = it.key();
+            // Keys and strings lie in the parser's buffer in document order, far too many for
+            // the caches: fetching ahead what the next members will read saves part of the wait.
+            __builtin_prefetch(key.data() + 512);
+            if (skip_key && key == *skip_key) continue;
+            std::size_t index = match(key);
             if (index == field_count) continue;
             std::uint64_t bit = std::uint64_t{1} << index;
             if (filled & bit) return std::unexpected(duplicate_field(name_at(index)));
             filled |= bit;
-            if (auto status = decode_at(index, member.value, out); !status) {
-                return std::unexpected(at(std::move(status.error()), std::string(member.key)));
+            if (auto status = decode_at(index, it.value(), out); !status) {
+                return std::unexpected(at(std::move(status.error()), std::string(key)));
             }
         }
-        return check_missing(filled);
+        if ((filled & required_mask()) != required_mask()) return missing(filled);
+        return {};
     }
 
     // Elements from `offset` on are the fields in declaration order.
@@ -220,10 +227,17 @@ struct Record {
         return Tree{std::move(members)};
     }
 
-    // Index of the field that the key names, or field_count for an unrecognised key.
+    // Index of the field that the key names, or field_count for an unrecognised key. The key's
+    // bit picks the one field worth comparing; only keys whose bit several names share compare
+    // them all.
     constexpr std::size_t match(std::string_view key) const
     {
-        if (!((keys >> detail::key_bit(key)) & 1)) return field_count;
+        unsigned bit = detail::key_bit(key);
+        if (!((keys >> bit) & 1)) return field_count;
+        std::size_t candidate = buckets[bit];
+        if (candidate != shared_bucket) {
+            return match_at(candidate, key) ? candidate : field_count;
+        }
         std::size_t found = field_count;
         std::size_t index = 0;
         std::apply(
@@ -250,30 +264,83 @@ struct Record {
 private:
     constexpr std::string_view prefix() const { return kind == RecordKind::record ? "struct " : "struct variant "; }
 
+    template <std::size_t I>
+    static Status decode_field(const Record& self, const Value& value, T& out)
+    {
+        return std::get<I>(self.fields).decode(value, out);
+    }
+
+    // One indirect call instead of a test per field: the fields' decoders stay out of line.
     Status decode_at(std::size_t wanted, const Value& value, T& out) const
     {
-        Status status;
+        using Decode = Status (*)(const Record&, const Value&, T&);
+        static constexpr auto table = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<Decode, field_count>{&decode_field<I>...};
+        }(std::make_index_sequence<field_count>{});
+        return table[wanted](*this, value, out);
+    }
+
+    constexpr bool match_at(std::size_t wanted, std::string_view key) const
+    {
+        bool found = false;
+        std::size_t index = 0;
+        std::apply([&](const auto&... each) { ((index++ == wanted ? found = each.matches(key) : found), ...); },
+                   fields);
+        return found;
+    }
+
+    constexpr std::uint64_t required_mask() const
+    {
+        std::uint64_t mask = 0;
         std::size_t index = 0;
         std::apply(
             [&](const auto&... each) {
-                ((index++ == wanted ? (void)(status = each.decode(value, out)) : (void)0), ...);
+                ((mask |= each.presence == Presence::required ? std::uint64_t{1} << index : 0, ++index), ...);
             },
             fields);
-        return status;
+        return mask;
     }
 
-    Status check_missing(std::uint64_t filled) const
+    // The first required field that `filled` lacks.
+    Status missing(std::uint64_t filled) const
     {
-        Status status;
+        std::uint64_t absent = required_mask() & ~filled;
+        return std::unexpected(missing_field(name_at(static_cast<std::size_t>(std::countr_zero(absent)))));
+    }
+
+public:
+    static constexpr std::uint8_t shared_bucket = 0xFF;
+    // Per key bit, the one field whose names have that bit, or shared_bucket when several do
+    // (or none: the bit is then clear in `keys`).
+    std::array<std::uint8_t, 64> buckets = all_shared();
+
+    static constexpr std::array<std::uint8_t, 64> all_shared()
+    {
+        std::array<std::uint8_t, 64> all{};
+        all.fill(shared_bucket);
+        return all;
+    }
+
+    constexpr void fill_buckets()
+    {
+        keys = key_mask();
+        buckets.fill(shared_bucket);
+        std::array<std::uint8_t, 64> users{};
         std::size_t index = 0;
-        auto check = [&](const auto& field) {
-            bool present = (filled >> index++) & 1;
-            if (present || field.presence != Presence::required) return true;
-            status = std::unexpected(missing_field(field.name));
-            return false;
+        auto place = [&](unsigned bit) {
+            if (users[bit]++ == 0) buckets[bit] = static_cast<std::uint8_t>(index);
+            else if (buckets[bit] != index) buckets[bit] = shared_bucket;
         };
-        std::apply([&](const auto&... each) { (void)(check(each) && ...); }, fields);
-        return status;
+        std::apply(
+            [&](const auto&... each) {
+                auto one = [&](const auto& field) {
+                    place(detail::key_bit(field.name));
+                    for (std::string_view alias : field.aliases) place(detail::key_bit(alias));
+                    ++index;
+                };
+                (one(each), ...);
+            },
+            fields);
     }
 };
 
@@ -282,7 +349,7 @@ template <class T, class... Fields>
 constexpr auto record(std::string_view name, Fields... fields)
 {
     Record<T, Fields...> table{name, RecordKind::record, true, {fields...}};
-    table.keys = table.key_mask();
+    table.fill_buckets();
     return table;
 }
 
@@ -291,7 +358,7 @@ template <class T, class... Fields>
 constexpr auto variant_record(std::string_view path, Fields... fields)
 {
     Record<T, Fields...> table{path, RecordKind::struct_variant, true, {fields...}};
-    table.keys = table.key_mask();
+    table.fill_buckets();
     return table;
 }
 

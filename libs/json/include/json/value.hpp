@@ -79,6 +79,9 @@ struct Member;
 class ObjectIterator {
 public:
     Member operator*() const;
+    // The parts of the member, without building one.
+    std::string_view key() const { return tape_->string(index_); }
+    Value value() const;
     ObjectIterator& operator++()
     {
         index_ = tape_->after(index_ + 1);
@@ -178,5 +181,7 @@ struct Member {
 inline Value ArrayIterator::operator*() const { return Value(tape_, index_); }
 
 inline Member ObjectIterator::operator*() const { return Member{tape_->string(index_), Value(tape_, index_ + 1)}; }
+
+inline Value ObjectIterator::value() const { return Value(tape_, index_ + 1); }
 
 } // namespace json

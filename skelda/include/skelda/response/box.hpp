@@ -36,13 +36,9 @@ private:
 
 } // namespace skelda::response
 
+// Decoded in place: a fresh Box already holds a value-initialised T, and building the value
+// beside it to move it in cost a second allocation and a walk of every member.
 template <class T>
 struct json::Decoder<skelda::response::Box<T>> {
-    static Status decode(const Value& value, skelda::response::Box<T>& out)
-    {
-        T decoded{};
-        if (auto status = decode_into(value, decoded); !status) return status;
-        out = skelda::response::Box<T>(std::move(decoded));
-        return {};
-    }
+    static Status decode(const Value& value, skelda::response::Box<T>& out) { return decode_into(value, *out); }
 };

@@ -7,6 +7,7 @@
 #include "skelda/response/video_item.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 
 #include <expected>
@@ -106,6 +107,6 @@ struct Channel {
     static json::Status json_decode(const json::Value& value, Channel& out);
 };
 
-std::expected<Channel, json::Error> decode_channel(std::string_view body);
+std::expected<Channel, json::Error> decode_channel(json::DocumentText body);
 
 } // namespace skelda::response::channel

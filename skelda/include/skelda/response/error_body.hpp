@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ struct OauthTokenResponse {
     static json::Status json_decode(const json::Value& value, OauthTokenResponse& out);
 };
 
-std::expected<ErrorResponse, json::Error> decode_error_response(std::string_view body);
-std::expected<OauthTokenResponse, json::Error> decode_token_reply(std::string_view body);
+std::expected<ErrorResponse, json::Error> decode_error_response(json::DocumentText body);
+std::expected<OauthTokenResponse, json::Error> decode_token_reply(json::DocumentText body);
 
 } // namespace skelda::response

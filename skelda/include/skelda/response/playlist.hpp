@@ -9,6 +9,7 @@
 #include "skelda/response/video_item.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 #include "json/lists.hpp"
 
@@ -98,6 +99,6 @@ struct Playlist {
     static json::Status json_decode(const json::Value& value, Playlist& out);
 };
 
-std::expected<Playlist, json::Error> decode_playlist(std::string_view body);
+std::expected<Playlist, json::Error> decode_playlist(json::DocumentText body);
 
 } // namespace skelda::response::playlist

@@ -4,6 +4,7 @@
 #include "skelda/response/video_item.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 
 #include <cstdint>
@@ -43,6 +44,6 @@ struct Search {
     static json::Status json_decode(const json::Value& value, Search& out);
 };
 
-std::expected<Search, json::Error> decode_search(std::string_view body);
+std::expected<Search, json::Error> decode_search(json::DocumentText body);
 
 } // namespace skelda::response::search

@@ -4,6 +4,7 @@
 #include "skelda/response/video_item.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 
 #include <expected>
@@ -26,6 +27,6 @@ struct Trending {
     static json::Status json_decode(const json::Value& value, Trending& out);
 };
 
-std::expected<Trending, json::Error> decode_trending(std::string_view body);
+std::expected<Trending, json::Error> decode_trending(json::DocumentText body);
 
 } // namespace skelda::response::trends

@@ -4,6 +4,7 @@
 #include "skelda/response/framework_updates.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/error.hpp"
 #include "json/lists.hpp"
 
@@ -37,6 +38,6 @@ struct VideoComments {
     static json::Status json_decode(const json::Value& value, VideoComments& out);
 };
 
-std::expected<VideoComments, json::Error> decode_video_comments(std::string_view body);
+std::expected<VideoComments, json::Error> decode_video_comments(json::DocumentText body);
 
 } // namespace skelda::response::video_details

@@ -7,6 +7,7 @@
 #include "skelda/response/video_item.hpp"
 
 #include "json/decode.hpp"
+#include "json/document_text.hpp"
 #include "json/enums.hpp"
 #include "json/error.hpp"
 #include "json/lists.hpp"
@@ -126,6 +127,6 @@ struct VideoDetails {
     static json::Status json_decode(const json::Value& value, VideoDetails& out);
 };
 
-std::expected<VideoDetails, json::Error> decode_video_details(std::string_view body);
+std::expected<VideoDetails, json::Error> decode_video_details(json::DocumentText body);
 
 } // namespace skelda::response::video_details

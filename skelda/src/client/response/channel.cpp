@@ -100,7 +100,7 @@ json::Status Channel::json_decode(const json::Value& value, Channel& out)
     return {};
 }
 
-std::expected<Channel, json::Error> decode_channel(std::string_view body)
+std::expected<Channel, json::Error> decode_channel(json::DocumentText body)
 {
     return json::decode_document<Channel>(body);
 }

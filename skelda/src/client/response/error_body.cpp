@@ -69,12 +69,12 @@ json::Status OauthTokenResponse::json_decode(const json::Value& value, OauthToke
     return std::unexpected(json::custom_error("data did not match any variant of untagged enum OauthTokenResponse"));
 }
 
-std::expected<ErrorResponse, json::Error> decode_error_response(std::string_view body)
+std::expected<ErrorResponse, json::Error> decode_error_response(json::DocumentText body)
 {
     return json::decode_document<ErrorResponse>(body);
 }
 
-std::expected<OauthTokenResponse, json::Error> decode_token_reply(std::string_view body)
+std::expected<OauthTokenResponse, json::Error> decode_token_reply(json::DocumentText body)
 {
     return json::decode_document<OauthTokenResponse>(body);
 }

@@ -93,7 +93,7 @@ json::Status Playlist::json_decode(const json::Value& value, Playlist& out)
     return {};
 }
 
-std::expected<Playlist, json::Error> decode_playlist(std::string_view body)
+std::expected<Playlist, json::Error> decode_playlist(json::DocumentText body)
 {
     return json::decode_document<Playlist>(body);
 }

@@ -30,7 +30,7 @@ json::Status Search::json_decode(const json::Value& value, Search& out)
     return schema.decode(value, out);
 }
 
-std::expected<Search, json::Error> decode_search(std::string_view body)
+std::expected<Search, json::Error> decode_search(json::DocumentText body)
 {
     return json::decode_document<Search>(body);
 }

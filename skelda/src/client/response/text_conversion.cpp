@@ -134,6 +134,37 @@ void append_plain_before(model::TextComponents& components, std::string_view bef
     if (!plain.empty()) components.push_back(model::TextComponent::plain(std::move(plain)));
 }
 
+// A `RichTextInternal` of which only the first run is kept: the later runs are read (one that
+// fails fails the text, as in the full record) into one scratch run instead of a list.
+struct FirstRunOfList {
+    static json::Status decode(const json::Value& value, std::optional<RichTextRun>& out)
+    {
+        if (value.kind() != json::Kind::array) return std::unexpected(json::invalid_type(value, "a sequence"));
+        out.reset();
+        std::size_t index = 0;
+        for (json::Value element : value.items()) {
+            std::optional<RichTextRun> later;
+            RichTextRun& run = index == 0 ? out.emplace() : later.emplace();
+            if (auto status = RichTextRun::json_decode(element, run); !status) {
+                return std::unexpected(json::at(std::move(status.error()), index));
+            }
+            ++index;
+        }
+        return {};
+    }
+};
+
+struct FirstRichTextRun {
+    std::optional<RichTextRun> first;
+
+    static json::Status json_decode(const json::Value& value, FirstRichTextRun& out)
+    {
+        static constexpr auto schema = json::record<FirstRichTextRun>(
+            "RichTextInternal", json::defaulted<&FirstRichTextRun::first, FirstRunOfList>("runs"));
+        return schema.decode(value, out);
+    }
+};
+
 } // namespace
 
 std::string join_text_runs(const Text& text)
@@ -245,11 +276,10 @@ json::Status TextList::decode(const json::Value& value, std::vector<std::string>
 
 json::Status FirstTextComponent::decode(const json::Value& value, model::TextComponent& out)
 {
-    RichTextInternal text;
-    if (auto status = RichTextInternal::json_decode(value, text); !status) return status;
-    auto component = first_text_component(std::move(text));
-    if (!component) return std::unexpected(std::move(component.error()));
-    out = std::move(*component);
+    FirstRichTextRun text;
+    if (auto status = FirstRichTextRun::json_decode(value, text); !status) return status;
+    if (!text.first) return std::unexpected(at_least_one());
+    out = text_component_from(std::move(*text.first));
     return {};
 }
 

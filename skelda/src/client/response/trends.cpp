@@ -12,7 +12,7 @@ json::Status Trending::json_decode(const json::Value& value, Trending& out)
     return schema.decode(value, out);
 }
 
-std::expected<Trending, json::Error> decode_trending(std::string_view body)
+std::expected<Trending, json::Error> decode_trending(json::DocumentText body)
 {
     return json::decode_document<Trending>(body);
 }

@@ -29,7 +29,7 @@ json::Status VideoComments::json_decode(const json::Value& value, VideoComments&
     return schema.decode(value, out);
 }
 
-std::expected<VideoComments, json::Error> decode_video_comments(std::string_view body)
+std::expected<VideoComments, json::Error> decode_video_comments(json::DocumentText body)
 {
     return json::decode_document<VideoComments>(body);
 }

@@ -184,7 +184,7 @@ std::optional<std::string> VideoDetails::unavailable_reason() const
     return std::nullopt;
 }
 
-std::expected<VideoDetails, json::Error> decode_video_details(std::string_view body)
+std::expected<VideoDetails, json::Error> decode_video_details(json::DocumentText body)
 {
     return json::decode_document<VideoDetails>(body);
 }

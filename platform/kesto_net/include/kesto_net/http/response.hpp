@@ -4,6 +4,7 @@
 
 #include <base/bytes.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +21,9 @@ struct Response {
 
     bool is_success() const { return status >= 200 && status <= 299; }
 
-    // The body as UTF-8, invalid sequences replaced by U+FFFD.
-    std::string text() const;
+    // The body as UTF-8, invalid sequences replaced by U+FFFD, with room in its buffer for
+    // `spare_capacity` more bytes (a parser that reads past the end).
+    std::string text(std::size_t spare_capacity = 0) const;
 
     // The first value of the header `name` (any case).
     std::optional<std::string_view> header(std::string_view name) const;
