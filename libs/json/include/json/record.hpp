@@ -333,7 +333,7 @@ public:
         };
         std::apply(
             [&](const auto&... each) {
-                auto one = [&](const auto& field) {
+                [[maybe_unused]] auto one = [&](const auto& field) {
                     place(detail::key_bit(field.name));
                     for (std::string_view alias : field.aliases) place(detail::key_bit(alias));
                     ++index;

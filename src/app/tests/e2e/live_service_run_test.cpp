@@ -18,10 +18,10 @@
 
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -94,12 +94,15 @@ void serve_innertube(loopback::Server& service)
     });
     Reply picture = Reply::text(200, ambro::app::testing::tiny_png());
     picture.headers.push_back({"Content-Type", "image/png"});
-    const std::regex image_url(R"((?:i\.ytimg\.com|yt3\.ggpht\.com)(/[^"?]*))");
     for (auto name :
          {"search_reply.json", "watch_page.json", "comments_page.json", "channel_page.json", "playlist_page.json"}) {
-        std::string text = live_fixture(name);
-        for (std::sregex_iterator at(text.begin(), text.end(), image_url), end; at != end; ++at)
-            service.route((*at)[1].str(), picture);
+        const std::string text = live_fixture(name);
+        for (std::string_view host : {"i.ytimg.com", "yt3.ggpht.com"})
+            for (std::size_t at = text.find(host); at != std::string::npos; at = text.find(host, at + 1)) {
+                std::size_t path = at + host.size();
+                if (path < text.size() && text[path] == '/')
+                    service.route(text.substr(path, text.find_first_of("\"?", path) - path), picture);
+            }
     }
 }
 
