@@ -335,22 +335,6 @@ double child_cpu(pid_t pid, std::chrono::seconds limit)
     }
 }
 
-// A running child's CPU time so far, from /proc (all its threads).
-double process_cpu(pid_t pid)
-{
-    std::ifstream in(fmt::format("/proc/{}/stat", pid));
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
 // Reads mpv's events from its end of a socket until playback starts (its first frame is ready);
 // false when the socket closed or nothing came in time.
 bool await_playback(int socket, std::chrono::seconds limit)
@@ -418,7 +402,7 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
                                            events[1]);
         ::close(events[1]);
         bool started = theirs > 0 && await_playback(events[0], std::chrono::seconds(seconds));
-        double mpv_first = started ? process_cpu(theirs) : -1;
+        double mpv_first = started ? test_support::process_cpu_seconds(theirs).value_or(-1) : -1;
         double mpv_cpu = theirs > 0 ? child_cpu(theirs, std::chrono::seconds(seconds * 3)) : -1;
         ::close(events[0]);
         if (mpv_cpu <= 0 || mpv_first < 0) {

@@ -11,6 +11,18 @@
 
 namespace skelda_bench {
 
+// `count` generated items joined by commas, as a JSON list holds them.
+template <class Item>
+std::string joined_items(int count, Item item)
+{
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        if (i != 0) items += ',';
+        items += item(i);
+    }
+    return items;
+}
+
 // The menu each list item carries; nothing of it is read.
 inline std::string item_menu(int i)
 {
@@ -36,11 +48,7 @@ inline std::string channel_tab(const char* title, const char* path)
 // A channel's video tab holding `uploads` uploads and the next page's continuation.
 inline std::string generated_channel(int uploads)
 {
-    std::string items;
-    for (int i = 0; i < uploads; ++i) {
-        if (i != 0) items += ',';
-        items += channel_upload(i);
-    }
+    std::string items = joined_items(uploads, channel_upload);
     items += R"(,{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"clickTrackingParams":"CJQCEOK","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse"}},"continuationCommand":{"token":"4qmFsgKrCBIYVUNmZXJyaXMwMDAwMDAwMDAwMDAwMDA","request":"CONTINUATION_REQUEST_TYPE_BROWSE"}}}})";
     std::string tab = channel_tab("Home", "featured");
     return R"({"responseContext":{"visitorData":"CgtDaGFubmVs","serviceTrackingParams":[{"service":"GFEEDBACK","params":[{"key":"browse_id","value":"UCferris000000000000000"}]}]},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[)" +
@@ -60,11 +68,7 @@ inline std::string playlist_video(int i)
 // A playlist page holding `videos` videos and the next page's continuation.
 inline std::string generated_playlist(int videos)
 {
-    std::string items;
-    for (int i = 0; i < videos; ++i) {
-        if (i != 0) items += ',';
-        items += playlist_video(i);
-    }
+    std::string items = joined_items(videos, playlist_video);
     items += R"(,{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"clickTrackingParams":"CGYQ","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse"}},"continuationCommand":{"token":"4qmFsgJhEiRWTFBMcnVzdBoUQ0FGNkJsQlVPa05IVVElM0QlM0Q","request":"CONTINUATION_REQUEST_TYPE_BROWSE"}}}})";
     return R"({"responseContext":{"visitorData":"CgtQbGF5bGlzdA","serviceTrackingParams":[{"service":"GFEEDBACK","params":[{"key":"browse_id","value":"VLPLrust"}]}]},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"selected":true,"content":{"sectionListRenderer":{"contents":[{"itemSectionRenderer":{"contents":[{"playlistVideoListRenderer":{"contents":[)" +
            items + R"(],"playlistId":"PLrust","isEditable":false,"canReorder":false,"trackingParams":"CGUQ","targetId":"playlist-browse-contents-list"}}],"trackingParams":"CGQQ"}}],"trackingParams":"CGMQ","targetId":"browse-feedVLPLrust"}},"trackingParams":"CGIQ"}}]}},)"

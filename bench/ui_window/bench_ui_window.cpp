@@ -12,6 +12,8 @@
 #include "kesto_ui/widget/scrollable.hpp"
 #include "kesto_ui/widget/text.hpp"
 
+#include "test_support/child_process.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -204,21 +206,6 @@ private:
     int fd_;
 };
 
-std::optional<double> cpu_seconds(pid_t pid)
-{
-    std::ifstream in(fmt::format("/proc/{}/stat", pid));
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    }
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
 // A real window showing the 200-card page; after its first frame nothing happens for 5 s.
 void BM_IdleWindowCpu(benchmark::State& state)
 {
@@ -269,9 +256,9 @@ void BM_IdleWindowCpu(benchmark::State& state)
         ::close(ready[0]);
         // Let the window manager-less server settle the first expose.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        auto before = cpu_seconds(app);
+        auto before = test_support::process_cpu_seconds(app);
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        auto after = cpu_seconds(app);
+        auto after = test_support::process_cpu_seconds(app);
         ::kill(app, SIGTERM);
         ::waitpid(app, nullptr, 0);
         ::kill(xvfb, SIGTERM);

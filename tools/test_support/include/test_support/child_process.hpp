@@ -33,6 +33,9 @@ struct Child {
 // Starts `args[0]` with the current environment; `fd3` becomes the child's descriptor 3. -1 on failure.
 pid_t spawn(const std::vector<std::string>& args, std::optional<int> fd3 = std::nullopt);
 
+// A running child's CPU time so far in seconds (all its threads), from /proc; none once it is gone.
+std::optional<double> process_cpu_seconds(pid_t pid);
+
 // Runs a tool to its end and answers what it printed (or why it could not run).
 std::string tool(const std::string& program, std::vector<std::string> args);
 
