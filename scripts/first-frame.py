@@ -42,12 +42,24 @@ def start_xvfb(size):
     return xvfb, ":" + number.decode().strip()
 
 
-def start_session_bus(folder):
+def as_user(user):
+    """A function that makes the calling process `user` (uid, gid), or None to stay who we are."""
+    if user is None:
+        return None
+
+    def become():
+        os.setgroups([])
+        os.setgid(user[1])
+        os.setuid(user[0])
+    return become
+
+
+def start_session_bus(folder, user):
     """A private session bus that finds no services to start (no keyring daemon or prompter comes up
-    on the runs' core): its daemon and its address."""
+    on the runs' core): its daemon and its address. The bus admits only its own user."""
     env = dict(os.environ, XDG_DATA_HOME=folder, XDG_DATA_DIRS=folder)
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=as_user(user))
     address = bus.stdout.readline().decode().strip()
     if not address:
         bus.kill()
@@ -63,13 +75,15 @@ def resident_mib(pid):
     return float("nan")
 
 
-def one_run(program, env, core, settle):
+def one_run(program, env, core, settle, user):
     read, write = os.pipe()
     started = os.fork()
     if started == 0:
         os.close(read)
         os.dup2(write, 2)
         os.sched_setaffinity(0, {core})
+        if user is not None:
+            as_user(user)()
         os.write(2, f"exec_monotonic_ms={time.monotonic_ns() / 1e6:.3f}\n".encode())
         os.execve(program[0], program, env)
     os.close(write)
@@ -105,25 +119,32 @@ def main():
     parser.add_argument("--size", default="1280x900")
     parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--no-bus", action="store_true", help="no session bus, as on a bare X server")
+    parser.add_argument("--as-root", action="store_true",
+                        help="when started as root, run the program as root too rather than as nobody")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     if not args.program:
         parser.error("no program")
+    # A desktop user is not root, and libraries treat root apart (Xlib, for one, keeps no parsed
+    # compose table for it): started as root, the program runs as nobody.
+    user = (65534, 65534) if os.geteuid() == 0 and not args.as_root else None
     xvfb, display = start_xvfb(args.size)
     bus = None
     try:
         with tempfile.TemporaryDirectory() as home:
-            bus, address = (None, None) if args.no_bus else start_session_bus(f"{home}/bus")
+            if user is not None:
+                os.chown(home, *user)
+            bus, address = (None, None) if args.no_bus else start_session_bus(f"{home}/bus", user)
             env = dict(os.environ)
             origin = f"http://127.0.0.1:{closed_port()}"
             env.update({f"KESTO_AMBRO_{name}": origin for name in ORIGINS})
-            env.update(DISPLAY=display, SPDLOG_LEVEL="kesto_ui::launch=debug", XDG_DATA_HOME=f"{home}/data",
+            env.update(DISPLAY=display, HOME=home, SPDLOG_LEVEL="kesto_ui::launch=debug", XDG_DATA_HOME=f"{home}/data",
                        XDG_STATE_HOME=f"{home}/state", XDG_CACHE_HOME=f"{home}/cache")
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             if address:
                 env["DBUS_SESSION_BUS_ADDRESS"] = address
             program = [os.path.abspath(args.program[0])] + args.program[1:]
-            runs = [one_run(program, env, args.core, args.settle) for _ in range(args.runs)]
+            runs = [one_run(program, env, args.core, args.settle, user) for _ in range(args.runs)]
     finally:
         for server in (xvfb, bus):
             if server:
@@ -134,7 +155,8 @@ def main():
     warm = runs[1:] or runs
     firsts = [f for f, _ in warm]
     print(f"warm runs: first frame median {statistics.median(firsts):.1f} ms, min {min(firsts):.1f}, max {max(firsts):.1f}; "
-          f"resident median {statistics.median(r for _, r in warm):.1f} MiB; load average {os.getloadavg()[0]:.1f}")
+          f"resident median {statistics.median(r for _, r in warm):.1f} MiB; load average {os.getloadavg()[0]:.1f}"
+          f"{'; as nobody' if user else ''}")
 
 
 if __name__ == "__main__":

@@ -35,6 +35,12 @@ std::optional<std::filesystem::path> state_dir()
     return under_home(".local/state");
 }
 
+std::optional<std::filesystem::path> cache_dir()
+{
+    if (auto dir = env_dir("XDG_CACHE_HOME")) return dir;
+    return under_home(".cache");
+}
+
 std::filesystem::path temp_dir()
 {
     if (auto dir = env_dir("TMPDIR")) return *dir;

@@ -27,7 +27,7 @@ TEST(Locations, EnvDirCountsOnlyNonEmptyAbsoluteValues)
     }
 }
 
-TEST(Locations, DataAndStateDirsFollowXdgAndHome)
+TEST(Locations, DataStateAndCacheDirsFollowXdgAndHome)
 {
     ScopedEnv home("HOME", "/home/u");
     {
@@ -46,11 +46,21 @@ TEST(Locations, DataAndStateDirsFollowXdgAndHome)
         ScopedEnv state("XDG_STATE_HOME", "/state");
         EXPECT_EQ(state_dir().value(), "/state");
     }
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+        EXPECT_EQ(cache_dir().value(), "/home/u/.cache");
+    }
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", "/cache");
+        EXPECT_EQ(cache_dir().value(), "/cache");
+    }
     ScopedEnv no_home("HOME", "");
     ScopedEnv data("XDG_DATA_HOME", "rel");
     ScopedEnv state("XDG_STATE_HOME", "rel");
+    ScopedEnv cache("XDG_CACHE_HOME", "rel");
     EXPECT_FALSE(data_dir().has_value());
     EXPECT_FALSE(state_dir().has_value());
+    EXPECT_FALSE(cache_dir().has_value());
 }
 
 TEST(Locations, TempDirFallsBackToTmp)

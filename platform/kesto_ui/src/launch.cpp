@@ -1,5 +1,6 @@
 #include "kesto_ui/launch.hpp"
 
+#include "compose_cache.hpp"
 #include "focus_order.hpp"
 #include "pointer_memory.hpp"
 #include "process_age.hpp"
@@ -14,6 +15,7 @@
 #include "kesto_ui/wake.hpp"
 
 #include "kesto_actions/action_host.hpp"
+#include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
 
 #include <SDL.h>
@@ -689,6 +691,7 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     }
     if (!root) return std::unexpected(LaunchError{LaunchError::Kind::App, "the application built no root widget", nullptr});
 
+    use_compose_cache(kesto_locations::cache_dir(), program_word(spec.app_id));
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     prefer_software_framebuffer();

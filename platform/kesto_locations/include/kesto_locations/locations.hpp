@@ -16,6 +16,9 @@ std::optional<std::filesystem::path> data_dir();
 // The user's state directory: XDG_STATE_HOME, else ~/.local/state.
 std::optional<std::filesystem::path> state_dir();
 
+// The user's cache directory: XDG_CACHE_HOME, else ~/.cache.
+std::optional<std::filesystem::path> cache_dir();
+
 // TMPDIR when it is usable, else /tmp.
 std::filesystem::path temp_dir();
 
