@@ -103,6 +103,8 @@ DrainedSyncEvents drain_sync_events(DeviceSyncState& state)
     while (auto event = state.events->try_recv()) {
         if (auto* status = std::get_if<sync_event::Status>(&*event)) {
             if (status->status == state.status) continue;
+            // Only a worker that could not start says Unavailable, as its last word.
+            if (status->status.kind == SyncStatusKind::Unavailable) state.commands.reset();
             state.status = std::move(status->status);
             drained.status_changed = true;
         } else if (auto* pulled = std::get_if<sync_event::Pulled>(&*event)) {

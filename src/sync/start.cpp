@@ -45,6 +45,15 @@ SyncResult<noise::KeyPair> derive_device_key(base::ByteView material)
     return pair;
 }
 
+SyncResult<noise::KeyPair> device_keys(std::string_view display_name, kesto_keystore::SecretPortal& portal)
+{
+    auto material = portal.retrieve(display_name);
+    if (!material) return std::unexpected(device_key_error(material.error()));
+    auto keys = derive_device_key(material->view());
+    material->wipe();
+    return keys;
+}
+
 SyncResult<std::filesystem::path> peers_file_path()
 {
     auto state = kesto_locations::env_dir("XDG_STATE_HOME");
@@ -53,16 +62,9 @@ SyncResult<std::filesystem::path> peers_file_path()
     return *state / "kesto-ambro" / "grayjay-peers.json";
 }
 
-DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keystore::SecretPortal& portal,
+DeviceSyncState start_device_sync_with(std::string_view display_name, std::shared_ptr<kesto_keystore::SecretPortal> portal,
                                        const StartOptions& options)
 {
-    auto material = portal.retrieve(display_name);
-    if (!material) return sync_unavailable_state(device_key_error(material.error()).text());
-    auto keys = derive_device_key(material->view());
-    material->wipe();
-    if (!keys) return sync_unavailable_state(keys.error().text());
-    std::string own_key = public_key_text(*keys);
-    auto transport = std::make_unique<GrayjaySyncTransport>(*keys, std::string(display_name), options.transport);
     auto path = peers_file_path();
     if (!path) return sync_unavailable_state(path.error().text());
 
@@ -71,12 +73,18 @@ DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keys
     try {
         auto body = [receiver = std::make_shared<kesto_runtime::Receiver<SyncCommand>>(std::move(commands.receiver)),
                      sender = std::make_shared<kesto_runtime::Sender<SyncEvent>>(std::move(events.sender)),
-                     path = *path, own_key, transport = std::make_shared<std::unique_ptr<DeviceSyncTransport>>(std::move(transport)),
-                     worker = options.worker]() mutable {
+                     path = *path, name = std::string(display_name), portal = std::move(portal), options]() mutable {
             // The kernel keeps 15 bytes of a name; this one says what the thread is.
             ::pthread_setname_np(::pthread_self(), std::string(worker_os_thread_name).c_str());
-            device_sync_worker_main(std::move(*receiver), std::move(*sender), path, own_key, std::move(*transport),
-                                    worker);
+            auto keys = device_keys(name, *portal);
+            portal.reset();
+            if (!keys) {
+                (void)sender->send(sync_event::Status{SyncStatus{SyncStatusKind::Unavailable, keys.error().text(), {}, std::nullopt}});
+                return;
+            }
+            auto transport = std::make_unique<GrayjaySyncTransport>(*keys, name, options.transport);
+            device_sync_worker_main(std::move(*receiver), std::move(*sender), path, public_key_text(*keys), std::move(transport),
+                                    options.worker);
         };
         kesto_runtime::workers::spawn(std::string(worker_thread_name), std::move(body));
     } catch (const std::exception&) {
@@ -92,8 +100,7 @@ DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keys
 
 DeviceSyncState start_device_sync(std::string_view display_name)
 {
-    auto portal = kesto_keystore::secret_service_portal();
-    return start_device_sync_with(display_name, *portal);
+    return start_device_sync_with(display_name, kesto_keystore::secret_service_portal());
 }
 
 } // namespace ambro::sync

@@ -11,6 +11,7 @@
 #include "noise/noise.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace ambro::sync {
@@ -24,6 +25,9 @@ SyncResult<noise::KeyPair> derive_device_key(base::ByteView material);
 SyncResult<noise::KeyPair> noise_static_keypair(base::ByteView private_key);
 std::string public_key_text(const noise::KeyPair& keys);
 
+// The key pair from the material the portal keeps under the display name.
+SyncResult<noise::KeyPair> device_keys(std::string_view display_name, kesto_keystore::SecretPortal& portal);
+
 // "<state>/kesto-ambro/grayjay-peers.json", the state folder from XDG_STATE_HOME or the default.
 SyncResult<std::filesystem::path> peers_file_path();
 
@@ -32,9 +36,12 @@ struct StartOptions {
     WorkerSettings worker;
 };
 
-// Never fails: a failure gives a state without a worker whose status tells why.
+// Never fails: a failure gives a state without a worker whose status tells why. The key is asked
+// for on the worker (a keyring may prompt to be unlocked, or not answer for the bus's whole
+// timeout): a failure there arrives as the worker's one Unavailable status, after which it takes
+// no command.
 DeviceSyncState start_device_sync(std::string_view display_name);
-DeviceSyncState start_device_sync_with(std::string_view display_name, kesto_keystore::SecretPortal& portal,
+DeviceSyncState start_device_sync_with(std::string_view display_name, std::shared_ptr<kesto_keystore::SecretPortal> portal,
                                        const StartOptions& options = {});
 
 } // namespace ambro::sync

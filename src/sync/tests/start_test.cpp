@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stop_token>
 #include <thread>
 
@@ -51,20 +52,8 @@ TEST(SyncStart, KeyMaterialDecidesTheIdentity)
     EXPECT_EQ(peers_file_path().value(), dir / "kesto-ambro" / "grayjay-peers.json");
 }
 
-TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
-{
-    for (auto answer : {std::expected<base::Bytes, std::string>(std::unexpected(std::string("secret service: locked"))),
-                        std::expected<base::Bytes, std::string>(base::Bytes(15, 9))}) {
-        FakePortal portal(answer);
-        DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal);
-        EXPECT_EQ(portal.asked, std::vector<std::string>{"Kesto Ambro"});
-        EXPECT_EQ(state.status.kind, SyncStatusKind::Unavailable);
-        EXPECT_EQ(state.status.text.rfind("device key unavailable: ", 0), 0u) << state.status.text;
-        EXPECT_FALSE(send_sync_command(state, sync_command::Sync{}));
-    }
-}
-
-// Drains once per "frame" until the status says `text`; bounded, returns as soon as it does.
+// Drains once per "frame" until the status says `text`, needs attention or says the feature is
+// unavailable; bounded, returns as soon as it does.
 std::optional<SyncStatus> wait_for(DeviceSyncState& state, std::string_view text, std::vector<SyncSnapshot>& pulled)
 {
     auto give_up = std::chrono::steady_clock::now() + 60s;
@@ -72,10 +61,58 @@ std::optional<SyncStatus> wait_for(DeviceSyncState& state, std::string_view text
         auto drained = drain_sync_events(state);
         pulled.insert(pulled.end(), drained.pulled.begin(), drained.pulled.end());
         if (state.status.text == text) return state.status;
-        if (state.status.kind == SyncStatusKind::NeedsAttention) return state.status;
+        if (state.status.kind == SyncStatusKind::NeedsAttention || state.status.kind == SyncStatusKind::Unavailable)
+            return state.status;
         std::this_thread::sleep_for(5ms);
     }
     return std::nullopt;
+}
+
+TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
+{
+    test_support::TempDir dir;
+    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
+    for (auto answer : {std::expected<base::Bytes, std::string>(std::unexpected(std::string("secret service: locked"))),
+                        std::expected<base::Bytes, std::string>(base::Bytes(15, 9))}) {
+        auto portal = std::make_shared<FakePortal>(answer);
+        DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal);
+        std::vector<SyncSnapshot> pulled;
+        auto settled = wait_for(state, "", pulled);
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(portal->asked, std::vector<std::string>{"Kesto Ambro"});
+        EXPECT_EQ(settled->kind, SyncStatusKind::Unavailable);
+        EXPECT_EQ(settled->text.rfind("device key unavailable: ", 0), 0u) << settled->text;
+        EXPECT_FALSE(state.commands);
+        EXPECT_FALSE(send_sync_command(state, sync_command::Sync{}));
+    }
+}
+
+// A keyring that prompts to be unlocked, or does not answer for the bus's whole timeout, holds
+// only the worker: the start returns at once and the feature comes up when the key arrives.
+TEST(SyncStart, AKeyringThatDoesNotAnswerHoldsOnlyTheWorker)
+{
+    class HeldPortal final : public kesto_keystore::SecretPortal {
+    public:
+        std::expected<kesto_keystore::SecretBytes, std::string> retrieve(std::string_view) override
+        {
+            released.get_future().wait();
+            return kesto_keystore::SecretBytes(base::Bytes(32, 7));
+        }
+        std::promise<void> released;
+    };
+    test_support::TempDir dir;
+    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
+    auto portal = std::make_shared<HeldPortal>();
+    DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal);
+    EXPECT_EQ(state.status.text, "Loading approved devices…");
+    EXPECT_TRUE(send_sync_command(state, sync_command::Sync{}));
+    std::vector<SyncSnapshot> pulled;
+    EXPECT_FALSE(drain_sync_events(state).status_changed);
+    portal->released.set_value();
+    auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->text, "Paste a Grayjay pairing invite to add your first device.");
+    EXPECT_TRUE(ready->own_key);
 }
 
 TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
@@ -87,7 +124,7 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
     test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
     testing::PythonPeer peer({"--steps", "pair,pull,push", "--history", "20"});
     ASSERT_TRUE(peer.ready()) << peer.diagnostics();
-    FakePortal portal(base::Bytes(32, 0x5a));
+    auto portal = std::make_shared<FakePortal>(base::Bytes(32, 0x5a));
     StartOptions options;
     options.transport.response_timeout = 5s;
     options.transport.io_timeout = 5s;
@@ -150,9 +187,13 @@ TEST(SyncStart, WithoutASecretServiceTheFeatureIsUnavailable)
     test_support::TempDir dir;
     test_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
     test_support::ScopedEnv display("DISPLAY", std::nullopt);
+    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
     DeviceSyncState state = start_device_sync("Kesto Ambro test");
-    EXPECT_EQ(state.status.kind, SyncStatusKind::Unavailable);
-    EXPECT_EQ(state.status.text.rfind("device key unavailable: secret service: ", 0), 0u) << state.status.text;
+    std::vector<SyncSnapshot> pulled;
+    auto settled = wait_for(state, "", pulled);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->kind, SyncStatusKind::Unavailable);
+    EXPECT_EQ(settled->text.rfind("device key unavailable: secret service: ", 0), 0u) << settled->text;
     EXPECT_FALSE(state.commands);
 }
 
@@ -238,10 +279,6 @@ private:
 std::optional<std::string> own_key_of_a_start()
 {
     DeviceSyncState state = start_device_sync("Kesto Ambro test");
-    if (state.status.kind == SyncStatusKind::Unavailable) {
-        ADD_FAILURE() << state.status.text;
-        return std::nullopt;
-    }
     std::vector<SyncSnapshot> pulled;
     auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
     if (!ready || !ready->own_key) ADD_FAILURE() << "device sync never showed its key: " << state.status.text;
