@@ -81,8 +81,9 @@ public:
         std::unique_ptr<SecretValue, UnrefValue> value(secret->value_new(text.c_str(), -1, "text/plain"),
                                                        UnrefValue{secret->value_unref});
         sodium_memzero(text.data(), text.size());
-        gboolean saved = secret->service_store_sync(service.get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                                    label.c_str(), value.get(), nullptr, &error);
+        gboolean saved =
+            secret->service_store_sync(service.get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                       label.c_str(), value.get(), nullptr, &error);
         if (!saved || error) {
             sodium_memzero(fresh.data(), fresh.size());
             return std::unexpected(failure(error));

@@ -31,7 +31,7 @@ public:
 
 // Why not when GStreamer's libraries or its playback elements are missing or it does not start.
 std::expected<std::unique_ptr<EngineBackend>, std::string> make_gstreamer_backend(const EngineSettings& settings,
-                                                                                   const GstLibraryNames& names);
+                                                                                  const GstLibraryNames& names);
 std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock, SynthesizedClip clip = {});
 // An engine that plays nothing: each source opened fails with "playback unavailable: {reason}".
 std::unique_ptr<EngineBackend> make_unavailable_backend(std::string reason);

@@ -12,7 +12,8 @@ FrameConverter::~FrameConverter()
 GstVideoConverter* FrameConverter::step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
                                             GstStructure* options)
 {
-    if (step.converter && gst_.video_info_is_equal(&step.input, &input) && gst_.video_info_is_equal(&step.output, &output)) {
+    if (step.converter && gst_.video_info_is_equal(&step.input, &input) &&
+        gst_.video_info_is_equal(&step.output, &output)) {
         if (options) gst_.structure_free(options);
         return step.converter;
     }
@@ -49,9 +50,9 @@ bool FrameConverter::scale(const GstVideoInfo& input, GstBuffer* source, const G
         if (!scaled_) return false;
     }
     // Linear filtering widened to the scale factor: smooth when shrinking, at half the cost of cubic.
-    GstStructure* options = gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
-                                              gst_.video_resampler_method_get_type(), GST_VIDEO_RESAMPLER_METHOD_LINEAR,
-                                              nullptr);
+    GstStructure* options =
+        gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, gst_.video_resampler_method_get_type(),
+                           GST_VIDEO_RESAMPLER_METHOD_LINEAR, nullptr);
     return run(step_for(scaler_, input, scaled, options), input, source, scaled, scaled_);
 }
 
@@ -64,9 +65,9 @@ bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const
     bool resized = GST_VIDEO_INFO_WIDTH(&input) != GST_VIDEO_INFO_WIDTH(&output) ||
                    GST_VIDEO_INFO_HEIGHT(&input) != GST_VIDEO_INFO_HEIGHT(&output);
     if (resized) {
-        gst_.video_info_set_interlaced_format(&scaled, GST_VIDEO_INFO_FORMAT(&input),
-                                             GST_VIDEO_INFO_INTERLACE_MODE(&input), guint(GST_VIDEO_INFO_WIDTH(&output)),
-                                             guint(GST_VIDEO_INFO_HEIGHT(&output)));
+        gst_.video_info_set_interlaced_format(
+            &scaled, GST_VIDEO_INFO_FORMAT(&input), GST_VIDEO_INFO_INTERLACE_MODE(&input),
+            guint(GST_VIDEO_INFO_WIDTH(&output)), guint(GST_VIDEO_INFO_HEIGHT(&output)));
         scaled.colorimetry = input.colorimetry;
         scaled.chroma_site = input.chroma_site;
         GST_VIDEO_INFO_FPS_N(&scaled) = GST_VIDEO_INFO_FPS_N(&input);
@@ -79,7 +80,7 @@ bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const
     }
     // Eight bits in, eight bits out: dithering would only cost time.
     GstStructure* options = gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
-                                              gst_.video_dither_method_get_type(), GST_VIDEO_DITHER_NONE, nullptr);
+                                               gst_.video_dither_method_get_type(), GST_VIDEO_DITHER_NONE, nullptr);
     return run(step_for(colour_, *from, output, options), *from, pixels, output, target);
 }
 

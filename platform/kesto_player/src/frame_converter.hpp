@@ -31,7 +31,7 @@ private:
     };
     // The converter for `input` to `output`, made again only when either changed.
     GstVideoConverter* step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
-                                       GstStructure* options);
+                                GstStructure* options);
 
     const GstLibrary& gst_;
     Step scaler_;

@@ -142,8 +142,8 @@ void deliver(GstSample* sample, SinkShared& shared)
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    GstBuffer* target = gst.buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
-                                                    nullptr, nullptr);
+    GstBuffer* target =
+        gst.buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes, nullptr, nullptr);
     bool converted = shared.converter.convert(input, buffer, output, target);
     gst.unref(target);
     if (!converted) {
@@ -585,7 +585,7 @@ private:
 } // namespace
 
 std::expected<std::unique_ptr<EngineBackend>, std::string> make_gstreamer_backend(const EngineSettings& settings,
-                                                                                   const GstLibraryNames& names)
+                                                                                  const GstLibraryNames& names)
 {
     auto gst = start_gstreamer(names);
     if (!gst) return std::unexpected(gst.error());
