@@ -2,6 +2,11 @@
 
 #include "kesto_player/engine.hpp"
 
+#include "gst_library.hpp"
+
+#include <expected>
+#include <string>
+
 namespace kesto_player::engine {
 
 // One way of producing frames behind `MediaEngine`; same calling rules.
@@ -24,10 +29,13 @@ public:
     virtual FrameStats frame_stats() const = 0;
 };
 
-// Null when GStreamer or its playback elements are missing.
-std::unique_ptr<EngineBackend> make_gstreamer_backend(const EngineSettings& settings);
+// Why not when GStreamer's libraries or its playback elements are missing or it does not start.
+std::expected<std::unique_ptr<EngineBackend>, std::string> make_gstreamer_backend(const EngineSettings& settings,
+                                                                                  const GstLibraryNames& names);
 std::unique_ptr<EngineBackend> make_synthesized_backend(EngineClock clock, SynthesizedClip clip = {});
-// GStreamer, started on a thread of its own; the synthesized engine when it cannot start.
-std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings);
+// An engine that plays nothing: each source opened fails with "playback unavailable: {reason}".
+std::unique_ptr<EngineBackend> make_unavailable_backend(std::string reason);
+// GStreamer, started on a thread of its own; the unavailable engine when it cannot start.
+std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings, GstLibraryNames names = {});
 
 } // namespace kesto_player::engine

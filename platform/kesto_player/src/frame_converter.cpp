@@ -4,22 +4,23 @@ namespace kesto_player::engine {
 
 FrameConverter::~FrameConverter()
 {
-    if (scaler_.converter) gst_video_converter_free(scaler_.converter);
-    if (colour_.converter) gst_video_converter_free(colour_.converter);
-    if (scaled_) gst_buffer_unref(scaled_);
+    if (scaler_.converter) gst_.video_converter_free(scaler_.converter);
+    if (colour_.converter) gst_.video_converter_free(colour_.converter);
+    if (scaled_) gst_.unref(scaled_);
 }
 
 GstVideoConverter* FrameConverter::step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
                                             GstStructure* options)
 {
-    if (step.converter && gst_video_info_is_equal(&step.input, &input) && gst_video_info_is_equal(&step.output, &output)) {
-        if (options) gst_structure_free(options);
+    if (step.converter && gst_.video_info_is_equal(&step.input, &input) &&
+        gst_.video_info_is_equal(&step.output, &output)) {
+        if (options) gst_.structure_free(options);
         return step.converter;
     }
-    if (step.converter) gst_video_converter_free(step.converter);
+    if (step.converter) gst_.video_converter_free(step.converter);
     // Takes the options.
     step.converter =
-        gst_video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output), options);
+        gst_.video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output), options);
     step.input = input;
     step.output = output;
     return step.converter;
@@ -30,28 +31,28 @@ bool FrameConverter::run(GstVideoConverter* converter, const GstVideoInfo& input
 {
     if (!converter) return false;
     GstVideoFrame from, to;
-    if (!gst_video_frame_map(&from, const_cast<GstVideoInfo*>(&input), source, GST_MAP_READ)) return false;
+    if (!gst_.video_frame_map(&from, const_cast<GstVideoInfo*>(&input), source, GST_MAP_READ)) return false;
     bool done = false;
-    if (gst_video_frame_map(&to, const_cast<GstVideoInfo*>(&output), target, GST_MAP_WRITE)) {
-        gst_video_converter_frame(converter, &from, &to);
-        gst_video_frame_unmap(&to);
+    if (gst_.video_frame_map(&to, const_cast<GstVideoInfo*>(&output), target, GST_MAP_WRITE)) {
+        gst_.video_converter_frame(converter, &from, &to);
+        gst_.video_frame_unmap(&to);
         done = true;
     }
-    gst_video_frame_unmap(&from);
+    gst_.video_frame_unmap(&from);
     return done;
 }
 
 bool FrameConverter::scale(const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& scaled)
 {
-    if (!scaled_ || gst_buffer_get_size(scaled_) != GST_VIDEO_INFO_SIZE(&scaled)) {
-        if (scaled_) gst_buffer_unref(scaled_);
-        scaled_ = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&scaled), nullptr);
+    if (!scaled_ || gst_.buffer_get_size(scaled_) != GST_VIDEO_INFO_SIZE(&scaled)) {
+        if (scaled_) gst_.unref(scaled_);
+        scaled_ = gst_.buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&scaled), nullptr);
         if (!scaled_) return false;
     }
     // Linear filtering widened to the scale factor: smooth when shrinking, at half the cost of cubic.
-    GstStructure* options = gst_structure_new("options", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
-                                              GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_LINEAR,
-                                              nullptr);
+    GstStructure* options =
+        gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, gst_.video_resampler_method_get_type(),
+                           GST_VIDEO_RESAMPLER_METHOD_LINEAR, nullptr);
     return run(step_for(scaler_, input, scaled, options), input, source, scaled, scaled_);
 }
 
@@ -64,9 +65,9 @@ bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const
     bool resized = GST_VIDEO_INFO_WIDTH(&input) != GST_VIDEO_INFO_WIDTH(&output) ||
                    GST_VIDEO_INFO_HEIGHT(&input) != GST_VIDEO_INFO_HEIGHT(&output);
     if (resized) {
-        gst_video_info_set_interlaced_format(&scaled, GST_VIDEO_INFO_FORMAT(&input),
-                                             GST_VIDEO_INFO_INTERLACE_MODE(&input), guint(GST_VIDEO_INFO_WIDTH(&output)),
-                                             guint(GST_VIDEO_INFO_HEIGHT(&output)));
+        gst_.video_info_set_interlaced_format(
+            &scaled, GST_VIDEO_INFO_FORMAT(&input), GST_VIDEO_INFO_INTERLACE_MODE(&input),
+            guint(GST_VIDEO_INFO_WIDTH(&output)), guint(GST_VIDEO_INFO_HEIGHT(&output)));
         scaled.colorimetry = input.colorimetry;
         scaled.chroma_site = input.chroma_site;
         GST_VIDEO_INFO_FPS_N(&scaled) = GST_VIDEO_INFO_FPS_N(&input);
@@ -78,8 +79,8 @@ bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const
         pixels = scaled_;
     }
     // Eight bits in, eight bits out: dithering would only cost time.
-    GstStructure* options = gst_structure_new("options", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
-                                              GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
+    GstStructure* options = gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
+                                               gst_.video_dither_method_get_type(), GST_VIDEO_DITHER_NONE, nullptr);
     return run(step_for(colour_, *from, output, options), *from, pixels, output, target);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <gst/gst.h>
-#include <gst/video/video.h>
+#include "gst_library.hpp"
 
 namespace kesto_player::engine {
 
@@ -11,7 +10,7 @@ namespace kesto_player::engine {
 // scaling the converted pixels in one pass. Streaming thread only.
 class FrameConverter {
 public:
-    FrameConverter() = default;
+    explicit FrameConverter(const GstLibrary& gst) : gst_(gst) {}
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
     ~FrameConverter();
@@ -31,9 +30,10 @@ private:
         GstVideoInfo output{};
     };
     // The converter for `input` to `output`, made again only when either changed.
-    static GstVideoConverter* step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
-                                       GstStructure* options);
+    GstVideoConverter* step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
+                                GstStructure* options);
 
+    const GstLibrary& gst_;
     Step scaler_;
     Step colour_;
     GstBuffer* scaled_ = nullptr;

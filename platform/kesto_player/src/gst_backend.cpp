@@ -1,13 +1,12 @@
 #include "engine_backend.hpp"
 #include "frame_converter.hpp"
 #include "frame_pool.hpp"
+#include "gst_library.hpp"
 
 #include <kesto_runtime/channel.hpp>
 #include <kesto_runtime/log.hpp>
 
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-#include <gst/video/video.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,23 +25,23 @@ const kesto_runtime::log::Logger& logger()
     return instance;
 }
 
-bool gstreamer_ready()
+// GStreamer's entry points once it has started with the elements playback needs; why not, otherwise.
+std::expected<std::shared_ptr<const GstLibrary>, std::string> start_gstreamer(const GstLibraryNames& names)
 {
-    static const bool ready = [] {
-        GError* error = nullptr;
-        if (!gst_init_check(nullptr, nullptr, &error)) {
-            logger().warn("GStreamer did not start", {kesto_runtime::log::field("error", error ? error->message : "")});
-            if (error) g_error_free(error);
-            return false;
-        }
-        for (const char* name : {"playbin", "appsink"}) {
-            GstElementFactory* factory = gst_element_factory_find(name);
-            if (!factory) return false;
-            gst_object_unref(factory);
-        }
-        return true;
-    }();
-    return ready;
+    auto gst = load_gstreamer(names);
+    if (!gst) return std::unexpected(gst.error());
+    GError* error = nullptr;
+    if (!gst->init_check(nullptr, nullptr, &error)) {
+        std::string why = error && error->message ? error->message : "no reason given";
+        if (error) g_error_free(error);
+        return std::unexpected("GStreamer did not start: " + why);
+    }
+    for (const char* name : {"playbin", "appsink"}) {
+        GstElementFactory* factory = gst->element_factory_find(name);
+        if (!factory) return std::unexpected(fmt::format("GStreamer has no {} element", name));
+        gst->object_unref(factory);
+    }
+    return std::make_shared<const GstLibrary>(*gst);
 }
 
 // Decoded layouts taken as they come; anything else is converted to one of them upstream.
@@ -55,11 +54,13 @@ constexpr GstVideoFormat picture_format =
 
 // What the streaming thread shares with the UI thread.
 struct SinkShared {
-    SinkShared(kesto_runtime::Sender<VideoFrame> frames, std::uint64_t max_frame_pixels)
-        : frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
+    SinkShared(std::shared_ptr<const GstLibrary> gst, kesto_runtime::Sender<VideoFrame> frames,
+               std::uint64_t max_frame_pixels)
+        : gst(std::move(gst)), frames(std::move(frames)), max_frame_pixels(max_frame_pixels)
     {
     }
 
+    const std::shared_ptr<const GstLibrary> gst;
     kesto_runtime::Sender<VideoFrame> frames;
     const std::uint64_t max_frame_pixels;
     std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
@@ -70,7 +71,7 @@ struct SinkShared {
     std::atomic<bool> oversized{false};
     // The box frames are scaled to fit, width in the high half; 0 for the stream's own size.
     std::atomic<std::uint64_t> view_size{0};
-    FrameConverter converter; // streaming thread only
+    FrameConverter converter{*gst}; // streaming thread only
 };
 
 // The picture's own size, or the largest of its shape (pixel aspect ratio applied) within the box.
@@ -86,33 +87,34 @@ std::pair<int, int> output_size(const GstVideoInfo& input, std::uint64_t view_si
             std::clamp(int(std::lround(double(height) * k)), 1, int(box_height))};
 }
 
-std::int64_t stream_time_ms(GstSample* sample, GstClockTime pts)
+std::int64_t stream_time_ms(const GstLibrary& gst, GstSample* sample, GstClockTime pts)
 {
     if (!GST_CLOCK_TIME_IS_VALID(pts)) return 0;
-    if (const GstSegment* segment = gst_sample_get_segment(sample)) {
-        GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+    if (const GstSegment* segment = gst.sample_get_segment(sample)) {
+        GstClockTime stream = gst.segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
         if (GST_CLOCK_TIME_IS_VALID(stream)) pts = stream;
     }
     return std::int64_t(pts / GST_MSECOND);
 }
 
 // A picture lasts until the next one: a still held for seconds ends seconds after it starts.
-std::int64_t frame_end_ms(GstSample* sample, GstBuffer* buffer)
+std::int64_t frame_end_ms(const GstLibrary& gst, GstSample* sample, GstBuffer* buffer)
 {
     GstClockTime pts = GST_BUFFER_PTS(buffer);
     GstClockTime duration = GST_BUFFER_DURATION(buffer);
-    if (!GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(duration)) return stream_time_ms(sample, pts);
-    return stream_time_ms(sample, pts + duration);
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || !GST_CLOCK_TIME_IS_VALID(duration)) return stream_time_ms(gst, sample, pts);
+    return stream_time_ms(gst, sample, pts + duration);
 }
 
 // Streaming thread: the decoder's picture is scaled to the size it is shown at and converted
 // straight into the memory the UI paints, so the UI paints it as a plain copy.
 void deliver(GstSample* sample, SinkShared& shared)
 {
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstLibrary& gst = *shared.gst;
+    GstCaps* caps = gst.sample_get_caps(sample);
+    GstBuffer* buffer = gst.sample_get_buffer(sample);
     GstVideoInfo input;
-    if (!caps || !buffer || !gst_video_info_from_caps(&input, caps)) return;
+    if (!caps || !buffer || !gst.video_info_from_caps(&input, caps)) return;
     auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&input));
     auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&input));
     if (width == 0 || height == 0 || std::uint64_t(width) * height > shared.max_frame_pixels ||
@@ -126,7 +128,7 @@ void deliver(GstSample* sample, SinkShared& shared)
         out_height = int(height);
     }
     GstVideoInfo output;
-    gst_video_info_set_format(&output, picture_format, guint(out_width), guint(out_height));
+    gst.video_info_set_format(&output, picture_format, guint(out_width), guint(out_height));
     GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
     GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
     bool scaled = out_width != int(width) || out_height != int(height);
@@ -140,24 +142,25 @@ void deliver(GstSample* sample, SinkShared& shared)
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes,
-                                                     nullptr, nullptr);
+    GstBuffer* target =
+        gst.buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes, nullptr, nullptr);
     bool converted = shared.converter.convert(input, buffer, output, target);
-    gst_buffer_unref(target);
+    gst.unref(target);
     if (!converted) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(sample, GST_BUFFER_PTS(buffer))};
-    shared.frame_end_ms.store(frame_end_ms(sample, buffer), std::memory_order_relaxed);
+    VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(gst, sample, GST_BUFFER_PTS(buffer))};
+    shared.frame_end_ms.store(frame_end_ms(gst, sample, buffer), std::memory_order_relaxed);
     if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
 }
 
 GstFlowReturn on_sample(GstAppSink* sink, gpointer data)
 {
-    if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
-        deliver(sample, **static_cast<std::shared_ptr<SinkShared>*>(data));
-        gst_sample_unref(sample);
+    SinkShared& shared = **static_cast<std::shared_ptr<SinkShared>*>(data);
+    if (GstSample* sample = shared.gst->app_sink_pull_sample(sink)) {
+        deliver(sample, shared);
+        shared.gst->unref(sample);
     }
     return GST_FLOW_OK;
 }
@@ -165,9 +168,10 @@ GstFlowReturn on_sample(GstAppSink* sink, gpointer data)
 // A paused stream shows the picture it stopped (or was sought) on.
 GstFlowReturn on_preroll(GstAppSink* sink, gpointer data)
 {
-    if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
-        deliver(sample, **static_cast<std::shared_ptr<SinkShared>*>(data));
-        gst_sample_unref(sample);
+    SinkShared& shared = **static_cast<std::shared_ptr<SinkShared>*>(data);
+    if (GstSample* sample = shared.gst->app_sink_pull_preroll(sink)) {
+        deliver(sample, shared);
+        shared.gst->unref(sample);
     }
     return GST_FLOW_OK;
 }
@@ -200,6 +204,9 @@ void on_element_setup(GstElement*, GstElement* element, gpointer)
 
 // Where the newest sound played ends, in stream time; written by the sound's streaming thread.
 struct SoundReach {
+    explicit SoundReach(std::shared_ptr<const GstLibrary> gst) : gst(std::move(gst)) {}
+
+    const std::shared_ptr<const GstLibrary> gst;
     std::atomic<std::int64_t> end_ms{-1};
     GstSegment segment{}; // streaming thread only
 };
@@ -209,7 +216,7 @@ GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
     auto& reach = **static_cast<std::shared_ptr<SoundReach>*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) gst_event_copy_segment(event, &reach.segment);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) reach.gst->event_copy_segment(event, &reach.segment);
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -217,7 +224,7 @@ GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
     GstClockTime end = GST_BUFFER_PTS(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(end)) return GST_PAD_PROBE_OK;
     if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += GST_BUFFER_DURATION(buffer);
-    GstClockTime stream = gst_segment_to_stream_time(&reach.segment, GST_FORMAT_TIME, end);
+    GstClockTime stream = reach.gst->segment_to_stream_time(&reach.segment, GST_FORMAT_TIME, end);
     if (GST_CLOCK_TIME_IS_VALID(stream)) reach.end_ms.store(std::int64_t(stream / GST_MSECOND), std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
@@ -233,24 +240,25 @@ constexpr guint play_flag_text = 1u << 2;
 
 class GstBackend final : public EngineBackend {
 public:
-    GstBackend(GstElement* playbin, const EngineSettings& settings)
-        : playbin_(playbin), bus_(gst_element_get_bus(playbin)),
-          timeout_seconds_(std::max<guint>(1, guint((settings.network_timeout.count() + 999) / 1000)))
+    GstBackend(std::shared_ptr<const GstLibrary> gst, GstElement* playbin, const EngineSettings& settings)
+        : gst_(std::move(gst)), playbin_(playbin), bus_(gst_->element_get_bus(playbin)),
+          timeout_seconds_(std::max<guint>(1, guint((settings.network_timeout.count() + 999) / 1000))),
+          sound_(std::make_shared<SoundReach>(gst_))
     {
         auto channel = kesto_runtime::BoundedChannel<VideoFrame>::open(settings.frame_queue);
         frames_.emplace(std::move(channel.receiver));
-        shared_ = std::make_shared<SinkShared>(std::move(channel.sender), settings.max_frame_pixels);
+        shared_ = std::make_shared<SinkShared>(gst_, std::move(channel.sender), settings.max_frame_pixels);
 
-        GstElement* sink = gst_element_factory_make("appsink", nullptr);
-        GstCaps* caps = gst_caps_from_string(sink_caps);
+        GstElement* sink = gst_->element_factory_make("appsink", nullptr);
+        GstCaps* caps = gst_->caps_from_string(sink_caps);
         g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2u, "enable-last-sample", FALSE, "qos", TRUE,
                      nullptr);
-        gst_caps_unref(caps);
+        gst_->unref(caps);
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = on_sample;
         callbacks.new_preroll = on_preroll;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<SinkShared>(shared_),
-                                   release_shared);
+        auto* app_sink = G_TYPE_CHECK_INSTANCE_CAST(sink, gst_->app_sink_get_type(), GstAppSink);
+        gst_->app_sink_set_callbacks(app_sink, &callbacks, new std::shared_ptr<SinkShared>(shared_), release_shared);
         g_object_set(playbin_, "video-sink", sink, nullptr);
 
         guint flags = 0;
@@ -259,14 +267,14 @@ public:
         if (settings.audio == AudioOutput::None) flags &= ~play_flag_audio;
         g_object_set(playbin_, "flags", flags, nullptr);
         if (settings.audio == AudioOutput::Fake) {
-            GstElement* fake = gst_element_factory_make("fakesink", nullptr);
+            GstElement* fake = gst_->element_factory_make("fakesink", nullptr);
             g_object_set(fake, "sync", TRUE, nullptr);
             g_object_set(playbin_, "audio-sink", fake, nullptr);
         }
         // The sound is watched on its way to the sink, which playbin still picks itself once a stream
         // has sound: a sink given up front would probe the sound devices on the caller's thread.
         if (settings.audio != AudioOutput::None) {
-            if (GstElement* tap = gst_element_factory_make("identity", nullptr)) {
+            if (GstElement* tap = gst_->element_factory_make("identity", nullptr)) {
                 watch_sound(tap);
                 g_object_set(playbin_, "audio-filter", tap, nullptr);
             }
@@ -277,25 +285,25 @@ public:
 
     ~GstBackend() override
     {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        gst_object_unref(bus_);
-        gst_object_unref(playbin_);
+        gst_->element_set_state(playbin_, GST_STATE_NULL);
+        gst_->object_unref(bus_);
+        gst_->object_unref(playbin_);
     }
 
     bool is_synthesized() const override { return false; }
 
     void open(const MediaSource& source) override
     {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        gst_bus_set_flushing(bus_, TRUE);
-        gst_bus_set_flushing(bus_, FALSE);
+        gst_->element_set_state(playbin_, GST_STATE_NULL);
+        gst_->bus_set_flushing(bus_, TRUE);
+        gst_->bus_set_flushing(bus_, FALSE);
         reset();
         auto checked = check_source(source);
         if (!checked) return fail(checked.error());
         std::string uri = source.location;
         if (source.kind == MediaSource::Kind::File) {
             GError* error = nullptr;
-            gchar* made = gst_filename_to_uri(source.location.c_str(), &error);
+            gchar* made = gst_->filename_to_uri(source.location.c_str(), &error);
             if (!made) {
                 if (error) g_error_free(error);
                 return fail("media source refused: bad file path");
@@ -306,7 +314,7 @@ public:
         g_object_set(playbin_, "uri", uri.c_str(), nullptr);
         opened_ = true;
         set_state(PlaybackState::Loading);
-        if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        if (gst_->element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
             fail("playback failed: the stream could not start");
         }
     }
@@ -316,7 +324,7 @@ public:
         if (!opened_ || state_ == PlaybackState::Failed) return;
         want_playing_ = true;
         if (state_ == PlaybackState::Ended) seek(0);
-        if (!buffering_) gst_element_set_state(playbin_, GST_STATE_PLAYING);
+        if (!buffering_) gst_->element_set_state(playbin_, GST_STATE_PLAYING);
     }
 
     void set_view_size(std::uint32_t width, std::uint32_t height) override
@@ -328,7 +336,7 @@ public:
     {
         if (!opened_ || state_ == PlaybackState::Failed) return;
         want_playing_ = false;
-        gst_element_set_state(playbin_, GST_STATE_PAUSED);
+        gst_->element_set_state(playbin_, GST_STATE_PAUSED);
     }
 
     void seek(std::int64_t position_ms) override
@@ -342,9 +350,9 @@ public:
 
     std::vector<EngineEvent> poll_events() override
     {
-        while (GstMessage* message = gst_bus_pop(bus_)) {
+        while (GstMessage* message = gst_->bus_pop(bus_)) {
             handle(message);
-            gst_message_unref(message);
+            gst_->unref(message);
         }
         take_frames();
         if (shared_->oversized.exchange(false) && state_ != PlaybackState::Failed) {
@@ -361,7 +369,7 @@ public:
         if (seek_target_) return *seek_target_;
         if (state_ == PlaybackState::Ended && duration_ms_) return *duration_ms_;
         gint64 position = 0;
-        if (!opened_ || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) || position < 0) {
+        if (!opened_ || !gst_->element_query_position(playbin_, GST_FORMAT_TIME, &position) || position < 0) {
             return last_position_ms_;
         }
         last_position_ms_ = position / std::int64_t(GST_MSECOND);
@@ -399,11 +407,11 @@ private:
 
     void watch_sound(GstElement* tap)
     {
-        GstPad* pad = gst_element_get_static_pad(tap, "sink");
+        GstPad* pad = gst_->element_get_static_pad(tap, "sink");
         if (!pad) return;
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), on_sound,
-                          new std::shared_ptr<SoundReach>(sound_), release_sound);
-        gst_object_unref(pad);
+        gst_->pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                            on_sound, new std::shared_ptr<SoundReach>(sound_), release_sound);
+        gst_->object_unref(pad);
     }
 
     void set_state(PlaybackState state)
@@ -415,7 +423,7 @@ private:
 
     void fail(std::string text)
     {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+        gst_->element_set_state(playbin_, GST_STATE_NULL);
         seek_target_.reset();
         want_playing_ = false;
         buffering_ = false;
@@ -427,7 +435,7 @@ private:
     {
         seek_sent_ = true;
         auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, *seek_target_ * GST_MSECOND)) {
+        if (!gst_->element_seek_simple(playbin_, GST_FORMAT_TIME, flags, *seek_target_ * GST_MSECOND)) {
             logger().debug("seek refused by the stream", {kesto_runtime::log::field("target_ms", *seek_target_)});
             seek_target_.reset();
             return;
@@ -441,7 +449,7 @@ private:
     void query_duration()
     {
         gint64 duration = 0;
-        if (!gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) || duration <= 0) return;
+        if (!gst_->element_query_duration(playbin_, GST_FORMAT_TIME, &duration) || duration <= 0) return;
         std::int64_t ms = duration / std::int64_t(GST_MSECOND);
         if (duration_ms_ == ms) return;
         duration_ms_ = ms;
@@ -468,7 +476,7 @@ private:
         case GST_MESSAGE_ERROR: {
             GError* error = nullptr;
             gchar* debug = nullptr;
-            gst_message_parse_error(message, &error, &debug);
+            gst_->message_parse_error(message, &error, &debug);
             logger().debug("stream error", {kesto_runtime::log::field("detail", debug ? debug : "")});
             std::string text = std::string("playback failed: ") + (error ? error->message : "unknown error");
             if (error) g_error_free(error);
@@ -494,7 +502,7 @@ private:
             // A picture the decoder dropped for being late was still in the stream.
             guint64 running = 0, stream = 0, timestamp = 0, duration = 0;
             gboolean live = FALSE;
-            gst_message_parse_qos(message, &live, &running, &stream, &timestamp, &duration);
+            gst_->message_parse_qos(message, &live, &running, &stream, &timestamp, &duration);
             if (!GST_CLOCK_TIME_IS_VALID(stream)) break;
             if (GST_CLOCK_TIME_IS_VALID(duration)) stream += duration;
             dropped_end_ms_ = std::max(dropped_end_ms_, std::int64_t(stream / GST_MSECOND));
@@ -502,18 +510,18 @@ private:
         }
         case GST_MESSAGE_BUFFERING: {
             gint percent = 100;
-            gst_message_parse_buffering(message, &percent);
+            gst_->message_parse_buffering(message, &percent);
             if (percent == buffering_percent_) break;
             buffering_percent_ = percent;
             events_.emplace_back(Buffering{percent});
             buffering_ = percent < 100;
-            if (want_playing_) gst_element_set_state(playbin_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+            if (want_playing_) gst_->element_set_state(playbin_, buffering_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
             break;
         }
         case GST_MESSAGE_STATE_CHANGED: {
-            if (GST_MESSAGE_SRC(message) != GST_OBJECT(playbin_) || state_ == PlaybackState::Failed) break;
+            if (GST_MESSAGE_SRC(message) != GST_OBJECT_CAST(playbin_) || state_ == PlaybackState::Failed) break;
             GstState old_state, new_state, pending;
-            gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+            gst_->message_parse_state_changed(message, &old_state, &new_state, &pending);
             if (new_state == GST_STATE_PLAYING) set_state(PlaybackState::Playing);
             else if (new_state == GST_STATE_PAUSED && state_ != PlaybackState::Ended) set_state(PlaybackState::Paused);
             break;
@@ -528,8 +536,8 @@ private:
             break;
         case GST_MESSAGE_CLOCK_LOST:
             if (want_playing_) {
-                gst_element_set_state(playbin_, GST_STATE_PAUSED);
-                gst_element_set_state(playbin_, GST_STATE_PLAYING);
+                gst_->element_set_state(playbin_, GST_STATE_PAUSED);
+                gst_->element_set_state(playbin_, GST_STATE_PLAYING);
             }
             break;
         default:
@@ -548,9 +556,11 @@ private:
         }
     }
 
+    std::shared_ptr<const GstLibrary> gst_;
     GstElement* playbin_;
     GstBus* bus_;
     guint timeout_seconds_;
+    std::shared_ptr<SoundReach> sound_;
     std::shared_ptr<SinkShared> shared_;
     std::optional<kesto_runtime::Receiver<VideoFrame>> frames_;
     std::optional<VideoFrame> frame_;
@@ -563,7 +573,6 @@ private:
     std::int64_t dropped_end_ms_ = -1;
     // UI thread: the target of the last seek the stream took; -1 before any.
     std::int64_t sought_ms_ = -1;
-    std::shared_ptr<SoundReach> sound_ = std::make_shared<SoundReach>();
     int buffering_percent_ = 100;
     std::uint64_t delivered_ = 0;
     std::uint64_t superseded_ = 0;
@@ -575,13 +584,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<EngineBackend> make_gstreamer_backend(const EngineSettings& settings)
+std::expected<std::unique_ptr<EngineBackend>, std::string> make_gstreamer_backend(const EngineSettings& settings,
+                                                                                  const GstLibraryNames& names)
 {
-    if (!gstreamer_ready()) return nullptr;
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    if (!playbin) return nullptr;
-    gst_object_ref_sink(playbin);
-    return std::make_unique<GstBackend>(playbin, settings);
+    auto gst = start_gstreamer(names);
+    if (!gst) return std::unexpected(gst.error());
+    GstElement* playbin = (*gst)->element_factory_make("playbin", nullptr);
+    if (!playbin) return std::unexpected(std::string("GStreamer could not make a playbin element"));
+    (*gst)->object_ref_sink(playbin);
+    return std::make_unique<GstBackend>(std::move(*gst), playbin, settings);
 }
 
 } // namespace kesto_player::engine

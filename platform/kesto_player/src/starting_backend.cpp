@@ -13,12 +13,13 @@ namespace {
 // reads before it is up see an idle engine and never wait; the first command waits for it.
 class StartingBackend final : public EngineBackend {
 public:
-    explicit StartingBackend(EngineSettings settings)
-        : starting_(std::async(std::launch::async, [settings] {
-              auto backend = make_gstreamer_backend(settings);
-              if (backend) return backend;
-              kesto_runtime::log::Logger("kesto_player::engine").warn("GStreamer unavailable, using the synthesized engine");
-              return make_synthesized_backend([] { return std::chrono::steady_clock::now(); });
+    StartingBackend(EngineSettings settings, GstLibraryNames names)
+        : starting_(std::async(std::launch::async, [settings, names] {
+              auto backend = make_gstreamer_backend(settings, names);
+              if (backend) return std::move(*backend);
+              kesto_runtime::log::Logger("kesto_player::engine")
+                  .warn("GStreamer unavailable", {kesto_runtime::log::field("reason", backend.error())});
+              return make_unavailable_backend(backend.error());
           }))
     {
     }
@@ -70,9 +71,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings)
+std::unique_ptr<EngineBackend> make_starting_backend(EngineSettings settings, GstLibraryNames names)
 {
-    return std::make_unique<StartingBackend>(std::move(settings));
+    return std::make_unique<StartingBackend>(std::move(settings), names);
 }
 
 } // namespace kesto_player::engine

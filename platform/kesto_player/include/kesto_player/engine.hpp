@@ -58,7 +58,8 @@ class EngineBackend;
 // newest decoded frame. Commands are fire and forget: failures arrive as error events.
 class MediaEngine {
 public:
-    // A GStreamer pipeline; when GStreamer cannot start, the synthesized engine stands in.
+    // A GStreamer pipeline, its libraries opened and started on a thread of its own; when GStreamer
+    // cannot start, every source opened fails with the reason as an error event.
     static MediaEngine create(EngineSettings settings = {});
     // Frames made on the spot: a two-minute clip that needs no network and no decoder.
     static MediaEngine new_synthesized(EngineClock clock = {}, SynthesizedClip clip = {});
