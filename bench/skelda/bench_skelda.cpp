@@ -5,6 +5,8 @@
 
 #include "simdjson_baseline.hpp"
 
+#include "served_replies/search.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -119,6 +121,18 @@ void BM_DecodeSearchOneInTenFails(benchmark::State& state)
     decode(state, failing_reply(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_DecodeSearchOneInTenFails)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+// The reply as the service sends it: one page of 20 results (a channel, a playlist lockup, a
+// Shorts shelf of eight and 17 videos, every block around the read fields), or 20 such pages.
+const std::string& served_reply(int items)
+{
+    static const std::string page = skelda_bench::as_received(served_replies::served_search(20));
+    static const std::string pages = skelda_bench::as_received(served_replies::served_search(400));
+    return items == 20 ? page : pages;
+}
+
+void BM_DecodeSearchAsServed(benchmark::State& state) { decode(state, served_reply(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_DecodeSearchAsServed)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParseOnlyOneInTenFails(benchmark::State& state)
 {

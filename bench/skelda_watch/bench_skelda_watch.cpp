@@ -5,6 +5,8 @@
 
 #include "../skelda/simdjson_baseline.hpp"
 
+#include "served_replies/watch.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -81,6 +83,28 @@ void BM_DecodeWatchPage(benchmark::State& state)
     state.counters["related"] = static_cast<double>(related);
 }
 BENCHMARK(BM_DecodeWatchPage)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The page as the service sends it: about 20 related lockups, the panels, player overlays,
+// framework updates and top bar around them.
+void BM_DecodeWatchPageAsServed(benchmark::State& state)
+{
+    static const std::string body = skelda_bench::as_received(served_replies::served_watch(20));
+    std::size_t related = 0;
+    skelda_bench::decode_against_parse(state, body, [&] {
+        auto details = skelda::response::video_details::decode_video_details(body);
+        if (!details) return false;
+        related = 0;
+        for (const auto& item :
+             details->contents->two_column_watch_next_results.secondary_results->secondary_results.results->items) {
+            const auto* section = std::get_if<skelda::response::ItemSectionRenderer>(&item.value);
+            related += section ? section->contents.items.size() : 1;
+        }
+        benchmark::DoNotOptimize(details);
+        return true;
+    });
+    state.counters["related"] = static_cast<double>(related);
+}
+BENCHMARK(BM_DecodeWatchPageAsServed)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParseOnly(benchmark::State& state)
 {

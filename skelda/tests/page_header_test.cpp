@@ -41,6 +41,19 @@ TEST(PhMetadataView, LenientRowsAndParts)
     EXPECT_EQ(error_of<MetadataPart>(R"({"text":{"content":""}})"), "invalid length 0, expected at least 1");
 }
 
+// A playlist's owner as its page header names it: the linked name, not the "by " before it.
+TEST(PhMetadataView, AvatarStackBylineKeepsTheLinkedName)
+{
+    auto part = testing::parse<MetadataPart>(R"({"avatarStack":{"avatarStackViewModel":{"avatars":[{}],
+        "text":{"content":"by Ferris Talks","commandRuns":[{"startIndex":3,"length":12,
+            "onTap":{"innertubeCommand":{"browseEndpoint":{"browseId":"UCferris"}}}}]}}}})");
+    ASSERT_TRUE(part) << part.error().text();
+    const auto& owner = std::get<MetadataPart::AvatarStack>(part->value).avatar_stack_view_model.text;
+    EXPECT_EQ(owner.text, "Ferris Talks");
+    ASSERT_TRUE(owner.link);
+    EXPECT_EQ(owner.link->target, "UCferris");
+}
+
 struct Inner {
     std::string title;
     static json::Status json_decode(const json::Value& value, Inner& out)

@@ -85,4 +85,11 @@ struct FirstAttributedComponent : NullableCodec<FirstAttributedComponent> {
     static json::Status decode(const json::Value& value, model::TextComponent& out);
 };
 
+// The first component that links somewhere, else the first: a byline such as "by Ferris Talks"
+// links only the name.
+struct LinkedAttributedComponent : NullableCodec<LinkedAttributedComponent> {
+    using NullableCodec::decode;
+    static json::Status decode(const json::Value& value, model::TextComponent& out);
+};
+
 } // namespace skelda::response

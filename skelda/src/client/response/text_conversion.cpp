@@ -301,6 +301,18 @@ json::Status FirstAttributedComponent::decode(const json::Value& value, model::T
     return {};
 }
 
+json::Status LinkedAttributedComponent::decode(const json::Value& value, model::TextComponent& out)
+{
+    AttributedText text;
+    if (auto status = AttributedText::json_decode(value, text); !status) return status;
+    model::TextComponents components = attributed_text_components(text);
+    if (components.empty()) return std::unexpected(at_least_one());
+    auto linked = std::find_if(components.begin(), components.end(),
+                               [](const model::TextComponent& component) { return component.link.has_value(); });
+    out = std::move(linked != components.end() ? *linked : components.front());
+    return {};
+}
+
 json::Status TextBox::json_decode(const json::Value& value, TextBox& out)
 {
     static constexpr auto schema =
@@ -311,7 +323,7 @@ json::Status TextBox::json_decode(const json::Value& value, TextBox& out)
 json::Status TextComponentBox::json_decode(const json::Value& value, TextComponentBox& out)
 {
     static constexpr auto schema = json::record<TextComponentBox>(
-        "TextComponentBox", json::required<&TextComponentBox::text, FirstAttributedComponent>("text"));
+        "TextComponentBox", json::required<&TextComponentBox::text, LinkedAttributedComponent>("text"));
     return schema.decode(value, out);
 }
 
