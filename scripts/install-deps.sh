@@ -14,8 +14,8 @@ packages=(
   libpng-dev libwebp-dev libsecret-1-dev
   # headers SDL2 is built against (scripts/build-sdl2.sh); it opens each library at run time
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxfixes-dev
-  libxkbcommon-dev libdbus-1-dev libibus-1.0-dev libwayland-dev libegl-dev libdecor-0-dev libdrm-dev
-  libgbm-dev libudev-dev libpulse-dev libpipewire-0.3-dev libasound2-dev
+  libxkbcommon-dev libdbus-1-dev libibus-1.0-dev libwayland-dev libegl-dev libgl-dev libgles-dev
+  libdecor-0-dev libdrm-dev libgbm-dev libudev-dev libpulse-dev libpipewire-0.3-dev libasound2-dev
   # fonts (Noto core: the scripts titles and names use that the others lack, Thai, Arabic,
   # Devanagari and more, in 43 MB; CJK would be 91 MB more)
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji fonts-noto-core
