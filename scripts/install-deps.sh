@@ -8,10 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev lld-16
   # libraries
   libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libsdl2-dev libcairo2-dev
+  libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libcairo2-dev
   libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
+  # headers SDL2 is built against (scripts/build-sdl2.sh); it opens each library at run time
+  libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxfixes-dev
+  libxkbcommon-dev libdbus-1-dev libibus-1.0-dev libwayland-dev libegl-dev libgl-dev libgles-dev
+  libdecor-0-dev libdrm-dev libgbm-dev libudev-dev libpulse-dev libpipewire-0.3-dev libasound2-dev
   # fonts (Noto core: the scripts titles and names use that the others lack, Thai, Arabic,
   # Devanagari and more, in 43 MB; CJK would be 91 MB more)
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji fonts-noto-core
@@ -41,8 +45,12 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   as_root apt-get install -y -qq --no-install-recommends nodejs npm
 fi
 
-# npm test oracles: each folder under tools/oracles with a lockfile is installed once.
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# SDL2 from Debian's source package, opening its backends at run time (once per checkout).
+bash "$root/scripts/build-sdl2.sh"
+
+# npm test oracles: each folder under tools/oracles with a lockfile is installed once.
 for dir in "$root"/tools/oracles/*/; do
   [[ -f "$dir/package-lock.json" ]] || continue
   if [[ ! -d "$dir/node_modules" || "$dir/package-lock.json" -nt "$dir/node_modules" ]]; then
