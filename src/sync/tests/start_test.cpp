@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <stop_token>
 #include <thread>
@@ -68,6 +69,28 @@ std::optional<SyncStatus> wait_for(DeviceSyncState& state, std::string_view text
     return std::nullopt;
 }
 
+// Whether a thread of this process carries the worker's name; threads may end while they are listed.
+bool sync_thread_runs()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "ambro-gj-sync") return true;
+    }
+    return false;
+}
+
+// The worker ends once its commands close. Waiting until its thread is gone keeps the test's process
+// from ending while the thread still frees what it holds (its crypto library's per-thread state).
+void end_worker(DeviceSyncState& state)
+{
+    state.commands.reset();
+    auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (sync_thread_runs() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(sync_thread_runs()) << "the device-sync worker did not end";
+}
+
 TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
 {
     test_support::TempDir dir;
@@ -113,6 +136,7 @@ TEST(SyncStart, AKeyringThatDoesNotAnswerHoldsOnlyTheWorker)
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->text, "Paste a Grayjay pairing invite to add your first device.");
     EXPECT_TRUE(ready->own_key);
+    end_worker(state);
 }
 
 TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
@@ -170,10 +194,7 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->own_key, own_key);
     EXPECT_EQ(ready->devices.size(), 1u);
-    bool named = false;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        named = named || test_support::read_file(task.path() / "comm") == "ambro-gj-sync\n";
-    EXPECT_TRUE(named);
+    EXPECT_TRUE(sync_thread_runs());
 }
 
 } // namespace
