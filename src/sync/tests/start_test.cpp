@@ -195,6 +195,7 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
     EXPECT_EQ(ready->own_key, own_key);
     EXPECT_EQ(ready->devices.size(), 1u);
     EXPECT_TRUE(sync_thread_runs());
+    end_worker(restarted);
 }
 
 } // namespace
@@ -303,6 +304,7 @@ std::optional<std::string> own_key_of_a_start()
     std::vector<SyncSnapshot> pulled;
     auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
     if (!ready || !ready->own_key) ADD_FAILURE() << "device sync never showed its key: " << state.status.text;
+    end_worker(state);
     return ready ? ready->own_key : std::nullopt;
 }
 
