@@ -94,6 +94,9 @@ Status visit_document(DocumentText document, DocumentVisitor visitor, void* cont
         text = repaired;
         code = lease.get()->parse(text.data(), text.size(), true).get(root);
     }
+    simdjson::dom::parser* parser = lease.get();
+    std::unique_ptr<simdjson::dom::parser> deeper;
+    std::string widened;
     if (code != simdjson::SUCCESS) {
         auto report = detail::check_syntax(text, max_depth);
         if (report.fault) {
@@ -101,12 +104,23 @@ Status visit_document(DocumentText document, DocumentVisitor visitor, void* cont
             error.position = detail::position_at(text, report.fault->offset);
             return std::unexpected(std::move(error));
         }
-        if (report.wide_integers.empty()) return std::unexpected(reader_error(code));
-        std::string widened = widen_integers(text, report.wide_integers);
-        code = lease.get()->parse(widened.data(), widened.size(), true).get(root);
+        // The text is sound, so the fast parser refused one of two things it reads otherwise.
+        if (!report.wide_integers.empty()) {
+            widened = widen_integers(text, report.wide_integers);
+            text = widened;
+            code = parser->parse(text.data(), text.size(), true).get(root);
+        }
+        if (code == simdjson::DEPTH_ERROR) {
+            // It counts a value inside the deepest container as a level of its own; the check
+            // found no level past the limit.
+            deeper = std::make_unique<simdjson::dom::parser>();
+            code = deeper->allocate(text.size(), max_depth + 1);
+            if (code == simdjson::SUCCESS) code = deeper->parse(text.data(), text.size(), true).get(root);
+            parser = deeper.get();
+        }
         if (code != simdjson::SUCCESS) return std::unexpected(reader_error(code));
     }
-    detail::Tape tape = ValueAccess::tape_of(lease.get()->doc);
+    detail::Tape tape = ValueAccess::tape_of(parser->doc);
     return visitor(ValueAccess::root(tape), context);
 }
 

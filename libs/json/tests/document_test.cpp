@@ -17,19 +17,28 @@ std::string nested(std::size_t levels, std::string_view inner = "")
 
 TEST(JsonDocument, NestingLimitCountsSkippedValuesToo)
 {
-    EXPECT_TRUE(parse<Tree>(nested(127)));
-    auto too_deep = parse<Tree>(nested(128));
-    ASSERT_FALSE(too_deep);
-    EXPECT_EQ(too_deep.error().message, "recursion limit exceeded");
-    EXPECT_EQ(too_deep.error().position, (Position{1, 128}));
+    // 127 levels hold values as well as nothing; a value is no level of its own.
+    for (std::string_view inner : {"", "1", "123456789012345678901234567890", R"({"a":null})"}) {
+        std::size_t levels = inner.starts_with('{') ? 126 : 127;
+        auto decoded = parse<Tree>(nested(levels, inner));
+        EXPECT_TRUE(decoded) << inner << ": " << decoded.error().text();
+        auto too_deep = parse<Tree>(nested(levels + 1, inner));
+        ASSERT_FALSE(too_deep) << inner;
+        EXPECT_EQ(too_deep.error().message, "recursion limit exceeded");
+        EXPECT_EQ(too_deep.error().position, (Position{1, 128}));
+    }
 
     // The record's own object is level 1; an unknown key's value takes 126 more.
-    std::string skipped_126 = R"({"token":"a","skip":)" + nested(126) + "}";
-    EXPECT_TRUE(parse<Continuation>(skipped_126));
-    std::string skipped_127 = R"({"token":"a","skip":)" + nested(127) + "}";
-    auto refused = parse<Continuation>(skipped_127);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "recursion limit exceeded");
+    for (std::string_view inner : {"", R"("deep")"}) {
+        std::string skipped_126 = R"({"token":"a","skip":)" + nested(126, inner) + "}";
+        auto decoded = parse<Continuation>(skipped_126);
+        ASSERT_TRUE(decoded) << inner << ": " << decoded.error().text();
+        EXPECT_EQ(decoded->token, "a");
+        std::string skipped_127 = R"({"token":"a","skip":)" + nested(127, inner) + "}";
+        auto refused = parse<Continuation>(skipped_127);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "recursion limit exceeded");
+    }
 }
 
 TEST(JsonDocument, InvalidUtf8IsReplacedNotRefused)
