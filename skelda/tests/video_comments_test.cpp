@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace skelda::response::video_details {
 namespace {
@@ -69,7 +70,7 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
 
     ASSERT_TRUE(page->framework_updates);
     const auto& mutations = page->framework_updates->entity_batch_update.mutations;
-    EXPECT_EQ(mutations.entries.size(), 4u);
+    EXPECT_EQ(mutations.size(), 4u);
     const auto* entity = mutations.find(view_model.comment_key);
     ASSERT_NE(entity, nullptr);
     const auto& payload = std::get<CommentEntityPayload>(entity->value);
@@ -175,6 +176,45 @@ TEST(CommentEntityPayloads, PayloadForms)
     auto author = parse<CommentAuthor>(R"({"channelId":"UC1","displayName":"@d"})");
     ASSERT_TRUE(author);
     EXPECT_FALSE(author->is_verified || author->is_artist || author->is_creator);
+}
+
+TEST(EntityMutationsList, TheLastMutationOfAKeyHoldsWhateverOrderTheKeysCome)
+{
+    auto toolbar = [](std::string_view key, std::string_view state) {
+        return "{\"entityKey\":\"" + std::string(key) +
+               "\",\"payload\":{\"engagementToolbarStateEntityPayload\":{\"heartState\":\"TOOLBAR_HEART_STATE_" +
+               std::string(state) + "\"}}}";
+    };
+    auto heart = [](const EntityMutations& mutations, std::string_view key) -> std::string {
+        const Payload* found = mutations.find(key);
+        if (!found) return "absent";
+        return std::get<Payload::EngagementToolbarStateEntityPayload>(found->value).heart_state == HeartState::Hearted
+                   ? "hearted"
+                   : "unhearted";
+    };
+    // "k-b" changes twice, "k-a" once after a failed mutation of its own; "k" sorts before both.
+    std::string body = "[" + toolbar("k-b", "HEARTED") + "," + toolbar("k-a", "UNHEARTED") + "," +
+                       toolbar("k-b", "UNHEARTED") + "," + toolbar("k-a", "MAYBE") + "," + toolbar("k", "HEARTED") + "," +
+                       toolbar("k-a", "HEARTED") + "," + toolbar("k-b", "HEARTED") + "]";
+    auto mutations = parse<EntityMutations>(body);
+    ASSERT_TRUE(mutations) << mutations.error().text();
+    EXPECT_EQ(mutations->size(), 3u);
+    EXPECT_EQ(heart(*mutations, "k-a"), "hearted");
+    EXPECT_EQ(heart(*mutations, "k-b"), "hearted");
+    EXPECT_EQ(heart(*mutations, "k"), "hearted");
+    EXPECT_EQ(heart(*mutations, "k-"), "absent");
+    EXPECT_EQ(heart(*mutations, "k-c"), "absent");
+    EXPECT_EQ(mutations->warnings.size(), 1u);
+
+    // Equal when the keys hold equal payloads, whatever was replaced on the way.
+    auto settled = parse<EntityMutations>("[" + toolbar("k-a", "MAYBE") + "," + toolbar("k", "HEARTED") + "," +
+                                          toolbar("k-b", "HEARTED") + "," + toolbar("k-a", "HEARTED") + "]");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(*mutations, *settled);
+    auto other = parse<EntityMutations>("[" + toolbar("k-a", "MAYBE") + "," + toolbar("k", "HEARTED") + "," +
+                                        toolbar("k-b", "UNHEARTED") + "," + toolbar("k-a", "HEARTED") + "]");
+    ASSERT_TRUE(other);
+    EXPECT_NE(*mutations, *other);
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 #include "json/lists.hpp"
 #include "json/tree.hpp"
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -31,18 +32,22 @@ struct MutationOrError {
 
 // Payloads by entity key (a later mutation of a key replaces the earlier one), and one
 // warning per mutation that could not be read.
-struct EntityMutations {
-    std::unordered_map<std::string, video_details::Payload> entries;
+class EntityMutations {
+public:
     std::vector<json::Warning> warnings;
 
-    const video_details::Payload* find(const std::string& key) const
-    {
-        auto found = entries.find(key);
-        return found == entries.end() ? nullptr : &found->second;
-    }
+    const video_details::Payload* find(std::string_view key) const;
+    // Distinct keys.
+    std::size_t size() const { return by_key_.size(); }
 
-    friend bool operator==(const EntityMutations&, const EntityMutations&) = default;
+    friend bool operator==(const EntityMutations& a, const EntityMutations& b);
     static json::Status json_decode(const json::Value& value, EntityMutations& out);
+
+private:
+    // In reply order, decoded where they stay: a payload is large, and a page holds dozens.
+    std::vector<MutationOrError::Good> mutations_;
+    // Positions in `mutations_` ordered by key, the last mutation of each key only.
+    std::vector<std::uint32_t> by_key_;
 };
 
 struct EntityBatchUpdate {

@@ -3,6 +3,9 @@
 #include "json/enums.hpp"
 #include "json/record.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 namespace skelda::response {
 
 json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& out)
@@ -20,24 +23,56 @@ json::Status MutationOrError::json_decode(const json::Value& value, MutationOrEr
     return schema.decode(value, out);
 }
 
+const video_details::Payload* EntityMutations::find(std::string_view key) const
+{
+    auto found = std::ranges::lower_bound(by_key_, key, {},
+                                          [&](std::uint32_t at) -> std::string_view { return mutations_[at].entity_key; });
+    if (found == by_key_.end() || mutations_[*found].entity_key != key) return nullptr;
+    return &mutations_[*found].payload;
+}
+
+bool operator==(const EntityMutations& a, const EntityMutations& b)
+{
+    if (a.warnings != b.warnings || a.by_key_.size() != b.by_key_.size()) return false;
+    for (std::size_t i = 0; i < a.by_key_.size(); ++i) {
+        if (a.mutations_[a.by_key_[i]] != b.mutations_[b.by_key_[i]]) return false;
+    }
+    return true;
+}
+
 json::Status EntityMutations::json_decode(const json::Value& value, EntityMutations& out)
 {
     if (value.kind() != json::Kind::array) {
         return std::unexpected(json::invalid_type(value, "sequence of entity mutations"));
     }
-    out.entries.clear();
+    out.mutations_.clear();
+    out.by_key_.clear();
     out.warnings.clear();
-    out.entries.reserve(value.size());
+    out.mutations_.reserve(value.size());
     for (json::Value element : value.items()) {
-        MutationOrError mutation;
-        if (auto status = MutationOrError::json_decode(element, mutation); !status) return status;
-        if (auto* good = std::get_if<MutationOrError::Good>(&mutation.value)) {
-            out.entries.insert_or_assign(std::move(good->entity_key), std::move(good->payload));
-        } else {
+        // Anything that is not a keyed payload reads as the other form of the union, so the good
+        // form is tried in place and a failure is the warning.
+        bool decoded = [&] {
+            json::QuietErrors quiet;
+            return static_cast<bool>(MutationOrError::Good::json_decode(element, out.mutations_.emplace_back()));
+        }();
+        if (!decoded) {
+            out.mutations_.pop_back();
             // Why the good form failed is not kept; the element's own text is the warning.
             out.warnings.push_back(json::dropped_item_warning(element));
         }
     }
+    out.by_key_.resize(out.mutations_.size());
+    std::iota(out.by_key_.begin(), out.by_key_.end(), std::uint32_t{0});
+    auto key_of = [&](std::uint32_t at) -> std::string_view { return out.mutations_[at].entity_key; };
+    // By key, then by position, so that the last of a key's mutations ends its run and is kept.
+    std::ranges::sort(out.by_key_, [&](std::uint32_t a, std::uint32_t b) {
+        auto order = key_of(a).compare(key_of(b));
+        return order != 0 ? order < 0 : a < b;
+    });
+    auto last_of_each = std::unique(out.by_key_.rbegin(), out.by_key_.rend(),
+                                    [&](std::uint32_t a, std::uint32_t b) { return key_of(a) == key_of(b); });
+    out.by_key_.erase(out.by_key_.begin(), last_of_each.base());
     return {};
 }
 
