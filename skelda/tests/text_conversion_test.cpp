@@ -76,6 +76,14 @@ TEST(AttributedTextComponents, RangesFromTheReplyNeverReachOutside)
         auto text = attributed(R"({"content":"abcdef","commandRuns":)" + c.command_runs + R"(,"styleRuns":)" + c.style_runs + "}");
         EXPECT_EQ(texts(attributed_text_components(text)), c.expected) << c.name;
     }
+
+    // Many runs, last first: the long path of the ordering gives the same cut.
+    std::string runs;
+    std::vector<std::string> letters;
+    for (std::uint64_t start = 20; start-- > 0;) runs += (runs.empty() ? "" : ",") + bold_run(start, 1);
+    for (char letter = 'a'; letter < 'a' + 20; ++letter) letters.emplace_back(1, letter);
+    auto text = attributed(R"({"content":"abcdefghijklmnopqrst","styleRuns":[)" + runs + "]}");
+    EXPECT_EQ(texts(attributed_text_components(text)), letters);
 }
 
 TEST(AttributedTextComponents, CommandRunTextCleaning)

@@ -70,23 +70,6 @@ TEST(JsonRecord, KeysSharingADigestReachTheirOwnFields)
     }
 }
 
-TEST(JsonRecord, KeyComparisonSeesEveryByte)
-{
-    // A key equal to a name but for one byte, at every position of every length the word-wise
-    // comparison splits differently.
-    for (std::size_t size = 0; size <= 40; ++size) {
-        std::string name(size, 'k');
-        for (std::size_t i = 0; i < size; ++i) name[i] = static_cast<char>('a' + i % 26);
-        std::string key = name;
-        EXPECT_TRUE(detail::same_key(key, name)) << size;
-        for (std::size_t at = 0; at < size; ++at) {
-            key[at] ^= 0x20;
-            EXPECT_FALSE(detail::same_key(key, name)) << size << " at " << at;
-            key[at] ^= 0x20;
-        }
-    }
-}
-
 TEST(JsonRecord, ReportsTheFirstDeclaredMissingField)
 {
     struct Pair {

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -48,42 +47,11 @@ constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::
     return mask;
 }
 
-// Equal bytes of two keys of `size` bytes. Keys are short: a few word loads, overlapping at the
-// end, decide without a library call.
-constexpr bool same_bytes(const char* a, const char* b, std::size_t size)
-{
-    if consteval {
-        return std::string_view(a, size) == std::string_view(b, size);
-    } else {
-        auto word = [](const char* at) {
-            std::uint64_t out;
-            std::memcpy(&out, at, sizeof out);
-            return out;
-        };
-        auto half = [](const char* at) {
-            std::uint32_t out;
-            std::memcpy(&out, at, sizeof out);
-            return out;
-        };
-        if (size >= 8) {
-            for (std::size_t at = 0; at + 8 < size; at += 8) {
-                if (word(a + at) != word(b + at)) return false;
-            }
-            return word(a + size - 8) == word(b + size - 8);
-        }
-        if (size >= 4) return half(a) == half(b) && half(a + size - 4) == half(b + size - 4);
-        for (std::size_t at = 0; at < size; ++at) {
-            if (a[at] != b[at]) return false;
-        }
-        return true;
-    }
-}
-
-// Length and last byte first: most names a key meets differ there.
+// Length and last byte first: most names a key meets differ there, and the full comparison is a
+// library call.
 constexpr bool same_key(std::string_view key, std::string_view name)
 {
-    return key.size() == name.size() && (key.empty() || key.back() == name.back()) &&
-           same_bytes(key.data(), name.data(), key.size());
+    return key.size() == name.size() && (key.empty() || key.back() == name.back()) && key == name;
 }
 
 template <std::size_t N>
