@@ -4,6 +4,7 @@
 #include "alloc/block_cache.hpp"
 
 #include <new>
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -14,16 +15,17 @@ constinit thread_local bool closer_armed = false;
 void close_thread_blocks(void*) { thread_blocks.close(); }
 
 // The blocks a thread keeps are freed when it ends; the main thread's go with the process.
+// Without a key to hear of a thread's end (the process ran out of them) nothing is kept.
 alloc::BlockCache& blocks()
 {
     if (!closer_armed) [[unlikely]] {
         closer_armed = true;
-        static const pthread_key_t closer = [] {
+        static const std::optional<pthread_key_t> closer = []() -> std::optional<pthread_key_t> {
             pthread_key_t key{};
-            pthread_key_create(&key, close_thread_blocks);
+            if (pthread_key_create(&key, close_thread_blocks) != 0) return std::nullopt;
             return key;
         }();
-        pthread_setspecific(closer, &thread_blocks);
+        if (!closer || pthread_setspecific(*closer, &thread_blocks) != 0) thread_blocks.close();
     }
     return thread_blocks;
 }
