@@ -45,23 +45,13 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     if (value.kind() != json::Kind::array) {
         return std::unexpected(json::invalid_type(value, "sequence of entity mutations"));
     }
-    out.mutations_.clear();
+    // Anything that is not a keyed payload reads as the other form of the union, so the good
+    // form is tried on each element in place and a failure is the element's warning.
+    json::ItemSkippingList<MutationOrError::Good> read;
+    if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
+    out.mutations_ = std::move(read.items);
+    out.warnings = std::move(read.warnings);
     out.by_key_.clear();
-    out.warnings.clear();
-    out.mutations_.reserve(value.size());
-    for (json::Value element : value.items()) {
-        // Anything that is not a keyed payload reads as the other form of the union, so the good
-        // form is tried in place and a failure is the warning.
-        bool decoded = [&] {
-            json::QuietErrors quiet;
-            return static_cast<bool>(MutationOrError::Good::json_decode(element, out.mutations_.emplace_back()));
-        }();
-        if (!decoded) {
-            out.mutations_.pop_back();
-            // Why the good form failed is not kept; the element's own text is the warning.
-            out.warnings.push_back(json::dropped_item_warning(element));
-        }
-    }
     out.by_key_.resize(out.mutations_.size());
     std::iota(out.by_key_.begin(), out.by_key_.end(), std::uint32_t{0});
     auto key_of = [&](std::uint32_t at) -> std::string_view { return out.mutations_[at].entity_key; };
