@@ -4,17 +4,16 @@
 
 #include "json/decode.hpp"
 #include "json/lists.hpp"
-#include "json/tree.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace skelda::response {
 
-// One element of `mutations`: a keyed payload, or anything else, which becomes a warning.
+// One element of `mutations`: a keyed payload (`Good`), or anything else, which the mutation
+// list drops with its warning.
 struct MutationOrError {
     struct Good {
         std::string entity_key;
@@ -23,11 +22,6 @@ struct MutationOrError {
         friend bool operator==(const Good&, const Good&) = default;
         static json::Status json_decode(const json::Value& value, Good& out);
     };
-
-    std::variant<Good, json::Tree> value;
-
-    friend bool operator==(const MutationOrError&, const MutationOrError&) = default;
-    static json::Status json_decode(const json::Value& value, MutationOrError& out);
 };
 
 // Payloads by entity key (a later mutation of a key replaces the earlier one), and one

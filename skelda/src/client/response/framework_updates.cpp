@@ -1,6 +1,5 @@
 #include "skelda/response/framework_updates.hpp"
 
-#include "json/enums.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -14,12 +13,6 @@ json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& 
         json::variant_record<Good>("MutationOrError::Good", json::required<&Good::entity_key>("entityKey"),
                                    json::required<&Good::payload>("payload"))
             .object_only();
-    return schema.decode(value, out);
-}
-
-json::Status MutationOrError::json_decode(const json::Value& value, MutationOrError& out)
-{
-    static constexpr auto schema = json::untagged<&MutationOrError::value>("MutationOrError");
     return schema.decode(value, out);
 }
 
@@ -45,13 +38,12 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     if (value.kind() != json::Kind::array) {
         return std::unexpected(json::invalid_type(value, "sequence of entity mutations"));
     }
-    // Anything that is not a keyed payload reads as the other form of the union, so the good
-    // form is tried on each element in place and a failure is the element's warning.
+    // Anything that is not a keyed payload is the other form of the union, which keeps nothing
+    // but the element's warning.
     json::ItemSkippingList<MutationOrError::Good> read;
     if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
     out.mutations_ = std::move(read.items);
     out.warnings = std::move(read.warnings);
-    out.by_key_.clear();
     out.by_key_.resize(out.mutations_.size());
     std::iota(out.by_key_.begin(), out.by_key_.end(), std::uint32_t{0});
     auto key_of = [&](std::uint32_t at) -> std::string_view { return out.mutations_[at].entity_key; };

@@ -123,21 +123,8 @@ std::vector<AttributedRun> sorted_runs(const AttributedText& text)
         if (!style.bold && !style.italic && !style.strikethrough) continue;
         runs.push_back({nullptr, style, run.start_index, run.length});
     }
-    auto earlier = [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; };
-    // A text has a run or two, mostly in order already: an insertion sort keeps runs with equal
-    // starts in their order without the buffer that a stable sort allocates. Long lists still
-    // get the stable sort, which stays n log n whatever order they come in.
-    constexpr std::size_t few = 16;
-    if (runs.size() > few) {
-        std::stable_sort(runs.begin(), runs.end(), earlier);
-        return runs;
-    }
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        AttributedRun run = runs[i];
-        std::size_t at = i;
-        for (; at > 0 && earlier(run, runs[at - 1]); --at) runs[at] = runs[at - 1];
-        runs[at] = run;
-    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; });
     return runs;
 }
 
