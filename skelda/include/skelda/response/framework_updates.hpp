@@ -40,8 +40,14 @@ public:
 private:
     // In reply order, decoded where they stay: a payload is large, and a page holds dozens.
     std::vector<MutationOrError::Good> mutations_;
-    // Positions in `mutations_` ordered by key, the last mutation of each key only.
-    std::vector<std::uint32_t> by_key_;
+    struct KeyEntry {
+        std::uint64_t hash;
+        std::uint32_t at; // position in `mutations_`
+    };
+    std::string_view key_at(const KeyEntry& entry) const { return mutations_[entry.at].entity_key; }
+    bool before(const KeyEntry& a, const KeyEntry& b) const;
+    // The last mutation of each key, ordered for lookup (see `before`).
+    std::vector<KeyEntry> by_key_;
 };
 
 struct EntityBatchUpdate {

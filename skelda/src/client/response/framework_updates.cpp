@@ -3,7 +3,7 @@
 #include "json/record.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <functional>
 
 namespace skelda::response {
 
@@ -16,19 +16,36 @@ json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& 
     return schema.decode(value, out);
 }
 
+namespace {
+std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+} // namespace
+
+// Entries are ordered by the hash of their key, then by the key itself, then by position: equal
+// hashes compare the keys, so the order is whole (and n log n) whatever keys a reply sends.
+bool EntityMutations::before(const KeyEntry& a, const KeyEntry& b) const
+{
+    if (a.hash != b.hash) return a.hash < b.hash;
+    auto order = key_at(a).compare(key_at(b));
+    return order != 0 ? order < 0 : a.at < b.at;
+}
+
 const video_details::Payload* EntityMutations::find(std::string_view key) const
 {
-    auto found = std::ranges::lower_bound(by_key_, key, {},
-                                          [&](std::uint32_t at) -> std::string_view { return mutations_[at].entity_key; });
-    if (found == by_key_.end() || mutations_[*found].entity_key != key) return nullptr;
-    return &mutations_[*found].payload;
+    std::uint64_t hash = hash_of(key);
+    auto found =
+        std::lower_bound(by_key_.begin(), by_key_.end(), key, [&](const KeyEntry& entry, std::string_view wanted) {
+            if (entry.hash != hash) return entry.hash < hash;
+            return key_at(entry) < wanted;
+        });
+    if (found == by_key_.end() || found->hash != hash || key_at(*found) != key) return nullptr;
+    return &mutations_[found->at].payload;
 }
 
 bool operator==(const EntityMutations& a, const EntityMutations& b)
 {
     if (a.warnings != b.warnings || a.by_key_.size() != b.by_key_.size()) return false;
     for (std::size_t i = 0; i < a.by_key_.size(); ++i) {
-        if (a.mutations_[a.by_key_[i]] != b.mutations_[b.by_key_[i]]) return false;
+        if (a.mutations_[a.by_key_[i].at] != b.mutations_[b.by_key_[i].at]) return false;
     }
     return true;
 }
@@ -44,16 +61,17 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
     out.mutations_ = std::move(read.items);
     out.warnings = std::move(read.warnings);
-    out.by_key_.resize(out.mutations_.size());
-    std::iota(out.by_key_.begin(), out.by_key_.end(), std::uint32_t{0});
-    auto key_of = [&](std::uint32_t at) -> std::string_view { return out.mutations_[at].entity_key; };
-    // By key, then by position, so that the last of a key's mutations ends its run and is kept.
-    std::ranges::sort(out.by_key_, [&](std::uint32_t a, std::uint32_t b) {
-        auto order = key_of(a).compare(key_of(b));
-        return order != 0 ? order < 0 : a < b;
-    });
-    auto last_of_each = std::unique(out.by_key_.rbegin(), out.by_key_.rend(),
-                                    [&](std::uint32_t a, std::uint32_t b) { return key_of(a) == key_of(b); });
+    out.by_key_.clear();
+    out.by_key_.reserve(out.mutations_.size());
+    for (std::uint32_t at = 0; at < out.mutations_.size(); ++at) {
+        out.by_key_.push_back({hash_of(out.mutations_[at].entity_key), at});
+    }
+    // The last of a key's mutations ends its run and is kept.
+    std::ranges::sort(out.by_key_, [&](const KeyEntry& a, const KeyEntry& b) { return out.before(a, b); });
+    auto last_of_each =
+        std::unique(out.by_key_.rbegin(), out.by_key_.rend(), [&](const KeyEntry& a, const KeyEntry& b) {
+            return a.hash == b.hash && out.key_at(a) == out.key_at(b);
+        });
     out.by_key_.erase(out.by_key_.begin(), last_of_each.base());
     return {};
 }
