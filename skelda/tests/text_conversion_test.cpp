@@ -52,6 +52,13 @@ TEST(AttributedTextComponents, CutsAlongRunsInUtf16Units)
     EXPECT_EQ(components[2].verification, Verification::None);     // plain components carry none
     EXPECT_TRUE(components[3].style.bold);
     EXPECT_EQ(components[4].link->kind, Link::Kind::Web);
+
+    // Two- and three-byte characters are one unit each, a four-byte one two.
+    const std::string crab = "\xF0\x9F\xA6\x80";
+    auto widths = attributed(R"({"content":"a\u00e9\u20ac\ud83e\udd80bc","styleRuns":[)" + bold_run(1, 2) + "," +
+                             bold_run(3, 3) + "]}");
+    EXPECT_EQ(texts(attributed_text_components(widths)),
+              (std::vector<std::string>{"a", "\xC3\xA9\xE2\x82\xAC", crab + "b", "c"}));
 }
 
 TEST(AttributedTextComponents, RangesFromTheReplyNeverReachOutside)
