@@ -84,6 +84,9 @@ TEST(JsonEnum, UntaggedTriesAlternativesInOrder)
     EXPECT_EQ(std::get<0>(both.value), (BrowseTarget{"b"}));
     auto second = decoded<Endpoint>(R"({"token":"t"})");
     EXPECT_EQ(std::get<1>(second.value).token, "t");
+    // An alternative whose key is there but whose value fails gives way to the next.
+    auto past_a_bad_first = decoded<Endpoint>(R"({"browseId":5,"nextToken":"t"})");
+    EXPECT_EQ(std::get<1>(past_a_bad_first.value).token, "t");
     // The first alternative refuses arrays, the second takes them by position.
     auto positional = decoded<Endpoint>(R"(["t",null])");
     EXPECT_EQ(std::get<1>(positional.value).token, "t");

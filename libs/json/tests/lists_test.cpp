@@ -68,6 +68,41 @@ TEST(JsonLists, SilentSkippingListDropsWithoutTrace)
     EXPECT_TRUE(empty->items.empty());
 }
 
+// The lists look at an element's keys before they try it; that look must never decide
+// otherwise than decoding the element alone would.
+TEST(JsonLists, SkippingListsKeepWhatDecodesAloneWhateverItsKeys)
+{
+    const std::string_view elements[] = {
+        R"({"token":"a"})",           R"({"nextToken":"b"})", R"({"label":"x"})",
+        R"({"token":5})",             R"({"token":"c","continuation":"d"})",
+        R"({"inner":{"token":"e"}})", R"(["f",null])",        R"({})",
+        R"({"token":null})",          R"("g")",
+    };
+    std::string body = "[";
+    std::vector<std::string> alone;
+    std::vector<Warning> dropped;
+    for (std::string_view element : elements) {
+        body += (body.size() > 1 ? "," : "") + std::string(element);
+        if (auto decoded = parse<Continuation>(element)) alone.push_back(decoded->token);
+        else dropped.push_back({"error deserializing item: " + std::string(element)});
+    }
+    body += "]";
+    ASSERT_EQ(alone, (std::vector<std::string>{"a", "b", "f"}));
+
+    auto tokens = [](const std::vector<Continuation>& items) {
+        std::vector<std::string> out;
+        for (const Continuation& item : items) out.push_back(item.token);
+        return out;
+    };
+    auto silent = parse<SilentSkippingList<Continuation>>(body);
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(tokens(silent->items), alone);
+    auto warned = parse<ItemSkippingList<Continuation>>(body);
+    ASSERT_TRUE(warned);
+    EXPECT_EQ(tokens(warned->items), alone);
+    EXPECT_EQ(warned->warnings, dropped);
+}
+
 TEST(JsonLists, ContentsContainerKeepsTheLastList)
 {
     using Container = ContentsContainer<SilentSkippingList<Video>>;

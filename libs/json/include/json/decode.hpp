@@ -56,6 +56,17 @@ Status decode_into(const Value& value, T& out)
     }
 }
 
+// Whether decoding `value` as T is worth trying: a record schema tells at a glance that an
+// object lacking a required key would fail. Callers that drop failures unread ask this first.
+template <class T>
+bool worth_trying(const Value& value)
+{
+    if constexpr (MemberSchema<T>) {
+        if constexpr (requires { schema<T>.has_required_keys(value); }) return schema<T>.has_required_keys(value);
+    }
+    return true;
+}
+
 template <class T>
 std::expected<T, Error> decode(const Value& value)
 {

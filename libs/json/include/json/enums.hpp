@@ -318,7 +318,9 @@ struct Untagged {
         auto& held = out.*Holder;
         bool decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
             QuietErrors quiet;
-            return (static_cast<bool>(decode_into(value, held.template emplace<I>())) || ...);
+            return ((worth_trying<std::variant_alternative_t<I, Held>>(value) &&
+                     static_cast<bool>(decode_into(value, held.template emplace<I>()))) ||
+                    ...);
         }(std::make_index_sequence<std::variant_size_v<Held>>{});
         if (decoded) return {};
         return std::unexpected(custom_error("data did not match any variant of untagged enum " + std::string(name)));

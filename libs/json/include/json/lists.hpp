@@ -32,14 +32,13 @@ struct ItemSkippingList {
         out.items.reserve(value.size());
         for (Value element : value.items()) {
             // Decoded in place: an item is large, and moving it in would cost a second walk.
-            bool decoded = [&] {
+            bool decoded = worth_trying<T>(element) && [&] {
                 QuietErrors quiet;
-                return static_cast<bool>(decode_into(element, out.items.emplace_back()));
-            }();
-            if (!decoded) {
+                if (decode_into(element, out.items.emplace_back())) return true;
                 out.items.pop_back();
-                out.warnings.push_back(dropped_item_warning(element));
-            }
+                return false;
+            }();
+            if (!decoded) out.warnings.push_back(dropped_item_warning(element));
         }
         return {};
     }
@@ -59,6 +58,7 @@ struct SilentSkippingList {
         out.items.reserve(value.size());
         QuietErrors quiet;
         for (Value element : value.items()) {
+            if (!worth_trying<T>(element)) continue;
             if (!decode_into(element, out.items.emplace_back())) out.items.pop_back();
         }
         return {};

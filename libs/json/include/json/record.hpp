@@ -182,6 +182,21 @@ struct Record {
         return {};
     }
 
+    // False for an object that lacks the key of a required field: decoding it can only fail.
+    // Anything else may decode. Lists and untagged enums that try many values ask this first,
+    // as a failed decode costs far more than a look at the keys.
+    bool has_required_keys(const Value& value) const
+    {
+        if (value.kind() != Kind::object || required_mask() == 0) return true;
+        std::uint64_t found = 0;
+        auto range = value.members();
+        for (auto it = range.begin(); it != range.end(); ++it) {
+            std::size_t index = match(it.key());
+            if (index != field_count) found |= std::uint64_t{1} << index;
+        }
+        return (found & required_mask()) == required_mask();
+    }
+
     // Elements from `offset` on are the fields in declaration order.
     Status decode_array(const Value& value, T& out, std::size_t offset = 0) const
     {

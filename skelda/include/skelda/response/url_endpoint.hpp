@@ -3,6 +3,7 @@
 #include "skelda/response/continuation.hpp"
 
 #include "json/decode.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -91,33 +92,63 @@ struct CommandMetadata {
     static json::Status json_decode(const json::Value& value, CommandMetadata& out);
 };
 
-// A link target, tried in the declaration order of its alternatives.
+// A link target, tried in the declaration order of its alternatives. Their schemas stand here
+// so that the tries can skip an alternative whose key the object lacks.
 struct NavigationEndpoint {
     struct Watch {
         WatchEndpoint watch_endpoint;
         friend bool operator==(const Watch&, const Watch&) = default;
-        static json::Status json_decode(const json::Value& value, Watch& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<Watch>(
+                       "NavigationEndpoint::Watch",
+                       json::required<&Watch::watch_endpoint>("watchEndpoint", "reelWatchEndpoint"))
+                .object_only();
+        }
     };
     struct Browse {
         BrowseEndpoint browse_endpoint;
         std::optional<CommandMetadata> command_metadata;
         friend bool operator==(const Browse&, const Browse&) = default;
-        static json::Status json_decode(const json::Value& value, Browse& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<Browse>("NavigationEndpoint::Browse",
+                                                json::required<&Browse::browse_endpoint>("browseEndpoint"),
+                                                json::defaulted_on_error<&Browse::command_metadata>("commandMetadata"))
+                .object_only();
+        }
     };
     struct Url {
         UrlEndpoint url_endpoint;
         friend bool operator==(const Url&, const Url&) = default;
-        static json::Status json_decode(const json::Value& value, Url& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<Url>("NavigationEndpoint::Url",
+                                             json::required<&Url::url_endpoint>("urlEndpoint"))
+                .object_only();
+        }
     };
     struct WatchPlaylist {
         WatchPlaylistEndpoint watch_playlist_endpoint;
         friend bool operator==(const WatchPlaylist&, const WatchPlaylist&) = default;
-        static json::Status json_decode(const json::Value& value, WatchPlaylist& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<WatchPlaylist>(
+                       "NavigationEndpoint::WatchPlaylist",
+                       json::required<&WatchPlaylist::watch_playlist_endpoint>("watchPlaylistEndpoint"))
+                .object_only();
+        }
     };
     struct CreatePlaylist {
         Empty create_playlist_endpoint;
         friend bool operator==(const CreatePlaylist&, const CreatePlaylist&) = default;
-        static json::Status json_decode(const json::Value& value, CreatePlaylist& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<CreatePlaylist>(
+                       "NavigationEndpoint::CreatePlaylist",
+                       json::required<&CreatePlaylist::create_playlist_endpoint>("createPlaylistEndpoint"))
+                .object_only();
+        }
     };
 
     std::variant<Watch, Browse, Url, WatchPlaylist, CreatePlaylist> value;

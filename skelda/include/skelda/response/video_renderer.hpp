@@ -6,6 +6,7 @@
 
 #include "json/decode.hpp"
 #include "json/lists.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,12 @@ struct TimeOverlay {
     TimeOverlayRenderer thumbnail_overlay_time_status_renderer;
 
     friend bool operator==(const TimeOverlay&, const TimeOverlay&) = default;
-    static json::Status json_decode(const json::Value& value, TimeOverlay& out);
+    // In the header, so that the lists can skip the other kinds at a look at their key.
+    static constexpr auto json_schema()
+    {
+        return json::record<TimeOverlay>("TimeOverlay", json::required<&TimeOverlay::thumbnail_overlay_time_status_renderer>(
+                                                            "thumbnailOverlayTimeStatusRenderer"));
+    }
 };
 
 enum class VideoBadgeStyle : std::uint8_t { LiveNow };

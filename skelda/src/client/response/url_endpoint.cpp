@@ -125,53 +125,6 @@ json::Status CommandMetadata::json_decode(const json::Value& value, CommandMetad
     return schema.decode(value, out);
 }
 
-json::Status NavigationEndpoint::Watch::json_decode(const json::Value& value, Watch& out)
-{
-    static constexpr auto schema =
-        json::variant_record<Watch>("NavigationEndpoint::Watch",
-                                    json::required<&Watch::watch_endpoint>("watchEndpoint", "reelWatchEndpoint"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
-json::Status NavigationEndpoint::Browse::json_decode(const json::Value& value, Browse& out)
-{
-    static constexpr auto schema =
-        json::variant_record<Browse>("NavigationEndpoint::Browse",
-                                     json::required<&Browse::browse_endpoint>("browseEndpoint"),
-                                     json::defaulted_on_error<&Browse::command_metadata>("commandMetadata"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
-json::Status NavigationEndpoint::Url::json_decode(const json::Value& value, Url& out)
-{
-    static constexpr auto schema =
-        json::variant_record<Url>("NavigationEndpoint::Url", json::required<&Url::url_endpoint>("urlEndpoint"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
-json::Status NavigationEndpoint::WatchPlaylist::json_decode(const json::Value& value, WatchPlaylist& out)
-{
-    static constexpr auto schema =
-        json::variant_record<WatchPlaylist>(
-            "NavigationEndpoint::WatchPlaylist",
-            json::required<&WatchPlaylist::watch_playlist_endpoint>("watchPlaylistEndpoint"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
-json::Status NavigationEndpoint::CreatePlaylist::json_decode(const json::Value& value, CreatePlaylist& out)
-{
-    static constexpr auto schema =
-        json::variant_record<CreatePlaylist>(
-            "NavigationEndpoint::CreatePlaylist",
-            json::required<&CreatePlaylist::create_playlist_endpoint>("createPlaylistEndpoint"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
 json::Status NavigationEndpoint::json_decode(const json::Value& value, NavigationEndpoint& out)
 {
     static constexpr auto schema = json::untagged<&NavigationEndpoint::value>("NavigationEndpoint");

@@ -38,14 +38,6 @@ json::Status TimeOverlayRenderer::json_decode(const json::Value& value, TimeOver
     return schema.decode(value, out);
 }
 
-json::Status TimeOverlay::json_decode(const json::Value& value, TimeOverlay& out)
-{
-    static constexpr auto schema = json::record<TimeOverlay>(
-        "TimeOverlay",
-        json::required<&TimeOverlay::thumbnail_overlay_time_status_renderer>("thumbnailOverlayTimeStatusRenderer"));
-    return schema.decode(value, out);
-}
-
 json::Status VideoBadgeRenderer::json_decode(const json::Value& value, VideoBadgeRenderer& out)
 {
     static constexpr auto schema = json::record<VideoBadgeRenderer>(
