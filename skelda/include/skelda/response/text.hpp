@@ -5,6 +5,7 @@
 
 #include "json/decode.hpp"
 #include "json/lists.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +17,16 @@ namespace skelda::response {
 
 // A display text in the first of its three shapes that fits.
 struct Text {
+    // Its schema stands here so that a text of runs skips this alternative at a look at its keys.
     struct Simple {
         std::string text;
         friend bool operator==(const Simple&, const Simple&) = default;
-        static json::Status json_decode(const json::Value& value, Simple& out);
+        static constexpr auto json_schema()
+        {
+            return json::variant_record<Simple>("Text::Simple",
+                                                json::required<&Simple::text>("text", "simpleText", "content"))
+                .object_only();
+        }
     };
     // Each element reduced to one string.
     struct Runs {

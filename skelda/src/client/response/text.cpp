@@ -30,14 +30,6 @@ struct StrikethroughCodec {
 
 } // namespace
 
-json::Status Text::Simple::json_decode(const json::Value& value, Simple& out)
-{
-    static constexpr auto schema =
-        json::variant_record<Simple>("Text::Simple", json::required<&Simple::text>("text", "simpleText", "content"))
-            .object_only();
-    return schema.decode(value, out);
-}
-
 json::Status Text::Runs::json_decode(const json::Value& value, Runs& out)
 {
     static constexpr auto schema =
