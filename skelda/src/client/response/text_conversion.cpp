@@ -123,8 +123,11 @@ std::vector<AttributedRun> sorted_runs(const AttributedText& text)
         if (!style.bold && !style.italic && !style.strikethrough) continue;
         runs.push_back({nullptr, style, run.start_index, run.length});
     }
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; });
+    // The sort takes a buffer even for one run, and most texts have one at most.
+    if (runs.size() > 1) {
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; });
+    }
     return runs;
 }
 
