@@ -55,8 +55,7 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     if (value.kind() != json::Kind::array) {
         return std::unexpected(json::invalid_type(value, "sequence of entity mutations"));
     }
-    // Anything that is not a keyed payload is the other form of the union, which keeps nothing
-    // but the element's warning.
+    // An element that is not a keyed payload is dropped and leaves its warning.
     json::ItemSkippingList<MutationOrError::Good> read;
     if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
     out.mutations_ = std::move(read.items);
