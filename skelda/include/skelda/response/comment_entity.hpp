@@ -60,6 +60,11 @@ struct CommentToolbar {
 };
 
 struct CommentEntityPayload {
+    // The payload's variant makes one by value-initialising it, which would first clear all of
+    // its bytes, dozens of times a page; this constructor leaves it to the members' initialisers.
+    // Every member needs one.
+    CommentEntityPayload() {}
+
     CommentProperties properties;
     std::optional<CommentAuthor> author;
     CommentToolbar toolbar;
@@ -98,7 +103,8 @@ constexpr auto json_schema(HeartState)
                                        json::unit<HeartState::Hearted>("TOOLBAR_HEART_STATE_HEARTED"));
 }
 
-// The data of one entity key; keys of payloads this client does not read give `json::Skipped`.
+// The data of one entity key; keys of payloads this client does not read give `json::Skipped`,
+// which is also what a payload holds before it is read, so that making one builds nothing.
 struct Payload {
     struct EngagementToolbarStateEntityPayload {
         HeartState heart_state = HeartState::Unhearted;
@@ -108,7 +114,7 @@ struct Payload {
         static json::Status json_decode(const json::Value& value, EngagementToolbarStateEntityPayload& out);
     };
 
-    std::variant<CommentEntityPayload, CommentSurfaceEntityPayload, EngagementToolbarStateEntityPayload, json::Skipped>
+    std::variant<json::Skipped, CommentEntityPayload, CommentSurfaceEntityPayload, EngagementToolbarStateEntityPayload>
         value;
 
     friend bool operator==(const Payload&, const Payload&) = default;

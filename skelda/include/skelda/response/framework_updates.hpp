@@ -16,6 +16,10 @@ namespace skelda::response {
 // list drops with its warning.
 struct MutationOrError {
     struct Good {
+        // A list makes room for one by value-initialising it, which would first clear all of its
+        // bytes; this constructor leaves it to the members' initialisers. Every member needs one.
+        Good() {}
+
         std::string entity_key;
         video_details::Payload payload;
 

@@ -50,12 +50,18 @@ struct ChannelAgeGateRenderer {
 };
 
 // One element of any list of videos, channels, playlists and shorts, chosen by its single key.
-// A key this client does not know gives `json::Skipped`, whose value is never read.
+// A key this client does not know gives `json::Skipped`, whose value is never read; it is also
+// what an element holds before it is read, so that making one builds nothing.
 struct YouTubeListItem {
-    using Value = std::variant<VideoRenderer, ReelItemRenderer, ShortsLockupViewModel, PlaylistVideoRenderer,
-                               PlaylistRenderer, ChannelRenderer, LockupViewModel, ContinuationItemRenderer,
-                               ShowingResultsForRenderer, RichItemRenderer, ItemSectionRenderer,
-                               ChannelAgeGateRenderer, json::Skipped>;
+    using Value = std::variant<json::Skipped, VideoRenderer, ReelItemRenderer, ShortsLockupViewModel,
+                               PlaylistVideoRenderer, PlaylistRenderer, ChannelRenderer, LockupViewModel,
+                               ContinuationItemRenderer, ShowingResultsForRenderer, RichItemRenderer,
+                               ItemSectionRenderer, ChannelAgeGateRenderer>;
+
+    // A list makes room for one by value-initialising it, which would first clear all of its
+    // bytes; this constructor leaves it to the member's initialiser.
+    YouTubeListItem() {}
+
     Value value;
 
     friend bool operator==(const YouTubeListItem&, const YouTubeListItem&) = default;

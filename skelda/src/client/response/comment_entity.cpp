@@ -96,10 +96,10 @@ json::Status Payload::EngagementToolbarStateEntityPayload::json_decode(const jso
 json::Status Payload::json_decode(const json::Value& value, Payload& out)
 {
     static constexpr auto schema = json::keyed<&Payload::value>(
-        "Payload", json::newtype<std::size_t{0}>("commentEntityPayload"),
-        json::newtype<std::size_t{1}>("commentSurfaceEntityPayload"),
-        json::struct_variant<std::size_t{2}>("engagementToolbarStateEntityPayload"),
-        json::fallback<std::size_t{3}>("none"));
+        "Payload", json::newtype<std::size_t{1}>("commentEntityPayload"),
+        json::newtype<std::size_t{2}>("commentSurfaceEntityPayload"),
+        json::struct_variant<std::size_t{3}>("engagementToolbarStateEntityPayload"),
+        json::fallback<std::size_t{0}>("none"));
     return schema.decode(value, out);
 }
 

@@ -41,19 +41,19 @@ json::Status YouTubeListItem::json_decode(const json::Value& value, YouTubeListI
 {
     static constexpr auto schema = json::keyed<&YouTubeListItem::value>(
         "YouTubeListItem",
-        json::newtype<std::size_t{0}>("videoRenderer", "gridVideoRenderer", "compactVideoRenderer"),
-        json::newtype<std::size_t{1}>("reelItemRenderer"), json::newtype<std::size_t{2}>("shortsLockupViewModel"),
-        json::newtype<std::size_t{3}>("playlistVideoRenderer"),
-        json::newtype<std::size_t{4}>("playlistRenderer", "gridPlaylistRenderer"),
-        json::newtype<std::size_t{5}>("channelRenderer"), json::newtype<std::size_t{6}>("lockupViewModel"),
-        json::newtype<std::size_t{7}>("continuationItemRenderer"),
-        json::struct_variant<std::size_t{8}>("showingResultsForRenderer", "didYouMeanRenderer",
+        json::newtype<std::size_t{1}>("videoRenderer", "gridVideoRenderer", "compactVideoRenderer"),
+        json::newtype<std::size_t{2}>("reelItemRenderer"), json::newtype<std::size_t{3}>("shortsLockupViewModel"),
+        json::newtype<std::size_t{4}>("playlistVideoRenderer"),
+        json::newtype<std::size_t{5}>("playlistRenderer", "gridPlaylistRenderer"),
+        json::newtype<std::size_t{6}>("channelRenderer"), json::newtype<std::size_t{7}>("lockupViewModel"),
+        json::newtype<std::size_t{8}>("continuationItemRenderer"),
+        json::struct_variant<std::size_t{9}>("showingResultsForRenderer", "didYouMeanRenderer",
                                               "includingResultsForRenderer"),
-        json::struct_variant<std::size_t{9}>("richItemRenderer", "shelfRenderer"),
-        json::struct_variant<std::size_t{10}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer",
+        json::struct_variant<std::size_t{10}>("richItemRenderer", "shelfRenderer"),
+        json::struct_variant<std::size_t{11}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer",
                                                "verticalListRenderer", "horizontalListRenderer",
                                                "gridShelfViewModel"),
-        json::struct_variant<std::size_t{11}>("channelAgeGateRenderer"), json::fallback<std::size_t{12}>("none"));
+        json::struct_variant<std::size_t{12}>("channelAgeGateRenderer"), json::fallback<std::size_t{0}>("none"));
     return schema.decode(value, out);
 }
 
