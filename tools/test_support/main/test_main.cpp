@@ -70,11 +70,12 @@ bool on_ci()
 } // namespace
 
 // GStreamer, GLib, GIO and fontconfig keep registries, bus workers, type tables and font caches
-// until exit without a pointer LeakSanitizer can follow. One list for every test binary.
+// until exit without a pointer LeakSanitizer can follow, and so, now and then, does the SRT
+// library the media decoders load. One list for every test binary.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libgstreamer-1.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\nleak:libsrt-gnutls.so\n";
 }
 
 int main(int argc, char** argv)
