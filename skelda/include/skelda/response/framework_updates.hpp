@@ -20,7 +20,9 @@ struct MutationOrError {
         // bytes; this constructor leaves it to the members' initialisers. Every member needs one.
         Good() {}
 
-        std::string entity_key;
+        // Borrowed from the reply's text, which lasts only while the reply is decoded: the
+        // mutation list copies the keys into one buffer of its own.
+        std::string_view entity_key;
         video_details::Payload payload;
 
         friend bool operator==(const Good&, const Good&) = default;
@@ -42,13 +44,22 @@ public:
     static json::Status json_decode(const json::Value& value, EntityMutations& out);
 
 private:
-    // In reply order, decoded where they stay: a payload is large, and a page holds dozens.
+    // In reply order, decoded where they stay: a payload is large, and a page holds dozens. Their
+    // keys are in `keys_` (a reply's keys are dozens of bytes each, too long to go without a
+    // block of their own as strings).
     std::vector<MutationOrError::Good> mutations_;
+    std::string keys_;
+    // A reply is smaller than 4 GiB, and so are positions in it and in `keys_`.
     struct KeyEntry {
         std::uint64_t hash;
-        std::uint32_t at; // position in `mutations_`
+        std::uint32_t at;         // position in `mutations_`
+        std::uint32_t key_offset; // in `keys_`
+        std::uint32_t key_size;
     };
-    std::string_view key_at(const KeyEntry& entry) const { return mutations_[entry.at].entity_key; }
+    std::string_view key_at(const KeyEntry& entry) const
+    {
+        return std::string_view(keys_).substr(entry.key_offset, entry.key_size);
+    }
     bool before(const KeyEntry& a, const KeyEntry& b) const;
     // The last mutation of each key, ordered for lookup (see `before`).
     std::vector<KeyEntry> by_key_;

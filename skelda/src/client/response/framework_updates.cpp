@@ -4,21 +4,33 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace skelda::response {
+
+namespace {
+std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+// A string left where the parser put it.
+struct BorrowedString {
+    static json::Status decode(const json::Value& value, std::string_view& out)
+    {
+        if (value.kind() != json::Kind::string) return std::unexpected(json::invalid_type(value, "a string"));
+        out = value.string();
+        return {};
+    }
+};
+} // namespace
 
 json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& out)
 {
     static constexpr auto schema =
-        json::variant_record<Good>("MutationOrError::Good", json::required<&Good::entity_key>("entityKey"),
+        json::variant_record<Good>("MutationOrError::Good",
+                                   json::required<&Good::entity_key, BorrowedString>("entityKey"),
                                    json::required<&Good::payload>("payload"))
             .object_only();
     return schema.decode(value, out);
 }
-
-namespace {
-std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-} // namespace
 
 // Entries are ordered by the hash of their key, then by the key itself, then by position: equal
 // hashes compare the keys, so the order is whole (and n log n) whatever keys a reply sends.
@@ -45,7 +57,10 @@ bool operator==(const EntityMutations& a, const EntityMutations& b)
 {
     if (a.warnings != b.warnings || a.by_key_.size() != b.by_key_.size()) return false;
     for (std::size_t i = 0; i < a.by_key_.size(); ++i) {
-        if (a.mutations_[a.by_key_[i].at] != b.mutations_[b.by_key_[i].at]) return false;
+        const EntityMutations::KeyEntry& left = a.by_key_[i];
+        const EntityMutations::KeyEntry& right = b.by_key_[i];
+        if (a.key_at(left) != b.key_at(right)) return false;
+        if (a.mutations_[left.at].payload != b.mutations_[right.at].payload) return false;
     }
     return true;
 }
@@ -60,10 +75,17 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
     out.mutations_ = std::move(read.items);
     out.warnings = std::move(read.warnings);
+    std::size_t key_bytes = 0;
+    for (const MutationOrError::Good& mutation : out.mutations_) key_bytes += mutation.entity_key.size();
+    out.keys_.clear();
+    out.keys_.reserve(key_bytes);
     out.by_key_.clear();
     out.by_key_.reserve(out.mutations_.size());
     for (std::uint32_t at = 0; at < out.mutations_.size(); ++at) {
-        out.by_key_.push_back({hash_of(out.mutations_[at].entity_key), at});
+        std::string_view key = std::exchange(out.mutations_[at].entity_key, {});
+        out.by_key_.push_back({hash_of(key), at, static_cast<std::uint32_t>(out.keys_.size()),
+                               static_cast<std::uint32_t>(key.size())});
+        out.keys_.append(key);
     }
     // The last of a key's mutations ends its run and is kept.
     std::ranges::sort(out.by_key_, [&](const KeyEntry& a, const KeyEntry& b) { return out.before(a, b); });
