@@ -215,6 +215,13 @@ TEST(EntityMutationsList, TheLastMutationOfAKeyHoldsWhateverOrderTheKeysCome)
                                         toolbar("k-b", "UNHEARTED") + "," + toolbar("k-a", "HEARTED") + "]");
     ASSERT_TRUE(other);
     EXPECT_NE(*mutations, *other);
+
+    // The keys are the map's own: the parser has read other replies since, and a copy finds them.
+    EntityMutations copy = *mutations;
+    EXPECT_EQ(heart(copy, "k-b"), "hearted");
+    EXPECT_EQ(heart(copy, "k"), "hearted");
+    EXPECT_EQ(heart(copy, "k-c"), "absent");
+    EXPECT_EQ(copy, *settled);
 }
 
 } // namespace
