@@ -113,8 +113,8 @@ constexpr auto json_schema(CommentPriority)
 // A top comment in either form, with its replies.
 struct CommentThreadRenderer {
     // Made by value-initialising, which would first clear all of its bytes, for every thread of a
-    // page; this constructor leaves it to the members' initialisers. Every member needs one.
-    // Defined below, where the replies' element type is complete.
+    // page; this constructor leaves each member to its own initialiser or constructor, so every
+    // member needs one. Defined below, where the replies' element type is complete.
     CommentThreadRenderer();
 
     std::optional<Comment> comment;
@@ -164,7 +164,8 @@ struct ContinuationItemVariants {
 // One item of a comments page or of a thread's replies, chosen by its single key.
 struct CommentListItem {
     // A list makes room for one by value-initialising it, which would first clear all of its
-    // bytes; this constructor leaves it to the members' initialisers. Every member needs one.
+    // bytes; this constructor leaves each member to its own initialiser or constructor, so every
+    // member needs one.
     CommentListItem() {}
 
     struct CommentsHeaderRenderer {

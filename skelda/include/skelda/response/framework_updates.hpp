@@ -17,7 +17,8 @@ namespace skelda::response {
 struct MutationOrError {
     struct Good {
         // A list makes room for one by value-initialising it, which would first clear all of its
-        // bytes; this constructor leaves it to the members' initialisers. Every member needs one.
+        // bytes; this constructor leaves each member to its own initialiser or constructor, so
+        // every member needs one.
         Good() {}
 
         // Borrowed from the reply's text, which lasts only while the reply is decoded: the

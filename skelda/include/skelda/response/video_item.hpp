@@ -59,7 +59,7 @@ struct YouTubeListItem {
                                ItemSectionRenderer, ChannelAgeGateRenderer>;
 
     // A list makes room for one by value-initialising it, which would first clear all of its
-    // bytes; this constructor leaves it to the member's initialiser.
+    // bytes; this constructor leaves that to the variant's own constructor.
     YouTubeListItem() {}
 
     Value value;
