@@ -34,13 +34,14 @@ bool shows_part(const std::vector<std::string>& texts, std::string_view part)
     return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
 }
 
-// The running live application over the fake world's worker on its own thread.
-AmbroApp app_over(Harness& harness, const FakeWorld& world)
+// The live application over the fake world's worker on its own thread; running unless `start`
+// is false, when the frames start it as the window's do.
+AmbroApp app_over(Harness& harness, const FakeWorld& world, bool start = true)
 {
     AppSetup setup = harness.setup();
     setup.spawn_fetch = [services = world.services()](const AppSetup&) { return api::spawn_fetch_worker(services); };
     AmbroApp app = with_live_services(build_app_state(std::move(setup)));
-    app.start_services();
+    if (start) app.start_services();
     return app;
 }
 
@@ -177,10 +178,16 @@ TEST(AppWorkerStates, TheStatusFollowsTheDataShown)
     backend::live::SearchItems items;
     items.videos = {testing::sample_video("found1")};
     world.live->items = items;
-    AmbroApp app = app_over(harness, world);
-    auto texts = window_texts(harness, app);
+    AmbroApp app = app_over(harness, world, false);
+    // The first frame, drawn before the services start as the window's is: the worker has said
+    // nothing yet, whereas a running worker may have failed the start-up feed by any later frame.
+    kesto_ui::launch::ShotFrame first(1280, 800, kesto_ui::Theme::dark());
+    harness.sync(app);
+    ASSERT_TRUE(first.layout(app).has_value());
+    auto texts = screens::testing::texts_of(app);
     EXPECT_TRUE(shows(texts, "Connecting…")) << "not offline before the worker has said anything";
     EXPECT_FALSE(shows(texts, "Offline"));
+    app.start_services();
 
     search_for(harness, app, "cats");
     ASSERT_TRUE(settle(app, [&] {
