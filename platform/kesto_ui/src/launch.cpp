@@ -4,6 +4,7 @@
 #include "focus_order.hpp"
 #include "pointer_memory.hpp"
 #include "process_age.hpp"
+#include "quit_signals.hpp"
 #include "window_presenter.hpp"
 
 #include "kesto_ui/frame_painter.hpp"
@@ -695,6 +696,8 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     prefer_software_framebuffer();
+    // Ours below: SDL's handler misses a signal that comes as the loop goes to sleep.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(window_error("SDL"));
     SdlSession session;
     session.window = SDL_CreateWindow(spec.app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
@@ -711,6 +714,13 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     });
     text_selection::install_clipboard(std::make_shared<SdlClipboard>());
     SDL_StartTextInput();
+    QuitSignals quit_signals([] {
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    });
+    if (!quit_signals.active())
+        logger().warn("SIGINT and SIGTERM will end the program at once, without the save at exit");
 
     Loop loop(spec, std::move(root), std::move(*record), std::move(host), session.window);
     return loop.run();

@@ -52,6 +52,18 @@ std::optional<int> Child::stop(int signal, std::chrono::milliseconds timeout)
 {
     if (pid <= 0) return std::nullopt;
     ::kill(pid, signal);
+    return wait_end(timeout);
+}
+
+std::optional<int> Child::stop_through(pid_t thread, int signal, std::chrono::milliseconds timeout)
+{
+    if (pid <= 0) return std::nullopt;
+    ::tgkill(pid, thread, signal);
+    return wait_end(timeout);
+}
+
+std::optional<int> Child::wait_end(std::chrono::milliseconds timeout)
+{
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     pid_t done = 0;
@@ -101,6 +113,23 @@ XvfbDisplay::XvfbDisplay(const std::string& xvfb, int width, int height)
     while (server_.pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (!number.empty()) name_ = ":" + number;
+}
+
+std::vector<pid_t> threads_taking(pid_t pid, int signal)
+{
+    std::vector<pid_t> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        pid_t thread = std::stoi(task.path().filename().string());
+        if (thread == pid) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (!line.starts_with("SigBlk:")) continue;
+            auto blocked = std::stoull(line.substr(7), nullptr, 16);
+            if ((blocked >> (signal - 1) & 1) == 0) threads.push_back(thread);
+        }
+    }
+    return threads;
 }
 
 std::optional<double> process_cpu_seconds(pid_t pid)

@@ -187,6 +187,13 @@ Session::Session(const std::filesystem::path& report, const std::vector<std::str
     app_.pid = spawn(argv);
 }
 
+std::optional<int> Session::quit_through_another_thread()
+{
+    auto threads = test_support::threads_taking(app_.pid, SIGTERM);
+    if (threads.empty()) return std::nullopt;
+    return app_.stop_through(threads.front(), SIGTERM);
+}
+
 Window Window::find(const std::string& xdotool)
 {
     std::string id = tool(xdotool, {"search", "--sync", "--name", "io.kst.ambro"});

@@ -83,6 +83,9 @@ public:
     explicit Session(const std::filesystem::path& report, const std::vector<std::string>& args = {});
     bool started() const { return app_.pid > 0; }
     std::optional<int> quit() { return app_.stop(SIGTERM); }
+    // Asks it to quit through one of its threads other than the main one, as the kernel may; none
+    // when it has no such thread.
+    std::optional<int> quit_through_another_thread();
 
 private:
     Child app_;

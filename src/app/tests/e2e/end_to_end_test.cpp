@@ -1,8 +1,8 @@
 // The program a user starts, under Xvfb, with every service at loopback fakes: a scripted yt-dlp
 // (search, trending, details, streams), images and a clip generated here. Start, search, open a
 // result, it plays, like it, go back, queue another, quit; start again: the like, the queue and
-// the history entry are still there. And a service answering with a huge title leaves the window
-// answering input.
+// the history entry are still there. A quit request ends an idle window whichever thread takes it.
+// And a service answering with a huge title leaves the window answering input.
 #include "e2e_support.hpp"
 
 #include "test_support/files.hpp"
@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -72,6 +73,28 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         EXPECT_TRUE(again) << "the like, the queue or the history entry was lost; last report:\n" << last_report();
         EXPECT_EQ(session.quit(), 0);
     }
+}
+
+TEST_F(EndToEnd, AQuitRequestEndsAnIdleWindowWhicheverThreadTakesIt)
+{
+    // The kernel hands a signal sent to the program to any of its threads. The window, asleep on the
+    // main thread with nothing to draw, must still end, and as closing it does.
+    Session session(report);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(window_showing("search_input"));
+    std::string drawn;
+    ASSERT_TRUE(poll_until(
+        [&, since = std::chrono::steady_clock::now()]() mutable {
+            auto now_drawn = last_report();
+            if (now_drawn != drawn) {
+                drawn = std::move(now_drawn);
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+        },
+        std::chrono::seconds(60)))
+        << "the window never settled";
+    EXPECT_EQ(session.quit_through_another_thread(), 0);
 }
 
 TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)

@@ -28,10 +28,19 @@ struct Child {
     ~Child();
     // The exit code after `signal`; a child that has not ended within `timeout` is killed and gives none.
     std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The same with `signal` sent to one `thread` of the child, as the kernel may deliver it.
+    std::optional<int> stop_through(pid_t thread, int signal,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+private:
+    std::optional<int> wait_end(std::chrono::milliseconds timeout);
 };
 
 // Starts `args[0]` with the current environment; `fd3` becomes the child's descriptor 3. -1 on failure.
 pid_t spawn(const std::vector<std::string>& args, std::optional<int> fd3 = std::nullopt);
+
+// The threads of a running child, its main one aside, that do not block `signal`.
+std::vector<pid_t> threads_taking(pid_t pid, int signal);
 
 // A running child's CPU time so far in seconds (all its threads), from /proc; none once it is gone.
 std::optional<double> process_cpu_seconds(pid_t pid);
