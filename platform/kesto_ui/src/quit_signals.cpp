@@ -18,13 +18,13 @@ constexpr std::array quit_signals{SIGINT, SIGTERM};
 // Written by the destructor, never by a signal: the watcher ends.
 constexpr unsigned char stop_byte = 0;
 
-// Made once and never closed: a handler still running on another thread as the watcher goes can
-// then never write into a descriptor number that was meanwhile reused.
 struct SignalPipe {
     int read_end = -1;
     int write_end = -1;
 };
 
+// Made once and never closed: a handler still running on another thread as the watcher goes can
+// then never write into a descriptor number that was meanwhile reused.
 const SignalPipe& signal_pipe()
 {
     static const SignalPipe made = [] {

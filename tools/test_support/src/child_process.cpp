@@ -55,11 +55,13 @@ std::optional<int> Child::stop(int signal, std::chrono::milliseconds timeout)
     return wait_end(timeout);
 }
 
-std::optional<int> Child::stop_through(pid_t thread, int signal, std::chrono::milliseconds timeout)
+std::optional<int> Child::stop_through(const std::vector<pid_t>& threads, int signal, std::chrono::milliseconds timeout)
 {
     if (pid <= 0) return std::nullopt;
-    ::tgkill(pid, thread, signal);
-    return wait_end(timeout);
+    for (pid_t thread : threads) {
+        if (::tgkill(pid, thread, signal) == 0) return wait_end(timeout);
+    }
+    return std::nullopt;
 }
 
 std::optional<int> Child::wait_end(std::chrono::milliseconds timeout)

@@ -189,9 +189,7 @@ Session::Session(const std::filesystem::path& report, const std::vector<std::str
 
 std::optional<int> Session::quit_through_another_thread()
 {
-    auto threads = test_support::threads_taking(app_.pid, SIGTERM);
-    if (threads.empty()) return std::nullopt;
-    return app_.stop_through(threads.front(), SIGTERM);
+    return app_.stop_through(test_support::threads_taking(app_.pid, SIGTERM), SIGTERM);
 }
 
 Window Window::find(const std::string& xdotool)

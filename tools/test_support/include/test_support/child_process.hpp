@@ -28,8 +28,9 @@ struct Child {
     ~Child();
     // The exit code after `signal`; a child that has not ended within `timeout` is killed and gives none.
     std::optional<int> stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // The same with `signal` sent to one `thread` of the child, as the kernel may deliver it.
-    std::optional<int> stop_through(pid_t thread, int signal,
+    // The same with `signal` sent to one thread of the child, as the kernel may deliver it: the first
+    // of `threads` still there. None at once when none is.
+    std::optional<int> stop_through(const std::vector<pid_t>& threads, int signal,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
