@@ -262,9 +262,10 @@ void FetchWorker::trending()
     }
     if (!videos || videos->empty()) {
         std::string reason = videos ? std::string("no topic had any videos") : std::move(videos.error());
-        // The status first: the page that stops loading already shows the right pill.
-        post_live_status(false);
+        // The failure first: an offline status also ends the loading, and applied alone it would
+        // leave the page showing what the library held instead of why the feed is missing.
         send(fetch_event::TrendingFailed{fmt::format("The trending feed could not be loaded ({}).", reason)});
+        post_live_status(false);
         return;
     }
     send(fetch_event::Trending{std::move(*videos)});

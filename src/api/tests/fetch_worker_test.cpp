@@ -201,15 +201,15 @@ TEST(FetchWorker, StartUpWithEachPrimaryBackend)
                      "note live backend ready (fallback): no_botguard (metadata only)", "status connecting…"}));
 
     FakeWorld offline;
-    EXPECT_EQ(run_worker(offline, {fetch_request::Search{"cats"}, fetch_request::Trending{},
-                                   fetch_request::Search{"dogs"}}),
-              (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
-                     "note live backend unavailable (skelda build: offline); no live catalogue available",
-                     "status offline", "note skelda enrichment unavailable (skelda build: offline)",
-                     "search failed cats: The search could not reach the service (no live catalogue is available).",
-                     "status offline — no live data",
-                     "trending failed: The trending feed could not be loaded (no live catalogue is available).",
-                     "search failed dogs: The search could not reach the service (no live catalogue is available)."}));
+    EXPECT_EQ(
+        run_worker(offline, {fetch_request::Search{"cats"}, fetch_request::Trending{}, fetch_request::Search{"dogs"}}),
+        (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
+               "note live backend unavailable (skelda build: offline); no live catalogue available", "status offline",
+               "note skelda enrichment unavailable (skelda build: offline)",
+               "search failed cats: The search could not reach the service (no live catalogue is available).",
+               "trending failed: The trending feed could not be loaded (no live catalogue is available).",
+               "status offline — no live data",
+               "search failed dogs: The search could not reach the service (no live catalogue is available)."}));
     // The failed enrichment slot is never built again.
     EXPECT_EQ(*offline.live_builds, 2);
 }
