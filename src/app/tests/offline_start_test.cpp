@@ -38,7 +38,9 @@ TEST(AppOfflineStart, WorkerEventsWakeTheLoopAndShowTheOfflineStatus)
         // Counted before the drain: a wake for an event the drain missed ends the wait at once.
         int seen = wakes.count();
         (void)app.take_structure_dirty();
-        if (!app.model().trending_loading || !wakes.wait_beyond(seen)) break;
+        // The feed's failure comes before the offline status: wait for both.
+        bool settled = !app.model().trending_loading && app.model().status.text.find("offline") != std::string::npos;
+        if (settled || !wakes.wait_beyond(seen)) break;
     }
     EXPECT_FALSE(app.model().trending_loading);
     EXPECT_FALSE(app.model().status.live);
