@@ -12,10 +12,7 @@ packages=(
   libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
-  # headers SDL2 is built against (scripts/build-sdl2.sh); it opens each library at run time
-  libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxfixes-dev
-  libxkbcommon-dev libdbus-1-dev libibus-1.0-dev libwayland-dev libegl-dev libgl-dev libgles-dev
-  libdecor-0-dev libdrm-dev libgbm-dev libudev-dev libpulse-dev libpipewire-0.3-dev libasound2-dev
+  libsdl2-dev
   # fonts (Noto core: the scripts titles and names use that the others lack, Thai, Arabic,
   # Devanagari and more, in 43 MB; CJK would be 91 MB more)
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji fonts-noto-core
@@ -46,9 +43,6 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-# SDL2 from Debian's source package, opening its backends at run time (once per checkout).
-bash "$root/scripts/build-sdl2.sh"
 
 # npm test oracles: each folder under tools/oracles with a lockfile is installed once.
 for dir in "$root"/tools/oracles/*/; do
