@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <queue>
 
 namespace automerge::detail {
@@ -67,6 +68,10 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
     std::vector<OpId> succ;
     std::vector<const MapEntry*> sorted;
     const std::vector<OpId> objects = ops.sorted_objects();
+    // An open transaction has applied its operations already; they all count past the committed
+    // ones, and the file holds only what is committed.
+    const std::uint64_t committed = state.max_op;
+    auto is_pending = [&](const OpId& id) { return state.in_transaction && id.counter > committed; };
     std::size_t value_bytes = 0;
     for (const OpId& obj : objects) {
         for (const auto& [key, entries] : ops.find(obj)->props) {
@@ -81,6 +86,9 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
             ops.sorted(entries, sorted);
             for (const MapEntry* entry_ptr : sorted) {
                 const MapEntry& entry = *entry_ptr;
+                if (is_pending(entry.id)) {
+                    continue;
+                }
                 if (obj.counter == 0) {
                     obj_actor.append_null();
                     obj_ctr.append_null();
@@ -98,7 +106,9 @@ std::vector<EncodedColumn> encode_op_columns(const DocumentState& state, const s
                 } else {
                     value.append(entry.value);
                 }
-                succ.assign(entry.succ.begin(), entry.succ.end());
+                succ.clear();
+                std::copy_if(entry.succ.begin(), entry.succ.end(), std::back_inserter(succ),
+                             [&](const OpId& id) { return !is_pending(id); });
                 std::sort(succ.begin(), succ.end(), [&](const OpId& a, const OpId& b) { return ops.less(a, b); });
                 succ_group.append(succ.size());
                 for (const auto& s : succ) {

@@ -312,7 +312,7 @@ TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
     }
 }
 
-TEST(AutomergeDocument, ARefusedCommitRolledBackSavesAsBefore)
+TEST(AutomergeDocument, ARefusedCommitSavesAsBeforeUntilAndAfterItsRollback)
 {
     enum class Start { Empty, OwnHistory, OnlyOthersHistory };
     for (Start start : {Start::Empty, Start::OwnHistory, Start::OnlyOthersHistory}) {
@@ -320,6 +320,7 @@ TEST(AutomergeDocument, ARefusedCommitRolledBackSavesAsBefore)
         Document document(actor('b'));
         if (start == Start::OwnHistory) {
             put(document, ObjId::root(), "kept", std::int64_t{1});
+            put(document, ObjId::root(), "more", std::int64_t{3});
         }
         if (start == Start::OnlyOthersHistory) {
             // Loaded from another device: its actor sorts after this one's.
@@ -337,7 +338,12 @@ TEST(AutomergeDocument, ARefusedCommitRolledBackSavesAsBefore)
             auto map = tx.put_object(ObjId::root(), "ambro", ObjType::Map).value();
             ASSERT_TRUE(tx.put(map, "likes", true));
             ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
+            ASSERT_TRUE(tx.delete_key(ObjId::root(), "more"));
             ASSERT_FALSE(tx.commit({std::string("\xff"), 0}));
+            // Still open: a save holds what is committed, never the open operations.
+            EXPECT_EQ(document.save(), saved);
+            auto meanwhile = Document::load(document.save());
+            ASSERT_TRUE(meanwhile) << meanwhile.error().message;
             tx.rollback();
         }
         EXPECT_EQ(document.save(), saved);

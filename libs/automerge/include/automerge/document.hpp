@@ -45,6 +45,7 @@ public:
     static std::expected<Document, Error> load(base::ByteView bytes, const LoadOptions& options = {});
     // Applies more chunks to this document; on failure the document is unchanged.
     std::expected<void, Error> load_incremental(base::ByteView bytes, const LoadOptions& options = {});
+    // What is committed: the operations of an open transaction are left out.
     base::Bytes save() const;
 
     const ActorId& actor() const;
