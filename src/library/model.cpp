@@ -179,9 +179,11 @@ std::vector<const Video*> AmbroModel::videos_of_channel(std::string_view channel
 
 std::vector<const Video*> AmbroModel::subscription_videos() const
 {
+    // Asked per video, each answer would scan every subscription entry.
+    SubscriptionIndex subscribed(*this);
     std::vector<const Video*> out;
     for (const Video& video : videos) {
-        if (is_subscribed(video.channel_id)) out.push_back(&video);
+        if (subscribed.is_subscribed(video.channel_id)) out.push_back(&video);
     }
     return out;
 }

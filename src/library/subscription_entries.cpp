@@ -39,4 +39,47 @@ std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::s
     return std::nullopt;
 }
 
+SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
+{
+    const std::string_view prefix = model.channel_link_prefix;
+    // What an entry may name a channel's handle by: itself, or its path after the link prefix.
+    std::unordered_set<std::string_view> handle_forms;
+    for (const std::string& entry : model.subscriptions) {
+        subscribed_.insert(entry);
+        if (auto id = channel_link_id(entry, prefix)) subscribed_.insert(*id);
+        handle_forms.insert(entry);
+        if (entry.starts_with(prefix)) {
+            std::string_view rest = std::string_view(entry).substr(prefix.size());
+            while (rest.starts_with('/')) rest.remove_prefix(1);
+            handle_forms.insert(rest);
+        }
+    }
+    for (std::size_t index = 0; index < model.channels.size(); ++index) {
+        const Channel& channel = model.channels[index];
+        // The first channel of an id is the one the model's lookups find.
+        const bool first_of_id = known_ids_.insert(channel.id).second;
+        if (channel.handle.empty()) continue;
+        first_with_handle_.emplace(channel.handle, index);
+        if (first_of_id && handle_forms.contains(channel.handle)) subscribed_.insert(channel.id);
+    }
+}
+
+bool SubscriptionIndex::is_subscribed(std::string_view channel_id) const { return subscribed_.contains(channel_id); }
+
+std::optional<std::string> SubscriptionIndex::channel_of(std::string_view entry) const
+{
+    if (entry.empty()) return std::nullopt;
+    if (known_ids_.contains(entry)) return std::string(entry);
+    if (auto id = channel_link_id(entry, model_.channel_link_prefix)) return std::string(*id);
+    std::optional<std::size_t> first;
+    auto consider = [&](std::string_view handle) {
+        auto found = first_with_handle_.find(handle);
+        if (found != first_with_handle_.end() && (!first || found->second < *first)) first = found->second;
+    };
+    consider(entry);
+    if (auto path = link_path(entry, model_.channel_link_prefix)) consider(*path);
+    if (!first) return std::nullopt;
+    return model_.channels[*first].id;
+}
+
 } // namespace ambro

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ambro {
 
@@ -18,5 +20,24 @@ std::optional<std::string_view> channel_link_id(std::string_view entry, std::str
 // match of `AmbroModel::subscription_entry_for`), or the id of a channel link even while the
 // model does not know that channel. None for an unknown id, handle or handle link.
 std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::string_view entry);
+
+// The same answers for many entries and channels at once: built in one pass over the entries and
+// the channels, where each question on the model scans them all. Refers to the model, which must
+// not change while the index is used.
+class SubscriptionIndex {
+public:
+    explicit SubscriptionIndex(const AmbroModel& model);
+    // `AmbroModel::is_subscribed`.
+    bool is_subscribed(std::string_view channel_id) const;
+    // `subscribed_channel_id`.
+    std::optional<std::string> channel_of(std::string_view entry) const;
+
+private:
+    const AmbroModel& model_;
+    std::unordered_set<std::string_view> known_ids_;
+    // Each handle's first channel, by position.
+    std::unordered_map<std::string_view, std::size_t> first_with_handle_;
+    std::unordered_set<std::string_view> subscribed_;
+};
 
 } // namespace ambro

@@ -300,11 +300,21 @@ TEST(ModelTest, SubscriptionEntriesResolveToTheChannelTheyName)
     model.channels.push_back(channel("ch_blank", "Blank", ""));
     for (const auto& [entry, expected] : cases) {
         EXPECT_EQ(subscribed_channel_id(model, entry), expected) << entry;
+        EXPECT_EQ(SubscriptionIndex(model).channel_of(entry), expected) << "index: " << entry;
         // Whatever an entry resolves to, the model counts that channel as subscribed through it.
         if (expected && model.channel_by_id(*expected)) {
             model.subscriptions = {entry};
             EXPECT_EQ(model.subscription_entry_for(*expected), entry) << entry;
         }
+    }
+    // The index asked about every channel at once answers as the model asked one at a time.
+    model.subscriptions.clear();
+    for (const auto& [entry, expected] : cases) model.subscriptions.push_back(entry);
+    for (const auto& [entry, expected] : cases) {
+        model.subscriptions.erase(model.subscriptions.begin());
+        SubscriptionIndex index(model);
+        for (std::string id : {"ch1", "ch2", "ch_blank", "UCnotyetknown", "ch_unknown", ""})
+            EXPECT_EQ(index.is_subscribed(id), model.is_subscribed(id)) << id << " without " << entry;
     }
 }
 

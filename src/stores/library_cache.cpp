@@ -1,0 +1,345 @@
+#include "stores/library_cache.hpp"
+
+#include "library/remote_text_bounds.hpp"
+#include "library/subscription_entries.hpp"
+
+#include "base/bytes.hpp"
+#include "json/json.hpp"
+#include "kesto_locations/locations.hpp"
+#include "kesto_runtime/log.hpp"
+#include "kesto_runtime/thread.hpp"
+#include "kesto_safewrite/owned_file.hpp"
+#include "kesto_safewrite/safewrite.hpp"
+#include "kesto_safewrite/stale_temporaries.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ambro {
+namespace {
+
+namespace log = kesto_runtime::log;
+
+constexpr std::uint32_t cache_version = 1;
+// Ids and picture addresses longer than these come from no service: such a record is dropped.
+constexpr std::size_t max_id_bytes = 256;
+constexpr std::size_t max_url_bytes = 4096;
+
+const log::Logger& cache_logger()
+{
+    static const log::Logger instance("ambro::stores");
+    return instance;
+}
+
+struct CachedVideo {
+    std::string id;
+    std::string title;
+    std::string channel_id;
+    std::string channel_name;
+    std::string channel_avatar_url;
+    std::uint32_t duration = 0;
+    std::string thumbnail_url;
+    bool live = false;
+
+    static constexpr auto json_schema()
+    {
+        return json::record<CachedVideo>(
+            "CachedVideo", json::required<&CachedVideo::id>("id"), json::required<&CachedVideo::title>("title"),
+            json::defaulted<&CachedVideo::channel_id>("channel_id"),
+            json::defaulted<&CachedVideo::channel_name>("channel_name"),
+            json::defaulted<&CachedVideo::channel_avatar_url>("channel_avatar_url"),
+            json::defaulted<&CachedVideo::duration>("duration"),
+            json::defaulted<&CachedVideo::thumbnail_url>("thumbnail_url"), json::defaulted<&CachedVideo::live>("live"));
+    }
+};
+
+struct CachedChannel {
+    std::string id;
+    std::string name;
+    std::string handle;
+    std::string avatar_url;
+    bool verified = false;
+
+    static constexpr auto json_schema()
+    {
+        return json::record<CachedChannel>(
+            "CachedChannel", json::required<&CachedChannel::id>("id"), json::required<&CachedChannel::name>("name"),
+            json::defaulted<&CachedChannel::handle>("handle"), json::defaulted<&CachedChannel::avatar_url>("avatar_url"),
+            json::defaulted<&CachedChannel::verified>("verified"));
+    }
+};
+
+struct CacheFile {
+    std::uint32_t version = cache_version;
+    std::vector<CachedVideo> videos;
+    std::vector<CachedChannel> channels;
+
+    static constexpr auto json_schema()
+    {
+        return json::record<CacheFile>("LibraryCache", json::required<&CacheFile::version>("version"),
+                                       json::required<&CacheFile::videos>("videos"),
+                                       json::required<&CacheFile::channels>("channels"));
+    }
+};
+
+// As read: a record that does not decode is dropped alone.
+struct CacheFileRead {
+    std::uint32_t version = 0;
+    json::SilentSkippingList<CachedVideo> videos;
+    json::SilentSkippingList<CachedChannel> channels;
+
+    static constexpr auto json_schema()
+    {
+        return json::record<CacheFileRead>("LibraryCache", json::required<&CacheFileRead::version>("version"),
+                                           json::required<&CacheFileRead::videos>("videos"),
+                                           json::required<&CacheFileRead::channels>("channels"));
+    }
+};
+
+bool plausible_cache_id(std::string_view id) { return !id.empty() && id.size() <= max_id_bytes; }
+
+Video video_from(CachedVideo cached)
+{
+    Video video;
+    video.id = std::move(cached.id);
+    video.title = std::move(cached.title);
+    video.channel_id = std::move(cached.channel_id);
+    video.channel_name = std::move(cached.channel_name);
+    video.channel_seed = video.channel_id.empty() ? video.id : video.channel_id;
+    video.channel_avatar_url = std::move(cached.channel_avatar_url);
+    video.duration = cached.duration;
+    video.seed = video.id;
+    video.thumbnail_url = std::move(cached.thumbnail_url);
+    video.live = cached.live;
+    bound_texts(video);
+    return video;
+}
+
+Channel channel_from(CachedChannel cached)
+{
+    Channel channel;
+    channel.id = std::move(cached.id);
+    channel.name = std::move(cached.name);
+    channel.handle = cached.handle.empty() ? channel.id : std::move(cached.handle);
+    channel.seed = channel.id;
+    channel.avatar_url = std::move(cached.avatar_url);
+    channel.verified = cached.verified;
+    bound_texts(channel);
+    return channel;
+}
+
+bool cache_record_fits(const CachedVideo& video)
+{
+    return plausible_cache_id(video.id) && video.channel_id.size() <= max_id_bytes &&
+           video.thumbnail_url.size() <= max_url_bytes && video.channel_avatar_url.size() <= max_url_bytes;
+}
+
+bool cache_record_fits(const CachedChannel& channel)
+{
+    return plausible_cache_id(channel.id) && channel.avatar_url.size() <= max_url_bytes;
+}
+
+LibraryCache ignored_cache(const std::filesystem::path& path, std::string_view why)
+{
+    cache_logger().warn("library cache ignored", {log::field("path", path.string()), log::field("reason", why)});
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path library_cache_path_in(const std::filesystem::path& cache_dir)
+{
+    return cache_dir / "kesto" / "ambro" / "library-cache.json";
+}
+
+std::optional<std::filesystem::path> library_cache_path()
+{
+    auto folder = kesto_locations::cache_dir();
+    if (!folder) return std::nullopt;
+    return library_cache_path_in(*folder);
+}
+
+LibraryCache load_library_cache(const std::filesystem::path& path)
+{
+    kesto_safewrite::remove_stale_temporaries(path);
+    struct ::stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        return ignored_cache(path, std::strerror(errno));
+    }
+    if (auto checked = kesto_safewrite::check_owned_regular(info, library_cache_file_limit); !checked)
+        return ignored_cache(path, checked.error());
+    auto bytes = kesto_safewrite::read_owned_file(
+        path, kesto_safewrite::OwnedFileRead{.max_bytes = library_cache_file_limit,
+                                             .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
+                                             .enforce_private_mode = true});
+    if (!bytes) return ignored_cache(path, bytes.error());
+    auto read = json::decode_document<CacheFileRead>(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), json::Utf8::strict);
+    if (!read) return ignored_cache(path, read.error().text());
+    if (read->version != cache_version) return ignored_cache(path, "unknown version");
+
+    LibraryCache cache;
+    std::unordered_set<std::string> seen;
+    for (CachedVideo& video : read->videos.items) {
+        if (cache.videos.size() == library_cache_max_videos) break;
+        if (cache_record_fits(video) && seen.insert(video.id).second) cache.videos.push_back(video_from(std::move(video)));
+    }
+    seen.clear();
+    for (CachedChannel& channel : read->channels.items) {
+        if (cache.channels.size() == library_cache_max_channels) break;
+        if (cache_record_fits(channel) && seen.insert(channel.id).second)
+            cache.channels.push_back(channel_from(std::move(channel)));
+    }
+    return cache;
+}
+
+std::string library_cache_text(const LibraryCache& cache)
+{
+    CacheFile file;
+    file.videos.reserve(cache.videos.size());
+    for (const Video& video : cache.videos)
+        file.videos.push_back({video.id, video.title, video.channel_id, video.channel_name, video.channel_avatar_url,
+                               video.duration, video.thumbnail_url, video.live});
+    file.channels.reserve(cache.channels.size());
+    for (const Channel& channel : cache.channels)
+        file.channels.push_back({channel.id, channel.name, channel.handle, channel.avatar_url, channel.verified});
+    return json::write_compact(json::encode(file));
+}
+
+std::expected<void, std::string> save_library_cache(const std::filesystem::path& path, const LibraryCache& cache)
+{
+    std::string text = library_cache_text(cache);
+    // A file the next start would refuse is not written.
+    if (text.size() > library_cache_file_limit) return std::unexpected(std::string("library cache exceeds its size limit"));
+    if (auto written = kesto_safewrite::write_private(path, base::as_bytes(text)); !written)
+        return std::unexpected(written.error().message());
+    return {};
+}
+
+LibraryCacheWriter::LibraryCacheWriter(std::filesystem::path path, std::chrono::milliseconds spacing)
+    : path_(std::move(path)), spacing_(spacing), thread_(kesto_runtime::spawn_named("ambro-cache", [this] { run(); }))
+{
+}
+
+LibraryCacheWriter::~LibraryCacheWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void LibraryCacheWriter::save(LibraryCache cache)
+{
+    {
+        std::lock_guard lock(mutex_);
+        next_ = std::move(cache);
+    }
+    changed_.notify_all();
+}
+
+bool LibraryCacheWriter::flush()
+{
+    std::unique_lock lock(mutex_);
+    // The spacing does not hold up a flush: the writer is woken for it.
+    flushing_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !next_ && !writing_; });
+    flushing_ = false;
+    return last_saved_;
+}
+
+void LibraryCacheWriter::run()
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return next_ || stopping_; });
+        if (!next_) return;
+        LibraryCache cache = std::move(*next_);
+        next_.reset();
+        writing_ = true;
+        lock.unlock();
+        auto saved = save_library_cache(path_, cache);
+        if (!saved)
+            cache_logger().warn("library cache not saved", {log::field("path", path_.string()), log::field("error", saved.error())});
+        lock.lock();
+        writing_ = false;
+        last_saved_ = saved.has_value();
+        changed_.notify_all();
+        // Later changes wait their turn; a flush or the end do not.
+        changed_.wait_for(lock, spacing_, [&] { return stopping_ || flushing_; });
+    }
+}
+
+LibraryCache library_cache_of(const AmbroModel& model)
+{
+    LibraryCache cache;
+    std::unordered_set<std::string_view> taken;
+    auto keep = [&](const Video* video) {
+        if (video && cache.videos.size() < library_cache_max_videos && taken.insert(video->id).second)
+            cache.videos.push_back(*video);
+    };
+    std::unordered_map<std::string_view, const Video*> videos;
+    for (const Video& video : model.videos) videos.emplace(video.id, &video);
+    auto video_of = [&](std::string_view id) {
+        auto found = videos.find(id);
+        return found == videos.end() ? nullptr : found->second;
+    };
+    for (const std::string& id : model.queue) keep(video_of(id));
+    for (const std::string& id : model.history) keep(video_of(id));
+
+    SubscriptionIndex subscribed(model);
+    std::unordered_map<std::string_view, std::size_t> uploads;
+    for (const Video& video : model.videos) {
+        if (!subscribed.is_subscribed(video.channel_id)) continue;
+        if (uploads[video.channel_id]++ < library_cache_uploads_per_channel) keep(&video);
+    }
+
+    std::unordered_map<std::string_view, const Channel*> channels;
+    for (const Channel& channel : model.channels) channels.emplace(channel.id, &channel);
+    std::unordered_set<std::string> named;
+    for (const std::string& entry : model.subscriptions) {
+        if (cache.channels.size() == library_cache_max_channels) break;
+        auto id = subscribed.channel_of(entry);
+        if (!id || !named.insert(*id).second) continue;
+        if (auto found = channels.find(*id); found != channels.end()) cache.channels.push_back(*found->second);
+    }
+    return cache;
+}
+
+void merge_library_cache(AmbroModel& model, LibraryCache cache)
+{
+    // Indexed: a cache of thousands of records would otherwise scan the channels once per record.
+    std::unordered_map<std::string, std::size_t> channel_at;
+    for (std::size_t i = 0; i < model.channels.size(); ++i) channel_at.emplace(model.channels[i].id, i);
+    for (Channel& channel : cache.channels)
+        if (channel_at.emplace(channel.id, model.channels.size()).second) model.channels.push_back(std::move(channel));
+    std::unordered_set<std::string> known;
+    for (const Video& video : model.videos) known.insert(video.id);
+    for (Video& video : cache.videos) {
+        if (!known.insert(video.id).second) continue;
+        if (!video.channel_id.empty()) {
+            auto [at, added] = channel_at.emplace(video.channel_id, model.channels.size());
+            if (added) {
+                Channel stub;
+                stub.id = video.channel_id;
+                stub.name = video.channel_name;
+                stub.handle = video.channel_id;
+                stub.seed = video.channel_id;
+                model.channels.push_back(std::move(stub));
+            }
+            Channel& channel = model.channels[at->second];
+            if (channel.avatar_url.empty()) channel.avatar_url = video.channel_avatar_url;
+        }
+        model.videos.push_back(std::move(video));
+    }
+}
+
+} // namespace ambro
