@@ -42,12 +42,18 @@ struct ResolveStream {
     std::string video_id;
     friend bool operator==(const ResolveStream&, const ResolveStream&) = default;
 };
+// What a video the user holds is (title, channel, length, picture), for its row: none of the watch
+// page's related videos or comments.
+struct VideoInfo {
+    std::string video_id;
+    friend bool operator==(const VideoInfo&, const VideoInfo&) = default;
+};
 } // namespace fetch_request
 
 // What the application asks of the fetch worker.
 using FetchRequest = std::variant<fetch_request::Enrich, fetch_request::Search, fetch_request::Trending,
                                   fetch_request::OpenVideo, fetch_request::Channel, fetch_request::Playlist,
-                                  fetch_request::ResolveStream>;
+                                  fetch_request::ResolveStream, fetch_request::VideoInfo>;
 
 namespace fetch_event {
 struct Segments {
@@ -97,6 +103,8 @@ struct Comments {
 struct ChannelPage {
     std::vector<Video> uploads;
     ambro::Channel channel;
+    // The id the request named, which may be a handle or link where the channel's own is an id.
+    std::string requested_id;
     friend bool operator==(const ChannelPage&, const ChannelPage&) = default;
 };
 // The connection line the application shows.
@@ -128,6 +136,17 @@ struct PlaylistFailed {
     std::string reason;
     friend bool operator==(const PlaylistFailed&, const PlaylistFailed&) = default;
 };
+// Answers to `Channel` and `VideoInfo` that found nothing, with the id as the request named it.
+struct ChannelFailed {
+    std::string channel_id;
+    std::string reason;
+    friend bool operator==(const ChannelFailed&, const ChannelFailed&) = default;
+};
+struct VideoInfoFailed {
+    std::string video_id;
+    std::string reason;
+    friend bool operator==(const VideoInfoFailed&, const VideoInfoFailed&) = default;
+};
 // A diagnostic line the application logs.
 struct Note {
     std::string text;
@@ -140,6 +159,7 @@ using FetchEvent = std::variant<fetch_event::Segments, fetch_event::Branding, fe
                                 fetch_event::SearchResults, fetch_event::Playlist, fetch_event::Trending,
                                 fetch_event::VideoDetails, fetch_event::Comments, fetch_event::ChannelPage,
                                 fetch_event::Status, fetch_event::Stream, fetch_event::Note,
-                                fetch_event::SearchFailed, fetch_event::TrendingFailed, fetch_event::PlaylistFailed>;
+                                fetch_event::SearchFailed, fetch_event::TrendingFailed, fetch_event::PlaylistFailed,
+                                fetch_event::ChannelFailed, fetch_event::VideoInfoFailed>;
 
 } // namespace ambro::api

@@ -75,6 +75,7 @@ private:
     void channel(const std::string& channel_id);
     void playlist(const std::string& playlist_id);
     void resolve_stream(const std::string& video_id);
+    void video_info(const std::string& video_id);
 
     Sender<FetchEvent> events_;
     FetchServices services_;
@@ -171,6 +172,7 @@ void FetchWorker::handle(const FetchRequest& request)
             if constexpr (std::is_same_v<R, fetch_request::Channel>) channel(r.channel_id);
             if constexpr (std::is_same_v<R, fetch_request::Playlist>) playlist(r.playlist_id);
             if constexpr (std::is_same_v<R, fetch_request::ResolveStream>) resolve_stream(r.video_id);
+            if constexpr (std::is_same_v<R, fetch_request::VideoInfo>) video_info(r.video_id);
         },
         request);
 }
@@ -297,11 +299,27 @@ void FetchWorker::open_video(const std::string& video_id)
 void FetchWorker::channel(const std::string& channel_id)
 {
     auto feed = feed_with_fallback(feed_query::Channel{channel_id});
-    if (!feed) return;
-    auto* page = std::get_if<feed::Channel>(&*feed);
-    if (!page) return;
+    auto* page = feed ? std::get_if<feed::Channel>(&*feed) : nullptr;
+    if (!page) {
+        std::string reason = feed ? std::string("the service answered something other than a channel") : feed.error();
+        send(fetch_event::ChannelFailed{channel_id, fmt::format("The channel could not be loaded ({}).", reason)});
+        return;
+    }
     post_live_status(true);
-    send(fetch_event::ChannelPage{std::move(page->uploads), std::move(page->channel)});
+    send(fetch_event::ChannelPage{std::move(page->uploads), std::move(page->channel), channel_id});
+}
+
+void FetchWorker::video_info(const std::string& video_id)
+{
+    auto feed = feed_with_fallback(feed_query::Video{video_id});
+    auto* details = feed ? std::get_if<feed::Video>(&*feed) : nullptr;
+    if (!details) {
+        std::string reason = feed ? std::string("the service answered something other than a video") : feed.error();
+        send(fetch_event::VideoInfoFailed{video_id, fmt::format("The video could not be loaded ({}).", reason)});
+        return;
+    }
+    post_live_status(true);
+    send(fetch_event::VideoDetails{{}, std::move(details->video)});
 }
 
 void FetchWorker::playlist(const std::string& playlist_id)

@@ -86,7 +86,16 @@ std::string summary(const FetchEvent& event)
         }
         std::string operator()(const fetch_event::ChannelPage& e) const
         {
-            return fmt::format("channel {}: {}", e.channel.id, ids(e.uploads));
+            std::string asked = e.requested_id == e.channel.id ? "" : " for " + e.requested_id;
+            return fmt::format("channel {}{}: {}", e.channel.id, asked, ids(e.uploads));
+        }
+        std::string operator()(const fetch_event::ChannelFailed& e) const
+        {
+            return fmt::format("channel failed {}: {}", e.channel_id, e.reason);
+        }
+        std::string operator()(const fetch_event::VideoInfoFailed& e) const
+        {
+            return fmt::format("video failed {}: {}", e.video_id, e.reason);
         }
         std::string operator()(const fetch_event::Status& e) const
         {
@@ -346,11 +355,17 @@ TEST(FetchWorker, ChannelPage)
     FakeWorld world = both();
     world.ytdlp->feeds["Channel(\"UC1\")"] = feed::Channel{channel_record("UC1"), {video("u1")}};
     world.ytdlp->feeds["Channel(\"UC2\")"] = videos({"wrong kind"});
+    world.ytdlp->feeds["Channel(\"@four\")"] = feed::Channel{channel_record("UC4"), {video("u4")}};
+    // Every request is answered, a failure with its reason under the id the request named.
     EXPECT_EQ(run_worker(world, {fetch_request::Channel{"UC1"}, fetch_request::Channel{"UC2"},
-                                 fetch_request::Channel{"UC3"}}),
-              concat(ytdlp_start, {"status live (skelda) (live)", "channel UC1: u1",
-                                   "note live Channel(\"UC3\"): not scripted",
-                                   "note fallback Channel(\"UC3\"): not scripted"}));
+                                 fetch_request::Channel{"UC3"}, fetch_request::Channel{"@four"}}),
+              concat(ytdlp_start,
+                     {"status live (skelda) (live)", "channel UC1: u1",
+                      "channel failed UC2: The channel could not be loaded (the service answered something other "
+                      "than a channel).",
+                      "note live Channel(\"UC3\"): not scripted", "note fallback Channel(\"UC3\"): not scripted",
+                      "channel failed UC3: The channel could not be loaded (not scripted).",
+                      "status live (skelda) (live)", "channel UC4 for @four: u4"}));
     EXPECT_EQ(*world.live_builds, 1) << "built only when yt-dlp failed";
 
     // yt-dlp runs but fails: the InnerTube backend answers for it.
@@ -359,6 +374,23 @@ TEST(FetchWorker, ChannelPage)
     EXPECT_EQ(run_worker(rescued, {fetch_request::Channel{"UC3"}}),
               concat(ytdlp_start, {"note live Channel(\"UC3\"): not scripted", "status live (skelda) (live)",
                                    "channel UC3: u3"}));
+}
+
+TEST(FetchWorker, VideoInfoAsksForTheVideoAlone)
+{
+    FakeWorld world = both();
+    world.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
+    world.live->feeds["Video(\"v2\")"] = feed::Video{video("v2")};
+    EXPECT_EQ(run_worker(world, {fetch_request::VideoInfo{"v1"}, fetch_request::VideoInfo{"v2"},
+                                 fetch_request::VideoInfo{"v3"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "details v1: ", "note live Video(\"v2\"): not scripted",
+                                   "status live (skelda) (live)", "details v2: ",
+                                   "note live Video(\"v3\"): not scripted", "note fallback Video(\"v3\"): not scripted",
+                                   "video failed v3: The video could not be loaded (not scripted)."}));
+    // No related list and no comments: one question per video.
+    EXPECT_EQ(*world.calls, (Lines{"yt-dlp 2023.03.04 video", "yt-dlp 2023.03.04 video",
+                                   "no_botguard (metadata only) video", "yt-dlp 2023.03.04 video",
+                                   "no_botguard (metadata only) video"}));
 }
 
 TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
@@ -560,11 +592,11 @@ TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
     std::vector<FetchRequest> requests;
     for (int i = 0; i < 300; ++i) requests.push_back(fetch_request::Channel{"UC" + std::to_string(i)});
     Lines lines = run_worker(world, std::move(requests));
-    // The start, the one failed build of the InnerTube backend, one note per channel.
-    ASSERT_EQ(lines.size(), 303u);
+    // The start, the one failed build of the InnerTube backend, a note and a failure per channel.
+    ASSERT_EQ(lines.size(), 603u);
     EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
     EXPECT_EQ(lines[3], "note skelda enrichment unavailable (skelda build: offline)");
-    EXPECT_EQ(lines.back(), "note live Channel(\"UC299\"): not scripted");
+    EXPECT_EQ(lines.back(), "channel failed UC299: The channel could not be loaded (not scripted).");
 }
 
 } // namespace
