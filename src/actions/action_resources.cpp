@@ -406,6 +406,13 @@ std::vector<Resource> collect_action_resources(const AmbroModel& model, const Sy
 std::optional<kesto_actions::ActionBinding> queue_binding(const AmbroModel& model, std::string_view video_id)
 {
     auto resource = video_resource(model, video_id, false);
+    if (!resource && model.is_queued(video_id)) {
+        // A queued id without a record leaves the queue through its queue entry.
+        ActionSpec remove =
+            action_spec_for("remove", "Remove from queue", action::SetQueueMembership{std::string(video_id), false});
+        if (!remove.payload) return std::nullopt;
+        return kesto_actions::ActionBinding::unit_for(fmt::format("ambro.queue:{}", video_id), "remove", *remove.payload);
+    }
     const ActionSpec* queue = resource ? resource->action("queue") : nullptr;
     if (!queue || !queue->payload) return std::nullopt;
     return kesto_actions::ActionBinding::unit_for(resource->id, "queue", *queue->payload);

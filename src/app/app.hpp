@@ -4,6 +4,7 @@
 // stores, the player, device sync and the fetch link. UI thread only.
 
 #include "app/back_stack.hpp"
+#include "app/library_refresh.hpp"
 #include "app/setup.hpp"
 
 #include "actions/action.hpp"
@@ -15,6 +16,7 @@
 #include "library/model.hpp"
 #include "actions/owner_history_action.hpp"
 #include "actions/pending_invocations.hpp"
+#include "stores/library_cache.hpp"
 #include "widgets/player_host.hpp"
 
 #include <kesto_actions/action_host.hpp>
@@ -98,6 +100,8 @@ public:
 
     // Fetch link.
     void send_fetch_request(api::FetchRequest request);
+    // Queues the request, or hands it back (refused, or previews that reach no service) and tells nobody.
+    std::optional<api::FetchRequest> try_send_fetch_request(api::FetchRequest request);
     void request_channel_details(const std::string& channel_id);
     bool apply_worker_results();
 
@@ -172,6 +176,9 @@ public:
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
+    const LibraryRefresh& library_refresh() const { return library_refresh_; }
+    // Waits until the library cache handed to its writer is on disk; whether it was saved.
+    bool flush_library_cache();
     // How often the history store was read into the model: once per change, not per frame.
     std::size_t history_decodes() const { return history_decodes_; }
 
@@ -200,6 +207,10 @@ private:
     void open_playlist(const std::string& playlist_id);
     void toggle_navigation();
     void apply_stream(const api::fetch_event::Stream& stream);
+    // The held items: the cache read at a live start, the refresh asked for them, the cache saved.
+    void load_library_cache();
+    void tend_library();
+    void library_answer(const HeldItem& item, const std::string* failure);
     bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
     std::uint64_t now() const { return setup_.clock(); }
     void player_sync_once();
@@ -231,6 +242,16 @@ private:
     std::optional<std::string> stream_requested_for_;
     std::optional<std::string> player_video_;
     std::set<std::string, std::less<>> channel_details_requested_;
+    LibraryRefresh library_refresh_;
+    // The held lists the refresh was last offered.
+    std::vector<std::string> refresh_queue_, refresh_history_, refresh_subscriptions_;
+    std::string refresh_failure_;
+    std::optional<std::filesystem::path> library_cache_path_;
+    LibraryCache library_cache_saved_;
+    std::unique_ptr<LibraryCacheWriter> library_cache_writer_;
+    // Something the cache holds may have changed; the shared document was read at least once.
+    bool library_changed_ = false;
+    bool library_document_read_ = false;
     ScrollOffsets scroll_offsets_;
     kesto_ui::widget::WidgetBox view_;
     kesto_ui::Rect bounds_{};

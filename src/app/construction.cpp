@@ -59,6 +59,8 @@ AmbroApp with_live_services(AmbroApp app)
     app.live_services_ = true;
     auto history_error = app.model_.history_error;
     app.model_ = empty_model();
+    // What was fetched about the held items shows from the first frame, offline too.
+    app.load_library_cache();
     app.adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_.history_error = std::move(history_error);

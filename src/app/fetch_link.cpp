@@ -52,16 +52,22 @@ std::vector<std::string> ids_of(const auto& records)
 
 } // namespace
 
-void AmbroApp::send_fetch_request(api::FetchRequest request)
+std::optional<api::FetchRequest> AmbroApp::try_send_fetch_request(api::FetchRequest request)
 {
     // Previews show sample data: they start no worker and reach no service.
-    if (!live_services_) return;
+    if (!live_services_) return request;
     if (!fetch_link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         (void)kesto_net::http::blocking_client().build();
         fetch_link_ = setup_.spawn_fetch(setup_);
     }
-    auto returned = api::send_without_waiting(*fetch_link_, std::move(request));
+    return api::send_without_waiting(*fetch_link_, std::move(request));
+}
+
+void AmbroApp::send_fetch_request(api::FetchRequest request)
+{
+    if (!live_services_) return;
+    auto returned = try_send_fetch_request(std::move(request));
     if (!returned) return;
     std::string text(api::too_many_pending_text);
     std::visit(
@@ -113,6 +119,9 @@ bool AmbroApp::apply_worker_results()
     for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
     if (model_.videos.size() != videos_before) library_read_stale_ = true;
+    // Answers free room for the next held items; what they brought goes into the cache.
+    if (changed) library_changed_ = true;
+    tend_library();
     // A loop over an ended stream runs no further frame: results that bring the next video move on here.
     if (changed && autoplay_at_stream_end()) sync_watch_stream();
     return changed;
@@ -194,6 +203,8 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 if (needs_details(model_, e.video.channel_id, true)) collect(e.video.channel_id);
                 std::string id = e.video.id;
+                model_.video_errors.erase(id);
+                library_answer({HeldItem::Kind::Video, id}, nullptr);
                 add_video(model_, std::move(e.video));
                 std::vector<std::string> related = ids_of(e.related);
                 for (auto& video : e.related) add_video(model_, std::move(video));
@@ -209,12 +220,25 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 video->comments = std::move(e.comments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
+                model_.channel_errors.erase(e.requested_id);
+                model_.channel_errors.erase(e.channel.id);
+                library_answer({HeldItem::Kind::Channel, e.requested_id}, nullptr);
                 model_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
                 model_.upsert_channel(std::move(e.channel));
                 for (auto& video : e.uploads) add_video(model_, std::move(video));
                 model_.fill_missing_avatars();
                 return true;
+            } else if constexpr (std::is_same_v<T, event::ChannelFailed>) {
+                library_answer({HeldItem::Kind::Channel, e.channel_id}, &e.reason);
+                model_.channel_errors[e.channel_id] = std::move(e.reason);
+                return true;
+            } else if constexpr (std::is_same_v<T, event::VideoInfoFailed>) {
+                library_answer({HeldItem::Kind::Video, e.video_id}, &e.reason);
+                model_.video_errors[e.video_id] = std::move(e.reason);
+                return true;
             } else if constexpr (std::is_same_v<T, event::Status>) {
+                // The service answers again: the held items left unasked are asked for after all.
+                if (e.live) library_refresh_.resume();
                 if (!e.live && lowercase_trimmed(e.text).find("offline") != std::string::npos) {
                     model_.trending_loading = false;
                     model_.search_loading = false;

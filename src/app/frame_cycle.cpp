@@ -40,6 +40,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
     if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    if (document) library_document_read_ = true;
     library_read_stale_ = false;
     // The first frame is on screen once the second begins.
     if (frame.frame > 0) start_services();
@@ -70,6 +71,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     sync_player_controls(document);
     sync_playback_state();
     take_frame_notices(frame);
+    tend_library();
 }
 
 void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)

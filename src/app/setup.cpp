@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/woken_relay.hpp"
+#include "stores/library_cache.hpp"
 #include "stores/owner_identity.hpp"
 #include "sync/start.hpp"
 
@@ -115,6 +116,7 @@ AppSetup complete_setup(AppSetup setup)
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
         };
     if (!setup.clock) setup.clock = now_ms;
+    if (!setup.library_cache_path) setup.library_cache_path = [] { return ambro::library_cache_path(); };
     return setup;
 }
 

@@ -11,6 +11,7 @@
 #include <kesto_player/engine.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct AppSetup {
     // Spawns the fetch worker; called at most once, by the first request.
     std::function<api::FetchLink(const AppSetup&)> spawn_fetch;
     std::function<std::uint64_t()> clock;
+    // Where what was fetched about the held items is kept between runs; none keeps nothing.
+    std::function<std::optional<std::filesystem::path>()> library_cache_path;
     // Called after every layout pass with the placed tree, and when playback starts, stops or passes a
     // whole second (ticks lay nothing out); end-to-end runs report from here.
     std::function<void(const AmbroApp&)> after_layout;

@@ -61,6 +61,12 @@ struct AmbroModel {
     // Playlists whose fetch is outstanding, and the failure text of those whose last fetch failed.
     std::vector<std::string> loading_playlists;
     std::map<std::string, std::string, std::less<>> playlist_errors;
+    // Why the service could not describe a held video, or a subscribed channel (by the id or
+    // entry it was asked for); a row without a record shows it instead of loading.
+    std::map<std::string, std::string, std::less<>> video_errors;
+    std::map<std::string, std::string, std::less<>> channel_errors;
+    // The subscribed channels' uploads are still being asked for.
+    bool subscriptions_loading = false;
     ResultKindFilter result_kinds;
     bool trending_loading = false;
     bool search_loading = false;

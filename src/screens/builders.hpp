@@ -123,6 +123,10 @@ Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedP
 // A compact row: 160-wide thumbnail beside title, channel and meta; opens the video.
 Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                const Images& images, const Video& video);
+// The row of a held video the model has no record of: its id over "Loading details…", or over
+// why it could not be loaded; opens the video. Id "pending_row_{id}".
+Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                       const std::string& video_id);
 // Picture with a count badge and the playlist's texts; opens the playlist. Id "playlist_card_{id}".
 Flex playlist_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                    const Images& images, const Playlist& playlist);

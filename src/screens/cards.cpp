@@ -63,6 +63,27 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     return info;
 }
 
+// The picture beside the texts, a row that opens the video.
+Flex compact_row(const LayoutContext& ctx, const SharedPendingInvocations& pending, Flex picture, Flex texts,
+                 const std::string& video_id, const std::string& title)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    picture.width = Length::points(row_thumbnail_width);
+    texts.grow = 1;
+    texts.min_width = 0;
+    texts.gap = theme.tight_gap;
+    texts.align_items = FlexAlign::Stretch;
+
+    Flex row = Flex::row().with_padding(6).with_child(std::move(picture)).with_child(std::move(texts));
+    row.width = Length::fill();
+    row.gap = 10;
+    row.min_width = 0;
+    row.align_items = FlexAlign::Start;
+    row.hover_surface = fill_surface(theme.subtle_hover, theme.row_radius);
+    row = bind_control_intent(std::move(row), pending, intent::OpenVideo{video_id});
+    return std::move(row).with_label(fmt::format("Open video: {}", title));
+}
+
 } // namespace
 
 Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
@@ -94,27 +115,28 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     std::string title = display_title(model, video);
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = row_thumbnail_height;
-    Flex picture = Flex::column().with_child(std::move(thumbnail));
-    picture.width = Length::points(row_thumbnail_width);
-
     std::string meta = meta_line(video.views, video.published);
     Flex texts = std::move(Flex::column()
                                .with_child(text_label(title, 13))
                                .with_child(text_label(video.channel_name, 12, theme.secondary_text)))
                      .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
-    texts.grow = 1;
-    texts.min_width = 0;
-    texts.gap = theme.tight_gap;
-    texts.align_items = FlexAlign::Stretch;
+    return compact_row(ctx, pending, Flex::column().with_child(std::move(thumbnail)), std::move(texts), video.id, title);
+}
 
-    Flex row = Flex::row().with_padding(6).with_child(std::move(picture)).with_child(std::move(texts));
-    row.width = Length::fill();
-    row.gap = 10;
-    row.min_width = 0;
-    row.align_items = FlexAlign::Start;
-    row.hover_surface = fill_surface(theme.subtle_hover, theme.row_radius);
-    row = bind_control_intent(std::move(row), pending, intent::OpenVideo{video.id});
-    return std::move(row).with_label(fmt::format("Open video: {}", title));
+Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                       const std::string& video_id)
+{
+    const kesto_ui::Theme& theme = ctx.theme;
+    auto error = model.video_errors.find(video_id);
+    std::string status = error == model.video_errors.end() ? std::string("Loading details…") : error->second;
+    Flex picture = Flex::column().with_child(
+        placeholder_block(ctx, Length::Kind::Points, row_thumbnail_width, row_thumbnail_height, theme.card_radius));
+    Flex texts = Flex::column()
+                     .with_child(text_label(video_id, 13))
+                     .with_child(text_label(std::move(status), 12, theme.secondary_text));
+    // Opening it asks again, and shows the watch page's own state.
+    return std::move(compact_row(ctx, pending, std::move(picture), std::move(texts), video_id, video_id))
+        .with_id(fmt::format("pending_row_{}", video_id));
 }
 
 Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPendingInvocations& pending,

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ambro::screens {
 namespace {
@@ -89,25 +91,78 @@ Flex creator_tile(const AmbroModel& model, const LayoutContext& ctx, const Share
     return std::move(tile).with_label(fmt::format("Open creator: {}", channel.name));
 }
 
-// One tile per subscribed channel the model knows, however the entry names it; a channel
-// named by two entries gets one tile.
-Flex creator_strip(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                   const Images& images)
+// A subscribed channel the model has no record of: the entry over "Loading…" or "Unavailable".
+Flex pending_creator_tile(const LayoutContext& ctx, const std::string& entry, bool failed)
 {
-    Flex strip = Flex::row();
+    const kesto_ui::Theme& theme = ctx.theme;
+    Flex tile = Flex::column()
+                    .with_id(fmt::format("pending_creator_{}", entry))
+                    .with_padding(6)
+                    .with_child(placeholder_block(ctx, Length::Kind::Points, 56, 56, 28))
+                    .with_child(text_label(entry, 11.5, theme.primary_text))
+                    .with_child(text_label(failed ? "Unavailable" : "Loading…", 10.5, theme.secondary_text));
+    tile.width = Length::points(96);
+    tile.gap = 6;
+    tile.align_items = FlexAlign::Center;
+    return tile;
+}
+
+// Tiles shown at most: more would push the feed below the window.
+constexpr std::size_t max_creator_tiles = 16;
+
+struct CreatorStrip {
+    Flex strip;
+    // Channels without a tile of their own.
+    std::size_t more = 0;
+    // Subscribed channels without a record that could not be loaded, and the first reason.
+    std::size_t failed = 0;
+    std::string reason;
+};
+
+// One tile per subscribed channel, up to `max_creator_tiles`, however the entry names it; a
+// channel named by two entries gets one tile. A channel without a record yet gets a tile that says so.
+CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                           const Images& images)
+{
+    CreatorStrip out{Flex::row(), 0, 0, std::string()};
+    Flex& strip = out.strip;
     strip.width = Length::fill();
     strip.gap = 18;
     strip.wrap = true;
-    std::vector<std::string> shown;
+    // Indexed: thousands of subscriptions would otherwise scan every channel once per entry.
+    SubscriptionIndex index(model);
+    std::unordered_map<std::string_view, const Channel*> channels;
+    for (const Channel& channel : model.channels) channels.emplace(channel.id, &channel);
+    std::unordered_set<std::string> shown;
     for (const std::string& entry : model.subscriptions) {
-        std::optional<std::string> id = subscribed_channel_id(model, entry);
-        if (!id || std::ranges::find(shown, *id) != shown.end()) continue;
-        const Channel* channel = model.channel_by_id(*id);
-        if (!channel) continue;
-        shown.push_back(*id);
-        strip = std::move(strip).with_child(creator_tile(model, ctx, pending, images, *channel));
+        std::string id = index.channel_of(entry).value_or(entry);
+        if (!shown.insert(id).second) continue;
+        auto channel = channels.find(id);
+        auto error = channel == channels.end() ? model.channel_errors.find(id) : model.channel_errors.end();
+        bool failed = error != model.channel_errors.end();
+        if (failed && out.failed++ == 0) out.reason = error->second;
+        if (shown.size() > max_creator_tiles) {
+            ++out.more;
+        } else if (channel != channels.end()) {
+            strip = std::move(strip).with_child(creator_tile(model, ctx, pending, images, *channel->second));
+        } else {
+            strip = std::move(strip).with_child(pending_creator_tile(ctx, id, failed));
+        }
     }
-    return strip;
+    return out;
+}
+
+Flex subscriptions_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                        const Images& images, const CreatorStrip& strip)
+{
+    if (model.subscriptions.empty())
+        return section_header(ctx, "No subscriptions yet", "Subscribe to channels and their latest uploads land here.");
+    std::vector<Flex> cards = cards_for(model, ctx, pending, images, model.subscription_videos());
+    if (!cards.empty()) return video_grid(ctx, std::move(cards));
+    if (model.subscriptions_loading)
+        return section_header(ctx, "Loading the latest uploads…", "Asking the service for your channels' uploads.");
+    if (strip.failed > 0) return section_header(ctx, "Latest uploads unavailable", strip.reason);
+    return section_header(ctx, "No uploads to show", "Your subscribed channels have no uploads listed yet.");
 }
 
 } // namespace
@@ -131,16 +186,22 @@ Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, co
 Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
                                 const SharedPendingInvocations& pending, const Images& images)
 {
-    std::vector<Flex> cards = cards_for(model, ctx, pending, images, model.subscription_videos());
-    Flex body = cards.empty() ? section_header(ctx, "No subscriptions yet",
-                                               "Subscribe to channels and their latest uploads land here.")
-                              : video_grid(ctx, std::move(cards));
+    CreatorStrip strip = creator_strip(model, ctx, pending, images);
+    Flex body = subscriptions_body(model, ctx, pending, images, strip);
     Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
                                             counted(model.subscriptions.size(), "channel", "channels")))
-                    .with_child(creator_strip(model, ctx, pending, images))
-                    .with_child(panel_divider(ctx))
-                    .with_child(text_label("Latest from your subscriptions", 16))
-                    .with_child(std::move(body));
+                    .with_child(std::move(strip.strip));
+    if (strip.more > 0)
+        page = std::move(page).with_child(text_label(fmt::format("and {} more", counted(strip.more, "channel", "channels")),
+                                                     12.5, ctx.theme.secondary_text));
+    if (strip.failed > 0)
+        page = std::move(page).with_child(
+            text_label(fmt::format("{} could not be loaded. {}", counted(strip.failed, "channel", "channels"), strip.reason),
+                       12.5, ctx.theme.secondary_text));
+    page = std::move(page)
+               .with_child(panel_divider(ctx))
+               .with_child(text_label("Latest from your subscriptions", 16))
+               .with_child(std::move(body));
     return scroll_page(std::move(page));
 }
 

@@ -16,16 +16,11 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     list.gap = theme.pill_gap;
     // The empty and failure blocks centre across the list like the rows span it.
     list.align_items = FlexAlign::Stretch;
-    // Offline the model may know none of the stored ids; those entries still get a row, named by id.
+    // An id whose record has not arrived keeps its place: a loading row, or why it is missing.
     for (const std::string& id : model.history) {
-        if (const Video* video = model.video_by_id(id)) {
-            list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
-            continue;
-        }
-        Video stored;
-        stored.id = id;
-        stored.title = id;
-        list = std::move(list).with_child(video_row(model, ctx, pending, images, stored));
+        const Video* video = model.video_by_id(id);
+        list = std::move(list).with_child(video ? video_row(model, ctx, pending, images, *video)
+                                                : pending_video_row(model, ctx, pending, id));
     }
     if (model.history.empty())
         list = std::move(list).with_child(section_header(ctx, "Nothing watched yet", "Videos you watch show up here."));

@@ -91,26 +91,21 @@ Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const
                         const Images& images, double width)
 {
     const float panel_width = std::isnan(width) ? 1.0f : std::clamp(float(width - 64), 1.0f, page_max_width);
-    std::vector<const Video*> queued;
-    for (const std::string& id : model.queue)
-        if (const Video* video = model.video_by_id(id)) queued.push_back(video);
     const std::size_t count = model.queue.size();
-    const std::size_t missing = count - queued.size();
 
     Flex list = full_width(Flex::column());
     list.gap = 10;
-    if (queued.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
-    for (const Video* video : queued) {
+    if (model.queue.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
+    // An id whose record has not arrived keeps its place: a loading row, or why it is missing.
+    for (const std::string& id : model.queue) {
+        const Video* video = model.video_by_id(id);
         Flex entry = full_width(Flex::column());
         entry.gap = 8;
-        list = std::move(list).with_child(std::move(entry)
-                                              .with_child(video_row(model, ctx, pending, images, *video))
-                                              .with_child(queue_button(model, ctx, video->id)));
-    }
-    if (missing > 0)
         list = std::move(list).with_child(
-            text_label(fmt::format("{} queued item(s) need metadata before they can be shown.", missing), 12.5,
-                       ctx.theme.secondary_text));
+            std::move(entry)
+                .with_child(video ? video_row(model, ctx, pending, images, *video) : pending_video_row(model, ctx, pending, id))
+                .with_child(queue_button(model, ctx, id)));
+    }
 
     Flex page = full_width(Flex::column().with_id("queue_page").with_padding(24));
     page.gap = 18;

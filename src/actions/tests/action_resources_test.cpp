@@ -163,6 +163,14 @@ TEST(ActionResources, BindingsAndEncoders)
     ASSERT_TRUE(invocation);
     EXPECT_EQ(invocation->resource_id, "ambro.video:v2");
     EXPECT_EQ(action_from_json(invocation->json), AmbroAction(action::SetQueueMembership{"v2", false}));
+    // A queued id whose record has not arrived still leaves the queue from its row.
+    model.queue.push_back("unknown");
+    auto pending = queue_binding(model, "unknown");
+    ASSERT_TRUE(pending);
+    auto removal = pending->build_invocation();
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->resource_id, "ambro.queue:unknown");
+    EXPECT_EQ(action_from_json(removal->json), AmbroAction(action::SetQueueMembership{"unknown", false}));
 
     auto reply = encode_comment_reply("v1#00", kesto_actions::ActionArgs(std::map<std::string, std::string, std::less<>>{{"value", "hi"}}));
     ASSERT_TRUE(reply);

@@ -74,6 +74,7 @@ AppSetup Harness::setup()
         return api::FetchLink{std::move(request_channel.sender), std::move(received)};
     };
     setup.clock = [this] { return clock; };
+    setup.library_cache_path = [this] { return std::optional(library_cache_path_in(dir / "cache")); };
     return setup;
 }
 

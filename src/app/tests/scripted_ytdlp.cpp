@@ -27,6 +27,14 @@ std::filesystem::path write_scripted_ytdlp(const std::filesystem::path& dir, con
     test_support::write_file(dir / "listing.json",
                              fmt::format(R"({{"entries":[{},{}]}})", entry_json(scripted_first_id, thumbnail),
                                          entry_json(scripted_second_id, thumbnail)));
+    // A channel listing as the tool prints it, uploads carrying no channel of their own.
+    test_support::write_file(
+        dir / "channel.json",
+        fmt::format(R"({{"_type":"playlist","id":"{0}","title":"E2E Channel - Videos","channel":"E2E Channel",)"
+                    R"("channel_id":"{0}","uploader_id":"@e2e","channel_follower_count":1200,)"
+                    R"("thumbnails":[{{"id":"avatar_uncropped","url":"{1}"}}],)"
+                    R"("entries":[{{"_type":"url","id":"{2}","title":"Upload one","duration":30,"view_count":10}}]}})",
+                    scripted_channel_id, thumbnail, scripted_upload_id));
     test_support::write_file(dir / "stream.tsv",
                              fmt::format("\"{}/clip.mp4\"\t320\t180\t30\t\"360p\"\t\"320x180\"\t\"mp4\"\t\"avc1\"\t\"none\"\n",
                                          origin));
@@ -36,7 +44,9 @@ for last; do :; done
 case "$*" in
   --version) echo 2025.01.01 ;;
   */results?search_query=*|*/feed/trending*) cat "$dir/listing.json" ;;
+  */channel/UCe2eChannel000000000000/videos) cat "$dir/channel.json" ;;
   *" -f "*) cat "$dir/stream.tsv" ;;
+  *--print*v=gone*) echo "ERROR: [youtube] ${last##*v=}: Video unavailable" >&2; exit 1 ;;
   *--print*) id=${last##*v=}
     printf '"%s"\t"Video %s"\t"E2E Channel"\t"UCe2eChannel000000000000"\t"@e2e"\t1000\t10\t5\t"20240101"\t"A test video"\tfalse\n' "$id" "$id" ;;
   *) exit 1 ;;

@@ -1,8 +1,8 @@
 #pragma once
 
 // yt-dlp as the backend calls it, for runs against loopback: the reply is picked by what the
-// arguments ask for (search and trending listings, video details, the stream), all pointing at
-// the given origin.
+// arguments ask for (search and trending listings, a channel listing, video details, the stream),
+// all pointing at the given origin.
 
 #include <filesystem>
 #include <string>
@@ -12,6 +12,10 @@ namespace ambro::app::testing {
 
 inline constexpr std::string_view scripted_first_id = "e2eVideo001";
 inline constexpr std::string_view scripted_second_id = "e2eVideo002";
+// The channel of every listed video; its listing holds one upload. Other channels fail, and so
+// do videos whose id begins with "gone".
+inline constexpr std::string_view scripted_channel_id = "UCe2eChannel000000000000";
+inline constexpr std::string_view scripted_upload_id = "e2eUpload01";
 
 // Writes the program "yt-dlp" and its replies into `dir`; answers the program's path. The
 // stream is "{origin}/clip.mp4", thumbnails "{origin}/thumb.png".

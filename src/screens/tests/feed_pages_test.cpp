@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ambro::screens {
 namespace {
 
@@ -173,7 +175,41 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
     }
 }
 
-TEST(SubscriptionsScreen, TilesOpenTheChannelAndEmptyUploadsSayNoSubscriptions)
+TEST(SubscriptionsScreen, WithoutUploadsThePageSaysWhyAndNeverThatThereAreNoSubscriptions)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> subscriptions;
+        bool loading;
+        std::map<std::string, std::string, std::less<>> errors;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"none", {}, false, {}, {"No subscriptions yet"}},
+        {"still asked for", {"ch_new"}, true, {}, {"Loading the latest uploads…", "ch_new", "Loading…"}},
+        {"could not be loaded",
+         {"ch_new", "ch_hushnet"},
+         false,
+         {{"ch_new", "The channel could not be loaded (down)."}},
+         {"Latest uploads unavailable", "Unavailable", "1 channel could not be loaded. The channel could not be loaded (down)."}},
+        {"answered without uploads", {"ch_hushnet"}, false, {}, {"No uploads to show"}},
+    };
+    for (const Case& c : cases) {
+        AmbroModel model = sample_catalogue();
+        std::erase_if(model.videos, [](const Video& v) { return v.channel_id == "ch_hushnet"; });
+        model.subscriptions = c.subscriptions;
+        model.subscriptions_loading = c.loading;
+        model.channel_errors = c.errors;
+        ScreenFrame frame;
+        auto pending = new_pending_invocations();
+        ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
+        auto texts = texts_of(frame.root());
+        for (const std::string& text : c.shown) EXPECT_TRUE(contains(texts, text)) << c.name << ": " << text;
+        EXPECT_EQ(contains(texts, "No subscriptions yet"), c.subscriptions.empty()) << c.name;
+    }
+}
+
+TEST(SubscriptionsScreen, TilesOpenTheChannelAndUploadsFillTheFeed)
 {
     AmbroModel model = sample_catalogue();
     model.subscriptions = {"ch_hushnet", model.channel_link_prefix + "@timbrenotes"};
@@ -183,7 +219,7 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndEmptyUploadsSayNoSubscriptions)
     auto pending = new_pending_invocations();
     ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
     auto texts = texts_of(frame.root());
-    EXPECT_TRUE(contains(texts, "No subscriptions yet"));
+    EXPECT_TRUE(contains(texts, "No uploads to show"));
     EXPECT_EQ(find_by_id(frame.root(), "video_grid"), nullptr);
     auto labels = tile_labels(frame.root());
     ASSERT_EQ(labels.size(), 2u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,50 +27,46 @@ struct QueuePage {
     }
 };
 
-TEST(QueueScreenTest, EntriesHeaderAndMissingLineFollowTheQueue)
+TEST(QueueScreenTest, EveryQueuedIdHasItsRowAndOnlyAnEmptyQueueSaysSo)
 {
     struct Case {
         std::string name;
         std::vector<std::string> queue;
-        std::size_t entries;
         std::string header;
-        std::string missing; // empty: no line
-        bool empty_state;
+        // Ids without a record, and why one could not be loaded.
+        std::vector<std::string> pending;
+        std::map<std::string, std::string, std::less<>> errors;
     };
     const std::vector<Case> cases{
-        {"one unknown of three",
-         {"vid_donut", "vid_not_arrived", "vid_gpu"},
-         2,
-         "3 saved videos",
-         "1 queued item(s) need metadata before they can be shown.",
-         false},
-        {"exactly one", {"vid_donut"}, 1, "1 saved video", "", false},
-        {"all unknown",
+        {"one unknown of three", {"vid_donut", "vid_not_arrived", "vid_gpu"}, "3 saved videos", {"vid_not_arrived"}, {}},
+        {"exactly one", {"vid_donut"}, "1 saved video", {}, {}},
+        {"all unknown, one failed",
          {"vid_a", "vid_b"},
-         0,
          "2 saved videos",
-         "2 queued item(s) need metadata before they can be shown.",
-         true},
-        {"nothing queued", {}, 0, "0 saved videos", "", true},
+         {"vid_a", "vid_b"},
+         {{"vid_b", "The video could not be loaded (gone)."}}},
+        {"nothing queued", {}, "0 saved videos", {}, {}},
     };
     for (const Case& c : cases) {
         QueuePage page;
         page.model.queue = c.queue;
+        page.model.video_errors = c.errors;
         auto [tree, dump] = page.build();
-        EXPECT_EQ(dump.ids_with_prefix("queue_btn_").size(), c.entries) << c.name << "\n" << dump.text();
-        EXPECT_EQ(dump.count_labels_starting("Open video: "), c.entries) << c.name;
-        EXPECT_TRUE(dump.subtree("queue_headings").has_label(c.header)) << c.name;
-        EXPECT_EQ(dump.has_id("queue_empty_state"), c.empty_state) << c.name;
-        if (c.missing.empty()) {
-            EXPECT_EQ(dump.count_labels_starting("queued item"), 0u) << c.name;
-            EXPECT_EQ(dump.count_labels_starting(std::to_string(c.queue.size() - c.entries) + " queued"), 0u);
-        } else {
-            const testing::TreeRow* line = dump.by_label(c.missing);
-            ASSERT_NE(line, nullptr) << c.name;
-            if (c.empty_state) {
-                EXPECT_GT(line->bounds.y0, dump.by_id("queue_empty_state")->bounds.y1) << c.name;
-            }
+        // One entry per queued id, in queue order, each with its queue button.
+        std::vector<std::string> buttons;
+        for (const std::string& id : c.queue) buttons.push_back("queue_btn_" + id);
+        EXPECT_EQ(dump.ids_with_prefix("queue_btn_"), buttons) << c.name << "\n" << dump.text();
+        EXPECT_EQ(dump.count_labels_starting("Open video: "), c.queue.size()) << c.name;
+        EXPECT_EQ(dump.ids_with_prefix("pending_row_").size(), c.pending.size()) << c.name;
+        for (const std::string& id : c.pending) {
+            auto error = c.errors.find(id);
+            std::string status = error == c.errors.end() ? "Loading details…" : error->second;
+            EXPECT_TRUE(dump.subtree("pending_row_" + id).has_label(id)) << c.name;
+            EXPECT_TRUE(dump.subtree("pending_row_" + id).has_label(status)) << c.name << " " << id;
         }
+        EXPECT_TRUE(dump.subtree("queue_headings").has_label(c.header)) << c.name;
+        EXPECT_EQ(dump.has_id("queue_empty_state"), c.queue.empty()) << c.name;
+        EXPECT_EQ(dump.count_labels_starting("Your shared queue is empty"), c.queue.empty() ? 1u : 0u) << c.name;
     }
 }
 

@@ -123,6 +123,7 @@ Services::Services(const std::filesystem::path& dir, const std::filesystem::path
     ::setenv("AMBRO_E2E_REPORT", report.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);

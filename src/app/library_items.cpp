@@ -1,0 +1,117 @@
+// The items the user holds (queued and watched videos, subscribed channels): the cache that shows
+// them right after a start, the refresh that asks the service about them, the cache saved again.
+#include "app/app.hpp"
+#include "app/app_logger.hpp"
+
+#include "library/subscription_entries.hpp"
+
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+namespace ambro::app {
+namespace {
+
+struct Held {
+    std::vector<HeldItem> unknown;
+    std::vector<HeldItem> known;
+};
+
+Held held_items(const AmbroModel& model, const std::set<std::string, std::less<>>& channels_asked)
+{
+    Held held;
+    std::unordered_set<std::string_view> videos;
+    for (const Video& video : model.videos) videos.insert(video.id);
+    auto add_video = [&](const std::string& id) {
+        (videos.contains(id) ? held.known : held.unknown).push_back({HeldItem::Kind::Video, id});
+    };
+    for (const std::string& id : model.queue) add_video(id);
+    for (const std::string& id : model.history) add_video(id);
+
+    std::unordered_set<std::string_view> channels;
+    for (const Channel& channel : model.channels) channels.insert(channel.id);
+    SubscriptionIndex index(model);
+    for (const std::string& entry : model.subscriptions) {
+        // A handle of a channel not known yet is asked for as it stands.
+        std::string id = index.channel_of(entry).value_or(entry);
+        // Already asked for its details: the same answer comes.
+        if (channels_asked.contains(id)) continue;
+        bool known = channels.contains(id);
+        (known ? held.known : held.unknown).push_back({HeldItem::Kind::Channel, std::move(id)});
+    }
+    return held;
+}
+
+} // namespace
+
+void AmbroApp::load_library_cache()
+{
+    library_cache_path_ = setup_.library_cache_path ? setup_.library_cache_path() : std::nullopt;
+    if (!library_cache_path_) return;
+    library_cache_saved_ = ambro::load_library_cache(*library_cache_path_);
+    merge_library_cache(model_, library_cache_saved_);
+}
+
+void AmbroApp::library_answer(const HeldItem& item, const std::string* failure)
+{
+    library_refresh_.answered(item, failure == nullptr);
+    if (failure) refresh_failure_ = *failure;
+    library_changed_ = true;
+}
+
+void AmbroApp::tend_library()
+{
+    if (!live_services_) return;
+    if (model_.queue != refresh_queue_ || model_.history != refresh_history_ ||
+        model_.subscriptions != refresh_subscriptions_) {
+        refresh_queue_ = model_.queue;
+        refresh_history_ = model_.history;
+        refresh_subscriptions_ = model_.subscriptions;
+        Held held = held_items(model_, channel_details_requested_);
+        library_refresh_.offer(held.unknown, held.known);
+        library_changed_ = true;
+    }
+    if (services_started_) {
+        for (HeldItem& item : library_refresh_.next()) {
+            api::FetchRequest request = api::fetch_request::VideoInfo{item.id};
+            if (item.kind == HeldItem::Kind::Channel) {
+                channel_details_requested_.insert(item.id);
+                request = api::fetch_request::Channel{item.id};
+            }
+            if (try_send_fetch_request(std::move(request))) {
+                const std::string refused(api::too_many_pending_text);
+                library_answer(item, &refused);
+            }
+        }
+        // Left unasked once the service seemed out of reach: they say why instead of loading.
+        for (const HeldItem& item : library_refresh_.take_abandoned()) {
+            auto& errors = item.kind == HeldItem::Kind::Video ? model_.video_errors : model_.channel_errors;
+            errors.emplace(item.id, refresh_failure_);
+            structure_dirty_ = true;
+        }
+    }
+    bool loading = library_refresh_.pending(HeldItem::Kind::Channel);
+    if (loading != model_.subscriptions_loading) {
+        model_.subscriptions_loading = loading;
+        structure_dirty_ = true;
+    }
+    // Before the shared document is read the held lists are empty: saving then would drop them all.
+    if (!std::exchange(library_changed_, false) || !library_cache_path_ || !library_document_read_) return;
+    LibraryCache cache = library_cache_of(model_);
+    if (cache == library_cache_saved_) return;
+    library_cache_saved_ = cache;
+    if (!library_cache_writer_) {
+        try {
+            library_cache_writer_ = std::make_unique<LibraryCacheWriter>(*library_cache_path_);
+        } catch (const std::system_error& error) {
+            logger().warn("library cache writer not started", {kesto_runtime::log::field("error", error.what())});
+            library_cache_path_.reset();
+            return;
+        }
+    }
+    library_cache_writer_->save(std::move(cache));
+}
+
+bool AmbroApp::flush_library_cache() { return !library_cache_writer_ || library_cache_writer_->flush(); }
+
+} // namespace ambro::app
