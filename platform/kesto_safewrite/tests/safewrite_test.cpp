@@ -1,3 +1,4 @@
+#include "kesto_safewrite/keep_previous.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 
 #include "test_support/file_size_limit.hpp"
@@ -85,6 +86,29 @@ TEST(SafeWrite, ParentThatIsAFileIsAnError)
     auto result = write_private(tmp / "plain/child", base::as_bytes("y"));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(read_file(tmp / "plain"), "x");
+}
+
+// Each write keeps what the file held before it, whole, beside it; the first write has nothing
+// to keep, and nothing but the file and its previous copy is left in the folder.
+TEST(SafeWrite, AWriteKeepsTheContentsBeforeIt)
+{
+    test_support::TempDir tmp;
+    fs::path target = tmp / "state/list.json";
+    ASSERT_TRUE(write_private_keeping_previous(target, base::as_bytes("first")).has_value());
+    EXPECT_FALSE(fs::exists(previous_path(target)));
+    ASSERT_TRUE(write_private_keeping_previous(target, base::as_bytes("second")).has_value());
+    ASSERT_TRUE(write_private_keeping_previous(target, base::as_bytes("third")).has_value());
+    EXPECT_EQ(read_file(target), "third");
+    EXPECT_EQ(read_file(previous_path(target)), "second");
+    EXPECT_EQ(previous_path(target), tmp / "state/list.json.previous");
+    EXPECT_EQ(mode_of(previous_path(target)), 0600u);
+    EXPECT_EQ(entries_in(tmp / "state"), 2u);
+
+    // The file gone (kept aside as damaged): the previous copy stays for the next load.
+    fs::remove(target);
+    ASSERT_TRUE(write_private_keeping_previous(target, base::as_bytes("fourth")).has_value());
+    EXPECT_EQ(read_file(previous_path(target)), "second");
+    EXPECT_EQ(read_file(target), "fourth");
 }
 
 } // namespace
