@@ -67,6 +67,17 @@ struct SyncChannel {
     friend bool operator==(const SyncChannel&, const SyncChannel&) = default;
 };
 
+// Offered: how far an offered snapshot's subscriptions stand for the library as its user left it.
+enum class SnapshotScope : std::uint8_t {
+    // Some subscription could not be offered: a channel missing from the list says nothing.
+    Partial,
+    // Every subscription the library holds is offered: a channel missing was unsubscribed here.
+    Whole,
+    // The library started afresh this run (its file was missing or unreadable): what the desktop
+    // held before is no guide to what its user removed.
+    Fresh,
+};
+
 struct SyncSnapshot {
     std::vector<std::string> subscriptions;
     std::vector<std::string> history;
@@ -75,13 +86,15 @@ struct SyncSnapshot {
     // removed there; offered: what this desktop removed. A removal counts against a subscription
     // of the same channel only when it is newer.
     std::map<std::string, std::int64_t> removed_subscriptions = {};
-    // Pulled: when a device's subscription began (Unix seconds), by link.
+    // Pulled: when a device's subscription began (Unix seconds), by link. Pushed: when this
+    // desktop's began.
     std::map<std::string, std::int64_t> subscribed_at = {};
     // Pulled: when a device's user watched a history link (Unix seconds), by link, where the
     // device's record says so.
     std::map<std::string, std::int64_t> watched_at = {};
     // Offered: names and other links of the subscribed channels, by link.
     std::map<std::string, SyncChannel> channels = {};
+    SnapshotScope scope = SnapshotScope::Partial;
     friend bool operator==(const SyncSnapshot&, const SyncSnapshot&) = default;
 };
 

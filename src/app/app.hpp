@@ -187,6 +187,8 @@ private:
     friend AmbroApp with_live_services(AmbroApp app);
     explicit AmbroApp(AppSetup setup);
 
+    // Offers the library to device sync as it is now; whether the worker took it.
+    bool offer_sync_snapshot();
     void import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot);
     bool import_history(const SyncSnapshot& snapshot);
     void migrate_legacy_history(const automerge::Document& document);
@@ -270,6 +272,10 @@ private:
     std::optional<std::pair<std::string, double>> skipped_segment_;
     bool services_started_ = false;
     bool snapshot_sent_ = false;
+    // Whether a library document has reached `sync`, and whether it started afresh this run; a
+    // fresh one is offered as such until the worker has taken one offer.
+    bool library_seen_ = false;
+    bool library_fresh_ = false;
     bool structure_dirty_ = false;
     bool narrow_ = false;
     bool live_services_ = false;

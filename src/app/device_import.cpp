@@ -65,13 +65,29 @@ std::optional<std::string> canonical_share_link(std::string_view text, const Ser
     return std::nullopt;
 }
 
+namespace {
+
+// The link of a subscription entry whose channel the library has no record of: a link, a bare
+// channel id (as a channel page stores it) or a handle.
+std::optional<std::string> link_of_bare_entry(std::string_view entry, const ServiceEndpoints& endpoints)
+{
+    if (auto link = canonical_share_link(entry, endpoints)) return link;
+    if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + "channel/" + std::string(entry);
+    if (entry.starts_with('@') && sync::channel_path_key(entry)) return canonical_link_prefix(endpoints) + std::string(entry);
+    return std::nullopt;
+}
+
+} // namespace
+
 SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints)
 {
     SyncSnapshot snapshot;
+    snapshot.scope = SnapshotScope::Whole;
     for (const auto& entry : model.subscriptions) {
         const Channel* channel = model.channel_by_id(entry);
         if (!channel) {
-            if (auto link = canonical_share_link(entry, endpoints)) snapshot.subscriptions.push_back(std::move(*link));
+            if (auto link = link_of_bare_entry(entry, endpoints)) snapshot.subscriptions.push_back(std::move(*link));
+            else snapshot.scope = SnapshotScope::Partial;
             continue;
         }
         std::optional<std::string> by_handle;
@@ -83,7 +99,10 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
         if (is_channel_id(channel->id))
             by_id = canonical_link_prefix(endpoints) + "channel/" + channel->id;
         std::optional<std::string> link = by_id ? by_id : by_handle;
-        if (!link) continue;
+        if (!link) {
+            snapshot.scope = SnapshotScope::Partial;
+            continue;
+        }
         SyncChannel known{channel->name, {}};
         if (by_id && by_handle) known.other_links.push_back(*by_handle);
         snapshot.channels.insert_or_assign(*link, std::move(known));

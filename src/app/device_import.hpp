@@ -15,7 +15,8 @@ namespace ambro::app {
 // none for other sites or a rest outside 1 to 232 bytes or with control characters.
 std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints);
 
-// What this device offers its paired devices: subscription links, watched ids, settings.
+// What this device offers its paired devices: subscription links, watched ids, settings. The
+// scope is Whole when every subscription entry has a link, else Partial.
 SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints);
 
 // The subscription entry a pulled link names, when the model already holds it by link or by

@@ -39,6 +39,10 @@ constexpr std::array<std::string_view, 4> resolution_choices{"1080p", "720p", "4
 void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
+    if (document && !library_seen_) {
+        library_seen_ = true;
+        library_fresh_ = frame.library_fresh;
+    }
     if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
     if (document) library_document_read_ = true;
     library_read_stale_ = false;
@@ -46,12 +50,11 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     if (frame.frame > 0) start_services();
     if (services_started_ && !snapshot_sent_) {
         snapshot_sent_ = true;
-        (void)send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)});
+        (void)offer_sync_snapshot();
     }
     auto drained = drain_sync_events(device_sync_);
     if (drained.status_changed) structure_dirty_ = true;
-    if (drained.snapshot_wanted)
-        (void)send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)});
+    if (drained.snapshot_wanted) (void)offer_sync_snapshot();
     for (const auto& snapshot : drained.pulled) {
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) structure_dirty_ = true;
@@ -72,6 +75,19 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     sync_playback_state();
     take_frame_notices(frame);
     tend_library();
+}
+
+bool AmbroApp::offer_sync_snapshot()
+{
+    SyncSnapshot snapshot = sync_snapshot_from_model(model_, setup_.endpoints);
+    // Without the library document the model is not the library.
+    if (!library_seen_) snapshot.scope = SnapshotScope::Partial;
+    else if (library_fresh_) snapshot.scope = SnapshotScope::Fresh;
+    bool sent = send_sync_command(device_sync_, sync_command::Sync{std::move(snapshot)});
+    // The worker takes commands in order: once it has the fresh offer, later ones compare against
+    // what that one left.
+    if (sent) library_fresh_ = false;
+    return sent;
 }
 
 void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)

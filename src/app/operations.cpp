@@ -106,7 +106,7 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
                 if (!send_pair_command(device_sync_, o.invite)) model_.push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
-                if (!send_sync_command(device_sync_, sync_command::Sync{sync_snapshot_from_model(model_, setup_.endpoints)}))
+                if (!offer_sync_snapshot())
                     model_.push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
                 if (!send_approve_command(device_sync_, o.peer_id)) model_.push_notice("Could not queue device approval");

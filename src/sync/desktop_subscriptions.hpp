@@ -7,9 +7,12 @@
 
 #include "sync_error.hpp"
 
+#include "actions/device_sync.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,8 @@ namespace ambro::sync {
 inline constexpr std::size_t max_desktop_subscriptions_bytes = 8 * 1024 * 1024;
 
 struct DesktopSubscriptions {
-    // By channel key: Unix seconds since when the desktop holds the channel; 0 when it held it
-    // before this record began (older than anything a phone says).
+    // By channel key: Unix seconds since when the desktop holds the channel, as far as this record
+    // knows: a channel held before the record began counts from when the record first saw it.
     std::map<std::string, std::int64_t> subscribed;
     // By channel key: Unix seconds when the desktop was seen without the channel.
     std::map<std::string, std::int64_t> removed;
@@ -29,12 +32,28 @@ struct DesktopSubscriptions {
 };
 
 // Folds the desktop's links as they are now into the record: a channel not held before starts at
-// `now` (at 0 when the record is new), a channel no longer held is removed at `now`.
+// `now`. A channel no longer held is removed at `now` when the links are the whole library; a
+// partial list removes nothing, and a fresh library's list drops what the record held before
+// without calling it removed.
 void observe_desktop_links(DesktopSubscriptions& record, const std::vector<std::string>& links, std::int64_t now,
-                           bool first_sight);
+                           SnapshotScope scope);
 
-// A missing file is an empty record and tells so through `found`.
-SyncResult<DesktopSubscriptions> load_desktop_subscriptions(const std::filesystem::path& path, bool& found);
+struct LoadedDesktopSubscriptions {
+    DesktopSubscriptions record;
+    // False for a missing file (an empty record).
+    bool found = false;
+    // The record differs from the file: channels an earlier version recorded with no time (0)
+    // count from the load.
+    bool changed = false;
+    // The file could not be read (damaged, cut short): why. The record then comes from its
+    // previous copy when that one reads, else it is empty.
+    std::optional<SyncError> damage;
+    bool from_previous = false;
+};
+
+// Never fails: a damaged file is reported in `damage`.
+LoadedDesktopSubscriptions load_desktop_subscriptions(const std::filesystem::path& path, std::int64_t now);
+// Keeps the file's contents before the write as its previous copy.
 SyncResult<void> save_desktop_subscriptions(const std::filesystem::path& path, const DesktopSubscriptions& record);
 
 } // namespace ambro::sync

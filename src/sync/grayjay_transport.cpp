@@ -94,7 +94,30 @@ GrayjaySyncTransport::GrayjaySyncTransport(noise::KeyPair keys, std::string devi
 void GrayjaySyncTransport::remember_peer(SyncDeviceInfo info)
 {
     std::string key = info.public_key;
+    std::lock_guard lock(mutex_);
     peers_.insert_or_assign(std::move(key), std::move(info));
+}
+
+void GrayjaySyncTransport::forget_peer(const std::string& peer_id)
+{
+    std::lock_guard lock(mutex_);
+    peers_.erase(peer_id);
+    names_.erase(peer_id);
+}
+
+SyncResult<SyncDeviceInfo> GrayjaySyncTransport::info_of(const std::string& peer_id) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = peers_.find(peer_id);
+    if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
+    return found->second;
+}
+
+std::string GrayjaySyncTransport::announced_name(const std::string& peer_id) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = names_.find(peer_id);
+    return found == names_.end() ? std::string() : found->second;
 }
 
 SyncResult<std::string> GrayjaySyncTransport::pair_with_invite(const std::string& invite)
@@ -115,9 +138,12 @@ SyncResult<std::string> GrayjaySyncTransport::pair_with_invite(const std::string
     wipe_text(code);
     if (!session) return std::unexpected(session.error());
     std::string peer_id = session->remote_key_text();
+    std::string name = session->peer_name();
     session->finish();
     info->public_key = peer_id;
     remember_peer(std::move(*info));
+    std::lock_guard lock(mutex_);
+    names_.insert_or_assign(peer_id, std::move(name));
     return peer_id;
 }
 
@@ -131,16 +157,16 @@ SyncResult<void> GrayjaySyncTransport::restore_peer(const PeerDescriptor& descri
 
 std::optional<PeerDescriptor> GrayjaySyncTransport::peer_descriptor(const std::string& peer_id) const
 {
-    auto found = peers_.find(peer_id);
-    if (found == peers_.end()) return std::nullopt;
-    return PeerDescriptor{found->second.public_key, found->second.addresses, found->second.port};
+    auto info = info_of(peer_id);
+    if (!info) return std::nullopt;
+    return PeerDescriptor{info->public_key, info->addresses, info->port};
 }
 
-SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string& peer_id)
+SyncResult<PulledFromPeer> GrayjaySyncTransport::sync_with_peer(const std::string& peer_id)
 {
-    auto found = peers_.find(peer_id);
-    if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
-    auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
+    auto info = info_of(peer_id);
+    if (!info) return std::unexpected(info.error());
+    auto session = connect_and_authorize(settings_, keys_, device_name_, *info, nullptr);
     if (!session) return std::unexpected(session.error());
 
     std::string exchange = write_state_exchange(StateExchange{own_key_text_, -1, -1});
@@ -149,35 +175,44 @@ SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string&
 
     // The phone answers in a fixed order: 202, then the payloads the desktop does not use, then
     // 203 when it has history. It keeps the session open and pings, so the pull ends on its own:
-    // at the history, or once the phone has been quiet for a moment after its subscriptions. The
-    // phone never closes first, so a close, like any other error, breaks the pull.
-    SyncSnapshot pulled;
+    // at the history, or once the phone has sent nothing for a while after its subscriptions.
+    // Quiet is measured from the last frame of a payload, stream segments included, so a slow
+    // link is waited for as long as it moves. The phone never closes first, so a close, like any
+    // other error, breaks the pull.
+    PulledFromPeer pulled;
+    pulled.announced_name = session->peer_name();
     bool subscriptions_arrived = false;
-    auto give_up = Clock::now() + settings_.response_timeout;
-    auto quiet_from = give_up;
+    const auto began = Clock::now();
+    const auto limit = began + settings_.pull_limit;
+    auto moved = began;
+    auto broken = [](std::string why) { return std::unexpected(transport_error("pull broken off: " + std::move(why))); };
     auto wanted = [](std::uint8_t kind) { return kind == subscriptions_kind || kind == history_kind; };
     for (;;) {
-        auto event = session->receive_frames(subscriptions_arrived ? std::min(give_up, quiet_from) : give_up, wanted);
+        auto quiet = session->stream_open() ? settings_.io_timeout
+                     : subscriptions_arrived ? settings_.history_wait
+                                             : settings_.response_timeout;
+        auto event = session->receive_frames(std::min(moved + quiet, limit), wanted);
         if (!event) {
-            bool quiet = event.error().detail == deadline_passed;
-            if (quiet && subscriptions_arrived && !session->stream_open()) break;
-            if (quiet && subscriptions_arrived)
-                return std::unexpected(transport_error("pull broken off: the device stopped in the middle of a payload"));
-            if (quiet) return std::unexpected(transport_error("pull broken off: the device sent no subscriptions"));
-            return std::unexpected(transport_error("pull broken off: " + event.error().detail));
+            if (event.error().detail != deadline_passed) return broken(event.error().detail);
+            if (Clock::now() >= limit) return broken("the device was still sending when the pull's time ran out");
+            if (session->stream_open()) return broken("the device stopped in the middle of a payload");
+            if (!subscriptions_arrived) return broken("the device sent no subscriptions");
+            break;
         }
-        if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == subscriptions_kind) {
+        moved = Clock::now();
+        if (event->kind != InboundEvent::Kind::Data) continue;
+        if (event->sub_opcode == subscriptions_kind) {
             auto package = read_subscriptions_package(event->payload);
-            if (!package)
-                return std::unexpected(transport_error("pull broken off: unreadable subscriptions: " + package.error().detail));
-            merge_subscriptions_package(pulled, *package);
+            if (!package) return broken("unreadable subscriptions: " + package.error().detail);
+            merge_subscriptions_package(pulled.snapshot, *package);
             subscriptions_arrived = true;
-        } else if (event->kind == InboundEvent::Kind::Data && event->sub_opcode == history_kind) {
+        } else if (event->sub_opcode == history_kind) {
             auto items = read_history(event->payload);
-            set_pulled_history(pulled, items ? *items : std::vector<Hist>{});
-            if (subscriptions_arrived) break;
+            if (!items) return broken("unreadable history: " + items.error().detail);
+            set_pulled_history(pulled.snapshot, *items);
+            pulled.history_arrived = true;
         }
-        quiet_from = Clock::now() + settings_.pull_settle;
+        if (subscriptions_arrived && pulled.history_arrived) break;
     }
     session->finish();
     return pulled;
@@ -185,14 +220,15 @@ SyncResult<SyncSnapshot> GrayjaySyncTransport::sync_with_peer(const std::string&
 
 SyncResult<void> GrayjaySyncTransport::push_subscriptions(const std::string& peer_id, const SyncSnapshot& snapshot)
 {
-    auto found = peers_.find(peer_id);
-    if (found == peers_.end()) return std::unexpected(pairing_error(fmt::format("unknown peer {}", peer_id)));
+    auto info = info_of(peer_id);
+    if (!info) return std::unexpected(info.error());
     // The phone takes the newest creation time of the list: an empty list makes it fail.
     if (snapshot.subscriptions.empty()) return {};
-    auto session = connect_and_authorize(settings_, keys_, device_name_, found->second, nullptr);
-    if (!session) return std::unexpected(session.error());
-    // A list too long for one payload goes as several packages; the phone applies each.
+    // A list too long for one payload goes as several packages; the phone applies each. They are
+    // written before connecting: a session left silent while they are made is one the phone drops.
     auto packages = write_subscriptions_packages(subscriptions_package_from(snapshot, unix_now_secs()), max_payload_bytes);
+    auto session = connect_and_authorize(settings_, keys_, device_name_, *info, nullptr);
+    if (!session) return std::unexpected(session.error());
     for (const std::string& package : packages)
         if (auto sent = session->send_data(SyncDataKind::Subscriptions, base::as_bytes(package)); !sent)
             return std::unexpected(sent.error());

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 
 namespace ambro::sync {
 
@@ -30,21 +31,27 @@ public:
     bool is_available() const override { return true; }
     SyncResult<std::string> pair_with_invite(const std::string& invite) override;
     SyncResult<void> push_subscriptions(const std::string& peer_id, const SyncSnapshot& snapshot) override;
-    SyncResult<SyncSnapshot> sync_with_peer(const std::string& peer_id) override;
+    SyncResult<PulledFromPeer> sync_with_peer(const std::string& peer_id) override;
     SyncResult<void> restore_peer(const PeerDescriptor& descriptor) override;
-    void forget_peer(const std::string& peer_id) override { peers_.erase(peer_id); }
+    void forget_peer(const std::string& peer_id) override;
     std::optional<PeerDescriptor> peer_descriptor(const std::string& peer_id) const override;
+    std::string announced_name(const std::string& peer_id) const override;
 
     const std::string& own_key_text() const { return own_key_text_; }
 
 private:
     void remember_peer(SyncDeviceInfo info);
+    // A copy of what reaches the peer, or the error that it is unknown.
+    SyncResult<SyncDeviceInfo> info_of(const std::string& peer_id) const;
 
     noise::KeyPair keys_;
     std::string own_key_text_;
     std::string device_name_;
     TransportSettings settings_;
+    // The maps are shared between a pass and the worker's commands; sessions work on copies.
+    mutable std::mutex mutex_;
     std::map<std::string, SyncDeviceInfo> peers_;
+    std::map<std::string, std::string> names_;
 };
 
 } // namespace ambro::sync

@@ -156,8 +156,10 @@ SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot
     package.subscriptions.reserve(snapshot.subscriptions.size());
     for (const std::string& link : snapshot.subscriptions) {
         auto known = snapshot.channels.find(link);
+        auto since = snapshot.subscribed_at.find(link);
         package.subscriptions.push_back(
-            {channel_record_from_id(link, known == snapshot.channels.end() ? nullptr : &known->second), creation_time});
+            {channel_record_from_id(link, known == snapshot.channels.end() ? nullptr : &known->second),
+             since == snapshot.subscribed_at.end() ? creation_time : since->second});
     }
     for (const auto& [link, when] : snapshot.removed_subscriptions)
         if (auto key = channel_link_key(link)) keep_newest(package.subscription_removals, grayjay_channel_url(*key), when);

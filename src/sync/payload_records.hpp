@@ -101,8 +101,9 @@ std::vector<std::string> write_subscriptions_packages(const SyncSubscriptionsPac
 // A channel record in the phone's own form: its URL, the channel's other forms as
 // alternatives, and its name when known (else the link).
 SerializedChannel channel_record_from_id(const std::string& link, const SyncChannel* known = nullptr);
-// The offered subscriptions, each created at `creation_time`, and the offered removals, both
-// keyed by the phone's URLs (a link that names no channel goes as it is).
+// The offered subscriptions, each created when the snapshot's `subscribed_at` says, else at
+// `creation_time`, and the offered removals, both keyed by the phone's URLs (a link that names
+// no channel goes as it is).
 SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot, std::int64_t creation_time);
 std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package);
 // Adds a package to what a pull has: the union of subscriptions (the newest creation time per

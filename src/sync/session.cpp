@@ -6,6 +6,7 @@
 #include "base/uuid.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -200,6 +201,7 @@ SyncResult<base::Bytes> SyncSession::next_plaintext(Clock::time_point deadline)
         arrived_bytes_ -= plain.size();
         return plain;
     }
+    if (read_failure_) return std::unexpected(*read_failure_);
     return read_sealed_frame(deadline);
 }
 
@@ -209,7 +211,8 @@ SyncResult<base::Bytes> SyncSession::read_sealed_frame(Clock::time_point deadlin
     if (!header) return std::unexpected(header.error());
     std::uint32_t length = read_u32(header->data());
     if (length >= 65536) return std::unexpected(transport_error(fmt::format("frame too large: {}", length)));
-    auto sealed = read_exact(length, deadline);
+    // A frame begun is read whole, or the session would lose its place in the stream.
+    auto sealed = read_exact(length, std::max(deadline, Clock::now() + settings_.io_timeout));
     if (!sealed) return std::unexpected(sealed.error());
     auto plain = cipher_.receive.decrypt_with_ad({}, *sealed);
     if (!plain) return std::unexpected(noise_error(plain.error()));
@@ -218,14 +221,18 @@ SyncResult<base::Bytes> SyncSession::read_sealed_frame(Clock::time_point deadlin
 
 SyncResult<void> SyncSession::take_arrived_frames()
 {
-    for (;;) {
+    while (!read_failure_) {
         pollfd entry{socket_.get(), POLLIN, 0};
         int ready = ::poll(&entry, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return std::unexpected(io_error(errno));
         if (ready == 0) return {};
         auto plain = read_sealed_frame(Clock::now() + settings_.io_timeout);
-        if (!plain) return std::unexpected(plain.error());
+        if (!plain) {
+            // A device that answers and closes at once: its answer is read before the close.
+            read_failure_ = plain.error();
+            return {};
+        }
         if (auto frame = parse_frame(*plain); frame && frame->opcode == std::uint8_t(SyncOpcode::Ping)) {
             if (auto sent = send_pong(); !sent) return sent;
             continue;
@@ -237,6 +244,7 @@ SyncResult<void> SyncSession::take_arrived_frames()
         arrived_bytes_ += plain->size();
         arrived_.push_back(std::move(*plain));
     }
+    return {};
 }
 
 // Straight out: the caller is reading, so what arrives next is read anyway.
@@ -319,7 +327,8 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         case SyncOpcode::Notify:
             if (frame->sub_opcode == std::uint8_t(NotifyKind::Authorized)) {
                 authorized_ = true;
-                return InboundEvent{InboundEvent::Kind::Authorized, peer_name_of(frame->payload), 0, {}};
+                peer_name_ = peer_name_of(frame->payload);
+                return InboundEvent{InboundEvent::Kind::Authorized, peer_name_, 0, {}};
             }
             if (frame->sub_opcode == std::uint8_t(NotifyKind::Unauthorized)) {
                 authorized_ = false;
@@ -332,7 +341,7 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
             if (!completed) return std::unexpected(completed.error());
             // An unused stream ends without a frame: it still counts as a payload received.
             if (!*completed && streams_.open_streams() < open_before) return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
-            if (!*completed) continue;
+            if (!*completed) return InboundEvent{InboundEvent::Kind::Segment, {}, 0, {}};
             frame = std::move(**completed);
             break;
         }
@@ -474,19 +483,30 @@ SyncResult<SyncSession> connect_and_authorize(const TransportSettings& settings,
 {
     const std::string* code = pairing_code ? pairing_code : (info.pairing_code ? &*info.pairing_code : nullptr);
     auto connected = connect_first(info.addresses, info.port, settings.connect_timeout);
-    if (!connected) return std::unexpected(connected.error());
+    if (!connected) {
+        if (info.addresses.empty()) return std::unexpected(connected.error());
+        // Refused, timed out or unroutable: to the user, all mean the phone is not there to answer.
+        std::vector<std::string> targets;
+        for (const std::string& address : info.addresses) targets.push_back(fmt::format("{}:{}", address, info.port));
+        return std::unexpected(unreachable_error(fmt::format("{}", fmt::join(targets, ", "))));
+    }
     auto session = noise_handshake(std::move(*connected), keys, info.public_key, code, device_name, settings);
     if (!session) return std::unexpected(session.error());
     auto deadline = Clock::now() + settings.response_timeout;
-    if (auto sent = session->send_authorized_notice(); !sent) return std::unexpected(sent.error());
+    auto sent = session->send_authorized_notice();
     for (;;) {
+        // The device may have answered and closed before the notice went out: its answer counts.
+        if (!sent && !session->has_arrived()) return std::unexpected(sent.error());
         auto event = session->receive_frames(deadline, {});
         if (!event) {
             if (event.error().detail == deadline_passed)
                 return std::unexpected(transport_error("timed out waiting for peer authorization"));
             return std::unexpected(event.error());
         }
-        if (event->kind == InboundEvent::Kind::Authorized) return std::move(*session);
+        if (event->kind == InboundEvent::Kind::Authorized) {
+            if (!sent) return std::unexpected(sent.error());
+            return std::move(*session);
+        }
         if (event->kind == InboundEvent::Kind::Unauthorized)
             return std::unexpected(pairing_error(
                 "the device refused this desktop. Open the pairing screen on the device and paste its new invite."));

@@ -28,15 +28,19 @@ struct TransportSettings {
     std::chrono::milliseconds response_timeout{20'000};
     // After a push: how long to read for the peer's close before closing ourselves.
     std::chrono::milliseconds close_linger{2'000};
-    // A pull that has its subscriptions ends this long after the device's last payload.
-    std::chrono::milliseconds pull_settle{1'500};
+    // A pull that has its subscriptions but no history ends when the device has sent nothing for
+    // this long: a phone may take a few seconds to gather its history, and sends none without any.
+    std::chrono::milliseconds history_wait{5'000};
+    // However steadily a device keeps sending, a pull ends after this long.
+    std::chrono::milliseconds pull_limit{300'000};
 };
 
 using Clock = std::chrono::steady_clock;
 
 struct InboundEvent {
-    // Skipped: a complete Data payload that the caller does not use, dropped unread.
-    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data, Skipped } kind = Kind::Data;
+    // Skipped: a complete Data payload that the caller does not use, dropped unread. Segment: a
+    // stream segment that completed nothing yet; the device is still sending.
+    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data, Skipped, Segment } kind = Kind::Data;
     std::string peer_name;
     std::uint8_t sub_opcode = 0;
     base::Bytes payload;
@@ -49,7 +53,11 @@ public:
 
     const std::string& remote_key_text() const { return remote_key_text_; }
     bool authorized() const { return authorized_; }
+    // The name the device gave in its Authorized notice.
+    const std::string& peer_name() const { return peer_name_; }
     bool stream_open() const { return streams_.open_streams() > 0; }
+    // Frames read while sending and not yet handed out.
+    bool has_arrived() const { return !arrived_.empty(); }
 
     SyncResult<void> send_authorized_notice();
     SyncResult<void> encrypt_and_send(base::ByteView plaintext);
@@ -59,8 +67,9 @@ public:
         return send_payload(SyncOpcode::Data, std::uint8_t(kind), payload, true);
     }
 
-    // The next notice or Data payload; payloads whose sub-opcode `wanted` refuses come back as
-    // Skipped, unread. Fails with "deadline passed" once `deadline` is reached, whatever the peer sends.
+    // The next notice, Data payload or stream segment; payloads whose sub-opcode `wanted` refuses
+    // come back as Skipped, unread. Fails with "deadline passed" once `deadline` is reached before
+    // a frame begins, whatever the peer sends; a frame begun gets at least the I/O time-out.
     SyncResult<InboundEvent> receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted);
 
     // The orderly close. A ping goes after everything sent, and until its pong comes back the
@@ -88,8 +97,12 @@ private:
     StreamAssembler streams_;
     std::deque<base::Bytes> arrived_;
     std::size_t arrived_bytes_ = 0;
+    // The read that failed while sending (the device closed, say): reported once what arrived
+    // before it has been handed out.
+    std::optional<SyncError> read_failure_;
     std::uint32_t next_stream_id_ = 0;
     bool authorized_ = false;
+    std::string peer_name_;
 };
 
 inline const std::string deadline_passed = "deadline passed";

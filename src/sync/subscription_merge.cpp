@@ -46,6 +46,12 @@ SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, c
         auto key = channel_link_key(link);
         if (key && time_or(removed, *key, -1) > std::max(time_or(desktop.subscribed, *key, 0), time_or(listed, *key, -1)))
             continue;
+        // The desktop's own time, not the push's: a push must not outdate a removal made on
+        // another device since the desktop subscribed.
+        if (key) {
+            if (auto since = desktop.subscribed.find(*key); since != desktop.subscribed.end())
+                outgoing.subscribed_at.emplace(link, since->second);
+        }
         outgoing.subscriptions.push_back(link);
     }
     for (const auto& [key, when] : desktop.removed) outgoing.removed_subscriptions.emplace(grayjay_channel_url(key), when);

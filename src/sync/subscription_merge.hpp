@@ -15,7 +15,8 @@ namespace ambro::sync {
 void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled);
 
 // What goes to one device: the desktop's subscriptions less those the device removed after both
-// the desktop and the device itself last took them, and the desktop's own removals.
+// the desktop and the device itself last took them, each with the time the desktop took it, and
+// the desktop's own removals.
 SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, const DesktopSubscriptions& desktop);
 
 // What the desktop imports from the merged pulls: the subscriptions it does not hold that no

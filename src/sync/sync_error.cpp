@@ -11,6 +11,7 @@ std::string SyncError::text() const
     case SyncErrorKind::DeviceKey: return "device key unavailable: " + detail;
     case SyncErrorKind::PeerStore: return "peer store error: " + detail;
     case SyncErrorKind::Revoked: return "peer was revoked on this device";
+    case SyncErrorKind::Unreachable: return "did not answer at " + detail + ": is Grayjay open on the same network?";
     }
     return detail;
 }

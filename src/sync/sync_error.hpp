@@ -6,7 +6,8 @@
 
 namespace ambro::sync {
 
-enum class SyncErrorKind : std::uint8_t { Unavailable, Pairing, Transport, DeviceKey, PeerStore, Revoked };
+// Unreachable: no address of a device answered; its detail names the addresses tried.
+enum class SyncErrorKind : std::uint8_t { Unavailable, Pairing, Transport, DeviceKey, PeerStore, Revoked, Unreachable };
 
 // The error of every device-sync operation; `text()` is what the user sees. Details never hold
 // secrets or excerpts of what a peer sent.
@@ -24,6 +25,7 @@ inline SyncError transport_error(std::string detail) { return {SyncErrorKind::Tr
 inline SyncError device_key_error(std::string detail) { return {SyncErrorKind::DeviceKey, std::move(detail)}; }
 inline SyncError peer_store_error(std::string detail) { return {SyncErrorKind::PeerStore, std::move(detail)}; }
 inline SyncError revoked_error() { return {SyncErrorKind::Revoked, {}}; }
+inline SyncError unreachable_error(std::string addresses) { return {SyncErrorKind::Unreachable, std::move(addresses)}; }
 
 template <class T>
 using SyncResult = std::expected<T, SyncError>;

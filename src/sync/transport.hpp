@@ -12,6 +12,18 @@
 
 namespace ambro::sync {
 
+// What one pull brought.
+struct PulledFromPeer {
+    SyncSnapshot snapshot;
+    // The device sent its watch history; a phone sends none when it has none, so its absence
+    // after a complete answer is not an error.
+    bool history_arrived = false;
+    // The name the device gave itself when it authorized the session; empty when it gave none.
+    std::string announced_name;
+};
+
+// A pass reaches devices on a thread of its own while the worker pairs, approves and revokes:
+// implementations are safe to call from both at once.
 class DeviceSyncTransport {
 public:
     virtual ~DeviceSyncTransport() = default;
@@ -21,10 +33,16 @@ public:
     // The invite is wiped by the caller; implementations wipe their own copies.
     virtual SyncResult<std::string> pair_with_invite(const std::string& invite) = 0;
     virtual SyncResult<void> push_subscriptions(const std::string& peer_id, const SyncSnapshot& snapshot) = 0;
-    virtual SyncResult<SyncSnapshot> sync_with_peer(const std::string& peer_id) = 0;
+    virtual SyncResult<PulledFromPeer> sync_with_peer(const std::string& peer_id) = 0;
     virtual SyncResult<void> restore_peer(const PeerDescriptor& descriptor) = 0;
     virtual void forget_peer(const std::string& peer_id) = 0;
     virtual std::optional<PeerDescriptor> peer_descriptor(const std::string& peer_id) const = 0;
+    // The name a device gave itself when it was paired; empty when it gave none.
+    virtual std::string announced_name(const std::string& peer_id) const
+    {
+        (void)peer_id;
+        return {};
+    }
 };
 
 } // namespace ambro::sync

@@ -18,8 +18,14 @@ file at start and written back after every step (what it received).
 Steps: pair (check the pairing code, then authorize), pull (answer a state exchange; --pull-mode
 breaks the answer on purpose, --delta broadcasts a later 202), push (apply each subscriptions
 package received, each on its own), refuse (answer with Unauthorized, as when the pairing screen is not open),
+refuse-close (Unauthorized in the handshake reply's write, then close at once),
 pings (only ping until the desktop leaves), garbage (send a frame whose tag is wrong instead of
 authorizing). A step the desktop never connects for is reported as missed after --accept-timeout.
+
+Slow phones: --history-seconds spreads the 203's stream over that many seconds (weak Wi-Fi),
+--history-pause waits before the 203. --phones N plays N phones at once, each with its own key,
+port and steps (reports carry "phone"; the hello lists them under "phones"); --peers-file writes a
+desktop peers file naming them as approved, with --damaged-record one damaged record among them.
 """
 
 import argparse
@@ -57,9 +63,18 @@ CHANNEL_FIELDS = ("id", "name", "thumbnail", "banner", "subscribers", "descripti
 ID_FIELDS = ("platform", "value", "pluginId", "claimType", "claimFieldType")
 
 
+REPORT_LOCK = threading.Lock()
+# Set per phone thread when several phones play at once, so every report names its phone.
+PHONE = threading.local()
+
+
 def report(**fields):
-    sys.stdout.write(json.dumps(fields) + "\n")
-    sys.stdout.flush()
+    index = getattr(PHONE, "index", None)
+    if index is not None:
+        fields["phone"] = index
+    with REPORT_LOCK:
+        sys.stdout.write(json.dumps(fields) + "\n")
+        sys.stdout.flush()
 
 
 def handshake_state():
@@ -144,13 +159,22 @@ class Channel:
             offset += len(chunk)
         return frames
 
-    def send_payload(self, opcode, sub, payload, gzipped):
+    def send_payload(self, opcode, sub, payload, gzipped, seconds=0.0):
+        """Sends a payload, its stream's segments spread over `seconds` (weak Wi-Fi)."""
         frames = self.segments(opcode, sub, payload, gzipped)
-        for frame in frames:
+        gap = seconds / (len(frames) - 1) if len(frames) > 1 else 0
+        for i, frame in enumerate(frames):
+            if i and gap:
+                time.sleep(gap)
             self.send_frame(*frame)
+        if len(frames) > 1:
+            report(event="stream_sent", sub=sub, segments=len(frames), at=time.time())
         return len(frames) > 1
 
-    def notify(self, kind, name="Python peer"):
+    def notify(self, kind, name=None):
+        if name is None:
+            index = getattr(PHONE, "index", None)
+            name = "Python peer" if not index else "Python peer %d" % (index + 1)
         ident = str(uuid.uuid4()).encode()
         raw = name.encode()
         self.send_frame(NOTIFY, kind, 0, bytes([len(ident)]) + ident + bytes([len(raw)]) + raw)
@@ -226,13 +250,14 @@ def decoded(encoding, payload):
 class Phone:
     """What the phone keeps: its subscriptions, removals with times and the desktops it knows."""
 
-    def __init__(self, args):
+    def __init__(self, args, state=None):
         self.args = args
+        self.state = state
         self.known_desktops = set()
         self.subscriptions = []
         self.removals = {}
-        if args.state and os.path.exists(args.state):
-            with open(args.state) as source:
+        if state and os.path.exists(state):
+            with open(state) as source:
                 saved = json.load(source)
             self.subscriptions = saved.get("subscriptions", [])
             self.removals = saved.get("removals", {})
@@ -279,11 +304,11 @@ class Phone:
         return added, removed
 
     def save(self):
-        if not self.args.state:
+        if not self.state:
             return
-        with open(self.args.state + ".tmp", "w") as out:
+        with open(self.state + ".tmp", "w") as out:
             json.dump({"subscriptions": self.subscriptions, "removals": self.removals}, out)
-        os.rename(self.args.state + ".tmp", self.args.state)
+        os.rename(self.state + ".tmp", self.state)
 
 
 def check_decodable(package):
@@ -303,7 +328,7 @@ def check_decodable(package):
     return None
 
 
-def accept_handshake(conn, static, args, phone):
+def accept_handshake(conn, static, args, phone, step=None):
     """Version exchange, optional pairing message and IK; returns a Channel or None."""
     desktop_version = read_u32(conn)
     report(event="version", desktop=desktop_version)
@@ -349,6 +374,16 @@ def accept_handshake(conn, static, args, phone):
         return None
     reply = bytearray()
     to_peer, from_peer = ik.write_message(b"", reply)
+    if step == "refuse-close":
+        # As the phone turns away a desktop it will not serve: Unauthorized in the same write as
+        # the handshake reply, before the desktop's own notice is read, and the connection closed.
+        ident = str(uuid.uuid4()).encode()
+        plain = struct.pack("<IBBB", len(ident) + 5, NOTIFY, UNAUTHORIZED, 0) + bytes([len(ident)]) + ident + bytes([0])
+        cipher = from_peer.encrypt_with_ad(b"", plain)
+        conn.sendall(struct.pack("<I", len(reply)) + bytes(reply) + struct.pack("<I", len(cipher)) + cipher)
+        conn.shutdown(socket.SHUT_WR)
+        report(event="refused")
+        return None
     conn.sendall(struct.pack("<I", len(reply)) + bytes(reply))
     report(event="desktop_key", key=desktop)
     channel = Channel(conn, to_peer, from_peer)
@@ -435,6 +470,8 @@ def run_pull(channel, phone, args):
         drain_until_closed(channel)
         return
     subs = json.dumps(phone.package()).encode()
+    # Made before anything is sent, so that the only pause before the 203 is --history-pause.
+    history = json.dumps(history_items(args.history)).encode() if args.history else b""
     if mode == "cut-202":
         padded = phone.package()
         padded["padding"] = [rng_hex(40) for _ in range(4000)]
@@ -456,12 +493,19 @@ def run_pull(channel, phone, args):
         channel.send_payload(DATA, unused, body, gzipped=True)
     streamed = False
     if args.history:
-        history = json.dumps(history_items(args.history)).encode()
+        if args.history_pause:
+            # A phone that takes a while to gather its history before it starts the 203.
+            time.sleep(args.history_pause)
+        if mode == "unreadable-203":
+            channel.send_payload(DATA, HISTORY, json.dumps({"not": "a list"}).encode(), gzipped=True)
+            report(event="pull_sent", mode=mode)
+            drain_until_closed(channel)
+            return
         if mode == "cut-203":
             send_cut(channel, HISTORY, history)
             report(event="pull_sent", mode=mode)
             return
-        streamed = channel.send_payload(DATA, HISTORY, history, gzipped=True)
+        streamed = channel.send_payload(DATA, HISTORY, history, gzipped=True, seconds=args.history_seconds)
     report(event="pull_sent", mode=mode, history=args.history, history_streamed=streamed, at=time.time())
     if args.delta:
         # The phone broadcasts each later change of its subscriptions as a small package.
@@ -502,7 +546,7 @@ def apply_pushed(phone, encoding, payload):
 
 
 def serve(conn, step, static, args, phone):
-    channel = accept_handshake(conn, static, args, phone)
+    channel = accept_handshake(conn, static, args, phone, step)
     if channel is None:
         return
     channel.ping_every_segments = args.ping_every_segments
@@ -520,6 +564,7 @@ def serve_step(channel, step, args, phone):
         report(event="refused")
         drain_until_closed(channel)
         return
+
     if step == "pings":
         pongs = 0
         channel.sock.settimeout(0.2)
@@ -553,50 +598,21 @@ def serve_step(channel, step, args, phone):
         run_push(channel, phone)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--steps", required=True)
-    parser.add_argument("--version", type=int, default=5)
-    parser.add_argument("--pairing-code", default="314159")
-    parser.add_argument("--invite-code", help="the code the invite carries (an expired one); the pairing code by default")
-    parser.add_argument("--history", type=int, default=3000)
-    parser.add_argument("--unused-items", type=int, default=1000)
-    parser.add_argument("--ping-interval", type=float, default=2.0)
-    parser.add_argument("--ping-every-segments", type=int, default=0,
-                        help="also ping on every Nth stream segment received, so pings land during a push")
-    parser.add_argument("--pull-mode", default="complete",
-                        choices=["complete", "silent", "cut-202", "cut-203", "bomb", "close"])
-    parser.add_argument("--delta", help="a 202 package broadcast after the pull's answer")
-    parser.add_argument("--delta-after", type=float, default=0.3)
-    parser.add_argument("--state", help="the phone's subscriptions and removals, read and written back")
-    parser.add_argument("--know-desktop", action="append", default=[],
-                        help="a desktop key the phone already knows")
-    parser.add_argument("--advertise-other-key", action="store_true")
-    parser.add_argument("--accept-timeout", type=float, default=60,
-                        help="how long each step waits for the desktop to connect")
-    parser.add_argument("--hello-file", help="also write the first line here (atomically)")
-    args = parser.parse_args()
+def peers_file(phones, damaged):
+    """A desktop's peers file naming every phone as approved, with one damaged record among them."""
+    records = [{"id": p["publicKey"], "name": "Phone %d" % i,
+                "descriptor": {"public_key": p["publicKey"], "addresses": ["127.0.0.1"], "port": p["port"]},
+                "approved_at": 1700000000, "pending_approval": False, "revoked_at": None,
+                "last_sync_at": None, "last_error": None} for i, p in enumerate(phones)]
+    if damaged:
+        # A record cut where the disk lost it: no descriptor, a port as text.
+        records.insert(1, {"id": "damaged", "name": 7, "approved_at": "yesterday"})
+    return {"version": 1, "peers": records}
 
-    phone = Phone(args)
-    phone.known_desktops.update(args.know_desktop)
-    dh = X25519DH()
-    static = dh.generate_keypair()
-    advertised = dh.generate_keypair().public.data if args.advertise_other_key else static.public.data
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(4)
-    listener.settimeout(args.accept_timeout)
-    port = listener.getsockname()[1]
-    info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
-            "pairingCode": args.invite_code or args.pairing_code}
-    blob = base64.urlsafe_b64encode(json.dumps(info).encode()).decode().rstrip("=")
-    hello = {"port": port, "publicKey": base64.b64encode(static.public.data).decode(),
-             "invite": "grayjay://sync/" + blob}
-    report(**hello)
-    if args.hello_file:
-        with open(args.hello_file + ".tmp", "w") as out:
-            json.dump(hello, out)
-        os.rename(args.hello_file + ".tmp", args.hello_file)
+
+def run_phone(index, listener, static, args, phone):
+    if args.phones > 1:
+        PHONE.index = index
     for step in args.steps.split(","):
         try:
             conn, _ = listener.accept()
@@ -613,6 +629,74 @@ def main():
             conn.close()
         phone.save()
         report(event="step_done", step=step)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--steps", required=True)
+    parser.add_argument("--version", type=int, default=5)
+    parser.add_argument("--pairing-code", default="314159")
+    parser.add_argument("--invite-code", help="the code the invite carries (an expired one); the pairing code by default")
+    parser.add_argument("--history", type=int, default=3000)
+    parser.add_argument("--unused-items", type=int, default=1000)
+    parser.add_argument("--ping-interval", type=float, default=2.0)
+    parser.add_argument("--ping-every-segments", type=int, default=0,
+                        help="also ping on every Nth stream segment received, so pings land during a push")
+    parser.add_argument("--pull-mode", default="complete",
+                        choices=["complete", "silent", "cut-202", "cut-203", "unreadable-203", "bomb", "close"])
+    parser.add_argument("--history-seconds", type=float, default=0.0,
+                        help="spread the 203's stream segments over this many seconds (weak Wi-Fi)")
+    parser.add_argument("--history-pause", type=float, default=0.0,
+                        help="seconds the phone takes before it starts its 203")
+    parser.add_argument("--phones", type=int, default=1, help="phones played at once, each with its own key and port")
+    parser.add_argument("--peers-file", help="write a desktop peers file naming every phone, approved")
+    parser.add_argument("--damaged-record", action="store_true", help="with --peers-file: one damaged record among them")
+    parser.add_argument("--delta", help="a 202 package broadcast after the pull's answer")
+    parser.add_argument("--delta-after", type=float, default=0.3)
+    parser.add_argument("--state", help="the phone's subscriptions and removals, read and written back")
+    parser.add_argument("--know-desktop", action="append", default=[],
+                        help="a desktop key the phone already knows")
+    parser.add_argument("--advertise-other-key", action="store_true")
+    parser.add_argument("--accept-timeout", type=float, default=60,
+                        help="how long each step waits for the desktop to connect")
+    parser.add_argument("--hello-file", help="also write the first line here (atomically)")
+    args = parser.parse_args()
+
+    dh = X25519DH()
+    played = []
+    for index in range(args.phones):
+        state = args.state if index == 0 or not args.state else "%s.%d" % (args.state, index)
+        phone = Phone(args, state)
+        phone.known_desktops.update(args.know_desktop)
+        static = dh.generate_keypair()
+        advertised = dh.generate_keypair().public.data if args.advertise_other_key else static.public.data
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        listener.settimeout(args.accept_timeout)
+        port = listener.getsockname()[1]
+        info = {"publicKey": base64.b64encode(advertised).decode(), "addresses": ["127.0.0.1"], "port": port,
+                "pairingCode": args.invite_code or args.pairing_code}
+        blob = base64.urlsafe_b64encode(json.dumps(info).encode()).decode().rstrip("=")
+        played.append(({"port": port, "publicKey": base64.b64encode(static.public.data).decode(),
+                        "invite": "grayjay://sync/" + blob}, listener, static, phone))
+    hello = dict(played[0][0])
+    hello["phones"] = [each[0] for each in played]
+    if args.peers_file:
+        with open(args.peers_file + ".tmp", "w") as out:
+            json.dump(peers_file(hello["phones"], args.damaged_record), out, indent=2)
+        os.rename(args.peers_file + ".tmp", args.peers_file)
+    report(**hello)
+    if args.hello_file:
+        with open(args.hello_file + ".tmp", "w") as out:
+            json.dump(hello, out)
+        os.rename(args.hello_file + ".tmp", args.hello_file)
+    threads = [threading.Thread(target=run_phone, args=(index, listener, static, args, phone))
+               for index, (_, listener, static, phone) in enumerate(played)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
 
 if __name__ == "__main__":

@@ -304,7 +304,7 @@ private:
             if (auto sized = resize(); !sized) logger().warn("window resize failed", {kesto_runtime::log::field("error", sized.error().message)});
         }
         widget::FrameContext context{frame_number_++, &record_.document(), std::exchange(notice_, std::nullopt),
-                                     record_.save_problem()};
+                                     record_.save_problem(), record_.started_fresh()};
         root_->sync(context);
         window_state();
         auto heads = record_.document().heads();

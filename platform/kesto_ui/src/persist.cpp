@@ -64,6 +64,7 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
         if (loaded) {
             record.document_ = std::move(*loaded);
             record.saved_heads_ = record.document_.heads();
+            record.started_fresh_ = false;
             return record;
         }
         problem = loaded.error().message;

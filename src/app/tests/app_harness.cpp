@@ -80,7 +80,8 @@ AppSetup Harness::setup()
 
 void Harness::sync(AmbroApp& app)
 {
-    kesto_ui::widget::FrameContext context{frame++, &document, std::exchange(next_notice, std::nullopt), save_problem};
+    kesto_ui::widget::FrameContext context{frame++, &document, std::exchange(next_notice, std::nullopt), save_problem,
+                                           library_fresh};
     app.sync(context);
 }
 

@@ -97,6 +97,8 @@ public:
     // What the launcher hands the next frame (once) and every frame, and the owner key's notice.
     std::optional<std::string> next_notice;
     std::optional<std::string> save_problem;
+    // Whether the launcher says the library started afresh (no file, or one kept aside).
+    bool library_fresh = false;
     std::optional<std::string> owner_notice;
 };
 

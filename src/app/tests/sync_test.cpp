@@ -6,6 +6,7 @@
 #include <automerge/transaction.hpp>
 #include <kesto_runtime/log.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -110,6 +111,55 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", 5}}});
     harness.sync(app);
     EXPECT_FALSE(app.model().is_subscribed(alpha.id));
+}
+
+struct OfferCase {
+    const char* name;
+    std::vector<std::string> entries; // subscriptions as the window stores them, no channel records
+    bool fresh;                       // the library started afresh this run
+    std::vector<std::string> offered;
+    SnapshotScope scope;
+};
+
+// What the first offer says about the library. Channel pages store a bare channel id, and no
+// channel record exists before a fetch returns: the id alone gives the link, so the offer is the
+// whole library. A subscription without a link makes it partial; a library that started afresh
+// says so until the worker has taken one offer.
+TEST(AppSync, TheFirstOfferIsTheWholeLibraryWithoutChannelRecords)
+{
+    const std::string a = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    const std::string b = "UCbbbbbbbbbbbbbbbbbbbbbb";
+    const OfferCase cases[] = {
+        {"ids from channel pages", {a, b}, false,
+         {"https://youtube.com/channel/" + a, "https://youtube.com/channel/" + b}, SnapshotScope::Whole},
+        {"a link and a handle", {"https://www.youtube.com/@Alpha", "@beta"}, false,
+         {"https://youtube.com/@Alpha", "https://youtube.com/@beta"}, SnapshotScope::Whole},
+        {"an entry without a link", {a, "not a channel"}, false, {"https://youtube.com/channel/" + a}, SnapshotScope::Partial},
+        {"a library started afresh", {a}, true, {"https://youtube.com/channel/" + a}, SnapshotScope::Fresh},
+    };
+    for (const OfferCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        Harness harness;
+        harness.library_fresh = each.fresh;
+        AmbroApp app = harness.live_app();
+        for (const std::string& entry : each.entries) harness.carry_out(app, intent::ToggleSubscription{entry});
+        harness.sync(app);
+        ASSERT_EQ(app.model().subscriptions.size(), each.entries.size());
+        EXPECT_TRUE(app.model().channels.empty());
+        auto commands = harness.take_sync_commands();
+        ASSERT_EQ(commands.size(), 1u);
+        const SyncSnapshot& offered = std::get<sync_command::Sync>(commands[0]).snapshot;
+        EXPECT_THAT(offered.subscriptions, ::testing::UnorderedElementsAreArray(each.offered));
+        EXPECT_EQ(offered.scope, each.scope);
+
+        // The next offer of the run compares against what the first one left.
+        (void)harness.sync_events->send(sync_event::SnapshotWanted{});
+        harness.sync(app);
+        commands = harness.take_sync_commands();
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(std::get<sync_command::Sync>(commands[0]).snapshot.scope,
+                  each.scope == SnapshotScope::Partial ? SnapshotScope::Partial : SnapshotScope::Whole);
+    }
 }
 
 // The worker's quiet-spell pass asks for today's data, and gets it.

@@ -2,7 +2,9 @@
 
 #include "python_peer.hpp"
 
+#include "desktop_subscriptions.hpp"
 #include "grayjay_transport.hpp"
+#include "peer_store.hpp"
 #include "worker.hpp"
 
 #include "kesto_runtime/channel.hpp"
@@ -17,8 +19,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace ambro::sync {
@@ -36,6 +41,8 @@ TransportSettings quick_settings()
     settings.connect_timeout = std::chrono::seconds(5);
     settings.io_timeout = std::chrono::seconds(5);
     settings.response_timeout = std::chrono::seconds(5);
+    // The peer sends its whole answer at once: a second of quiet means no history is coming.
+    settings.history_wait = std::chrono::seconds(1);
     return settings;
 }
 
@@ -69,8 +76,9 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     EXPECT_EQ(route->addresses, std::vector<std::string>{"127.0.0.1"});
     EXPECT_EQ(route->port, peer.port());
 
-    auto pulled = transport.sync_with_peer(*paired);
-    ASSERT_TRUE(pulled) << pulled.error().text();
+    auto pull = transport.sync_with_peer(*paired);
+    ASSERT_TRUE(pull) << pull.error().text();
+    const SyncSnapshot* pulled = &pull->snapshot;
     EXPECT_THAT(pulled->subscriptions,
                 ::testing::ElementsAre("https://www.youtube.com/channel/UC000", "https://www.youtube.com/channel/UC001",
                                        "https://www.youtube.com/channel/UC002"));
@@ -179,9 +187,8 @@ TEST(GrayjayPeer, SessionsAnswerEveryPingAndCloseInOrder)
     SyncSnapshot outgoing;
     outgoing.subscriptions = channel_links(20000);
     auto pushed = transport.push_subscriptions(*paired, outgoing);
-    ASSERT_TRUE(pushed) << pushed.error().text();
-
     auto reports = peer.reports();
+    ASSERT_TRUE(pushed) << pushed.error().text() << "\n" << peer.diagnostics();
     EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
     auto packages = events_named(reports, "pushed");
     ASSERT_GE(packages.size(), 2u) << peer.diagnostics();
@@ -315,24 +322,72 @@ TEST(GrayjayPeer, RefusalsEndWithTheirErrors)
     }
 }
 
+// A phone that answers "unauthorized" and closes at once, before it reads the desktop's own
+// notice: its answer arrived before the close, and it is what the desktop reports, every time.
+TEST(GrayjayPeer, ARefusalFollowedByACloseIsReadAsARefusal)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        PythonPeer peer({"--steps", "refuse-close"});
+        ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+        GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+        auto paired = transport.pair_with_invite(peer.invite());
+        ASSERT_FALSE(paired);
+        EXPECT_EQ(paired.error().text(),
+                  "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its "
+                  "new invite.");
+        EXPECT_TRUE(find_event(peer.reports(), "refused")) << peer.diagnostics();
+    }
+}
+
+// A phone that is off: the error says what that means, with the address tried.
+TEST(GrayjayPeer, APhoneThatIsOffIsSaidToNotAnswer)
+{
+    base::UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe.get(), reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    socklen_t length = sizeof where;
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&where), &length);
+    int port = ntohs(where.sin_port);
+    probe.reset(); // nothing listens there now
+    GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+    std::string key = encode_base64(noise::generate_keypair().public_key);
+    ASSERT_TRUE(transport.restore_peer({key, {"127.0.0.1"}, port}));
+    auto pulled = transport.sync_with_peer(key);
+    ASSERT_FALSE(pulled);
+    EXPECT_EQ(pulled.error().text(),
+              fmt::format("did not answer at 127.0.0.1:{}: is Grayjay open on the same network?", port));
+}
+
 struct PullCase {
     const char* name;
     std::vector<std::string> args;
     std::optional<std::string> error; // none: the pull succeeds
+    std::size_t history = 0;          // entries pulled
+    bool history_arrived = true;
 };
 
 // A phone that pings and keeps its session open: the pull ends by itself once the answer is
-// complete, and every broken answer is an error rather than a short list.
+// complete, waits for a slow phone as long as it keeps sending, and every broken answer is an
+// error rather than a short list.
 TEST(GrayjayPeer, PullEndings)
 {
     AMBRO_REQUIRE_PYTHON_PEER();
     const PullCase cases[] = {
-        {"complete with history", {"--history", "3000"}, std::nullopt},
-        {"complete without history", {"--history", "0"}, std::nullopt},
+        {"complete with history", {"--history", "3000"}, std::nullopt, 3000},
+        {"complete without history", {"--history", "0"}, std::nullopt, 0, false},
+        // Weak Wi-Fi: a history stream of about 0.8 MB (3 MB inflated) that takes 2 s.
+        {"a history stream over 2 s", {"--history", "20000", "--history-seconds", "2"}, std::nullopt, 20000},
+        {"a phone that takes 2 s to start its history", {"--history", "20", "--history-pause", "2"}, std::nullopt, 20},
         {"cut in the subscriptions' stream", {"--pull-mode", "cut-202"},
          "transport error: pull broken off: io: connection closed by peer"},
         {"cut in the history's stream", {"--pull-mode", "cut-203"},
          "transport error: pull broken off: io: connection closed by peer"},
+        {"an unreadable history", {"--pull-mode", "unreadable-203"},
+         "transport error: pull broken off: unreadable history: invalid type: map, expected a sequence"},
         {"closed after the subscriptions", {"--pull-mode", "close"},
          "transport error: pull broken off: io: connection closed by peer"},
         {"over the inflate bound", {"--pull-mode", "bomb"},
@@ -345,9 +400,10 @@ TEST(GrayjayPeer, PullEndings)
         args.insert(args.end(), each.args.begin(), each.args.end());
         PythonPeer peer(args);
         ASSERT_TRUE(peer.ready()) << peer.diagnostics();
-        // The real time-out: a pull that waited for it would take 20 s.
+        // The real time-outs: a pull that waited for the response time-out would take 20 s.
         TransportSettings settings = quick_settings();
         settings.response_timeout = std::chrono::seconds(std::string(each.name) == "silent" ? 3 : 20);
+        settings.history_wait = TransportSettings{}.history_wait;
         GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", settings);
         auto paired = transport.pair_with_invite(peer.invite());
         ASSERT_TRUE(paired) << paired.error().text();
@@ -358,14 +414,24 @@ TEST(GrayjayPeer, PullEndings)
             EXPECT_EQ(pulled.error().text(), *each.error);
         } else {
             ASSERT_TRUE(pulled) << pulled.error().text();
-            EXPECT_EQ(pulled->subscriptions.size(), 3u);
+            EXPECT_EQ(pulled->snapshot.subscriptions.size(), 3u);
+            EXPECT_EQ(pulled->snapshot.history.size(), each.history);
+            EXPECT_EQ(pulled->history_arrived, each.history_arrived);
+            EXPECT_EQ(pulled->announced_name, "Python peer");
         }
         auto reports = peer.reports();
         EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+        if (std::string(each.name) == "a history stream over 2 s") {
+            const json::Tree* stream = nullptr;
+            for (const json::Tree& report : reports)
+                if (text_of(member(report, "event")) == "stream_sent" && number_of(member(report, "sub")) == 203) stream = &report;
+            ASSERT_TRUE(stream) << peer.diagnostics();
+            EXPECT_GE(number_of(member(*stream, "segments")), 10) << "a stream of many segments, each after a pause";
+        }
         if (!each.error) {
             // Without history the phone has nothing more to send and pings while the pull waits; the
-            // pull ends soon after its last payload all the same.
-            if (std::string(each.name) == "complete without history") {
+            // pull ends a quiet spell after its last payload all the same.
+            if (!each.history_arrived) {
                 EXPECT_TRUE(find_event(reports, "ping_sent")) << peer.diagnostics();
             }
             EXPECT_TRUE(find_event(reports, "desktop_closed")) << "the desktop, not the phone, closed";
@@ -373,7 +439,8 @@ TEST(GrayjayPeer, PullEndings)
             ASSERT_TRUE(sent);
             auto* at = std::get_if<double>(&member(*sent, "at")->value);
             ASSERT_TRUE(at);
-            EXPECT_LT(ended - *at, 3.0) << "seconds from the phone's last payload to the pull's end";
+            // Well inside the time-out the pull would otherwise have waited for, however loaded the machine.
+            EXPECT_LT(ended - *at, 15.0) << "seconds from the phone's last payload to the pull's end";
         }
     }
 }
@@ -392,8 +459,9 @@ TEST(GrayjayPeer, BroadcastPackagesAreMerged)
     GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
     auto paired = transport.pair_with_invite(peer.invite());
     ASSERT_TRUE(paired) << paired.error().text();
-    auto pulled = transport.sync_with_peer(*paired);
-    ASSERT_TRUE(pulled) << pulled.error().text();
+    auto pull = transport.sync_with_peer(*paired);
+    ASSERT_TRUE(pull) << pull.error().text();
+    const SyncSnapshot* pulled = &pull->snapshot;
     EXPECT_THAT(pulled->subscriptions,
                 ::testing::ElementsAre("https://www.youtube.com/channel/UC000", "https://www.youtube.com/channel/UC001",
                                        "https://www.youtube.com/channel/UC002", "https://www.youtube.com/channel/UCnew"));
@@ -407,14 +475,15 @@ TEST(GrayjayPeer, BroadcastPackagesAreMerged)
 // The worker on a thread of its own with the real transport, as the application runs it.
 class PeerWorker {
 public:
-    explicit PeerWorker(const std::filesystem::path& dir)
+    explicit PeerWorker(const std::filesystem::path& dir, noise::KeyPair keys = noise::generate_keypair())
     {
-        auto transport = std::make_unique<GrayjaySyncTransport>(noise::generate_keypair(), "Kesto Ambro", quick_settings());
+        auto transport = std::make_unique<GrayjaySyncTransport>(keys, "Kesto Ambro", quick_settings());
         thread_ = std::thread([receiver = std::move(commands.receiver), sender = std::move(events_.sender),
-                               path = dir / "state" / "grayjay-peers.json", transport = std::move(transport)]() mutable {
+                               path = peers_path(dir), transport = std::move(transport)]() mutable {
             device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
         });
     }
+    static std::filesystem::path peers_path(const std::filesystem::path& dir) { return dir / "state" / "grayjay-peers.json"; }
     ~PeerWorker() { stop(); }
 
     // The next status with this text or one that needs attention, collecting pulls on the way;
@@ -470,9 +539,11 @@ TEST(GrayjayPeer, ABrokenPullShowsItsErrorAndPushesNothing)
     SyncSnapshot desktop;
     desktop.subscriptions = {"https://youtube.com/channel/UC001"};
     ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop}));
-    SyncStatus failed = worker.until("1 device operation(s) failed.");
-    EXPECT_EQ(failed.text, "1 device operation(s) failed.");
+    SyncStatus failed = worker.until("<needs attention>");
+    // The phone's own name, from its Authorized notice, names it.
+    EXPECT_EQ(failed.text, "Python peer: transport error: pull broken off: io: connection closed by peer.");
     ASSERT_EQ(failed.devices.size(), 1u);
+    EXPECT_EQ(failed.devices[0].name, "Python peer");
     EXPECT_EQ(failed.devices[0].last_error, "transport error: pull broken off: io: connection closed by peer");
     EXPECT_FALSE(failed.devices[0].last_sync_at);
     worker.stop();
@@ -495,14 +566,19 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     std::filesystem::path phone_state = dir / "phone.json";
     PythonPeer peer({"--steps", "pair,pull,push,pull,push", "--history", "0", "--state", phone_state.string()});
     ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    // The desktop has held its channels since before the phone removed UCgone (1700000000).
+    ASSERT_TRUE(save_desktop_subscriptions(
+        PeerWorker::peers_path(dir.path()).parent_path() / "grayjay-desktop-subscriptions.json",
+        {{{"channel/UC000", 1650000000}, {"channel/UC001", 1650000000}, {"channel/UCgone", 1650000000}}, {}}));
     PeerWorker worker(dir.path());
     std::vector<SyncSnapshot>& pulled = worker.pulled;
     auto until = [&](std::string_view text) { return worker.until(text).text; };
     auto& commands = worker.commands;
-    const std::string done = "Pulled from every approved device; subscriptions sent.";
+    const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from Python peer.";
     auto desktop = [](std::vector<std::string> ids) {
         SyncSnapshot snapshot;
         for (const std::string& id : ids) snapshot.subscriptions.push_back("https://youtube.com/channel/" + id);
+        snapshot.scope = SnapshotScope::Whole;
         return snapshot;
     };
     ASSERT_TRUE(commands.sender.try_send(sync_command::Pair{peer.invite()}));
@@ -539,6 +615,136 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     for (const json::Tree& each : std::get<json::Tree::Array>(member(*phone, "subscriptions")->value))
         kept.push_back(text_of(member(*member(each, "channel"), "url")));
     EXPECT_EQ(kept, (std::vector<std::string>{"https://www.youtube.com/channel/UC001", "https://www.youtube.com/channel/UC002"}));
+}
+
+// A peers file with one damaged record among two phones: both phones stay paired, are restored
+// and sync, and the damaged record is said and kept.
+TEST(GrayjayPeer, OneBadPeersRecordLeavesTheOtherPhonesPaired)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    auto keys = noise::generate_keypair();
+    std::filesystem::create_directories(dir / "state");
+    PythonPeer peer({"--steps", "pull,push", "--phones", "2", "--history", "5", "--know-desktop",
+                     encode_base64(keys.public_key), "--peers-file", PeerWorker::peers_path(dir.path()).string(),
+                     "--damaged-record"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    ASSERT_EQ(peer.phones().size(), 2u);
+    PeerWorker worker(dir.path(), keys);
+    SyncStatus started = worker.until("<needs attention>");
+    EXPECT_EQ(started.text, "One paired device could not be read and is left out; its record is kept in the file, and "
+                            "the other devices sync as before.");
+    ASSERT_EQ(started.devices.size(), 2u);
+    EXPECT_EQ(started.devices[0].id, peer.phones()[0].public_key);
+    EXPECT_EQ(started.devices[1].id, peer.phones()[1].public_key);
+
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{SyncSnapshot{{"https://youtube.com/channel/UCmine"}, {}, {}, {}}}));
+    const std::string done = "Pulled from every approved device; subscriptions sent.";
+    SyncStatus synced = worker.until(done);
+    EXPECT_EQ(synced.text, done);
+    ASSERT_EQ(synced.devices.size(), 2u);
+    EXPECT_TRUE(synced.devices[0].last_sync_at && synced.devices[1].last_sync_at);
+    worker.stop();
+    ASSERT_EQ(worker.pulled.size(), 1u);
+    EXPECT_EQ(worker.pulled[0].history.size(), 5u);
+
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    std::set<std::int64_t> pushed_to;
+    for (const json::Tree& report : reports)
+        if (text_of(member(report, "event")) == "pushed") pushed_to.insert(number_of(member(report, "phone")));
+    EXPECT_EQ(pushed_to, (std::set<std::int64_t>{0, 1})) << peer.diagnostics();
+    auto stored = load_peer_store(PeerWorker::peers_path(dir.path())).value();
+    EXPECT_EQ(stored.peers.size(), 2u);
+    ASSERT_EQ(stored.rest.unreadable.size(), 1u);
+    EXPECT_EQ(stored.rest.unreadable[0], R"({"id":"damaged","name":7,"approved_at":"yesterday"})");
+}
+
+// A phone's state file: the channels it holds since when, and what it removed when.
+void write_phone_state(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::int64_t>>& held,
+                       const std::map<std::string, std::int64_t>& removed)
+{
+    json::Tree::Array subscriptions;
+    for (const auto& [link, since] : held) {
+        json::Tree::Object id{{"platform", json::Tree{std::string("YouTube")}}, {"value", json::Tree{link}},
+                              {"pluginId", json::Tree{nullptr}}, {"claimType", json::Tree{std::int64_t(0)}},
+                              {"claimFieldType", json::Tree{std::int64_t(-1)}}};
+        json::Tree::Object channel{{"id", json::Tree{std::move(id)}},          {"name", json::Tree{link}},
+                                   {"thumbnail", json::Tree{nullptr}},          {"banner", json::Tree{nullptr}},
+                                   {"subscribers", json::Tree{std::int64_t(0)}}, {"description", json::Tree{nullptr}},
+                                   {"url", json::Tree{link}},                   {"links", json::Tree{json::Tree::Object{}}},
+                                   {"urlAlternatives", json::Tree{json::Tree::Array{}}}};
+        subscriptions.push_back(json::Tree{json::Tree::Object{{"channel", json::Tree{std::move(channel)}},
+                                                              {"creationTime", json::Tree{since}}}});
+    }
+    json::Tree::Object removals;
+    for (const auto& [link, when] : removed) removals.push_back({link, json::Tree{when}});
+    test_support::write_file(path, json::write_compact(json::Tree{json::Tree::Object{
+                                       {"subscriptions", json::Tree{std::move(subscriptions)}},
+                                       {"removals", json::Tree{std::move(removals)}}}}));
+}
+
+std::vector<std::string> phone_holds(const std::filesystem::path& path)
+{
+    std::vector<std::string> held;
+    auto phone = json::decode_document<json::Tree>(test_support::read_file(path));
+    if (!phone) return held;
+    for (const json::Tree& each : std::get<json::Tree::Array>(member(*phone, "subscriptions")->value))
+        held.push_back(text_of(member(*member(each, "channel"), "url")));
+    return held;
+}
+
+// Two phones: one removed a channel a minute ago, long after the desktop took it; the other never
+// had it. The desktop pushes it to the second with its own subscription time, older than that
+// removal, so the removal still wins at the next pass and the channel does not come back.
+TEST(GrayjayPeer, APushDoesNotOutdateARemovalMadeOnAnotherPhone)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    auto keys = noise::generate_keypair();
+    const std::string dropped = "https://www.youtube.com/channel/UCdropped";
+    const std::string kept = "https://www.youtube.com/channel/UCkept";
+    std::int64_t a_minute_ago = unix_now_secs() - 60;
+    std::filesystem::path phones = dir / "phone.json";
+    write_phone_state(phones, {{kept, 1600000000}}, {{dropped, a_minute_ago}});
+    write_phone_state(dir / "phone.json.1", {{kept, 1600000000}}, {});
+    // The desktop has held both channels since long before.
+    ASSERT_TRUE(save_desktop_subscriptions(PeerWorker::peers_path(dir.path()).parent_path() / "grayjay-desktop-subscriptions.json",
+                                           {{{"channel/UCdropped", 1650000000}, {"channel/UCkept", 1650000000}}, {}}));
+    PythonPeer peer({"--steps", "pull,push,pull,push", "--phones", "2", "--history", "0", "--state", phones.string(),
+                     "--know-desktop", encode_base64(keys.public_key), "--peers-file",
+                     PeerWorker::peers_path(dir.path()).string()});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path(), keys);
+    ASSERT_EQ(worker.until("Approved devices are ready to sync.").text, "Approved devices are ready to sync.");
+    auto desktop = [](std::vector<std::string> ids) {
+        SyncSnapshot snapshot;
+        for (const std::string& id : ids) snapshot.subscriptions.push_back("https://youtube.com/channel/" + id);
+        snapshot.scope = SnapshotScope::Whole;
+        return snapshot;
+    };
+    const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from "
+                             "Phone 0, Phone 1.";
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop({"UCdropped", "UCkept"})}));
+    EXPECT_EQ(worker.until(done).text, done);
+    // The application imports the first phone's removal; its next offer lacks the channel.
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop({"UCkept"})}));
+    EXPECT_EQ(worker.until(done).text, done);
+    worker.stop();
+
+    ASSERT_EQ(worker.pulled.size(), 1u) << "the second pass brings nothing back";
+    EXPECT_TRUE(worker.pulled[0].subscriptions.empty());
+    EXPECT_TRUE(worker.pulled[0].removed_subscriptions.contains(dropped)) << "the first pass unsubscribes the desktop";
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    for (const json::Tree& report : reports) {
+        if (text_of(member(report, "event")) != "pushed") continue;
+        const json::Tree* first = member(report, "first");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(number_of(member(*first, "creationTime")), 1650000000) << "the desktop's own time goes with each channel";
+    }
+    EXPECT_EQ(phone_holds(phones), std::vector<std::string>{kept});
+    EXPECT_EQ(phone_holds(dir / "phone.json.1"), std::vector<std::string>{kept});
 }
 
 } // namespace

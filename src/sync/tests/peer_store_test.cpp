@@ -30,31 +30,65 @@ std::string file_with(std::size_t count, std::vector<std::string> addresses = {"
     return peer_store_text(peers);
 }
 
-TEST(PeerStore, LoadRefusesWhatItCannotTrust)
+struct LoadCase {
+    std::string content;
+    std::size_t peers;    // records read
+    std::size_t left_out; // records set aside as unreadable
+    std::optional<std::string> damage;
+    std::optional<std::uint64_t> newer_version = std::nullopt;
+};
+
+// What a load takes from each kind of file: records that read are used and the rest set aside,
+// a file that is no peers file is damage, a newer version's is read as far as it can be.
+TEST(PeerStore, LoadTakesWhatItCanTrust)
 {
     test_support::TempDir dir;
     std::vector<std::string> thirty_three(33, "10.0.0.1");
-    const std::pair<std::string, std::string> cases[] = {
-        {"{\"version\":2,\"peers\":[]}", "peer store error: unsupported peer store version"},
-        {file_with(65), "peer store error: peer store exceeds its structural bounds"},
-        {file_with(1, thirty_three), "peer store error: peer store exceeds its structural bounds"},
-        {file_with(1, {""}), "peer store error: peer store exceeds its structural bounds"},
-        {"{\"version\":1}", "peer store error: missing field `peers`"},
-        {"[1,[{\"id\":5}]]", "peer store error: invalid type: integer `5`, expected a string"},
-        {"{\"version\":1,\"peers\":7}", "peer store error: invalid type: integer `7`, expected a sequence"},
+    const LoadCase cases[] = {
+        {"{\"version\":2,\"peers\":[]}", 0, 0, std::nullopt, 2},
+        {file_with(65), 64, 1, std::nullopt},
+        {file_with(1, thirty_three), 0, 1, std::nullopt},
+        {file_with(1, {""}), 0, 1, std::nullopt},
+        {file_with(64, std::vector<std::string>(32, "10.0.0.1")), 64, 0, std::nullopt},
+        {"{\"version\":1,\"peers\":[5,{\"id\":\"x\"}]}", 0, 2, std::nullopt},
+        {"{\"version\":1}", 0, 0, "peer store error: missing field `peers`"},
+        {"[1,[{\"id\":5}]]", 0, 0, "peer store error: not a list of paired devices"},
+        {"{\"version\":1,\"peers\":7}", 0, 0, "peer store error: the list of devices is not a list"},
+        {"{\"version\":0,\"peers\":[]}", 0, 0, "peer store error: unsupported peer store version"},
+        {"{\"version\":1,\"peers\":[", 0, 0, "peer store error: "},
     };
-    for (const auto& [content, error] : cases) {
-        test_support::write_file(dir / "peers.json", content);
+    for (const LoadCase& each : cases) {
+        SCOPED_TRACE(each.content.substr(0, 80));
+        test_support::write_file(dir / "peers.json", each.content);
         auto loaded = load_peer_store(dir / "peers.json");
-        ASSERT_FALSE(loaded) << content.substr(0, 80);
-        EXPECT_EQ(loaded.error().text().substr(0, error.size()), error);
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        EXPECT_EQ(loaded->peers.size(), each.peers);
+        EXPECT_EQ(loaded->left_out, each.left_out);
+        EXPECT_EQ(loaded->rest.unreadable.size(), each.left_out);
+        EXPECT_EQ(loaded->newer_version, each.newer_version);
+        ASSERT_EQ(loaded->damage.has_value(), each.damage.has_value());
+        if (each.damage) EXPECT_TRUE(loaded->damage->text().starts_with(*each.damage)) << loaded->damage->text();
+        EXPECT_FALSE(loaded->from_previous);
     }
-    EXPECT_TRUE(load_peer_store(dir / "absent.json").value().empty());
+    EXPECT_TRUE(load_peer_store(dir / "absent.json").value().peers.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "absent.json"));
     EXPECT_EQ(load_peer_store(dir.path()).error().text(), "peer store error: invalid peer store");
-    // 32 addresses and 64 records are within bounds.
-    test_support::write_file(dir / "peers.json", file_with(64, std::vector<std::string>(32, "10.0.0.1")));
-    EXPECT_EQ(load_peer_store(dir / "peers.json").value().size(), 64u);
+}
+
+// A file cut short reads as the copy kept before its last write.
+TEST(PeerStore, ACutFileFallsBackToItsPreviousCopy)
+{
+    test_support::TempDir dir;
+    auto path = dir / "peers.json";
+    ASSERT_TRUE(save_peer_store(path, {record("first")}));
+    ASSERT_TRUE(save_peer_store(path, {record("first"), record("second")}));
+    std::string text = test_support::read_file(path);
+    test_support::write_file(path, text.substr(0, text.size() - 10));
+    auto loaded = load_peer_store(path).value();
+    EXPECT_TRUE(loaded.damage);
+    EXPECT_TRUE(loaded.from_previous);
+    ASSERT_EQ(loaded.peers.size(), 1u);
+    EXPECT_EQ(loaded.peers[0].id, "first");
 }
 
 TEST(PeerStore, SizeLimitIsCheckedBeforeReading)
@@ -63,10 +97,12 @@ TEST(PeerStore, SizeLimitIsCheckedBeforeReading)
     std::string text = "{\"version\":1,\"peers\":[]}";
     text.resize(max_peer_store_bytes, ' ');
     test_support::write_file(dir / "peers.json", text);
-    EXPECT_TRUE(load_peer_store(dir / "peers.json").value().empty());
+    auto exact = load_peer_store(dir / "peers.json").value();
+    EXPECT_TRUE(exact.peers.empty());
+    EXPECT_FALSE(exact.damage);
     text.push_back(' ');
     test_support::write_file(dir / "peers.json", text);
-    EXPECT_EQ(load_peer_store(dir / "peers.json").error().text(), "peer store error: invalid peer store");
+    EXPECT_EQ(load_peer_store(dir / "peers.json").value().damage->text(), "peer store error: invalid peer store");
 }
 
 TEST(PeerStore, RecordsRoundTripWithDefaultsAndNulls)
@@ -87,11 +123,11 @@ TEST(PeerStore, RecordsRoundTripWithDefaultsAndNulls)
     ASSERT_TRUE(save_peer_store(path, peers));
     std::string text = test_support::read_file(path);
     EXPECT_NE(text.find("\"revoked_at\": null,\n      \"last_sync_at\": null,\n      \"last_error\": null"), std::string::npos);
-    EXPECT_EQ(load_peer_store(path).value(), peers);
+    EXPECT_EQ(load_peer_store(path).value().peers, peers);
 
     test_support::write_file(path, "{\"version\":1,\"peers\":[{\"id\":\"i\",\"name\":\"n\",\"descriptor\":{\"public_key\":"
                                    "\"i\",\"addresses\":[],\"port\":1},\"approved_at\":3}]}");
-    PeerRecord minimal = load_peer_store(path).value().at(0);
+    PeerRecord minimal = load_peer_store(path).value().peers.at(0);
     EXPECT_FALSE(minimal.pending_approval);
     EXPECT_FALSE(minimal.revoked_at || minimal.last_sync_at || minimal.last_error);
 

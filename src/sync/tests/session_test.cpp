@@ -150,6 +150,15 @@ void ping_until_closed(PeerLink& link)
     while (link.send_frame(SyncOpcode::Ping, 0, 0, {})) std::this_thread::sleep_for(20ms);
 }
 
+// The next event that is not a stream segment under way.
+SyncResult<InboundEvent> next_whole(SyncSession& session, Clock::time_point deadline, const StreamAssembler::Wanted& wanted)
+{
+    for (;;) {
+        auto event = session.receive_frames(deadline, wanted);
+        if (!event || event->kind != InboundEvent::Kind::Segment) return event;
+    }
+}
+
 struct CraftedCase {
     const char* name;
     std::function<void(PeerLink&)> behaviour;
@@ -202,7 +211,7 @@ TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
         CraftedPeer peer(each.behaviour);
         auto session = connect_and_authorize(short_settings(), noise::generate_keypair(), "Desk", peer.info(), nullptr);
         ASSERT_TRUE(session) << session.error().text();
-        auto event = session->receive_frames(Clock::now() + each.deadline, wanted);
+        auto event = next_whole(*session, Clock::now() + each.deadline, wanted);
         ASSERT_FALSE(event);
         EXPECT_EQ(event.error().text(), each.error);
     }
@@ -257,6 +266,9 @@ TEST(SyncSession, UnusedPayloadsAreSkippedAndPingsAnswered)
     ASSERT_TRUE(session) << session.error().text();
     auto wanted = [](std::uint8_t kind) { return kind == 202 || kind == 203; };
     // The unused payload is told of, unread, so that a pull can see the peer is still sending.
+    auto started = session->receive_frames(Clock::now() + 2s, wanted);
+    ASSERT_TRUE(started) << started.error().text();
+    EXPECT_EQ(started->kind, InboundEvent::Kind::Segment) << "a stream's start is told of as the peer still sending";
     auto skipped = session->receive_frames(Clock::now() + 2s, wanted);
     ASSERT_TRUE(skipped) << skipped.error().text();
     EXPECT_EQ(skipped->kind, InboundEvent::Kind::Skipped);

@@ -64,17 +64,41 @@ TEST(SubscriptionMerge, RemovalTimesBothWays)
     }
 }
 
+struct ObserveCase {
+    const char* name;
+    std::vector<std::string> links;
+    SnapshotScope scope;
+    std::map<std::string, std::int64_t> subscribed;
+    std::map<std::string, std::int64_t> removed;
+};
+
+// What a snapshot says about the channels the record held: a whole library's absence is an
+// unsubscribe, a partial list's is nothing, and a fresh library's drops the old holdings without
+// calling them removed.
 TEST(SubscriptionMerge, DesktopLinksAreWatchedAcrossSnapshots)
 {
-    DesktopSubscriptions record;
-    observe_desktop_links(record, {"https://youtube.com/channel/UCa", "https://youtube.com/@B"}, 50, true);
-    EXPECT_EQ(record.subscribed, (std::map<std::string, std::int64_t>{{"channel/UCa", 0}, {"@b", 0}}));
-    observe_desktop_links(record, {"https://m.youtube.com/@b", "https://youtube.com/channel/UCc"}, 60, false);
-    EXPECT_EQ(record.subscribed, (std::map<std::string, std::int64_t>{{"@b", 0}, {"channel/UCc", 60}}));
-    EXPECT_EQ(record.removed, (std::map<std::string, std::int64_t>{{"channel/UCa", 60}}));
-    observe_desktop_links(record, {"https://youtube.com/channel/UCa"}, 70, false);
-    EXPECT_EQ(record.subscribed, (std::map<std::string, std::int64_t>{{"channel/UCa", 70}}));
-    EXPECT_EQ(record.removed, (std::map<std::string, std::int64_t>{{"@b", 70}, {"channel/UCc", 70}}));
+    const ObserveCase cases[] = {
+        {"real unsubscribe", {"https://youtube.com/channel/UCa"}, SnapshotScope::Whole,
+         {{"channel/UCa", 10}}, {{"@b", 60}, {"channel/UCc", 5}}},
+        {"partial list", {"https://youtube.com/channel/UCa"}, SnapshotScope::Partial,
+         {{"channel/UCa", 10}, {"@b", 10}}, {{"channel/UCc", 5}}},
+        {"library reset", {}, SnapshotScope::Fresh, {}, {{"channel/UCc", 5}}},
+        {"re-subscribe, other host forms", {"https://m.youtube.com/@B", "https://www.youtube.com/channel/UCa/", "https://youtube.com/channel/UCc"},
+         SnapshotScope::Whole, {{"channel/UCa", 10}, {"@b", 10}, {"channel/UCc", 60}}, {}},
+        {"a new channel after a reset", {"https://youtube.com/channel/UCd"}, SnapshotScope::Fresh,
+         {{"channel/UCd", 60}}, {{"channel/UCc", 5}}},
+    };
+    for (const ObserveCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        DesktopSubscriptions record{{{"channel/UCa", 10}, {"@b", 10}}, {{"channel/UCc", 5}}};
+        observe_desktop_links(record, each.links, 60, each.scope);
+        EXPECT_EQ(record.subscribed, each.subscribed);
+        EXPECT_EQ(record.removed, each.removed);
+    }
+    DesktopSubscriptions first;
+    observe_desktop_links(first, {"https://youtube.com/channel/UCa"}, 70, SnapshotScope::Whole);
+    EXPECT_EQ(first.subscribed, (std::map<std::string, std::int64_t>{{"channel/UCa", 70}}))
+        << "a channel held before the record began counts from the record's first sight of it";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "desktop_subscriptions.hpp"
+#include "grayjay_transport.hpp"
 #include "peer_store.hpp"
 #include "worker.hpp"
 
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace ambro::sync {
@@ -28,6 +31,13 @@ struct FakeState {
     std::vector<std::string> forgotten;
     std::optional<SyncError> restore_error;
     std::vector<std::string> invites_seen;
+    // Devices whose pull brings no history payload, and the names devices announce.
+    std::set<std::string> without_history;
+    std::map<std::string, std::string> announced_names;
+    // A device whose pull waits until the test lets it go, as a phone that does not answer.
+    std::optional<std::string> held;
+    std::condition_variable let_go;
+    bool released = false;
 };
 
 class FakeTransport final : public DeviceSyncTransport {
@@ -48,12 +58,14 @@ public:
         auto found = state_->push_results.find(id);
         return found == state_->push_results.end() ? SyncResult<void>{} : found->second;
     }
-    SyncResult<SyncSnapshot> sync_with_peer(const std::string& id) override
+    SyncResult<PulledFromPeer> sync_with_peer(const std::string& id) override
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        if (state_->held == id) state_->let_go.wait(lock, [&] { return state_->released; });
         auto found = state_->pulls.find(id);
-        if (found == state_->pulls.end()) return SyncSnapshot{};
-        return found->second;
+        if (found == state_->pulls.end()) return PulledFromPeer{SyncSnapshot{}, true, {}};
+        if (!found->second) return std::unexpected(found->second.error());
+        return PulledFromPeer{*found->second, !state_->without_history.contains(id), state_->announced_names[id]};
     }
     SyncResult<void> restore_peer(const PeerDescriptor& descriptor) override
     {
@@ -70,6 +82,12 @@ public:
     std::optional<PeerDescriptor> peer_descriptor(const std::string& id) const override
     {
         return PeerDescriptor{id, {"192.0.2.9"}, 12315};
+    }
+    std::string announced_name(const std::string& id) const override
+    {
+        std::lock_guard lock(state_->mutex);
+        auto found = state_->announced_names.find(id);
+        return found == state_->announced_names.end() ? std::string() : found->second;
     }
 
 private:
@@ -91,12 +109,14 @@ PeerRecord peer(std::string id, bool pending = false, std::optional<std::int64_t
 class Harness {
 public:
     explicit Harness(std::optional<std::vector<PeerRecord>> stored = {}, WorkerSettings settings = {300'000ms},
-                     std::function<void(FakeState&)> setup = {}, std::optional<std::string> raw_file = {})
+                     std::function<void(FakeState&)> setup = {}, std::optional<std::string> raw_file = {},
+                     std::function<void(Harness&)> prepare = {})
     {
         if (stored) {
             EXPECT_TRUE(save_peer_store(path(), *stored));
         }
         if (raw_file) test_support::write_file(path(), *raw_file);
+        if (prepare) prepare(*this);
         if (setup) setup(*fake);
         auto commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
         auto events = kesto_runtime::UnboundedChannel<SyncEvent>::open();
@@ -110,8 +130,15 @@ public:
     }
     ~Harness()
     {
+        release();
         commands_.reset();
         thread_.join();
+    }
+    void release()
+    {
+        std::lock_guard lock(fake->mutex);
+        fake->released = true;
+        fake->let_go.notify_all();
     }
 
     std::filesystem::path path() const { return dir_ / "kesto-ambro" / "grayjay-peers.json"; }
@@ -198,27 +225,215 @@ TEST(SyncWorker, StartUpReportsWhatItFound)
     }
 }
 
-// An unreadable peers file is kept aside, never overwritten, and the worker starts without devices.
-TEST(SyncWorker, AnUnreadablePeersFileIsKeptAside)
+std::string channel(std::string_view id) { return "https://www.youtube.com/channel/UC" + std::string(id); }
+
+SyncSnapshot pulled_of(std::vector<std::pair<std::string, std::int64_t>> subscriptions, std::vector<std::string> history,
+                       std::map<std::string, std::int64_t> removals)
 {
-    const std::string unreadable = "{\"version\":2,\"peers\":[]}";
-    Harness broken({}, {300'000ms}, {}, unreadable);
-    auto first = broken.status();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
-    EXPECT_TRUE(first->text.starts_with("peer store error: unsupported peer store version; the file was kept as "
-                                        "grayjay-peers.json.corrupt-"))
-        << first->text;
-    EXPECT_TRUE(first->devices.empty());
-    run_script(broken, {{sync_command::Pair{"invite"},
-                         {"Waiting for approval on the other device…",
-                          "Device authenticated. Review its fingerprint and approve access."}}});
+    SyncSnapshot snapshot;
+    for (auto& [link, since] : subscriptions) {
+        snapshot.subscribed_at[link] = since;
+        snapshot.subscriptions.push_back(std::move(link));
+    }
+    snapshot.history = std::move(history);
+    snapshot.removed_subscriptions = std::move(removals);
+    return snapshot;
+}
+
+std::vector<std::string> kept_aside(const std::filesystem::path& path)
+{
     std::vector<std::string> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(broken.path().parent_path()))
-        if (entry.path().filename().string().starts_with("grayjay-peers.json.corrupt-"))
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().starts_with(path.filename().string() + ".corrupt-"))
             kept.push_back(test_support::read_file(entry.path()));
-    EXPECT_EQ(kept, std::vector<std::string>{unreadable});
-    EXPECT_EQ(load_peer_store(broken.path()).value().size(), 1u);
+    return kept;
+}
+
+std::vector<std::string> ids_of(const std::vector<PeerRecord>& records)
+{
+    std::vector<std::string> ids;
+    for (const PeerRecord& record : records) ids.push_back(record.id);
+    return ids;
+}
+
+const std::string record_a = R"({"id":"a","name":"Phone a","descriptor":{"public_key":"a","addresses":["192.0.2.1"],"port":1},"approved_at":1})";
+const std::string record_b = R"({"id":"b","name":"Phone b","descriptor":{"public_key":"b","addresses":["192.0.2.2"],"port":1},"approved_at":1})";
+
+struct PeersFileCase {
+    const char* name;
+    std::function<void(Harness&)> prepare;
+    std::vector<std::string> devices; // the devices the worker starts with, restored when approved
+    std::string note;                 // the start's status begins with this
+    bool file_kept_as_found;          // the file is left as it is: no save ever writes it
+};
+
+// A damaged peers file loses no phone that can still be read: one bad record leaves the others
+// paired, a file cut short falls back to its previous copy, and a newer version's file is read as
+// far as it can be and left as it is, never replaced by an empty list.
+TEST(SyncWorker, DamagedPeersFilesKeepWhatTheyCan)
+{
+    auto cut_short = [](Harness& harness) {
+        ASSERT_TRUE(save_peer_store(harness.path(), {peer("a"), peer("b")}));
+        ASSERT_TRUE(save_peer_store(harness.path(), {peer("a"), peer("b"), peer("c")}));
+        std::string text = test_support::read_file(harness.path());
+        test_support::write_file(harness.path(), text.substr(0, text.size() / 2));
+    };
+    const PeersFileCase cases[] = {
+        {"one bad record", [](Harness& harness) {
+             test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a +
+                                                          R"(,{"id":"bad","name":7},)" + record_b + "]}");
+         },
+         {"a", "b"}, "One paired device could not be read and is left out; its record is kept in the file", false},
+        {"cut short, with its previous copy", cut_short, {"a", "b"},
+         "The list of paired devices was damaged (peer store error: ", false},
+        {"cut short, no previous copy",
+         [](Harness& harness) { test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a); },
+         {}, "peer store error: ", false},
+        {"a newer version's file", [](Harness& harness) {
+             test_support::write_file(harness.path(), R"({"version":2,"peers":[)" + record_a +
+                                                          R"(,{"id":"b","key":{"x25519":"b"}}],"groups":[1]})");
+         },
+         {"a"}, "The list of paired devices was saved by a newer version of this program (version 2); its devices sync", true},
+        {"a newer version's file, nothing readable", [](Harness& harness) {
+             test_support::write_file(harness.path(), R"({"version":3,"devices":[],"peers":[{"key":"b"}]})");
+         },
+         {}, "The list of paired devices was saved by a newer version of this program (version 3) and none", true},
+    };
+    for (const PeersFileCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        Harness harness({}, {300'000ms}, {}, {}, each.prepare);
+        std::string found = test_support::read_file(harness.path());
+        auto first = harness.status();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
+        EXPECT_TRUE(first->text.starts_with(each.note)) << first->text;
+        EXPECT_EQ(ids_of(first->devices), each.devices);
+        EXPECT_EQ(harness.fake->restored, each.devices) << "every device read is restored and syncs";
+
+        harness.send(sync_command::Sync{SyncSnapshot{}});
+        if (!each.devices.empty()) {
+            EXPECT_EQ(harness.status_text(), "Syncing approved devices…");
+            EXPECT_EQ(harness.status_text(), "Pulled from every approved device; subscriptions sent.");
+        }
+        harness.send(sync_command::Pair{"invite"});
+        EXPECT_EQ(harness.status_text(), "Waiting for approval on the other device…");
+        auto paired = harness.status();
+        ASSERT_TRUE(paired);
+        if (each.file_kept_as_found) {
+            EXPECT_EQ(paired->kind, SyncStatusKind::NeedsAttention) << "a change to a file left as it is is not saved";
+            EXPECT_EQ(test_support::read_file(harness.path()), found);
+            continue;
+        }
+        EXPECT_EQ(paired->text, "Device authenticated. Review its fingerprint and approve access.");
+        auto stored = load_peer_store(harness.path()).value();
+        auto expected = each.devices;
+        expected.push_back("PEERKEY1234567890");
+        EXPECT_EQ(ids_of(stored.peers), expected);
+        EXPECT_FALSE(stored.damage);
+        if (std::string(each.name) == "one bad record") {
+            EXPECT_EQ(stored.rest.unreadable, std::vector<std::string>{R"({"id":"bad","name":7})"})
+                << "the bad record is kept in the file, not lost";
+            EXPECT_EQ(stored.left_out, 0u) << "and not announced again";
+        } else {
+            EXPECT_EQ(kept_aside(harness.path()), std::vector<std::string>{found});
+        }
+    }
+}
+
+// Fields a newer writer added to a version-1 file are written back as they were.
+TEST(SyncWorker, UnknownFieldsOfThePeersFileAreCarriedThrough)
+{
+    Harness harness({}, {300'000ms}, {}, {}, [](Harness& harness) {
+        test_support::write_file(harness.path(),
+                                 R"({"version":1,"peers":[{"id":"a","name":"Phone a","descriptor":{"public_key":"a",)"
+                                 R"("addresses":["192.0.2.1"],"port":1,"transport":"quic"},"approved_at":1,)"
+                                 R"("colour":"blue"}],"sync_groups":{"home":["a"]}})");
+    });
+    EXPECT_EQ(harness.status_text(), "Approved devices are ready to sync.");
+    run_script(harness, {{sync_command::Revoke{"a"}, {"Device revoked. Its key can no longer sync."}}});
+    auto stored = load_peer_store(harness.path()).value();
+    ASSERT_EQ(stored.peers.size(), 1u);
+    EXPECT_TRUE(stored.peers[0].revoked_at);
+    std::string text = test_support::read_file(harness.path());
+    EXPECT_NE(text.find(R"("colour": "blue")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("transport": "quic")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("sync_groups": {)"), std::string::npos) << text;
+}
+
+struct DesktopFileCase {
+    const char* name;
+    bool previous_copy;
+    std::string note;
+    bool unsubscribed_channel_comes_back;
+};
+
+// A damaged record of the desktop's own subscriptions falls back to its previous copy, so an
+// unsubscribe made here is not undone by a phone that still holds the channel; without a copy
+// the user is told, in words, what that means.
+TEST(SyncWorker, ADamagedDesktopRecordFallsBackToItsPreviousCopy)
+{
+    const DesktopFileCase cases[] = {
+        {"with its previous copy", true,
+         "The record of the channels subscribed and unsubscribed on this computer was damaged; the copy saved before "
+         "its last change is used. The damaged file was kept as grayjay-desktop-subscriptions.json.corrupt-",
+         false},
+        {"without one", false,
+         "The record of the channels subscribed and unsubscribed on this computer could not be read; channels "
+         "unsubscribed here before now may come back from your devices. The damaged file was kept as ",
+         true},
+    };
+    for (const DesktopFileCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        Harness harness({{peer("p")}}, {300'000ms},
+                        [](FakeState& fake) { fake.pulls["p"] = pulled_of({{channel("gone"), 1700000000}}, {}, {}); },
+                        {}, [&](Harness& harness) {
+                            // The user unsubscribed "gone" here after the phone took it.
+                            DesktopSubscriptions record{{{"channel/UCkept", 1600000000}}, {{"channel/UCgone", 1750000000}}};
+                            ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
+                            if (each.previous_copy) ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
+                            test_support::write_file(harness.desktop_path(), R"({"version":1,"desktop":{"subscri)");
+                        });
+        auto first = harness.status();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
+        EXPECT_TRUE(first->text.starts_with(each.note)) << first->text;
+        SyncSnapshot own{{"https://youtube.com/channel/UCkept"}, {}, {}, {}};
+        own.scope = SnapshotScope::Whole;
+        run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…",
+                                                        "Pulled from every approved device; subscriptions sent."}}});
+        bool back = false;
+        for (const SyncSnapshot& pulled : harness.pulled) back = back || !pulled.subscriptions.empty();
+        EXPECT_EQ(back, each.unsubscribed_channel_comes_back);
+        ASSERT_EQ(harness.fake->pushes.size(), 1u);
+        EXPECT_EQ(harness.fake->pushes[0].second.removed_subscriptions.contains(channel("gone")), each.previous_copy);
+    }
+}
+
+// A pass reaches its devices beside the worker: while a phone does not answer, the window's
+// pairing, approval and revocation are served at once, and the pass ends when the phone does.
+TEST(SyncWorker, CommandsAreServedWhileAPassWaitsForAPhone)
+{
+    Harness harness({{peer("silent"), peer("waiting", true), peer("other")}}, {300'000ms},
+                    [](FakeState& fake) { fake.held = "silent"; });
+    harness.status();
+    run_script(harness, {{sync_command::Sync{SyncSnapshot{}}, {"Syncing approved devices…"}},
+                         {sync_command::Approve{"waiting"}, {"Device approved. Sync is ready."}},
+                         {sync_command::Revoke{"other"}, {"Device revoked. Its key can no longer sync."}},
+                         {sync_command::Pair{"invite"},
+                          {"Waiting for approval on the other device…",
+                           "Device authenticated. Review its fingerprint and approve access."}},
+                         // A Sync meanwhile runs once the pass under way has ended.
+                         {sync_command::Sync{SyncSnapshot{}}, {}}});
+    harness.release();
+    EXPECT_EQ(harness.status_text(), "Pulled from every approved device; subscriptions sent.");
+    EXPECT_EQ(harness.status_text(), "Syncing approved devices…");
+    auto last = harness.status();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text, "Pulled from every approved device; subscriptions sent.");
+    std::vector<std::string> pushed;
+    for (const auto& [id, snapshot] : harness.fake->pushes) pushed.push_back(id);
+    EXPECT_EQ(pushed, (std::vector<std::string>{"silent", "silent", "waiting"}))
+        << "the revoked device is left out of the pass under way; the approved one joins the next";
 }
 
 TEST(SyncWorker, PairApproveRevokeScript)
@@ -236,7 +451,7 @@ TEST(SyncWorker, PairApproveRevokeScript)
                                                             "peer was revoked on this device"}},
                             {sync_command::Approve{"PEERKEY1234567890"}, {"Device approved. Sync is ready."}},
                         });
-    auto stored = load_peer_store(harness.path()).value();
+    auto stored = load_peer_store(harness.path()).value().peers;
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].name, "Grayjay PEERKEY1");
     EXPECT_FALSE(stored[0].pending_approval);
@@ -250,7 +465,7 @@ TEST(SyncWorker, PairApproveRevokeScript)
                           {"Waiting for approval on the other device…",
                            "Device authenticated. Review its fingerprint and approve access."}},
                          {sync_command::Revoke{"PEERKEY1234567890"}, {"Device revoked. Its key can no longer sync."}}});
-    stored = load_peer_store(harness.path()).value();
+    stored = load_peer_store(harness.path()).value().peers;
     EXPECT_EQ(stored[0].approved_at, approved_at);
     EXPECT_TRUE(stored[0].pending_approval);
     EXPECT_TRUE(stored[0].revoked_at);
@@ -266,22 +481,7 @@ TEST(SyncWorker, TheSixtyFifthDeviceIsRefused)
                           {"Waiting for approval on the other device…",
                            "peer store error: the approved-device limit has been reached"}}});
     EXPECT_EQ(harness.fake->forgotten, std::vector<std::string>{"PEERKEY1234567890"});
-    EXPECT_EQ(load_peer_store(harness.path()).value().size(), 64u);
-}
-
-std::string channel(std::string_view id) { return "https://www.youtube.com/channel/UC" + std::string(id); }
-
-SyncSnapshot pulled_of(std::vector<std::pair<std::string, std::int64_t>> subscriptions, std::vector<std::string> history,
-                       std::map<std::string, std::int64_t> removals)
-{
-    SyncSnapshot snapshot;
-    for (auto& [link, since] : subscriptions) {
-        snapshot.subscribed_at[link] = since;
-        snapshot.subscriptions.push_back(std::move(link));
-    }
-    snapshot.history = std::move(history);
-    snapshot.removed_subscriptions = std::move(removals);
-    return snapshot;
+    EXPECT_EQ(load_peer_store(harness.path()).value().peers.size(), 64u);
 }
 
 TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
@@ -295,7 +495,8 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     });
     harness.status();
     SyncSnapshot own{{"https://youtube.com/channel/UCmine", "https://m.youtube.com/channel/UCmine-removed"}, {"w"}, {}, {}};
-    run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…", "1 device operation(s) failed."}}});
+    std::int64_t before_pass = unix_now_secs();
+    run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…", "Device c: transport error: io: refused."}}});
     ASSERT_EQ(harness.pulled.size(), 1u);
     EXPECT_EQ(harness.pulled[0].subscriptions, (std::vector<std::string>{channel("ch1"), channel("ch2"), channel("ch3")}));
     EXPECT_EQ(harness.pulled[0].subscribed_at.at(channel("ch2")), 30);
@@ -303,13 +504,19 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     EXPECT_EQ(harness.pulled[0].watched_at,
               (std::map<std::string, std::int64_t>{{"v1", 1'700'000'000}, {"v2", 1'650'000'000}}))
         << "the newest watch of each video, whichever device saw it";
-    // Device a removed a channel the desktop holds since before it kept times: the removal counts.
-    EXPECT_EQ(harness.pulled[0].removed_subscriptions, (std::map<std::string, std::int64_t>{{channel("mine-removed"), 20}}));
+    // Device a removed, long ago, a channel the desktop holds since before its record began: the
+    // desktop's holding counts from its record's first sight of it, and outlives that removal.
+    EXPECT_TRUE(harness.pulled[0].removed_subscriptions.empty());
     ASSERT_EQ(harness.fake->pushes.size(), 2u); // c failed to pull and is not pushed to
     EXPECT_EQ(harness.fake->pushes[0].first, "a");
-    EXPECT_EQ(harness.fake->pushes[0].second.subscriptions, std::vector<std::string>{"https://youtube.com/channel/UCmine"});
-    EXPECT_EQ(harness.fake->pushes[1].second.subscriptions, own.subscriptions);
-    auto stored = load_peer_store(harness.path()).value();
+    for (const auto& [id, pushed] : harness.fake->pushes) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(pushed.subscriptions, own.subscriptions);
+        // Each goes with the time the desktop's record first saw it, not a time of its own.
+        ASSERT_EQ(pushed.subscribed_at.size(), 2u);
+        for (const auto& [link, since] : pushed.subscribed_at) EXPECT_GE(since, before_pass) << link;
+    }
+    auto stored = load_peer_store(harness.path()).value().peers;
     EXPECT_TRUE(stored[0].last_sync_at);
     EXPECT_FALSE(stored[1].last_sync_at);
     EXPECT_EQ(stored[3].last_error, "transport error: io: refused");
@@ -324,6 +531,7 @@ TEST(SyncWorker, ADesktopUnsubscribeSticksAcrossPasses)
     harness.status();
     SyncSnapshot both{{"https://youtube.com/channel/UCkept", "https://youtube.com/channel/UCdropped"}, {}, {}, {}};
     SyncSnapshot one{{"https://youtube.com/channel/UCkept"}, {}, {}, {}};
+    both.scope = one.scope = SnapshotScope::Whole;
     const std::string done = "Pulled from every approved device; subscriptions sent.";
     run_script(harness, {{sync_command::Sync{both}, {"Syncing approved devices…", done}},
                          {sync_command::Sync{one}, {"Syncing approved devices…", done}},
@@ -339,11 +547,53 @@ TEST(SyncWorker, ADesktopUnsubscribeSticksAcrossPasses)
         EXPECT_GT(pushed.removed_subscriptions.begin()->second, 1700000000);
     }
     // Kept on disk for the next start.
-    bool found = false;
-    auto stored = load_desktop_subscriptions(harness.desktop_path(), found).value();
-    EXPECT_TRUE(found);
-    EXPECT_TRUE(stored.removed.contains("channel/UCdropped"));
-    EXPECT_EQ(stored.subscribed.at("channel/UCkept"), 0);
+    auto stored = load_desktop_subscriptions(harness.desktop_path(), 0);
+    EXPECT_TRUE(stored.found);
+    EXPECT_TRUE(stored.record.removed.contains("channel/UCdropped"));
+    EXPECT_GT(stored.record.subscribed.at("channel/UCkept"), 1700000000);
+}
+
+struct ScopeCase {
+    const char* name;
+    SnapshotScope scope;
+    std::vector<std::string> offered; // channel ids the second start's snapshot holds
+    bool removal_pushed;              // UCb goes to the phone as removed
+    bool phones_copy_imported;        // the phone's UCb comes back to the desktop
+};
+
+// A channel the desktop held at its last pass and that its next snapshot lacks counts as
+// unsubscribed only when that snapshot is the whole library as its user left it. A snapshot that
+// left a subscription out, or that followed a library reset, tells the phones to drop nothing.
+TEST(SyncWorker, OnlyAWholeLibraryRemovesWhatItLacks)
+{
+    const ScopeCase cases[] = {
+        {"real unsubscribe", SnapshotScope::Whole, {"a"}, true, false},
+        {"a subscription without a link", SnapshotScope::Partial, {"a"}, false, false},
+        {"the library was reset", SnapshotScope::Fresh, {}, false, true},
+        {"re-subscribed", SnapshotScope::Whole, {"a", "b"}, false, false},
+    };
+    for (const ScopeCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        Harness harness({{peer("p")}}, {300'000ms}, [](FakeState& fake) {
+            fake.pulls["p"] = pulled_of({{channel("a"), 1700000000}, {channel("b"), 1700000000}}, {}, {});
+        });
+        harness.status();
+        auto snapshot = [](std::vector<std::string> ids, SnapshotScope scope) {
+            SyncSnapshot offered;
+            for (const std::string& id : ids) offered.subscriptions.push_back("https://youtube.com/channel/UC" + id);
+            offered.scope = scope;
+            return offered;
+        };
+        const std::string done = "Pulled from every approved device; subscriptions sent.";
+        run_script(harness, {{sync_command::Sync{snapshot({"a", "b"}, SnapshotScope::Whole)}, {"Syncing approved devices…", done}},
+                             {sync_command::Sync{snapshot(each.offered, each.scope)}, {"Syncing approved devices…", done}}});
+        ASSERT_EQ(harness.fake->pushes.size(), 2u);
+        EXPECT_EQ(harness.fake->pushes[1].second.removed_subscriptions.contains(channel("b")), each.removal_pushed);
+        bool imported = false;
+        for (const SyncSnapshot& pulled : harness.pulled)
+            imported = imported || std::ranges::count(pulled.subscriptions, channel("b")) > 0;
+        EXPECT_EQ(imported, each.phones_copy_imported);
+    }
 }
 
 TEST(SyncWorker, WithoutDevicesAPassIsSilentAndAQuietSpellAsksForTodaysData)

@@ -35,6 +35,8 @@ public:
     // Set once when an unreadable file was moved aside and a fresh library started.
     std::optional<std::string> take_notice() { return std::exchange(notice_, std::nullopt); }
     const std::optional<std::filesystem::path>& kept_aside() const { return kept_aside_; }
+    // The document did not come from the file: there was none, or it was kept aside.
+    bool started_fresh() const { return started_fresh_; }
 
     // Called after anything may have changed the document: saves when it changed and the last
     // save is at least `save_interval` old, else remembers that a save is due.
@@ -60,6 +62,7 @@ private:
     std::optional<std::filesystem::path> kept_aside_;
     std::optional<Clock::time_point> last_save_;
     bool save_due_ = false;
+    bool started_fresh_ = true;
     std::size_t saves_ = 0;
 };
 

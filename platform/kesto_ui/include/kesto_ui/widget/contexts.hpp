@@ -33,6 +33,9 @@ struct FrameContext {
     std::optional<std::string> notice = std::nullopt;
     // Why the library cannot be saved, on every frame while it cannot.
     std::optional<std::string> save_problem = std::nullopt;
+    // The library did not come from its file at launch (there was none, or it was unreadable and
+    // kept aside): what it lacks is no sign of what its user removed.
+    bool library_fresh = false;
 };
 
 // What a library action is dispatched onto from an event: the launcher's document and the
