@@ -55,7 +55,9 @@ SyncResult<base::Bytes> read_bytes(int socket, std::size_t count, std::chrono::m
     while (done < count) {
         if (auto ready = wait_ready(socket, POLLIN, io_timeout, deadline); !ready) return std::unexpected(ready.error());
         ssize_t got = ::recv(socket, out.data() + done, count - done, 0);
-        if (got == 0) return std::unexpected(transport_error("io: connection closed by peer"));
+        // A reset is a close with something of ours still unread over there: the same end.
+        if (got == 0 || (got < 0 && errno == ECONNRESET))
+            return std::unexpected(transport_error("io: connection closed by peer"));
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return std::unexpected(io_error(errno));
@@ -143,7 +145,7 @@ SyncResult<base::UniqueFd> connect_first(const std::vector<std::string>& address
 
 bool closed_by_peer(const SyncError& error)
 {
-    return error.detail == "io: connection closed by peer" || error.detail == io_error(ECONNRESET).detail;
+    return error.detail == "io: connection closed by peer";
 }
 
 std::string peer_name_of(base::ByteView payload)
@@ -360,8 +362,9 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
 void SyncSession::finish()
 {
     if (!socket_.valid()) return;
-    // The device answers frames in order: its pong means it has read everything sent before.
-    auto deadline = Clock::now() + settings_.close_linger;
+    // The device answers frames in order: its pong means it has read everything sent before. A
+    // phone busy with a large package answers late, so the wait is the I/O time-out's.
+    auto deadline = Clock::now() + std::max(settings_.close_linger, settings_.io_timeout);
     bool waiting = static_cast<bool>(send_payload(SyncOpcode::Ping, 0, {}, false));
     while (waiting) {
         auto plain = next_plaintext(deadline);
