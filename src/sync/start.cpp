@@ -65,7 +65,7 @@ SyncResult<std::filesystem::path> peers_file_path()
 DeviceSyncState start_device_sync_with(std::string_view display_name, std::shared_ptr<kesto_keystore::SecretPortal> portal,
                                        const StartOptions& options)
 {
-    auto path = peers_file_path();
+    auto path = options.peers_path ? SyncResult<std::filesystem::path>(*options.peers_path) : peers_file_path();
     if (!path) return sync_unavailable_state(path.error().text());
 
     auto commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);

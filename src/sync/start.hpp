@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace ambro::sync {
@@ -34,6 +35,8 @@ SyncResult<std::filesystem::path> peers_file_path();
 struct StartOptions {
     TransportSettings transport;
     WorkerSettings worker;
+    // The peers file; by default `peers_file_path`.
+    std::optional<std::filesystem::path> peers_path = std::nullopt;
 };
 
 // Never fails: a failure gives a state without a worker whose status tells why. The key is asked

@@ -91,14 +91,22 @@ void end_worker(DeviceSyncState& state)
     EXPECT_FALSE(sync_thread_runs()) << "the device-sync worker did not end";
 }
 
+// The peers file in a folder of the test's own, handed in rather than set in the environment:
+// the environment is not changed while threads run.
+StartOptions in_folder(const test_support::TempDir& dir)
+{
+    StartOptions options;
+    options.peers_path = dir / "kesto-ambro" / "grayjay-peers.json";
+    return options;
+}
+
 TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
 {
     test_support::TempDir dir;
-    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
     for (auto answer : {std::expected<base::Bytes, std::string>(std::unexpected(std::string("secret service: locked"))),
                         std::expected<base::Bytes, std::string>(base::Bytes(15, 9))}) {
         auto portal = std::make_shared<FakePortal>(answer);
-        DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal);
+        DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal, in_folder(dir));
         std::vector<SyncSnapshot> pulled;
         auto settled = wait_for(state, "", pulled);
         ASSERT_TRUE(settled);
@@ -107,6 +115,7 @@ TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
         EXPECT_EQ(settled->text.rfind("device key unavailable: ", 0), 0u) << settled->text;
         EXPECT_FALSE(state.commands);
         EXPECT_FALSE(send_sync_command(state, sync_command::Sync{}));
+        end_worker(state);
     }
 }
 
@@ -124,9 +133,8 @@ TEST(SyncStart, AKeyringThatDoesNotAnswerHoldsOnlyTheWorker)
         std::promise<void> released;
     };
     test_support::TempDir dir;
-    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
     auto portal = std::make_shared<HeldPortal>();
-    DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal);
+    DeviceSyncState state = start_device_sync_with("Kesto Ambro", portal, in_folder(dir));
     EXPECT_EQ(state.status.text, "Loading approved devices…");
     EXPECT_TRUE(send_sync_command(state, sync_command::Sync{}));
     std::vector<SyncSnapshot> pulled;
@@ -142,14 +150,11 @@ TEST(SyncStart, AKeyringThatDoesNotAnswerHoldsOnlyTheWorker)
 TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
 {
     AMBRO_REQUIRE_PYTHON_PEER();
-    // The environment is set before the peer's thread spawns its process and restored after it
-    // ends: changing it while another thread execs is a data race.
     test_support::TempDir dir;
-    test_support::ScopedEnv state_home("XDG_STATE_HOME", dir.path().string());
     testing::PythonPeer peer({"--steps", "pair,pull,push", "--history", "20"});
     ASSERT_TRUE(peer.ready()) << peer.diagnostics();
     auto portal = std::make_shared<FakePortal>(base::Bytes(32, 0x5a));
-    StartOptions options;
+    StartOptions options = in_folder(dir);
     options.transport.response_timeout = 5s;
     options.transport.io_timeout = 5s;
     std::vector<SyncSnapshot> pulled;
@@ -213,6 +218,8 @@ TEST(SyncStart, WithoutASecretServiceTheFeatureIsUnavailable)
     DeviceSyncState state = start_device_sync("Kesto Ambro test");
     std::vector<SyncSnapshot> pulled;
     auto settled = wait_for(state, "", pulled);
+    // The environment is put back only once the worker, which reads it, has ended.
+    end_worker(state);
     ASSERT_TRUE(settled);
     EXPECT_EQ(settled->kind, SyncStatusKind::Unavailable);
     EXPECT_EQ(settled->text.rfind("device key unavailable: secret service: ", 0), 0u) << settled->text;
