@@ -168,6 +168,9 @@ SyncResult<std::optional<SyncFrame>> StreamAssembler::accept(std::uint8_t segmen
         partial.sub_opcode = header->rest[1];
         partial.encoding = header->rest[2];
         partial.kept = partial.opcode == std::uint8_t(SyncOpcode::Data) && wanted && wanted(partial.sub_opcode);
+        // What is kept is bounded by the payload limit, raw or gzipped; only what is counted and
+        // dropped may go to the peer's own limit.
+        if (partial.kept && partial.declared > max_payload_bytes) return std::unexpected(stream_bounds());
         if (partial.kept) {
             partial.buffer.reserve(partial.declared);
             partial.buffer.assign(chunk.begin(), chunk.end());

@@ -31,7 +31,8 @@ inline constexpr std::size_t max_frame_payload = max_frame_plaintext - frame_hea
 inline constexpr std::size_t first_chunk_size = max_frame_payload - 11;                          // 65,501
 inline constexpr std::size_t later_chunk_size = max_frame_payload - 8;                           // 65,504
 inline constexpr std::size_t max_payload_bytes = 8 * 1024 * 1024;
-// What a peer may declare for one stream: its own limit. Only used payloads are kept.
+// What a peer may declare for a stream the desktop does not use, counted and dropped: the
+// peer's own limit. A stream that is kept may be declared at most `max_payload_bytes`.
 inline constexpr std::size_t max_stream_declaration = 10'000'000;
 inline constexpr std::size_t max_open_streams = 4;
 

@@ -484,6 +484,16 @@ def run_pull(channel, phone, args):
         report(event="pull_sent", mode=mode)
         drain_until_closed(channel)
         return
+    if mode == "raw-oversize":
+        # Uncompressed and over the desktop's 8 MiB bound, as a phone's own limit allows.
+        padded = b" " * (9 * 1024 * 1024) + subs
+        try:
+            channel.send_payload(DATA, SUBSCRIPTIONS, padded, gzipped=False)
+        except (ConnectionError, OSError):
+            pass  # the desktop refused it at the stream's start
+        report(event="pull_sent", mode=mode)
+        drain_until_closed(channel)
+        return
     channel.send_payload(DATA, SUBSCRIPTIONS, subs, gzipped=len(subs) > 4096)
     if mode == "close":
         report(event="pull_sent", mode=mode)
@@ -643,7 +653,7 @@ def main():
     parser.add_argument("--ping-every-segments", type=int, default=0,
                         help="also ping on every Nth stream segment received, so pings land during a push")
     parser.add_argument("--pull-mode", default="complete",
-                        choices=["complete", "silent", "cut-202", "cut-203", "unreadable-203", "bomb", "close"])
+                        choices=["complete", "silent", "cut-202", "cut-203", "unreadable-203", "bomb", "raw-oversize", "close"])
     parser.add_argument("--history-seconds", type=float, default=0.0,
                         help="spread the 203's stream segments over this many seconds (weak Wi-Fi)")
     parser.add_argument("--history-pause", type=float, default=0.0,

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (assembler.open_streams() > ambro::sync::max_open_streams) std::abort();
         auto payload = ambro::sync::decode_data_payload(*frame);
-        if (payload && *payload && (*payload)->bytes.size() > ambro::sync::max_stream_declaration) std::abort();
+        if (payload && *payload && (*payload)->bytes.size() > ambro::sync::max_payload_bytes) std::abort();
     }
     return 0;
 }

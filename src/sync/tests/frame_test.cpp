@@ -110,6 +110,9 @@ TEST(SyncFrames, CraftedSegmentsEndInTheirErrors)
         {"start without its header", {{0, segment(1, 10, {4, 202})}}, "stream segment too short"},
         {"declared beyond the peer's limit", {{0, segment(1, 10'000'001, start_rest(202, 1))}},
          "stream declaration exceeds resource bounds"},
+        // A payload the desktop keeps is bounded by 8 MiB, whatever its encoding.
+        {"a kept raw stream beyond 8 MiB", {{0, segment(1, max_payload_bytes + 1, start_rest(202, 1))}},
+         "stream declaration exceeds resource bounds"},
         {"first chunk beyond the declaration", {{0, segment(1, 2, start_rest(202, 3))}},
          "stream declaration exceeds resource bounds"},
         {"id in use", {{0, segment(1, 10, start_rest(202, 1))}, {0, segment(1, 10, start_rest(202, 1))}},
@@ -153,6 +156,8 @@ TEST(SyncFrames, UnusedStreamsAreCountedNotKept)
 {
     StreamAssembler assembler;
     auto only_history = [](std::uint8_t kind) { return kind == 203; };
+    // A kept stream may be declared at the bound exactly.
+    ASSERT_TRUE(assembler.accept(0, segment(2, max_payload_bytes, start_rest(203, 1)), only_history));
     // A 10,000,000-byte declaration of a payload the desktop does not use costs nothing.
     ASSERT_TRUE(assembler.accept(0, segment(1, 10'000'000, start_rest(210, 100)), only_history));
     auto end = assembler.accept(2, segment(1, 100, filler(9'999'900)), only_history);

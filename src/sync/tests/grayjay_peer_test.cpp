@@ -392,6 +392,8 @@ TEST(GrayjayPeer, PullEndings)
          "transport error: pull broken off: io: connection closed by peer"},
         {"over the inflate bound", {"--pull-mode", "bomb"},
          "transport error: pull broken off: decompressed sync payload exceeds resource bound"},
+        {"a raw stream over the payload bound", {"--pull-mode", "raw-oversize"},
+         "transport error: pull broken off: stream declaration exceeds resource bounds"},
         {"silent", {"--pull-mode", "silent"}, "transport error: pull broken off: the device sent no subscriptions"},
     };
     for (const PullCase& each : cases) {
