@@ -116,15 +116,19 @@ DrainedSyncEvents drain_sync_events(DeviceSyncState& state)
     return drained;
 }
 
-void import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
+bool import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
                           const AmbroAction& action)
 {
     auto result = host.dispatch_with_context(document, action_label(app_id, device_sync_actor, action),
                                              encode_action(action));
-    if (!result)
-        // The error text may quote the pulled payload; the host has logged where it failed.
-        app_logger().warn("refused a pulled Ambro device-sync action",
-                          {kesto_runtime::log::field("kind", result.error().kind_name())});
+    if (result) return true;
+    // The refusal's message may quote the pulled payload: the log names its kind and where it
+    // lies, never its value (the host has logged the same).
+    const kesto_actions::ActionError& error = result.error();
+    std::string refusal(error.kind_name());
+    if (!error.path.empty()) refusal += " at " + error.path;
+    app_logger().warn("refused a pulled Ambro device-sync action", {kesto_runtime::log::field("error", refusal)});
+    return false;
 }
 
 bool has_approved_peer(const std::vector<PeerRecord>& peers)

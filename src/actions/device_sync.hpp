@@ -165,8 +165,9 @@ bool send_revoke_command(DeviceSyncState& state, std::string_view peer_id);
 
 DrainedSyncEvents drain_sync_events(DeviceSyncState& state);
 
-// Dispatches an action built from pulled data onto the shared library document; a refusal is logged.
-void import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
+// Dispatches an action built from pulled data onto the shared library document; whether the
+// document took it. A refusal is logged and leaves the document as it was.
+bool import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
                           const AmbroAction& action);
 
 bool has_approved_peer(const std::vector<PeerRecord>& peers);

@@ -97,17 +97,17 @@ void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot
     for (const std::string& pulled : snapshot.subscriptions) {
         auto link = canonical_share_link(pulled, endpoints);
         if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
-        import_pulled_action(document, library_host_, action::SetSubscription{*link, true});
-        // Later entries of the same snapshot see this one.
-        model_.subscriptions.push_back(*link);
+        // Later entries of the same snapshot see this one, once the document holds it.
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}))
+            model_.subscriptions.push_back(*link);
     }
     for (const auto& [removed, when] : snapshot.removed_subscriptions) {
         auto link = canonical_share_link(removed, endpoints);
         if (!link) continue;
         auto entry = subscription_entry_for_link(model_, *link, endpoints);
         if (!entry) continue;
-        import_pulled_action(document, library_host_, action::SetSubscription{*entry, false});
-        std::erase(model_.subscriptions, *entry);
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}))
+            std::erase(model_.subscriptions, *entry);
     }
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;
