@@ -93,6 +93,8 @@ public:
     bool autoplay_next(bool stream_ended = false);
     void current_video_bindings();
     bool apply_history_change(const OwnerHistoryAction& action);
+    // Watch history a failed write kept in memory is written again this often, and at quit.
+    static constexpr std::uint64_t history_retry_ms = 1000;
 
     // The media engine and, when live, device sync, the image store and the first fetch. The second
     // frame starts them, once the first is on screen; a test of a running application may at once.
@@ -179,6 +181,7 @@ public:
     const LibraryRefresh& library_refresh() const { return library_refresh_; }
     // Waits until the library cache handed to its writer is on disk; whether it was saved.
     bool flush_library_cache();
+    std::optional<std::string> save_for_quit() override;
     // How often the history store was read into the model: once per change, not per frame.
     std::size_t history_decodes() const { return history_decodes_; }
 
@@ -193,6 +196,9 @@ private:
     bool import_history(const SyncSnapshot& snapshot);
     void migrate_legacy_history(const automerge::Document& document);
     void refresh_history();
+    // After every history write: schedules the next try while changes wait, and tells the user.
+    void note_history_write();
+    void retry_history_save();
     // Reads the history owner key, and what the user must be told about it.
     void adopt_owner_key();
     // The launcher's one-frame notice and its save state, kept above every page.
@@ -225,6 +231,7 @@ private:
     // The store's heads and the list read from it at the last refresh.
     std::optional<std::pair<automerge::Heads, std::vector<std::string>>> history_read_;
     std::size_t history_decodes_ = 0;
+    std::uint64_t history_retry_at_ = 0;
     kesto_actions::ActionHost history_host_;
     kesto_actions::ActionHost library_host_;
     AmbroModel model_;

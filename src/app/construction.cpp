@@ -91,8 +91,15 @@ void AmbroApp::start_services()
 std::optional<kesto_ui::widget::WakeInstant> AmbroApp::next_wake_deadline() const
 {
     // The frame that starts the services follows the first one at once.
-    if (!services_started_) return std::chrono::steady_clock::now();
-    return Widget::next_wake_deadline();
+    auto now = std::chrono::steady_clock::now();
+    if (!services_started_) return now;
+    auto deadline = Widget::next_wake_deadline();
+    // The clock of the retry is the application's own; a wake each interval lets it come round.
+    if (history_.unsaved) {
+        auto retry = now + std::chrono::milliseconds(history_retry_ms);
+        if (!deadline || retry < *deadline) deadline = retry;
+    }
+    return deadline;
 }
 
 } // namespace ambro::app

@@ -61,6 +61,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     }
     if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
     if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
+    retry_history_save();
     refresh_history();
     sync_watch_stream();
     if (model_.palette_open) {
@@ -131,7 +132,7 @@ void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot
 bool AmbroApp::import_history(const SyncSnapshot& snapshot)
 {
     std::vector<std::uint64_t> times = pulled_watch_times(snapshot, now());
-    std::vector<owner_history::SetEntry> entries;
+    std::vector<OwnerHistoryAction> entries;
     // Against the whole history, removed entries included: a pull never brings back what is here.
     std::set<std::string, std::less<>> seen;
     for (auto& [id, record] : history_rows(history_.document, true)) seen.insert(std::move(id));
@@ -139,23 +140,15 @@ bool AmbroApp::import_history(const SyncSnapshot& snapshot)
         auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
         if (!id || !seen.insert(*id).second) continue;
         std::uint64_t watched = times[i];
-        entries.push_back({*id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
+        entries.push_back(owner_history::SetEntry{
+            *id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
     }
     if (entries.empty()) return false;
-    // One save for the round: the entries are applied in memory, then the file is written once.
-    const base::Bytes before = history_.document.save();
-    auto path = std::exchange(history_.path, std::nullopt);
-    bool applied = false;
-    for (const auto& entry : entries) applied = apply_owner_history_action(history_, history_host_, entry) || applied;
-    history_.path = std::move(path);
-    if (!applied) return false;
-    if (auto saved = persist_owner_history(history_); !saved) {
-        restore_owner_history(history_, before);
-        model_.history_error =
-            std::string(history_open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
-        return true;
-    }
-    return true;
+    // One write for the round.
+    bool applied = apply_owner_history_actions(history_, history_host_, entries);
+    note_history_write();
+    if (!applied && history_.recovery_required) model_.history_error = std::string(history_open_failed_text);
+    return applied || history_.recovery_required;
 }
 
 void AmbroApp::migrate_legacy_history(const automerge::Document& document)

@@ -45,6 +45,8 @@ struct AmbroModel {
     std::vector<std::string> lasting_notices;
     // Why the library cannot be saved, while it cannot.
     std::optional<std::string> save_problem;
+    // Why watch history kept in memory is not saved yet, while it is not.
+    std::optional<std::string> history_unsaved;
     bool palette_open = false;
     std::string palette_query;
     ServiceStatus status{"sample data", false};

@@ -13,6 +13,7 @@ std::optional<Flex> lasting_notices_bar(const AmbroModel& model, const LayoutCon
 {
     std::vector<std::string_view> texts;
     if (model.save_problem) texts.push_back(*model.save_problem);
+    if (model.history_unsaved) texts.push_back(*model.history_unsaved);
     for (const std::string& text : model.lasting_notices) texts.push_back(text);
     if (texts.empty()) return std::nullopt;
     Flex bar = Flex::column().with_id("lasting_notices");

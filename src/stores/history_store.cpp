@@ -36,7 +36,7 @@ OwnerHistoryStore recovery_store(const std::filesystem::path& path, std::string_
 {
     logger().warn("owner history recovery required; refusing to overwrite existing store",
                   {log::field("path", path.string()), log::field("error", error)});
-    return OwnerHistoryStore{automerge::Document(), std::nullopt, true};
+    return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
 }
 
 std::optional<std::uint64_t> decimal(std::string_view text)
@@ -127,10 +127,10 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
     kesto_safewrite::remove_stale_temporaries(path);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return OwnerHistoryStore{automerge::Document(), path, false};
+        if (errno == ENOENT) return OwnerHistoryStore{automerge::Document(), path, false, std::nullopt};
         logger().warn("could not inspect owner history store; persistence disabled",
                       {log::field("path", path.string()), log::field("error", std::system_category().message(errno))});
-        return OwnerHistoryStore{automerge::Document(), std::nullopt, true};
+        return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
     }
     if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
         return recovery_store(path, checked.error());
@@ -140,7 +140,7 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
     if (!bytes) return recovery_store(path, bytes.error());
     auto document = automerge::Document::load(*bytes, {history_file_limit});
     if (!document) return recovery_store(path, document.error().message);
-    return OwnerHistoryStore{std::move(*document), std::move(path), false};
+    return OwnerHistoryStore{std::move(*document), std::move(path), false, std::nullopt};
 }
 
 namespace {
@@ -167,6 +167,18 @@ std::expected<void, std::string> persist_owner_history(const OwnerHistoryStore& 
     return write_owner_history(store, store.document.save());
 }
 
+std::expected<void, std::string> save_unsaved_history(OwnerHistoryStore& store)
+{
+    if (!store.unsaved) return {};
+    auto saved = persist_owner_history(store);
+    if (!saved) {
+        store.unsaved = saved.error();
+        return saved;
+    }
+    store.unsaved.reset();
+    return {};
+}
+
 void restore_owner_history(OwnerHistoryStore& store, base::ByteView snapshot)
 {
     auto document = automerge::Document::load(snapshot);
@@ -188,14 +200,22 @@ kesto_actions::ActionHost owner_history_host()
 bool apply_owner_history_action(OwnerHistoryStore& store, const kesto_actions::ActionHost& host,
                                 const OwnerHistoryAction& action)
 {
+    return apply_owner_history_actions(store, host, std::span(&action, 1));
+}
+
+bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::ActionHost& host,
+                                 std::span<const OwnerHistoryAction> actions)
+{
     // A copy shares the actor and costs far less than saving and loading the whole document again.
     automerge::Document before = store.document;
-    auto dispatched = host.dispatch_with_context(store.document, owner_history_label(app_id, action),
-                                                 encode_owner_history_action(action));
-    if (!dispatched) {
-        logger().warn("refused owner-local Ambro history action", {log::field("error", dispatched.error().text())});
-        return false;
+    bool applied = false;
+    for (const auto& action : actions) {
+        auto dispatched = host.dispatch_with_context(store.document, owner_history_label(app_id, action),
+                                                     encode_owner_history_action(action));
+        if (dispatched) applied = true;
+        else logger().warn("refused owner-local Ambro history action", {log::field("error", dispatched.error().text())});
     }
+    if (!applied) return false;
     // One save serves the size check and the write.
     base::Bytes bytes = store.document.save();
     if (bytes.size() > history_compaction_threshold && history_root(store.document)) {
@@ -210,9 +230,16 @@ bool apply_owner_history_action(OwnerHistoryStore& store, const kesto_actions::A
     }
     if (auto saved = write_owner_history(store, bytes); !saved) {
         logger().warn("could not persist owner-local Ambro history", {log::field("error", saved.error())});
-        store.document = std::move(before);
-        return false;
+        // A full disk comes and goes: what was watched stays to be written later. With no file to
+        // write to, it never could be.
+        if (!store.path) {
+            store.document = std::move(before);
+            return false;
+        }
+        store.unsaved = saved.error();
+        return true;
     }
+    store.unsaved.reset();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,9 @@ struct OwnerHistoryStore {
     std::optional<std::filesystem::path> path;
     // The file exists but could not be used: nothing may be written over it.
     bool recovery_required = false;
+    // Why the last write failed while the document holds changes the file lacks; they are kept
+    // and written by the next change or `save_unsaved_history`.
+    std::optional<std::string> unsaved;
 };
 
 OwnerHistoryStore new_owner_history();
@@ -41,15 +45,21 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
 std::filesystem::path owner_history_path(const std::filesystem::path& data_dir, std::string_view owner_key);
 
 std::expected<void, std::string> persist_owner_history(const OwnerHistoryStore& store);
+// Writes the changes a failed write left in memory; nothing to do when there are none.
+std::expected<void, std::string> save_unsaved_history(OwnerHistoryStore& store);
 void restore_owner_history(OwnerHistoryStore& store, base::ByteView snapshot);
 
 // A host whose registry knows the owner-history contract.
 kesto_actions::ActionHost owner_history_host();
 
-// True when the action was applied and saved; after a failed compaction or save the document is
-// as it was before the action.
+// True when the action is in the document: saved, or kept in memory when the file could not be
+// written (`unsaved` says why). False when it was refused, could not be compacted, or no file may
+// be written (the recovery state); the document is then as it was before the action.
 bool apply_owner_history_action(OwnerHistoryStore& store, const kesto_actions::ActionHost& host,
                                 const OwnerHistoryAction& action);
+// The same for several actions with one write; refused ones are skipped. False when none applied.
+bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::ActionHost& host,
+                                 std::span<const OwnerHistoryAction> actions);
 
 // Readers. Concurrent values resolve to the greatest (watched_at_ms, mutation_id).
 bool legacy_migration_done(const automerge::Document& document);

@@ -154,21 +154,52 @@ public:
     std::expected<void, LaunchError> run()
     {
         if (auto sized = resize(); !sized) return sized;
-        bool running = true;
         std::vector<InputEvent> events;
-        while (running) {
+        while (!finished_) {
             events.clear();
             event_modifiers_.clear();
-            wait(events, running);
+            wait(events);
             frame(events);
+            if (quit_) settle_quit();
         }
-        if (auto flushed = record_.flush(); !flushed) {
-            logger().warn("library could not be saved at exit", {kesto_runtime::log::field("error", flushed.error().message())});
-        }
+        if (unsaved_at_exit_)
+            return std::unexpected(LaunchError{LaunchError::Kind::Unsaved,
+                                               fmt::format("quit without saving: {}", *unsaved_at_exit_), nullptr});
         return {};
     }
 
 private:
+    // Quitting saves everything first. What cannot be saved keeps the window open, saying so and
+    // trying again every interval, and the quit completes once it is saved; a second request ends
+    // the loop without it.
+    void settle_quit()
+    {
+        auto now = Clock::now();
+        if (!quit_insisted_ && quit_retry_at_ && now < *quit_retry_at_) return;
+        std::string problem;
+        if (auto flushed = record_.flush(); !flushed)
+            problem = fmt::format("Your library could not be saved ({}).", flushed.error().message());
+        if (auto own = root_->save_for_quit()) problem += (problem.empty() ? "" : " ") + *own;
+        if (problem.empty()) {
+            finished_ = true;
+            return;
+        }
+        namespace log = kesto_runtime::log;
+        if (quit_insisted_) {
+            logger().error("quit without saving the changes", {log::field("problem", problem)});
+            unsaved_at_exit_ = std::move(problem);
+            finished_ = true;
+            return;
+        }
+        if (!quit_retry_at_) logger().warn("quit waits until the changes are saved", {log::field("problem", problem)});
+        quit_notice_ = fmt::format("{} Ambro stays open so that your changes are not lost, and closes once they are "
+                                   "saved: free some disk space. Close it again to quit without them.",
+                                   problem);
+        quit_retry_at_ = now + persist::save_interval;
+        // The notice shows at once.
+        frame_again_ = true;
+    }
+
     std::expected<void, LaunchError> resize()
     {
         int w = 0, h = 0;
@@ -194,7 +225,7 @@ private:
     }
 
     // Sleeps until an event, a wake from a worker, or the earliest deadline; never spins.
-    void wait(std::vector<InputEvent>& events, bool& running)
+    void wait(std::vector<InputEvent>& events)
     {
         std::optional<Clock::time_point> deadline;
         auto earliest = [&](std::optional<Clock::time_point> t) {
@@ -207,6 +238,7 @@ private:
         if (root_->needs_idle_sync()) earliest(now + std::chrono::milliseconds(250));
         earliest(root_->next_wake_deadline());
         earliest(record_.save_deadline());
+        earliest(quit_retry_at_);
 
         SDL_Event event;
         int got = warm_until_input(deadline, event);
@@ -217,7 +249,7 @@ private:
             got = ms <= 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, int(std::min<long long>(ms, 1 << 30)));
         }
         while (got) {
-            translate(event, events, running);
+            translate(event, events);
             got = SDL_PollEvent(&event);
         }
     }
@@ -234,14 +266,17 @@ private:
         return 0;
     }
 
-    void translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& running)
+    void translate(const SDL_Event& e, std::vector<InputEvent>& events)
     {
         if (e.type == wake_event) {
             wake_queued.store(false);
             return;
         }
         switch (e.type) {
-        case SDL_QUIT: running = false; break;
+        case SDL_QUIT:
+            quit_insisted_ = quit_ && quit_retry_at_.has_value();
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize_pending_ = true;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present_pending_ = true;
@@ -304,7 +339,7 @@ private:
             if (auto sized = resize(); !sized) logger().warn("window resize failed", {kesto_runtime::log::field("error", sized.error().message)});
         }
         widget::FrameContext context{frame_number_++, &record_.document(), std::exchange(notice_, std::nullopt),
-                                     record_.save_problem(), record_.started_fresh()};
+                                     quit_notice_ ? quit_notice_ : record_.save_problem(), record_.started_fresh()};
         root_->sync(context);
         window_state();
         auto heads = record_.document().heads();
@@ -622,6 +657,13 @@ private:
     bool present_pending_ = false;
     bool frame_again_ = false;
     bool shown_ = false;
+    // A quit was asked for; asked again while it waited for a save; the loop is done.
+    bool quit_ = false;
+    bool quit_insisted_ = false;
+    bool finished_ = false;
+    std::optional<Clock::time_point> quit_retry_at_;
+    std::optional<std::string> quit_notice_;
+    std::optional<std::string> unsaved_at_exit_;
     bool direct_ = false;
 };
 

@@ -76,7 +76,7 @@ std::string LaunchError::display() const
 
 std::string LaunchError::debug() const
 {
-    static constexpr std::string_view kinds[] = {"Window", "RecordOpenError", "ThawError", "App"};
+    static constexpr std::string_view kinds[] = {"Window", "RecordOpenError", "ThawError", "App", "Unsaved"};
     std::string text = fmt::format("LaunchError {{ kind: {}, message: {:?}", kinds[std::size_t(kind)], message);
     if (source) text += ", source: " + source->debug();
     return text + " }";

@@ -203,19 +203,34 @@ TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
     }
 }
 
-TEST(AppNavigation, HistoryMessagesDifferAfterOpenAndSaveFailures)
+TEST(AppNavigation, AHistoryEntryThatCannotBeWrittenIsKeptSaidAndWrittenOnceItCan)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    // The history folder becomes a file: the next save fails.
+    // The history folder becomes a file: saves fail.
     std::filesystem::remove_all(harness.dir.path());
     std::filesystem::create_directories(harness.dir.path().parent_path());
     { std::ofstream blocker(harness.dir.path()); }
     app.navigate_to("abc");
-    EXPECT_EQ(app.model().history_error, std::string(history_save_failed_text));
-    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 1);
+    EXPECT_FALSE(app.model().history_error);
+    ASSERT_TRUE(app.model().history_unsaved);
+    EXPECT_NE(app.model().history_unsaved->find("could not be saved"), std::string::npos);
+    // Tried again after the interval and at quit, while the folder is still blocked.
+    harness.clock += AmbroApp::history_retry_ms;
+    harness.sync(app);
+    EXPECT_TRUE(app.model().history_unsaved);
+    EXPECT_EQ(app.save_for_quit(), app.model().history_unsaved);
+
     std::filesystem::remove(harness.dir.path());
     std::filesystem::create_directories(harness.dir.path());
+    harness.clock += AmbroApp::history_retry_ms;
+    harness.sync(app);
+    EXPECT_FALSE(app.model().history_unsaved);
+    EXPECT_FALSE(app.save_for_quit());
+    auto rows = history_rows(open_owner_history_in(harness.dir.path(), "user:test").document, false);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, "abc");
 }
 
 } // namespace

@@ -153,8 +153,10 @@ TEST_F(HistoryStoreTest, LinkedFolderIsNotFollowed)
     fs::create_directory_symlink(elsewhere, path().parent_path());
 
     OwnerHistoryStore store = open_owner_history_in(data.path(), owner);
-    EXPECT_FALSE(apply_owner_history_action(store, host, entry("v1", 10)));
-    EXPECT_TRUE(visible(store).empty());
+    // Not written there: kept in memory, with the reason, as on any failed write.
+    EXPECT_TRUE(apply_owner_history_action(store, host, entry("v1", 10)));
+    EXPECT_TRUE(store.unsaved);
+    EXPECT_FALSE(save_unsaved_history(store));
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_EQ(fs::status(elsewhere).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
@@ -199,7 +201,7 @@ TEST_F(HistoryStoreTest, ConcurrentValuesResolveToTheLatestEntry)
         OwnerHistoryStore left = new_owner_history();
         // The shared ancestor holds the entries map, so both sides write into the same map.
         ASSERT_TRUE(apply_owner_history_action(left, host_ref, owner_history::SetEntry{"seed", 1, false, "s"}));
-        OwnerHistoryStore right{left.document.fork(), std::nullopt, false};
+        OwnerHistoryStore right{left.document.fork(), std::nullopt, false, std::nullopt};
         ASSERT_TRUE(apply_owner_history_action(left, host_ref, item.left));
         ASSERT_TRUE(apply_owner_history_action(right, host_ref, item.right));
         ASSERT_TRUE(left.document.merge(right.document));
@@ -250,22 +252,29 @@ TEST_F(HistoryStoreTest, CompactionKeepsTheNewestVisibleEntries)
     EXPECT_NE(store.document.actor(), first_actor);
 }
 
-TEST_F(HistoryStoreTest, FailedSaveLeavesTheDocumentAsBefore)
+TEST_F(HistoryStoreTest, AFailedSaveKeepsTheChangeUntilAWriteSucceeds)
 {
     OwnerHistoryStore store = open_owner_history_in(data.path(), owner);
     ASSERT_TRUE(apply_owner_history_action(store, host, entry("v1", 10)));
-    const auto heads = store.document.heads();
     const std::string on_disk = read_file(path());
 
     kesto_runtime::log::Capture capture;
     {
         test_support::ScopedFileSizeLimit disk_full(on_disk.size());
-        EXPECT_FALSE(apply_owner_history_action(store, host, entry("v2", 20)));
+        // Watched on a full disk: kept in memory, the file as it was, and the reason told.
+        EXPECT_TRUE(apply_owner_history_action(store, host, entry("v2", 20)));
+        EXPECT_THAT(visible(store), ElementsAre("v1", "v2"));
+        EXPECT_EQ(read_file(path()), on_disk);
+        ASSERT_TRUE(store.unsaved);
+        EXPECT_EQ(*store.unsaved, std::make_error_code(std::errc::file_too_large).message());
+        EXPECT_FALSE(save_unsaved_history(store));
+        EXPECT_TRUE(apply_owner_history_actions(store, host, std::vector<OwnerHistoryAction>{entry("v3", 30)}));
+        EXPECT_TRUE(store.unsaved);
     }
-    EXPECT_EQ(store.document.heads(), heads);
-    EXPECT_THAT(visible(store), ElementsAre("v1"));
-    EXPECT_EQ(read_file(path()), on_disk);
     EXPECT_TRUE(capture.contains(kesto_runtime::log::Level::Warn, "could not persist owner-local Ambro history"));
+    ASSERT_TRUE(save_unsaved_history(store));
+    EXPECT_FALSE(store.unsaved);
+    EXPECT_THAT(visible(open_owner_history_in(data.path(), owner)), ElementsAre("v1", "v2", "v3"));
 }
 
 TEST(OwnerHistoryAction, RefusedPayloadsAreLoggedByPlaceNotByValue)

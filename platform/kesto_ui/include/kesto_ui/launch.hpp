@@ -52,7 +52,8 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const std::ve
                              const std::vector<std::string>& value_flags);
 
 struct LaunchError {
-    enum class Kind : std::uint8_t { Window, RecordOpen, Thaw, App };
+    // Unsaved: the user insisted on quitting while changes could not be saved.
+    enum class Kind : std::uint8_t { Window, RecordOpen, Thaw, App, Unsaved };
     Kind kind = Kind::Window;
     std::string message;
     std::shared_ptr<const LaunchError> source;
@@ -103,7 +104,9 @@ struct LoopStats {
 LoopStats loop_stats();
 
 // Opens the window and runs the application until the window closes or the process is asked to
-// quit; the library document is saved on the way out.
+// quit; the library document and what the application keeps are saved on the way out. While they
+// cannot be, the window stays open and says so, and ends once they are saved; a second request
+// ends it without them, with an `Unsaved` error.
 std::expected<void, LaunchError> run(const LaunchSpec& spec);
 
 // The process's own arguments, argv[0] first.

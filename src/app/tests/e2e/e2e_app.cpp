@@ -1,8 +1,9 @@
 // The program as a user starts it, with one addition for end-to-end runs: after every layout it
-// writes what the window shows (route, library facts, what a watch page lists as related, the
-// comments each video holds, the window's size, the palette, every widget with an id and its
-// place, the focused widget) to the file named by AMBRO_E2E_REPORT, replaced whole so a reader
-// never sees half of it.
+// writes what the window shows (route, library facts, the notices above every page, what a watch
+// page lists as related, the comments each video holds, the window's size, the palette, every
+// widget with an id and its place, the focused widget) to descriptor 3, a pipe whose reader keeps
+// the latest report in a file. Through a pipe the report still arrives while the program's own
+// files cannot be written (a full disk is played by a file size limit).
 #include "app/app.hpp"
 #include "app/launch.hpp"
 #include "app/run_window.hpp"
@@ -12,10 +13,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -36,7 +39,9 @@ void list_widgets(const kesto_ui::widget::Widget& widget, std::string& out, std:
 
 std::string joined(const std::vector<std::string>& ids) { return fmt::format("{}", fmt::join(ids, " ")); }
 
-void report(const std::filesystem::path& path, const AmbroApp& app)
+constexpr int report_fd = 3;
+
+void report(const AmbroApp& app)
 {
     const auto& model = app.model();
     std::string out;
@@ -46,6 +51,10 @@ void report(const std::filesystem::path& path, const AmbroApp& app)
     out += fmt::format("queue {}\n", joined(model.queue));
     out += fmt::format("history {}\n", joined(model.history));
     out += fmt::format("results {}\n", joined(model.result_video_ids));
+    std::vector<std::string> notices(model.lasting_notices);
+    if (model.history_unsaved) notices.insert(notices.begin(), *model.history_unsaved);
+    if (model.save_problem) notices.insert(notices.begin(), *model.save_problem);
+    out += fmt::format("notices {}\n", fmt::join(notices, " | "));
     if (const auto* watch = std::get_if<ambro::route::Watch>(&model.route)) {
         std::vector<std::string> related;
         for (const auto* video : model.related_videos(watch->video_id)) related.push_back(video->id);
@@ -66,31 +75,29 @@ void report(const std::filesystem::path& path, const AmbroApp& app)
     list_widgets(app, out, focused);
     out += fmt::format("focus {}\n", focused);
     out += "end\n";
-    auto partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::trunc);
-        file << out;
+    // A length line, then the report.
+    std::string framed = fmt::format("{}\n{}", out.size(), out);
+    for (std::size_t written = 0; written < framed.size();) {
+        ssize_t done = ::write(report_fd, framed.data() + written, framed.size() - written);
+        if (done <= 0) return;
+        written += static_cast<std::size_t>(done);
     }
-    std::error_code ignored;
-    std::filesystem::rename(partial, path, ignored);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* target = std::getenv("AMBRO_E2E_REPORT");
-    if (!target) {
-        fmt::print(stderr, "Error: AMBRO_E2E_REPORT names no report file\n");
+    if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0) {
+        fmt::print(stderr, "Error: descriptor 3 takes no report\n");
         return 1;
     }
-    std::filesystem::path path(target);
+    std::signal(SIGXFSZ, SIG_IGN);
     auto spec = ambro::app::launch_spec();
     spec.args = std::vector<std::string>(argv, argv + argc);
-    auto reporting_setup = [path] {
+    auto reporting_setup = [] {
         auto setup = ambro::app::default_setup();
-        setup.after_layout = [path](const AmbroApp& app) { report(path, app); };
+        setup.after_layout = [](const AmbroApp& app) { report(app); };
         return setup;
     };
     spec.make_app = [reporting_setup] {

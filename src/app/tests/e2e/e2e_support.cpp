@@ -10,8 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <sstream>
@@ -100,7 +104,7 @@ Display::Display(const std::string& xvfb) : server_(xvfb, 1280, 800), name_(serv
     if (!name_.empty()) ::setenv("DISPLAY", name_.c_str(), 1);
 }
 
-Services::Services(const std::filesystem::path& dir, const std::filesystem::path& report, int clip_seconds)
+Services::Services(const std::filesystem::path& dir, int clip_seconds)
 {
     std::string clip_bytes = ambro::app::testing::make_test_clip(dir, clip_seconds);
     if (clip_bytes.empty()) {
@@ -120,7 +124,6 @@ Services::Services(const std::filesystem::path& dir, const std::filesystem::path
     server_->route("/clip.mp4", clip);
     auto ytdlp = ambro::app::testing::write_scripted_ytdlp(dir, server_->origin());
 
-    ::setenv("AMBRO_E2E_REPORT", report.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
@@ -142,7 +145,7 @@ void WindowTest::SetUp()
         if (on_ci()) FAIL() << "Xvfb, xdotool and gst-launch-1.0 are required (scripts/install-deps.sh)";
         GTEST_SKIP() << "Xvfb, xdotool or gst-launch-1.0 missing";
     }
-    services = std::make_unique<Services>(dir.path(), report, clip_seconds_);
+    services = std::make_unique<Services>(dir.path(), clip_seconds_);
     ASSERT_EQ(services->error(), "");
     display = std::make_unique<Display>(*xvfb);
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
@@ -180,12 +183,62 @@ std::optional<Report> WindowTest::search_showing(const Window& window, const Rep
     });
 }
 
+namespace {
+
+// Each report comes as a length line and the report; each is written whole to a new file that
+// replaces the last, so a reader never sees half of one.
+void relay_reports(int from, const std::filesystem::path& report)
+{
+    std::string pending;
+    char buffer[8192];
+    for (ssize_t got; (got = ::read(from, buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto line_end = pending.find('\n'); line_end != std::string::npos; line_end = pending.find('\n')) {
+            std::size_t length = std::stoul(pending.substr(0, line_end));
+            if (pending.size() < line_end + 1 + length) break;
+            auto partial = report;
+            partial += ".partial";
+            test_support::write_file(partial, pending.substr(line_end + 1, length));
+            std::filesystem::rename(partial, report);
+            pending.erase(0, line_end + 1 + length);
+        }
+    }
+    ::close(from);
+}
+
+} // namespace
+
 Session::Session(const std::filesystem::path& report, const std::vector<std::string>& args)
 {
     std::filesystem::remove(report);
     std::vector<std::string> argv{std::string(AMBRO_BINARY_DIR) + "/src/app/tests/e2e/ambro_e2e_app"};
     argv.insert(argv.end(), args.begin(), args.end());
-    app_.pid = spawn(argv);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    app_.pid = spawn(argv, fds[1]);
+    ::close(fds[1]);
+    relay_ = std::thread(relay_reports, fds[0], report);
+}
+
+Session::~Session()
+{
+    // The relay reads until the program is gone.
+    app_.stop(SIGKILL);
+    if (relay_.joinable()) relay_.join();
+}
+
+void Session::ask_to_quit() const { ::kill(app_.pid, SIGTERM); }
+
+bool set_disk_full(pid_t pid, bool full)
+{
+    rlimit limit{};
+    if (::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
+    limit.rlim_cur = full ? 0 : limit.rlim_max;
+    return ::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
 }
 
 std::optional<int> Session::quit_through_another_thread()

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace ambro::app::e2e {
@@ -64,10 +65,10 @@ private:
 };
 
 // Every service at a loopback fake: a scripted yt-dlp, images and a clip of the given length made
-// here, the data folders in `dir`, and the report file; set in this process's environment.
+// here, and the data folders in `dir`; set in this process's environment.
 class Services {
 public:
-    Services(const std::filesystem::path& dir, const std::filesystem::path& report, int clip_seconds = 5);
+    explicit Services(const std::filesystem::path& dir, int clip_seconds = 5);
     // Empty when everything is in place, else what is missing.
     const std::string& error() const { return error_; }
     // The loopback server every origin points at, for a test's own routes.
@@ -78,18 +79,34 @@ private:
     std::string error_;
 };
 
+// The program, its reports relayed from its pipe into the report file.
 class Session {
 public:
     explicit Session(const std::filesystem::path& report, const std::vector<std::string>& args = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
     bool started() const { return app_.pid > 0; }
+    pid_t pid() const { return app_.pid; }
     std::optional<int> quit() { return app_.stop(SIGTERM); }
+    // Asks it to quit and returns at once.
+    void ask_to_quit() const;
+    // Its exit code once it ended by itself; none when it was still running after `timeout`
+    // (it is killed then).
+    std::optional<int> wait_end(std::chrono::milliseconds timeout) { return app_.stop(0, timeout); }
     // Asks it to quit through one of its threads other than the main one, as the kernel may; none
     // when it has no such thread.
     std::optional<int> quit_through_another_thread();
 
 private:
+    std::thread relay_;
     Child app_;
 };
+
+// Lets the running program write no byte to any file, or as much as before: a full disk and space
+// back. Its reports still come, through their pipe.
+bool set_disk_full(pid_t pid, bool full);
 
 // The program's window, driven with xdotool.
 struct Window {

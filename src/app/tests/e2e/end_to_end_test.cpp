@@ -1,8 +1,9 @@
 // The program a user starts, under Xvfb, with every service at loopback fakes: a scripted yt-dlp
 // (search, trending, details, streams), images and a clip generated here. Start, search, open a
 // result, it plays, like it, go back, queue another, quit; start again: the like, the queue and
-// the history entry are still there. A quit request ends an idle window whichever thread takes it.
-// And a service answering with a huge title leaves the window answering input.
+// the history entry are still there. The same on a full disk: the quit waits, saying so, until
+// space is back. A quit request ends an idle window whichever thread takes it. And a service
+// answering with a huge title leaves the window answering input.
 #include "e2e_support.hpp"
 
 #include "test_support/files.hpp"
@@ -71,6 +72,45 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
             return r.lists("liked", first) && r.lists("queue", second) && r.lists("history", first);
         });
         EXPECT_TRUE(again) << "the like, the queue or the history entry was lost; last report:\n" << last_report();
+        EXPECT_EQ(session.quit(), 0);
+    }
+}
+
+TEST_F(EndToEnd, AQuitOnAFullDiskWaitsUntilTheLikeAndTheHistoryEntryAreSaved)
+{
+    std::string first(scripted_first_id);
+    auto notices_say = [&](std::string_view text) {
+        return wait_for(report, [&](const Report& r) { return r.line("notices").find(text) != std::string::npos; });
+    };
+    {
+        Session session(report);
+        ASSERT_TRUE(session.started());
+        auto home = window_showing("search_input");
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(set_disk_full(session.pid(), true));
+        const Window& pointer = home->window;
+        auto results = search_showing(pointer, home->report, query, {"video_card_" + first});
+        ASSERT_TRUE(results) << "no search results";
+        pointer.click(*results, "video_card_" + first);
+        auto opened = wait_for(report, [&](const Report& r) { return r.lists("history", first) && r.widgets.contains("like_btn"); });
+        ASSERT_TRUE(opened) << "the video did not open; last report:\n" << last_report();
+        pointer.click(*opened, "like_btn");
+        ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.lists("liked", first); })) << "the like did not land";
+        EXPECT_TRUE(notices_say("Your library could not be saved")) << last_report();
+        EXPECT_TRUE(notices_say("Your watch history could not be saved")) << last_report();
+
+        // The quit cannot save: the window stays and says why.
+        session.ask_to_quit();
+        ASSERT_TRUE(notices_say("stays open")) << "the quit did not say why it waits; last report:\n" << last_report();
+        // Space comes back: the waiting quit saves and ends.
+        ASSERT_TRUE(set_disk_full(session.pid(), false));
+        EXPECT_EQ(session.wait_end(std::chrono::seconds(60)), 0) << "the quit did not end once space was back";
+    }
+    {
+        Session session(report);
+        ASSERT_TRUE(session.started());
+        auto again = wait_for(report, [&](const Report& r) { return r.lists("liked", first) && r.lists("history", first); });
+        EXPECT_TRUE(again) << "the like or the history entry was lost; last report:\n" << last_report();
         EXPECT_EQ(session.quit(), 0);
     }
 }

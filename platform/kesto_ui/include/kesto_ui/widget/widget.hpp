@@ -155,6 +155,11 @@ public:
     virtual bool is_layout_dirty() const;
     virtual bool layout_needs_measure() const;
 
+    // What the widget keeps on disk apart from the library document. Asked when the user quits and
+    // again while the quit waits: writes what is not saved yet and answers why some of it could
+    // not be (the quit then waits, since the changes would be lost).
+    virtual std::optional<std::string> save_for_quit() { return std::nullopt; }
+
 protected:
     // The children's bindings in child order, without the widget's own.
     std::vector<ControlBindingMetadata> child_action_bindings() const;
