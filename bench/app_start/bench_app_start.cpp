@@ -38,7 +38,7 @@ struct Services {
     AppSetup setup()
     {
         AppSetup setup;
-        setup.owner_key = [] { return std::string("user:bench"); };
+        setup.owner = [] { return ambro::OwnerIdentity{"user:bench", std::nullopt}; };
         setup.open_history = [this](std::string_view key) { return open_owner_history_in(dir.path(), key); };
         setup.make_engine = [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
         setup.start_sync = [] { return sync_unavailable_state("Device sync is off in this run"); };

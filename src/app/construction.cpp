@@ -13,6 +13,18 @@ namespace ambro::app {
 
 using kesto_ui::widget::video_player::VideoPlayer;
 
+namespace {
+
+// A key file that could not be read leaves the owner unknown: nothing may be saved under a stand-in.
+OwnerHistoryStore open_history_of(const AppSetup& setup)
+{
+    OwnerIdentity owner = setup.owner();
+    if (owner.key_unreadable) return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
+    return setup.open_history(owner.key);
+}
+
+} // namespace
+
 TextCell new_published_text(std::string text)
 {
     return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::move(text));
@@ -36,7 +48,7 @@ std::uint64_t now_ms()
 }
 
 AmbroApp::AmbroApp(AppSetup setup)
-    : setup_(complete_setup(std::move(setup))), history_(setup_.open_history(setup_.owner_key())),
+    : setup_(complete_setup(std::move(setup))), history_(open_history_of(setup_)),
       history_host_(owner_history_host()), library_host_([] {
           kesto_actions::ActionRegistry registry;
           register_action_contracts(registry);

@@ -8,8 +8,9 @@ namespace ambro::app {
 
 void AmbroApp::adopt_owner_key()
 {
-    model_.history_owner = setup_.owner_key();
-    auto notice = setup_.owner_notice ? setup_.owner_notice() : std::nullopt;
+    OwnerIdentity owner = setup_.owner();
+    model_.history_owner = std::move(owner.key);
+    auto& notice = owner.notice;
     if (notice && std::ranges::find(model_.lasting_notices, *notice) == model_.lasting_notices.end())
         model_.lasting_notices.push_back(std::move(*notice));
 }

@@ -106,8 +106,7 @@ std::string ytdlp_program_from_env()
 
 AppSetup complete_setup(AppSetup setup)
 {
-    if (!setup.owner_key) setup.owner_key = [] { return load_owner_identity().key; };
-    if (!setup.owner_notice) setup.owner_notice = [] { return load_owner_identity().notice; };
+    if (!setup.owner) setup.owner = [] { return load_owner_identity(); };
     if (!setup.open_history) setup.open_history = [](std::string_view key) { return open_owner_history(key); };
     if (!setup.make_engine) setup.make_engine = [] { return kesto_player::engine::MediaEngine::create(); };
     if (!setup.start_sync) setup.start_sync = [] { return woken_device_sync(sync::start_device_sync(sync_display_name)); };

@@ -6,6 +6,7 @@
 #include "api/fetch_worker.hpp"
 #include "actions/device_sync.hpp"
 #include "stores/history_store.hpp"
+#include "stores/owner_identity.hpp"
 #include "library/service_endpoints.hpp"
 
 #include <kesto_player/engine.hpp>
@@ -30,9 +31,8 @@ struct AppSetup {
     // The yt-dlp program the fetch worker runs (a name is looked up on PATH).
     std::string ytdlp_program = "yt-dlp";
     std::string demo_clip_url = std::string(default_demo_clip_url);
-    std::function<std::string()> owner_key;
-    // What the user is told when the owner key file was damaged and kept aside.
-    std::function<std::optional<std::string>()> owner_notice;
+    // The history owner key and what the user must know about its file.
+    std::function<OwnerIdentity()> owner;
     std::function<OwnerHistoryStore(std::string_view owner_key)> open_history;
     std::function<kesto_player::engine::MediaEngine()> make_engine;
     std::function<DeviceSyncState()> start_sync;

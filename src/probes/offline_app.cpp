@@ -9,7 +9,7 @@ namespace ambro::probes {
 app::AmbroApp offline_app(std::function<kesto_player::engine::MediaEngine()> make_engine)
 {
     app::AppSetup setup;
-    setup.owner_key = [] { return std::string("user:developer"); };
+    setup.owner = [] { return OwnerIdentity{"user:developer", std::nullopt}; };
     setup.open_history = [](std::string_view key) { return open_owner_history_in(std::nullopt, key); };
     setup.make_engine = make_engine ? std::move(make_engine)
                                     : [] { return kesto_player::engine::MediaEngine::new_synthesized(); };

@@ -28,19 +28,23 @@ std::expected<void, std::string> check_owned_regular(const struct ::stat& info, 
     return {};
 }
 
-std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::path& path, const OwnedFileRead& how)
+std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const std::filesystem::path& path,
+                                                                        const OwnedFileRead& how)
 {
+    using Kind = OwnedFileProblem::Kind;
+    auto failed = [](Kind kind, std::string text) { return std::unexpected(OwnedFileProblem{kind, std::move(text)}); };
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(errno_text(errno));
+    // O_NOFOLLOW answers a link at the path with ELOOP.
+    if (fd.get() < 0) return failed(errno == ELOOP ? Kind::Untrusted : Kind::Unreadable, errno_text(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno_text(errno));
-    if (auto checked = check_owned_regular(info, how.max_bytes); !checked) return std::unexpected(checked.error());
+    if (::fstat(fd.get(), &info) != 0) return failed(Kind::Unreadable, errno_text(errno));
+    if (auto checked = check_owned_regular(info, how.max_bytes); !checked) return failed(Kind::Untrusted, checked.error());
     if (how.expected && *how.expected != FileIdentity{info.st_dev, info.st_ino})
-        return std::unexpected("history target changed while opening");
+        return failed(Kind::Untrusted, "history target changed while opening");
     if (how.enforce_private_mode && (info.st_mode & 0777) != 0600) {
         struct stat after {};
         if (::fchmod(fd.get(), 0600) != 0 || ::fstat(fd.get(), &after) != 0 || (after.st_mode & 0777) != 0600)
-            return std::unexpected("could not enforce owner-only history file permissions");
+            return failed(Kind::Unreadable, "could not enforce owner-only history file permissions");
     }
     // One byte past the cap tells a file that grew after the check from one that fits.
     base::Bytes bytes(how.max_bytes + 1);
@@ -48,13 +52,20 @@ std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::p
     while (filled < bytes.size()) {
         ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::unexpected(errno_text(errno));
+        if (got < 0) return failed(Kind::Unreadable, errno_text(errno));
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    if (filled > how.max_bytes) return std::unexpected("history read exceeds size limit");
+    if (filled > how.max_bytes) return failed(Kind::Untrusted, "history read exceeds size limit");
     bytes.resize(filled);
     return bytes;
+}
+
+std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::path& path, const OwnedFileRead& how)
+{
+    auto bytes = read_owned_file_classified(path, how);
+    if (!bytes) return std::unexpected(std::move(bytes.error().text));
+    return std::move(*bytes);
 }
 
 std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder)

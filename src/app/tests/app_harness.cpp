@@ -47,8 +47,7 @@ bool WakeCounter::wait_beyond(int seen, std::chrono::seconds bound)
 AppSetup Harness::setup()
 {
     AppSetup setup;
-    setup.owner_key = [] { return std::string("user:test"); };
-    setup.owner_notice = [this] { return owner_notice; };
+    setup.owner = [this] { return owner ? *owner : OwnerIdentity{"user:test", owner_notice}; };
     setup.open_history = [this](std::string_view key) { return open_owner_history_in(dir.path(), key); };
     setup.make_engine = [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
     setup.start_sync = [this] {

@@ -100,6 +100,8 @@ public:
     // Whether the launcher says the library started afresh (no file, or one kept aside).
     bool library_fresh = false;
     std::optional<std::string> owner_notice;
+    // In place of the fixed test owner and `owner_notice`.
+    std::optional<OwnerIdentity> owner;
 };
 
 // Every service origin, Invidious included, at `origin`.

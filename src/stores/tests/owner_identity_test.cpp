@@ -1,5 +1,7 @@
 #include "stores/owner_identity.hpp"
 
+#include "stores/history_store.hpp"
+
 #include "base/fnv.hpp"
 #include "kesto_signing/signing.hpp"
 #include "test_support/files.hpp"
@@ -64,10 +66,14 @@ TEST(OwnerIdentity, AWholeKeyIsKeptAndADamagedFileIsKeptAsideNeverOverwritten)
     const Case cases[] = {
         {"whole", whole_key, true},
         {"whole with a line end", whole_key + "\n", true},
+        {"whole with CRLF", whole_key + "\r\n", true},
+        {"whole among blanks", " \t" + whole_key + " \r\n\n", true},
         {"empty", "", false},
+        {"blank", " \r\n", false},
         {"prefix only", "user:", false},
         {"truncated", whole_key.substr(0, 20), false},
         {"other prefix", "owner:" + std::string(32, 'a'), false},
+        {"blank inside", "user: " + std::string(32, 'a'), false},
         {"not UTF-8", "user:\xff\xfe", false},
         {"too large to read", "user:" + std::string(5000, 'a'), false},
     };
@@ -77,10 +83,12 @@ TEST(OwnerIdentity, AWholeKeyIsKeptAndADamagedFileIsKeptAsideNeverOverwritten)
         const fs::path path = owner_identity_path(data.path());
         write_file(path, item.content);
         OwnerIdentity identity = compute_owner_identity(data.path());
+        EXPECT_FALSE(identity.key_unreadable);
         if (item.whole) {
-            EXPECT_EQ(identity.key, item.content);
+            EXPECT_EQ(identity.key, whole_key);
             EXPECT_FALSE(identity.notice);
             EXPECT_TRUE(kept_copies(path).empty());
+            EXPECT_EQ(read_file(path), item.content);
             continue;
         }
         EXPECT_TRUE(is_fresh_key(identity.key)) << identity.key;
@@ -90,11 +98,30 @@ TEST(OwnerIdentity, AWholeKeyIsKeptAndADamagedFileIsKeptAsideNeverOverwritten)
         EXPECT_EQ(read_file(kept[0]), item.content);
         ASSERT_TRUE(identity.notice);
         EXPECT_NE(identity.notice->find(kept[0].filename().string()), std::string::npos) << *identity.notice;
-        // The next start keeps the new key quietly.
+        // The next start keeps the new key and still tells of the kept copy, until the user
+        // removes it.
         OwnerIdentity again = compute_owner_identity(data.path());
         EXPECT_EQ(again.key, identity.key);
-        EXPECT_FALSE(again.notice);
+        ASSERT_TRUE(again.notice);
+        EXPECT_NE(again.notice->find(kept[0].filename().string()), std::string::npos) << *again.notice;
         EXPECT_EQ(kept_copies(path).size(), 1u);
+        fs::remove(kept[0]);
+        OwnerIdentity after = compute_owner_identity(data.path());
+        EXPECT_EQ(after.key, identity.key);
+        EXPECT_FALSE(after.notice);
+    }
+}
+
+TEST(OwnerIdentity, AKeyWithALineEndKeepsTheHistoryEarlierRunsKeptUnderIt)
+{
+    // Earlier runs took such a file's key with its line end: their history is named after it.
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both ? "history under both spellings" : "history under the spelling with the line end");
+        test_support::TempDir data;
+        write_file(owner_identity_path(data.path()), whole_key + "\n");
+        write_file(owner_history_path(data.path(), whole_key + "\n"), "history");
+        if (both) write_file(owner_history_path(data.path(), whole_key), "history");
+        EXPECT_EQ(compute_owner_identity(data.path()).key, both ? whole_key : whole_key + "\n");
     }
 }
 

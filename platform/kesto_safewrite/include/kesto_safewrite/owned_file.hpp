@@ -30,7 +30,18 @@ struct OwnedFileRead {
     bool enforce_private_mode = false;
 };
 
-// Errors are display texts ("history file exceeds size limit", ...).
+// Why an owned file was not read. Unreadable: the system refused or failed to read it (permissions,
+// I/O), so it may be fine and must be left alone. Untrusted: what is there is no file to read (a
+// link, another user's file, not a regular file, too large, swapped while opening).
+struct OwnedFileProblem {
+    enum class Kind { Unreadable, Untrusted };
+    Kind kind = Kind::Untrusted;
+    std::string text; // display text ("history file exceeds size limit", "Permission denied", ...)
+};
+
+std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const std::filesystem::path& path,
+                                                                        const OwnedFileRead& how);
+// The same with the display text alone.
 std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::path& path, const OwnedFileRead& how);
 
 // The checks on metadata taken without following a final link, in the order a caller reports them.
