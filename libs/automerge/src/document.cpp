@@ -33,7 +33,7 @@ std::expected<OpId, Error> resolve(const DocumentState& state, const ObjId& obj)
 Value to_value(const DocumentState& state, const MapEntry& entry)
 {
     if (entry.is_object) {
-        return ObjectRef{ObjType::Map, ObjId(entry.id.counter, state.ops.actors()[entry.id.actor])};
+        return ObjectRef{entry.type, ObjId(entry.id.counter, state.ops.actors()[entry.id.actor])};
     }
     return entry.value;
 }
@@ -67,10 +67,17 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
     ByteReader reader(bytes);
     std::vector<Change> changes;
     while (!reader.done()) {
+        const std::size_t start = reader.position();
         auto chunk = read_chunk(reader, limits);
         if (!chunk) {
             return std::unexpected(chunk.error());
         }
+        // Written by another or a newer writer, read as far as this library models it; only as
+        // the first chunk of a new document, whose whole state it then is.
+        auto carry = [&]() -> std::expected<void, Error> {
+            Limits fresh(options.max_bytes, bytes.size());
+            return load_carried_document(bytes.subspan(start, reader.position() - start), chunk->contents, fresh, state);
+        };
         if (chunk->type == ChunkType::Document) {
             // With nothing waiting, each change goes in as soon as it is rebuilt, in the order that
             // sorting all of them would give; its ops never pile up with the rest.
@@ -83,7 +90,13 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
                                 return {};
                             }};
             if (auto loaded = load_document(chunk->contents, limits, sink); !loaded) {
-                return loaded;
+                const bool first = start == 0 && undo == nullptr && state.history.empty() && !state.carried;
+                if (loaded.error().code != ErrorCode::Unsupported || !first) {
+                    return loaded;
+                }
+                if (auto carried = carry(); !carried) {
+                    return carried;
+                }
             }
             continue;
         }
@@ -176,7 +189,15 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
 
 base::Bytes Document::save() const
 {
-    return detail::save_document(*state_);
+    if (!state_->carried) {
+        return detail::save_document(*state_);
+    }
+    // What this library does not model stays as it was written; this document's changes follow.
+    base::Bytes out = state_->carried->chunk;
+    for (const auto& change : state_->history) {
+        out.insert(out.end(), change.chunk.begin(), change.chunk.end());
+    }
+    return out;
 }
 
 const ActorId& Document::actor() const
@@ -210,6 +231,9 @@ std::expected<void, Error> Document::merge(const Document& other)
 {
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
+    }
+    if (other.state_->carried) {
+        return std::unexpected(Error{ErrorCode::Unsupported, "the other document carries changes this library does not read"});
     }
     return detail::out_of_memory_as_error([&]() -> std::expected<void, Error> {
         std::vector<detail::Change> missing;

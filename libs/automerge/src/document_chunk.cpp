@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <queue>
+#include <unordered_set>
 
 namespace automerge::detail {
 
@@ -233,13 +234,14 @@ std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet&
     return rows;
 }
 
+// Tolerant: what this library does not model is passed over, each such op telling so by its fields.
 std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns, std::size_t actor_count,
-                                                        Limits& limits)
+                                                        Limits& limits, bool tolerant = false)
 {
-    if (!columns.get(column::expand).empty() || !columns.get(column::mark_name).empty()) {
+    if (!tolerant && (!columns.get(column::expand).empty() || !columns.get(column::mark_name).empty())) {
         return std::unexpected(Error{ErrorCode::Unsupported, "marks are not supported"});
     }
-    OpColumnReader fields(columns);
+    OpColumnReader fields(columns, tolerant);
     UintDecoder id_actor(columns.get(column::id_actor));
     DeltaDecoder id_ctr(columns.get(column::id_ctr));
     UintDecoder succ_group(columns.get(column::succ_group)), succ_actor(columns.get(column::succ_actor));
@@ -391,6 +393,59 @@ std::expected<std::vector<std::size_t>, Error> causal_order(const std::vector<Do
     return order;
 }
 
+// What a document chunk holds before its changes: the actors, the heads and the two column sets.
+// What follows them is the index of each head among the changes, which a rebuild makes redundant.
+struct DocumentHeader {
+    std::vector<ActorId> actors;
+    Heads heads;
+    ColumnSet change_columns;
+    ColumnSet op_columns;
+};
+
+std::expected<DocumentHeader, Error> read_document_header(base::ByteView contents, Limits& limits)
+{
+    DocumentHeader header;
+    ByteReader reader(contents);
+    auto actor_count = reader.uleb();
+    if (!actor_count) {
+        return std::unexpected(actor_count.error());
+    }
+    if (*actor_count > reader.remaining() || *actor_count > UINT32_MAX) {
+        return std::unexpected(truncated("actor list"));
+    }
+    std::vector<ActorId>& actors = header.actors;
+    for (std::uint64_t i = 0; i < *actor_count; ++i) {
+        auto bytes = reader.prefixed();
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        actors.emplace_back(base::Bytes(bytes->begin(), bytes->end()));
+    }
+    auto head_count = reader.uleb();
+    if (!head_count) {
+        return std::unexpected(head_count.error());
+    }
+    if (*head_count > reader.remaining() / 32) {
+        return std::unexpected(truncated("heads"));
+    }
+    header.heads.resize(*head_count);
+    for (auto& head : header.heads) {
+        auto bytes = reader.bytes(32);
+        std::copy(bytes->begin(), bytes->end(), head.begin());
+    }
+    for (auto* set : {&header.change_columns, &header.op_columns}) {
+        if (auto read = set->read_meta(reader); !read) {
+            return std::unexpected(read.error());
+        }
+    }
+    for (auto* set : {&header.change_columns, &header.op_columns}) {
+        if (auto read = set->read_data(reader, limits); !read) {
+            return std::unexpected(read.error());
+        }
+    }
+    return header;
+}
+
 } // namespace
 
 base::Bytes save_document(const DocumentState& state)
@@ -437,52 +492,17 @@ base::Bytes save_document(const DocumentState& state)
 
 std::expected<void, Error> load_document(base::ByteView contents, Limits& limits, const ChangeSink& sink)
 {
-    ByteReader reader(contents);
-    auto actor_count = reader.uleb();
-    if (!actor_count) {
-        return std::unexpected(actor_count.error());
+    auto header = read_document_header(contents, limits);
+    if (!header) {
+        return std::unexpected(header.error());
     }
-    if (*actor_count > reader.remaining() || *actor_count > UINT32_MAX) {
-        return std::unexpected(truncated("actor list"));
-    }
-    std::vector<ActorId> actors;
-    for (std::uint64_t i = 0; i < *actor_count; ++i) {
-        auto bytes = reader.prefixed();
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
-        actors.emplace_back(base::Bytes(bytes->begin(), bytes->end()));
-    }
-    auto head_count = reader.uleb();
-    if (!head_count) {
-        return std::unexpected(head_count.error());
-    }
-    if (*head_count > reader.remaining() / 32) {
-        return std::unexpected(truncated("heads"));
-    }
-    Heads stored_heads(*head_count);
-    for (auto& head : stored_heads) {
-        auto bytes = reader.bytes(32);
-        std::copy(bytes->begin(), bytes->end(), head.begin());
-    }
-    ColumnSet change_columns, op_columns;
-    for (auto* set : {&change_columns, &op_columns}) {
-        if (auto read = set->read_meta(reader); !read) {
-            return std::unexpected(read.error());
-        }
-    }
-    for (auto* set : {&change_columns, &op_columns}) {
-        if (auto read = set->read_data(reader, limits); !read) {
-            return std::unexpected(read.error());
-        }
-    }
-    // What follows is the index of each head among the changes, which the rebuild makes redundant.
-
-    auto rows = decode_change_rows(change_columns, actors.size(), limits);
+    const std::vector<ActorId>& actors = header->actors;
+    Heads& stored_heads = header->heads;
+    auto rows = decode_change_rows(header->change_columns, actors.size(), limits);
     if (!rows) {
         return std::unexpected(rows.error());
     }
-    auto ops = decode_op_rows(op_columns, actors.size(), limits);
+    auto ops = decode_op_rows(header->op_columns, actors.size(), limits);
     if (!ops) {
         return std::unexpected(ops.error());
     }
@@ -614,6 +634,105 @@ std::expected<void, Error> load_document(base::ByteView contents, Limits& limits
     if (heads != stored_heads) {
         return std::unexpected(Error{ErrorCode::HeadsMismatch, "Automerge document heads do not match its changes"});
     }
+    return {};
+}
+
+} // namespace automerge::detail
+
+namespace automerge::detail {
+
+std::expected<void, Error> load_carried_document(base::ByteView chunk, base::ByteView contents, Limits& limits,
+                                                 DocumentState& state)
+{
+    auto header = read_document_header(contents, limits);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    const std::size_t actor_count = header->actors.size();
+    auto rows = decode_change_rows(header->change_columns, actor_count, limits);
+    if (!rows) {
+        return std::unexpected(rows.error());
+    }
+    auto decoded = decode_op_rows(header->op_columns, actor_count, limits, true);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    std::vector<DocOp>& ops = *decoded;
+
+    std::vector<std::uint32_t> actor_map;
+    for (const auto& actor : header->actors) {
+        actor_map.push_back(state.ops.actors().intern(actor));
+    }
+    auto doc_id = [&](const ColumnOpId& id) { return OpId{id.counter, id.counter == 0 ? 0 : actor_map[id.actor]}; };
+    // Increments add to a counter without hiding it.
+    std::unordered_set<OpId, OpIdHash> increments;
+    for (const auto& op : ops) {
+        if (op.fields.action == Action::Increment && !op.fields.unknown_action) {
+            increments.insert(doc_id(op.id));
+        }
+    }
+    // An object's ops all count past the op that made it: in counter order every map is known
+    // before anything is put into it. Whatever sits in an object that is not a map is carried alone.
+    std::vector<std::size_t> order(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ops[a].id.counter < ops[b].id.counter; });
+    std::unordered_set<OpId, OpIdHash> maps{OpId{}};
+    for (std::size_t i : order) {
+        DocOp& op = ops[i];
+        const OpId obj = doc_id(op.fields.obj);
+        if (!maps.contains(obj) || op.fields.position_key || op.fields.unknown_action) {
+            continue;
+        }
+        MapEntry entry;
+        entry.id = doc_id(op.id);
+        switch (op.fields.action) {
+        case Action::MakeMap:
+            entry.is_object = true;
+            maps.insert(entry.id);
+            break;
+        case Action::MakeList:
+        case Action::MakeText:
+        case Action::MakeTable:
+            entry.is_object = true;
+            entry.type = op.fields.action == Action::MakeList ? ObjType::List
+                         : op.fields.action == Action::MakeText ? ObjType::Text
+                                                                : ObjType::Table;
+            break;
+        case Action::Put:
+            entry.unread = op.fields.unread_value;
+            entry.value = std::move(op.fields.value);
+            break;
+        default:
+            continue; // increments, marks: the entries they belong to are carried
+        }
+        bool visible = true;
+        for (const auto& s : op.succ) {
+            OpId successor = doc_id(s);
+            if (!increments.contains(successor)) {
+                visible = false;
+                entry.succ.push_back(successor);
+            }
+        }
+        if (auto inserted = state.ops.insert_read(obj, std::move(op.fields.key), std::move(entry), visible); !inserted) {
+            return inserted;
+        }
+    }
+
+    for (const auto& row : *rows) {
+        ActorProgress& progress = state.progress[header->actors[row.actor]];
+        progress.seq = std::max(progress.seq, row.seq);
+        progress.max_op = std::max(progress.max_op, row.max_op);
+        state.max_op = std::max(state.max_op, row.max_op);
+    }
+    for (const auto& op : ops) {
+        state.max_op = std::max(state.max_op, op.id.counter);
+    }
+    std::sort(header->heads.begin(), header->heads.end());
+    state.heads = header->heads;
+    state.carried = CarriedChunk{base::Bytes(chunk.begin(), chunk.end()), std::move(header->heads)};
     return {};
 }
 

@@ -22,7 +22,7 @@ std::expected<std::optional<Value>, Error> get(const DocumentState& state, const
         return std::unexpected(object.error());
     }
     auto visible = state.ops.visible(**object, key);
-    if (visible.empty()) {
+    if (visible.empty() || visible.back()->unread) {
         return std::nullopt;
     }
     return to_value(state, *visible.back());
@@ -36,7 +36,9 @@ std::expected<std::vector<Value>, Error> get_all(const DocumentState& state, con
     }
     std::vector<Value> values;
     for (const auto* entry : state.ops.visible(**object, key)) {
-        values.push_back(to_value(state, *entry));
+        if (!entry->unread) {
+            values.push_back(to_value(state, *entry));
+        }
     }
     return values;
 }

@@ -6,6 +6,7 @@
 #include "automerge/actor_id.hpp"
 #include "automerge/change_hash.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -42,6 +43,13 @@ struct UndoRecord {
     std::uint64_t max_op = 0;
 };
 
+// A document chunk that holds what this library does not model (lists, text, counters, marks,
+// newer kinds): kept as it was read and saved again unchanged, this document's changes after it.
+struct CarriedChunk {
+    base::Bytes chunk; // the whole chunk, header included
+    Heads heads;       // its changes are known by these alone
+};
+
 struct DocumentState {
     ActorId actor;
     OpSet ops;
@@ -51,8 +59,13 @@ struct DocumentState {
     std::map<ActorId, ActorProgress> progress;
     std::uint64_t max_op = 0;
     bool in_transaction = false;
+    std::optional<CarriedChunk> carried;
 
-    bool has(const ChangeHash& hash) const { return by_hash.contains(hash); }
+    bool has(const ChangeHash& hash) const
+    {
+        return by_hash.contains(hash) ||
+               (carried && std::binary_search(carried->heads.begin(), carried->heads.end(), hash));
+    }
     bool deps_present(const Change& change) const;
     // Applies the operations of a change whose dependencies are present; a known change is skipped.
     // Each applied operation goes to `undo` when there is one.

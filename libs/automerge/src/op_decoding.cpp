@@ -89,11 +89,12 @@ std::size_t scalar_size(const ScalarValue& value)
 
 } // namespace
 
-OpColumnReader::OpColumnReader(const ColumnSet& columns)
+OpColumnReader::OpColumnReader(const ColumnSet& columns, bool tolerant)
     : obj_actor_(columns.get(column::obj_actor)), obj_ctr_(columns.get(column::obj_ctr)),
       key_actor_(columns.get(column::key_actor)), key_ctr_(columns.get(column::key_ctr)),
       key_str_(columns.get(column::key_str)), insert_(columns.get(column::insert)),
-      action_(columns.get(column::action)), value_(columns.get(column::value_meta), columns.get(column::value_raw))
+      action_(columns.get(column::action)), value_(columns.get(column::value_meta), columns.get(column::value_raw)),
+      tolerant_(tolerant)
 {
 }
 
@@ -124,26 +125,44 @@ std::expected<OpFields, Error> OpColumnReader::next(std::size_t actor_count, Lim
         return std::unexpected(!key_elem ? key_elem.error() : !key ? key.error() : insert.error());
     }
     if (*insert || key_elem->actor || key_elem->counter) {
-        return std::unexpected(unsupported("list and text objects are not supported"));
-    }
-    if (!*key) {
+        if (!tolerant_) {
+            return std::unexpected(unsupported("list and text objects are not supported"));
+        }
+        op.position_key = true;
+    } else if (!*key) {
         return std::unexpected(malformed("operation without a key"));
+    } else {
+        op.key = std::move(**key);
     }
-    op.key = std::move(**key);
     auto action = action_.next();
     if (!action) {
         return std::unexpected(action.error());
     }
-    auto kind = to_action(*action);
-    if (!kind) {
-        return std::unexpected(kind.error());
+    if (tolerant_ && *action && **action <= static_cast<std::uint64_t>(Action::Mark)) {
+        op.action = static_cast<Action>(**action);
+    } else if (tolerant_ && *action) {
+        op.unknown_action = true;
+    } else {
+        auto kind = to_action(*action);
+        if (!kind) {
+            return std::unexpected(kind.error());
+        }
+        op.action = *kind;
     }
-    op.action = *kind;
-    auto value = value_.next();
+    auto raw = value_.next_raw();
+    if (!raw) {
+        return std::unexpected(raw.error());
+    }
+    auto value = decode_scalar(*raw);
+    if (!value && tolerant_ && value.error().code == ErrorCode::Unsupported) {
+        op.unread_value = true;
+        value = Null{};
+    }
     if (!value) {
         return std::unexpected(value.error());
     }
-    if (op.action != Action::Put && !std::holds_alternative<Null>(*value)) {
+    // Counters and marks carry values; these ops are passed over.
+    if (!tolerant_ && op.action != Action::Put && !std::holds_alternative<Null>(*value)) {
         return std::unexpected(malformed("value on an operation that takes none"));
     }
     op.value = std::move(*value);

@@ -25,13 +25,20 @@ struct OpFields {
     std::string key;
     Action action = Action::Put;
     ScalarValue value; // Null for MakeMap and Delete
+    // Set by a reader that passes over what it does not model: a list or text position instead of
+    // a key (`key` is empty), an action past those known (`action` is Put), a counter or a value
+    // of an unknown type (`value` is Null).
+    bool position_key = false;
+    bool unknown_action = false;
+    bool unread_value = false;
 };
 
 // Reads the object, key, insert, action and value columns row by row. Only map keys and the
-// actions of maps are supported: lists, text, counters and marks are `Unsupported`.
+// actions of maps are supported: lists, text, counters and marks are `Unsupported`, unless the
+// reader passes over them (`tolerant`), telling each such op by its fields.
 class OpColumnReader {
 public:
-    explicit OpColumnReader(const ColumnSet& columns);
+    explicit OpColumnReader(const ColumnSet& columns, bool tolerant = false);
 
     std::expected<OpFields, Error> next(std::size_t actor_count, Limits& limits);
     bool done() const;
@@ -43,6 +50,7 @@ private:
     BooleanDecoder insert_;
     UintDecoder action_;
     ValueDecoder value_;
+    bool tolerant_ = false;
 };
 
 std::expected<ColumnOpId, Error> read_op_id(UintDecoder& actor, DeltaDecoder& counter, std::size_t actor_count);

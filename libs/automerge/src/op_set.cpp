@@ -127,7 +127,7 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         }
         KeyEntries& entries = prop->second;
         auto index = static_cast<std::uint32_t>(entries.size());
-        entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}});
+        entries.push_back(MapEntry{id, action == Action::MakeMap, std::move(value), {}, ObjType::Map, false});
         index_.emplace(id, EntryRef{&entries, index});
         show(object->second, entries, index);
         applied.prop = prop;
@@ -149,6 +149,32 @@ std::expected<AppliedOp, Error> OpSet::apply(const OpId& id, const OpId& obj, st
         }
     }
     return applied;
+}
+
+std::expected<void, Error> OpSet::insert_read(const OpId& obj, std::string key, MapEntry entry, bool visible)
+{
+    auto object = objects_.find(obj);
+    if (object == objects_.end()) {
+        return std::unexpected(malformed("operation on an unknown object"));
+    }
+    if (index_.contains(entry.id)) {
+        return std::unexpected(malformed("duplicate operation id"));
+    }
+    auto& props = object->second.props;
+    auto prop = props.try_emplace(std::move(key)).first;
+    KeyEntries& entries = prop->second;
+    auto index = static_cast<std::uint32_t>(entries.size());
+    const OpId id = entry.id;
+    const bool map = entry.is_object && entry.type == ObjType::Map;
+    entries.push_back(std::move(entry));
+    index_.emplace(id, EntryRef{&entries, index});
+    if (visible) {
+        show(object->second, entries, index);
+    }
+    if (map) {
+        objects_.emplace(id, MapObject{});
+    }
+    return {};
 }
 
 void OpSet::reserve(std::size_t more_ops)

@@ -58,6 +58,10 @@ struct MapEntry {
     bool is_object = false;
     ScalarValue value;
     SmallList<OpId> succ;
+    // Of an object; only maps are modelled, the others are carried (see `DocumentState::carried`).
+    ObjType type = ObjType::Map;
+    // A value this library does not read (a counter, an unknown type): carried, never read.
+    bool unread = false;
 };
 
 // What an applied operation costs the document beyond its key and value: its entry, its slot in
@@ -163,6 +167,9 @@ public:
     std::expected<AppliedOp, Error> apply(const OpId& id, const OpId& obj, std::string key, Action action,
                                           ScalarValue value, std::span<const OpId> pred);
     void undo(const AppliedOp& applied);
+    // An entry read from a document chunk apart from its changes: `succ` holds what overwrote or
+    // deleted it, and it is visible when nothing did (`visible`), whatever `succ` holds.
+    std::expected<void, Error> insert_read(const OpId& obj, std::string key, MapEntry entry, bool visible);
     void reserve(std::size_t more_ops);
 
     // The entries under `key` that nothing overwrote, in op id order.

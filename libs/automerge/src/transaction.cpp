@@ -53,7 +53,8 @@ std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view
     if (action == Action::Delete && visible.empty()) {
         return OpId{};
     }
-    if (action == Action::Put && visible.size() == 1 && !visible[0]->is_object && visible[0]->value == value) {
+    if (action == Action::Put && visible.size() == 1 && !visible[0]->is_object && !visible[0]->unread &&
+        visible[0]->value == value) {
         return OpId{};
     }
     OpId id{start_op + ops.size(), actor};
@@ -180,11 +181,14 @@ std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view k
     return {};
 }
 
-std::expected<ObjId, Error> Transaction::put_object(const ObjId& obj, std::string_view key, ObjType)
+std::expected<ObjId, Error> Transaction::put_object(const ObjId& obj, std::string_view key, ObjType type)
 {
     auto state = open();
     if (!state) {
         return std::unexpected(state.error());
+    }
+    if (type != ObjType::Map) {
+        return std::unexpected(Error{ErrorCode::Unsupported, "only maps can be created"});
     }
     auto id = pending_->add(obj, key, detail::Action::MakeMap, Null{});
     if (!id) {

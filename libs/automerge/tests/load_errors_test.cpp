@@ -81,7 +81,6 @@ TEST(AutomergeLoadErrors, BadInputIsRefusedWithAClearError)
         {"heads", wrong_heads, ErrorCode::HeadsMismatch},
         {"trailing byte", trailing, ErrorCode::NotAutomerge},
         {"chunk type", unknown_type, ErrorCode::Malformed},
-        {"list document", *base::from_hex(list_document), ErrorCode::Unsupported},
         {"counter change", *base::from_hex(counter_change), ErrorCode::Unsupported},
     };
     for (const auto& c : cases) {
@@ -90,6 +89,44 @@ TEST(AutomergeLoadErrors, BadInputIsRefusedWithAClearError)
         EXPECT_EQ(loaded.error().code, c.code) << c.name << ": " << loaded.error().message;
         EXPECT_FALSE(loaded.error().message.empty());
     }
+}
+
+TEST(AutomergeLoadErrors, AListDocumentIsReadAsFarAsItsMapsAndCarriedUnchanged)
+{
+    const base::Bytes written = *base::from_hex(list_document);
+    auto loaded = Document::load(written);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->keys(ObjId::root()).value(), std::vector<std::string>{"x"});
+    auto x = loaded->get(ObjId::root(), "x").value();
+    ASSERT_TRUE(x && std::holds_alternative<ObjectRef>(*x));
+    const ObjectRef& list = std::get<ObjectRef>(*x);
+    EXPECT_EQ(list.type, ObjType::List);
+    EXPECT_EQ(loaded->get(list.id, "0").error().code, ErrorCode::InvalidObject);
+    EXPECT_EQ(loaded->save(), written);
+
+    // A change made here follows the chunk as it was written, and loads again with it.
+    {
+        auto tx = loaded->transaction();
+        auto map = tx.put_object(ObjId::root(), "owner_history", ObjType::Map).value();
+        ASSERT_TRUE(tx.put(map, "entries", std::string("{}")));
+        EXPECT_EQ(tx.put_object(ObjId::root(), "y", ObjType::List).error().code, ErrorCode::Unsupported);
+        ASSERT_TRUE(tx.commit().value());
+    }
+    auto saved = loaded->save();
+    ASSERT_GT(saved.size(), written.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
+    auto again = Document::load(saved);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->keys(ObjId::root()).value(), (std::vector<std::string>{"owner_history", "x"}));
+    EXPECT_EQ(again->heads(), loaded->heads());
+    EXPECT_EQ(again->save(), saved);
+
+    // Others' changes to it cannot be taken in: only the first chunk of a document is carried.
+    Document other;
+    EXPECT_FALSE(other.merge(*again));
+    base::Bytes twice = written;
+    twice.insert(twice.end(), written.begin(), written.end());
+    EXPECT_EQ(Document::load(twice).error().code, ErrorCode::Unsupported);
 }
 
 TEST(AutomergeLoadErrors, EveryTruncationIsAnError)

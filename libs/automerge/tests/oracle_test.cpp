@@ -187,20 +187,50 @@ TEST_F(AutomergeOracle, OurSaveLoadsInTheReferenceAndComesBackChanged)
     }
 }
 
-TEST_F(AutomergeOracle, ListTextAndCounterDocumentsAreRefused)
+TEST_F(AutomergeOracle, ListTextAndCounterDocumentsAreReadAndCarriedThrough)
 {
     for (const char* kind : {"list", "text", "counter"}) {
         SCOPED_TRACE(kind);
         auto js = run_oracle(fmt::format(
             R"({{"cmd":"build","steps":[{{"op":"init","doc":"a","actor":"{}"}},)"
-            R"({{"op":"change","doc":"a","time":0,"edits":[{{"path":[],"key":"x","special":"{}"}}]}}]}})",
+            R"({{"op":"change","doc":"a","time":0,"edits":[{{"path":[],"key":"ambro","map":true}},)"
+            R"({{"path":["ambro"],"key":"v1","put":{{"type":"bool","value":"true"}}}},)"
+            R"({{"path":[],"key":"x","special":"{}"}}]}}]}})",
             actor_a, kind));
         ASSERT_FALSE(js.contains("error")) << js["error"];
-        for (const char* field : {"a save", "a change"}) {
-            auto loaded = Document::load(unhex(js.at(field)));
-            ASSERT_FALSE(loaded);
-            EXPECT_EQ(loaded.error().code, ErrorCode::Unsupported) << loaded.error().message;
+        auto loaded = Document::load(unhex(js.at("a save")));
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        auto ambro = loaded->get(ObjId::root(), "ambro").value();
+        ASSERT_TRUE(ambro && std::holds_alternative<ObjectRef>(*ambro));
+        const ObjId map = std::get<ObjectRef>(*ambro).id;
+        EXPECT_EQ(loaded->get(map, "v1").value(), Value{ScalarValue{true}});
+        auto x = loaded->get(ObjId::root(), "x").value();
+        if (std::string_view(kind) == "counter") {
+            EXPECT_FALSE(x) << "a counter reads as absent";
+        } else {
+            ASSERT_TRUE(x && std::holds_alternative<ObjectRef>(*x));
+            EXPECT_EQ(std::get<ObjectRef>(*x).type, std::string_view(kind) == "list" ? ObjType::List : ObjType::Text);
         }
+
+        {
+            auto tx = loaded->transaction();
+            ASSERT_TRUE(tx.put(map, "v2", true));
+            ASSERT_TRUE(tx.commit({std::nullopt, 5}).value());
+        }
+        // The reference reads the other object as it wrote it, and the change made here.
+        auto ours = run_oracle(fmt::format(R"({{"cmd":"dump","hex":"{}"}})", hex(loaded->save())));
+        ASSERT_FALSE(ours.contains("error")) << ours["error"];
+        const std::string& before = js.at("a dump");
+        const std::string& after = ours.at("doc dump");
+        auto x_row = [](const std::string& dump) { return dump.substr(dump.find(R"(["x",)")); };
+        EXPECT_EQ(x_row(after), x_row(before));
+        EXPECT_NE(after.find(R"(["v2",{"type":"bool","value":"true"})"), std::string::npos) << after;
+        EXPECT_NE(after.find(R"(["v1",{"type":"bool","value":"true"})"), std::string::npos) << after;
+
+        // A change chunk holding such an object is not taken in.
+        auto change = Document::load(unhex(js.at("a change")));
+        ASSERT_FALSE(change);
+        EXPECT_EQ(change.error().code, ErrorCode::Unsupported) << change.error().message;
     }
 }
 

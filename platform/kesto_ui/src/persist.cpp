@@ -68,6 +68,17 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
             return record;
         }
         problem = loaded.error().message;
+        if (loaded.error().code == automerge::ErrorCode::Unsupported) {
+            // A newer or another writer's document: whole, but more than this version can carry.
+            // Starting afresh would present an empty library as the user's.
+            logger().warn("library file holds what this version cannot read; left as it is",
+                          {kesto_runtime::log::field("problem", problem)});
+            record.read_only_ = true;
+            record.notice_ = "Your library was written by a newer version or another program, in a form this version "
+                             "cannot read. It was left as it is; changes made now are not saved.";
+            record.saved_heads_ = record.document_.heads();
+            return record;
+        }
     } else {
         problem = bytes.error();
     }
@@ -113,9 +124,15 @@ std::expected<void, std::error_code> LibraryRecord::flush()
 
 std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
 {
-    auto bytes = document_.save();
     auto heads = document_.heads();
     last_save_ = now;
+    if (read_only_) {
+        // The file is not this version's to write; the user was told so when it opened.
+        saved_heads_ = std::move(heads);
+        save_due_ = false;
+        return {};
+    }
+    auto bytes = document_.save();
     auto written = kesto_safewrite::write_private(path_, bytes);
     if (!written) {
         // Stays due: the next interval tries again.

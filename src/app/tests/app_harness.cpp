@@ -79,7 +79,7 @@ AppSetup Harness::setup()
 
 void Harness::sync(AmbroApp& app)
 {
-    kesto_ui::widget::FrameContext context{frame++, &document, std::exchange(next_notice, std::nullopt), save_problem,
+    kesto_ui::widget::FrameContext context{frame++, &library_document(), std::exchange(next_notice, std::nullopt), save_problem,
                                            library_fresh};
     app.sync(context);
 }
@@ -99,7 +99,7 @@ bool Harness::event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::
     bool handled = false;
     std::optional<layout::NodeId> focus;
     layout::Tree tree;
-    kesto_ui::widget::DispatchContext dispatch{document, {"io.kst.ambro", "Kesto", "Input"}};
+    kesto_ui::widget::DispatchContext dispatch{library_document(), {"io.kst.ambro", "Kesto", "Input"}};
     kesto_ui::widget::EventContext context{input, modifiers, handled, focus, scale, tree, &dispatch};
     app.handle_event(context, layout::NodeId{});
     return handled;
@@ -107,7 +107,7 @@ bool Harness::event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::
 
 void Harness::carry_out(AmbroApp& app, const ControlIntent& intent)
 {
-    kesto_ui::widget::DispatchContext dispatch{document, {"io.kst.ambro", "Kesto", "Input"}};
+    kesto_ui::widget::DispatchContext dispatch{library_document(), {"io.kst.ambro", "Kesto", "Input"}};
     app.carry_out(intent, &dispatch);
 }
 

@@ -81,6 +81,9 @@ public:
 
     test_support::TempDir dir;
     automerge::Document document;
+    // The library document frames and events go to, in place of `document`: a launcher's record.
+    automerge::Document* library = nullptr;
+    automerge::Document& library_document() { return library ? *library : document; }
     std::uint64_t clock = 1'700'000'000'000;
     int fetch_spawns = 0;
     // Absent: every fetch spawn answers a link whose worker is gone.

@@ -31,6 +31,9 @@ function fromBackend(handle, entry) {
     case 'str': return { type, value };
     case 'bytes': return { type, value: hex(value) };
     case 'timestamp': return { type, value: String(value.getTime()) };
+    case 'list': return { type, value: JSON.stringify(handle.materialize(value)) };
+    case 'text': return { type, value: handle.text(value) };
+    case 'counter': return { type, value: String(value) };
     default: return { type };
   }
 }

@@ -41,7 +41,11 @@ public:
     Document& operator=(Document&&) noexcept;
     ~Document();
 
-    // Document chunks, change chunks and compressed change chunks, one after another.
+    // Document chunks, change chunks and compressed change chunks, one after another. A first
+    // document chunk that holds what this library does not model (lists, text, tables, counters,
+    // marks; written by another or a newer writer) is read as far as its maps go and carried: saving
+    // writes it back unchanged, followed by the changes made here; its lists, text and tables read as
+    // objects of their type that cannot be entered, its counters and unknown values as absent.
     static std::expected<Document, Error> load(base::ByteView bytes, const LoadOptions& options = {});
     // Applies more chunks to this document; on failure the document is unchanged.
     std::expected<void, Error> load_incremental(base::ByteView bytes, const LoadOptions& options = {});
@@ -54,7 +58,8 @@ public:
 
     Document fork() const;
     Document fork(ActorId actor) const;
-    // Applies every change of `other` that this document lacks; conflicting values are kept.
+    // Applies every change of `other` that this document lacks; conflicting values are kept. A
+    // document that carries what this library does not model cannot be merged into another.
     std::expected<void, Error> merge(const Document& other);
 
     // Operations are applied at once and undone by `rollback`. While one is open, a second one is

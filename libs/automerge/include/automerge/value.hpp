@@ -25,7 +25,8 @@ struct Timestamp {
 // Signed integers are `std::int64_t`; text is valid UTF-8.
 using ScalarValue = std::variant<Null, bool, std::int64_t, Uint, double, std::string, base::Bytes, Timestamp>;
 
-enum class ObjType { Map };
+// Only maps are read and written; lists, text and tables written by others are carried as they are.
+enum class ObjType { Map, List, Text, Table };
 
 // The root map, or the map created by the operation (counter, actor).
 class ObjId {

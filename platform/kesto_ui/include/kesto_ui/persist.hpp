@@ -32,8 +32,10 @@ public:
     automerge::Document& document() { return document_; }
     const automerge::Document& document() const { return document_; }
 
-    // Set once when an unreadable file was moved aside and a fresh library started.
+    // Set once when an unreadable file was moved aside and a fresh library started, or left as it is.
     std::optional<std::string> take_notice() { return std::exchange(notice_, std::nullopt); }
+    // The file holds what this version cannot read: it is never written, and changes stay in memory.
+    bool read_only() const { return read_only_; }
     const std::optional<std::filesystem::path>& kept_aside() const { return kept_aside_; }
     // The document did not come from the file: there was none, or it was kept aside.
     bool started_fresh() const { return started_fresh_; }
@@ -63,12 +65,15 @@ private:
     std::optional<Clock::time_point> last_save_;
     bool save_due_ = false;
     bool started_fresh_ = true;
+    bool read_only_ = false;
     std::size_t saves_ = 0;
 };
 
-// Loads the record at `path`. A missing file starts an empty library. A file that cannot be read
-// as a document is renamed aside with a time suffix (never overwritten) and a fresh library
-// starts with a notice. Fails only when the unreadable file cannot be moved out of the way.
+// Loads the record at `path`. A missing file starts an empty library. A document of another or a
+// newer writer is read as far as this version models it and carried through its saves; one it
+// cannot carry is left as it is, read-only, with a notice. A file that cannot be read as a
+// document is renamed aside with a time suffix (never overwritten) and a fresh library starts
+// with a notice. Fails only when the unreadable file cannot be moved out of the way.
 std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
 
 } // namespace kesto_ui::persist
