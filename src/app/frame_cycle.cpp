@@ -71,7 +71,12 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
             structure_dirty_ = true;
         }
     }
-    if (view_) view_->sync(frame);
+    if (view_) {
+        view_->sync(frame);
+        // The pictures still wanted were asked for just now; the rest scrolled away or left with
+        // their page before their turn.
+        if (images_) images_->drop_unasked();
+    }
     sync_player_controls(document);
     sync_playback_state();
     take_frame_notices(frame);

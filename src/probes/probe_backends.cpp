@@ -39,9 +39,14 @@ std::optional<ResolvedStream> resolve_playable_stream(backend::ytdlp::YtDlpBacke
 
 kesto_ui::image_store::ImageStore networked_image_store(const ProbeSettings& settings)
 {
+    // A probe asks for every picture of its page at once, then waits for them.
+    kesto_ui::image_store::Limits limits;
+    limits.max_queued = 1024;
     auto client = probe_http_client(settings);
-    if (!client) return kesto_ui::image_store::ImageStore::create([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
-    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(*client));
+    if (!client)
+        return kesto_ui::image_store::ImageStore::create(
+            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }, limits);
+    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(*client), limits);
 }
 
 } // namespace ambro::probes

@@ -17,11 +17,6 @@ ChannelAvatar::ChannelAvatar(const Images& images, std::string url, std::string_
     picture_.ask(images, std::move(url));
 }
 
-void ChannelAvatar::sync(kesto_ui::widget::FrameContext&)
-{
-    if (picture_.poll()) needs_redraw_ = true;
-}
-
 layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                            kesto_ui::widget::NodeRegistry& registry)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "widgets/leaf_widget.hpp"
-#include "widgets/picture_slot.hpp"
+#include "widgets/picture_widget.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
 
@@ -12,18 +11,15 @@ namespace ambro::widgets::channel_avatar {
 
 // A round creator picture, or the creator's initials on a colour of their own until (or
 // unless) the picture arrives.
-class ChannelAvatar final : public LeafWidget {
+class ChannelAvatar final : public PictureWidget {
 public:
     ChannelAvatar(const Images& images, std::string url, std::string_view name, float size);
 
-    const std::string& url() const { return picture_.url; }
     const std::string& initials() const { return initials_; }
     float size() const { return size_; }
-    bool has_picture() const { return picture_.image != nullptr; }
 
     std::string_view type_name() const override { return "ambro::widgets::channel_avatar::ChannelAvatar"; }
     std::string_view name() const override { return "ChannelAvatar"; }
-    void sync(kesto_ui::widget::FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
@@ -31,7 +27,6 @@ public:
     std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
 
 private:
-    PictureSlot picture_;
     std::string initials_;
     float size_;
 };

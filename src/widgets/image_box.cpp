@@ -20,11 +20,6 @@ ImageBox ImageBox::with_image(const Images& images, std::string url) &&
     return std::move(*this);
 }
 
-void ImageBox::sync(kesto_ui::widget::FrameContext&)
-{
-    if (picture_.poll()) needs_redraw_ = true;
-}
-
 layout::NodeId ImageBox::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
                                       kesto_ui::widget::NodeRegistry& registry)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "widgets/leaf_widget.hpp"
-#include "widgets/picture_slot.hpp"
+#include "widgets/picture_widget.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
 
@@ -11,21 +10,18 @@ namespace ambro::widgets::image_box {
 
 // A rounded picture of fixed height across the parent's width, such as a channel banner; a
 // seeded gradient stands in until the picture arrives.
-class ImageBox final : public LeafWidget {
+class ImageBox final : public PictureWidget {
 public:
     ImageBox(std::string seed, kesto_ui::SharedImage initial, float height, double radius);
 
     ImageBox with_image(const Images& images, std::string url) &&;
 
     const std::string& seed() const { return seed_; }
-    const std::string& url() const { return picture_.url; }
     float height() const { return height_; }
     double radius() const { return radius_; }
-    bool has_picture() const { return picture_.image != nullptr; }
 
     std::string_view type_name() const override { return "ambro::widgets::image_box::ImageBox"; }
     std::string_view name() const override { return "ImageBox"; }
-    void sync(kesto_ui::widget::FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
@@ -33,7 +29,6 @@ public:
 
 private:
     std::string seed_;
-    PictureSlot picture_;
     float height_;
     double radius_;
 };

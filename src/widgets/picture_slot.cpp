@@ -6,12 +6,12 @@ void PictureSlot::ask(const Images& images, std::string picture_url)
 {
     store = images;
     url = std::move(picture_url);
-    poll();
+    if (!image && !url.empty() && store) image = store->cached(url);
 }
 
 bool PictureSlot::poll()
 {
-    if (image || url.empty() || !store) return false;
+    if (!waiting()) return false;
     image = store->get(url);
     return image != nullptr;
 }

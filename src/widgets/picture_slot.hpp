@@ -11,17 +11,19 @@ namespace ambro::widgets {
 // The application's image store, absent in builds without network pictures.
 using Images = std::optional<kesto_ui::image_store::ImageStore>;
 
-// A remote picture a widget waits for: asked of the store on every sync until it arrives.
+// A remote picture a widget waits for.
 struct PictureSlot {
     Images store;
     std::string url;
     kesto_ui::SharedImage image;
 
-    // Asks at once, as the widget is built: a kept picture shows in the first frame, and a missing
-    // one starts loading without waiting for another frame; its arrival wakes the loop.
+    // Takes the picture at once when the store keeps it, so it shows in the first frame; starts no
+    // load: only what is on screen or about to be is loaded.
     void ask(const Images& images, std::string picture_url);
-    // Answers whether the picture arrived just now.
+    // Asks the store, which starts the load or keeps it queued; answers whether the picture arrived
+    // just now.
     bool poll();
+    bool waiting() const { return !image && !url.empty() && store; }
 };
 
 } // namespace ambro::widgets

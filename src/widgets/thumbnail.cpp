@@ -26,11 +26,6 @@ Thumbnail Thumbnail::with_image(const Images& images, std::string url) &&
     return std::move(*this);
 }
 
-void Thumbnail::sync(kesto_ui::widget::FrameContext&)
-{
-    if (picture_.poll()) needs_redraw_ = true;
-}
-
 layout::NodeId Thumbnail::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
                                        kesto_ui::widget::NodeRegistry& registry)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "widgets/leaf_widget.hpp"
-#include "widgets/picture_slot.hpp"
+#include "widgets/picture_widget.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
 
@@ -13,7 +12,7 @@ namespace ambro::widgets::thumbnail {
 
 // A video picture with its duration or live badge and an optional watch-progress bar; a seeded
 // gradient with a play disc stands in until the picture arrives.
-class Thumbnail final : public LeafWidget {
+class Thumbnail final : public PictureWidget {
 public:
     Thumbnail(std::string seed, std::uint32_t duration);
 
@@ -27,13 +26,10 @@ public:
     std::optional<float> progress;
 
     const std::string& seed() const { return seed_; }
-    const std::string& url() const { return picture_.url; }
     std::uint32_t duration() const { return duration_; }
-    bool has_picture() const { return picture_.image != nullptr; }
 
     std::string_view type_name() const override { return "ambro::widgets::thumbnail::Thumbnail"; }
     std::string_view name() const override { return "Thumbnail"; }
-    void sync(kesto_ui::widget::FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                 kesto_ui::widget::NodeRegistry& registry) override;
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
@@ -41,7 +37,6 @@ public:
 
 private:
     std::string seed_;
-    PictureSlot picture_;
     std::uint32_t duration_;
 };
 

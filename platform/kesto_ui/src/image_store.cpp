@@ -99,6 +99,7 @@ struct StoreState {
     mutable std::condition_variable idle;
     std::deque<std::string> queue;
     std::set<std::string, std::less<>> loading; // queued or running
+    std::set<std::string, std::less<>> asked;   // queued and asked for since the last drop
     std::set<std::string, std::less<>> failures;
     // Most recently used first.
     std::list<std::pair<std::string, SharedImage>> lru;
@@ -208,15 +209,44 @@ SharedImage ImageStore::get(std::string_view url) const
         s.lru.splice(s.lru.begin(), s.lru, it->second);
         return it->second->second;
     }
-    if (s.loading.contains(url) || s.failures.contains(url)) return nullptr;
+    if (s.loading.contains(url)) {
+        s.asked.emplace(url);
+        return nullptr;
+    }
+    if (s.failures.contains(url)) return nullptr;
     if (!fetchable_url(url)) {
         s.failures.emplace(url);
         return nullptr;
     }
+    if (s.queue.size() >= s.limits.max_queued) return nullptr;
     s.loading.emplace(url);
+    s.asked.emplace(url);
     s.queue.emplace_back(url);
     s.work.notify_one();
     return nullptr;
+}
+
+SharedImage ImageStore::cached(std::string_view url) const
+{
+    auto& s = *state_;
+    std::lock_guard lock(s.mutex);
+    auto it = s.index.find(url);
+    if (it == s.index.end()) return nullptr;
+    s.lru.splice(s.lru.begin(), s.lru, it->second);
+    return it->second->second;
+}
+
+void ImageStore::drop_unasked() const
+{
+    auto& s = *state_;
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.queue, [&](const std::string& url) {
+        if (s.asked.contains(url)) return false;
+        s.loading.erase(url);
+        return true;
+    });
+    s.asked.clear();
+    if (s.loading.empty()) s.idle.notify_all();
 }
 
 std::size_t ImageStore::pending() const

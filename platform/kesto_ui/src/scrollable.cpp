@@ -35,7 +35,19 @@ Scrollable Scrollable::with_persisted_offset(SharedOffset offset) &&
 
 void Scrollable::sync(FrameContext& frame)
 {
+    const std::optional<Rect> outer = frame.reach;
+    Rect reach = bounds_;
+    if (scrolled_up_) reach.y0 -= bounds_.height();
+    else reach.y1 += bounds_.height();
+    if (outer) {
+        reach = {std::max(reach.x0, outer->x0), std::max(reach.y0, outer->y0), std::min(reach.x1, outer->x1),
+                 std::min(reach.y1, outer->y1)};
+        // Nothing of the area is within the outer reach: an empty rectangle, not an inverted one.
+        if (reach.x1 < reach.x0 || reach.y1 < reach.y0) reach = {};
+    }
+    frame.reach = reach;
     child_->sync(frame);
+    frame.reach = outer;
 }
 
 layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
@@ -94,6 +106,7 @@ bool Scrollable::scroll_by(double dy, const layout::Tree* tree, layout::NodeId n
 {
     double next = std::clamp(double(offset_->y) + dy, 0.0, max_offset());
     if (next == offset_->y) return false;
+    scrolled_up_ = next < offset_->y;
     // Content that was unchanged before the move only moved: its pixels can be moved too, so the
     // marks the move leaves on it are cleared. Content changed before stays marked, and the viewport
     // is painted whole.

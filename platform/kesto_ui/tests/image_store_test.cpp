@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <mutex>
 
 namespace kesto_ui::image_store {
 namespace {
@@ -165,6 +166,50 @@ TEST_F(ImageStoreTest, GetNeverWaitsForASlowFetch)
     release.set_value();
     ASSERT_TRUE(store.wait_idle(10s));
     EXPECT_NE(store.get("https://slow.invalid/a.png"), nullptr);
+}
+
+TEST_F(ImageStoreTest, TheQueueIsBoundedAndLoadsNobodyAsksForAgainLeaveIt)
+{
+    // One worker, held on the first load, so everything after it waits its turn.
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> fetched;
+    Limits limits;
+    limits.threads = 1;
+    limits.max_queued = 4;
+    auto store = ImageStore::create(
+        [&, released](const std::string& url) {
+            {
+                std::lock_guard lock(mutex);
+                fetched.push_back(url);
+                if (fetched.size() == 1) entered.set_value();
+            }
+            released.wait();
+            return std::optional<std::string>(png(2, 2));
+        },
+        limits);
+    auto url = [](int i) { return "https://img.invalid/" + std::to_string(i) + ".png"; };
+    (void)store.get(url(0));
+    ASSERT_EQ(entered.get_future().wait_for(60s), std::future_status::ready) << "the first load never started";
+    for (int i = 1; i <= 10; ++i) (void)store.get(url(i));
+    EXPECT_EQ(store.pending(), 1u + limits.max_queued) << "the running load and a full queue";
+
+    // Every queued load was asked for since the store began: all stay.
+    store.drop_unasked();
+    EXPECT_EQ(store.pending(), 1u + limits.max_queued);
+    // Two are asked for again; the other two scrolled away, and their room comes free.
+    for (int i : {2, 3}) (void)store.get(url(i));
+    store.drop_unasked();
+    EXPECT_EQ(store.pending(), 3u);
+    (void)store.get(url(9));
+    EXPECT_EQ(store.pending(), 4u);
+    release.set_value();
+    ASSERT_TRUE(store.wait_idle(60s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(fetched, (std::vector<std::string>{url(0), url(2), url(3), url(9)}));
+    EXPECT_FALSE(store.failed(url(1))) << "a dropped load is asked for again when wanted";
 }
 
 TEST_F(ImageStoreTest, PictureBombsHeldByWidgetsStayWithinTheBudget)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace ambro::app::testing {
@@ -129,6 +130,59 @@ std::vector<SyncCommand> Harness::take_sync_commands()
     if (!sync_commands) return taken;
     while (auto next = sync_commands->try_recv()) taken.push_back(std::move(*next));
     return taken;
+}
+
+LoopWindow::LoopWindow(Harness& harness, AmbroApp& app, std::uint32_t width, std::uint32_t height)
+    : harness_(harness), app_(app), width_(width), height_(height)
+{
+    EXPECT_TRUE(painter_.resize(width, height, 1.0));
+}
+
+void LoopWindow::lay_out()
+{
+    tree_.clear();
+    registry_.clear();
+    node_ = app_.build_layout(tree_, {theme_, text_}, registry_);
+    layout::Style frame;
+    frame.width = layout::Dimension::points(float(width_));
+    frame.height = layout::Dimension::points(float(height_));
+    std::array<layout::NodeId, 1> children{node_};
+    auto root = tree_.new_node(frame, children);
+    ASSERT_TRUE(root.has_value());
+    root_ = *root;
+    solve();
+}
+
+void LoopWindow::solve()
+{
+    ASSERT_TRUE(tree_.compute(root_, {layout::AvailableSpace::definite(float(width_)),
+                                      layout::AvailableSpace::definite(float(height_))}));
+    app_.apply_layout(tree_, node_, 0, 0);
+    painter_.invalidate();
+}
+
+kesto_ui::launch::PaintReport LoopWindow::frame(const std::vector<kesto_ui::InputEvent>& events)
+{
+    harness_.sync(app_);
+    for (const auto& input : events) {
+        bool handled = false;
+        std::optional<layout::NodeId> focus;
+        kesto_ui::widget::EventContext context{input, {}, handled, focus, 1.0, tree_, nullptr};
+        app_.handle_event(context, node_);
+    }
+    if (app_.take_structure_dirty()) lay_out();
+    else if (app_.is_layout_dirty()) solve();
+    auto painted = painter_.paint(app_, registry_, text_, theme_);
+    EXPECT_TRUE(painted.has_value()) << painted.error();
+    return painted ? *painted : kesto_ui::launch::PaintReport{};
+}
+
+kesto_ui::Image LoopWindow::whole()
+{
+    kesto_ui::launch::FramePainter fresh;
+    EXPECT_TRUE(fresh.resize(width_, height_, 1.0));
+    EXPECT_TRUE(fresh.paint(app_, registry_, text_, theme_).has_value());
+    return fresh.pixels();
 }
 
 void point_services_at(ServiceEndpoints& endpoints, const std::string& origin)

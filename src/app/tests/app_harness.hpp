@@ -7,8 +7,12 @@
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/channel.hpp>
+#include <kesto_ui/frame_painter.hpp>
 #include <kesto_ui/shot_frame.hpp>
+#include <kesto_ui/text_render.hpp>
+#include <kesto_ui/theme.hpp>
 #include <kesto_ui/widget/contexts.hpp>
+#include <kesto_ui/widget/node_registry.hpp>
 
 #include <test_support/temp_dir.hpp>
 
@@ -105,6 +109,36 @@ public:
     std::optional<std::string> owner_notice;
     // In place of the fixed test owner and `owner_notice`.
     std::optional<OwnerIdentity> owner;
+};
+
+// The launcher's loop without a window: one layout tree, one painter, a fixed size.
+class LoopWindow {
+public:
+    LoopWindow(Harness& harness, AmbroApp& app, std::uint32_t width, std::uint32_t height);
+
+    // A new tree, solved and placed.
+    void lay_out();
+    void solve();
+    // A launcher frame: sync, the events, a new tree or a solve when asked, then a paint.
+    kesto_ui::launch::PaintReport frame(const std::vector<kesto_ui::InputEvent>& events = {});
+    // The same frame painted whole by a painter of its own.
+    kesto_ui::Image whole();
+
+    const kesto_ui::Image& pixels() const { return painter_.pixels(); }
+    const kesto_ui::widget::NodeRegistry& registry() const { return registry_; }
+
+private:
+    Harness& harness_;
+    AmbroApp& app_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+    kesto_ui::Theme theme_ = kesto_ui::Theme::dark();
+    kesto_ui::text_render::TextRenderer text_{1.0};
+    layout::Tree tree_;
+    kesto_ui::widget::NodeRegistry registry_;
+    layout::NodeId node_{};
+    layout::NodeId root_{};
+    kesto_ui::launch::FramePainter painter_;
 };
 
 // Every service origin, Invidious included, at `origin`.

@@ -4,10 +4,7 @@
 #include "library/sample.hpp"
 
 #include <kesto_ui/damage.hpp>
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/text_render.hpp>
 #include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -17,80 +14,11 @@
 namespace ambro::app {
 namespace {
 
-using kesto_ui::launch::FramePainter;
 using testing::Harness;
+using testing::LoopWindow;
 
 constexpr std::uint32_t width = 1280;
 constexpr std::uint32_t height = 900;
-
-// The launcher's loop without a window: one tree, one painter.
-class Window {
-public:
-    Window(Harness& harness, AmbroApp& app) : harness_(harness), app_(app) { EXPECT_TRUE(painter_.resize(width, height, 1.0)); }
-
-    void lay_out()
-    {
-        tree_.clear();
-        registry_.clear();
-        node_ = app_.build_layout(tree_, {theme_, text_}, registry_);
-        layout::Style frame;
-        frame.width = layout::Dimension::points(float(width));
-        frame.height = layout::Dimension::points(float(height));
-        std::array<layout::NodeId, 1> children{node_};
-        auto root = tree_.new_node(frame, children);
-        ASSERT_TRUE(root.has_value());
-        root_ = *root;
-        solve();
-    }
-
-    void solve()
-    {
-        ASSERT_TRUE(tree_.compute(root_, {layout::AvailableSpace::definite(float(width)),
-                                          layout::AvailableSpace::definite(float(height))}));
-        app_.apply_layout(tree_, node_, 0, 0);
-        painter_.invalidate();
-    }
-
-    // A launcher frame: sync, the events, a new tree or a solve when asked, then a paint.
-    kesto_ui::launch::PaintReport frame(const std::vector<kesto_ui::InputEvent>& events = {})
-    {
-        harness_.sync(app_);
-        for (const auto& input : events) {
-            bool handled = false;
-            std::optional<layout::NodeId> focus;
-            kesto_ui::widget::EventContext context{input, {}, handled, focus, 1.0, tree_, nullptr};
-            app_.handle_event(context, node_);
-        }
-        if (app_.take_structure_dirty()) lay_out();
-        else if (app_.is_layout_dirty()) solve();
-        auto painted = painter_.paint(app_, registry_, text_, theme_);
-        EXPECT_TRUE(painted.has_value()) << painted.error();
-        return painted ? *painted : kesto_ui::launch::PaintReport{};
-    }
-
-    // The same frame painted whole by a painter of its own.
-    kesto_ui::Image whole()
-    {
-        FramePainter fresh;
-        EXPECT_TRUE(fresh.resize(width, height, 1.0));
-        EXPECT_TRUE(fresh.paint(app_, registry_, text_, theme_).has_value());
-        return fresh.pixels();
-    }
-
-    const kesto_ui::Image& pixels() const { return painter_.pixels(); }
-    const kesto_ui::widget::NodeRegistry& registry() const { return registry_; }
-
-private:
-    Harness& harness_;
-    AmbroApp& app_;
-    kesto_ui::Theme theme_ = kesto_ui::Theme::dark();
-    kesto_ui::text_render::TextRenderer text_{1.0};
-    layout::Tree tree_;
-    kesto_ui::widget::NodeRegistry registry_;
-    layout::NodeId node_{};
-    layout::NodeId root_{};
-    FramePainter painter_;
-};
 
 // The first pixel that differs by more than one step in a channel, for the failure message. Pixman
 // evaluates gradients stepwise along each painted span, so a gradient painted from another start
@@ -148,7 +76,7 @@ TEST(FramePaint, ScrolledFramesEqualWholeRepaints)
         std::string watched = c.player ? std::get<route::Watch>(c.model.route).video_id : "";
         AmbroApp app = harness.app().with_viewport_size(width, height).with_model(std::move(c.model));
         if (c.player) app = std::move(app).with_demo_clip_paused(watched);
-        Window window(harness, app);
+        LoopWindow window(harness, app, width, height);
         window.lay_out();
         window.frame();
         window.frame();
@@ -174,7 +102,7 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
     AmbroModel model = watch_page();
     std::string watched = std::get<route::Watch>(model.route).video_id;
     AmbroApp app = harness.app().with_viewport_size(width, height).with_model(std::move(model)).with_demo_clip_paused(watched);
-    Window window(harness, app);
+    LoopWindow window(harness, app, width, height);
     window.lay_out();
     window.frame();
     window.frame();

@@ -170,8 +170,9 @@ TEST(ChannelAvatar, WithoutUrlNeverAsksTheStore)
     EXPECT_EQ(node->name, std::optional<std::string>("AM"));
 }
 
-// The loop sleeps while pictures load: a widget that waited for a frame to ask would never be woken.
-TEST(PictureWidgets, AskForTheirPictureAsTheyAreBuilt)
+// A picture is asked for once its widget lies within the frame's reach, and the widget wants the
+// frame that asks: the loop sleeps while pictures load, and nothing else would wake it.
+TEST(PictureWidgets, AskForTheirPictureOnceWithinReach)
 {
     auto asked = std::make_shared<std::atomic<int>>(0);
     Images store = kesto_ui::image_store::ImageStore::create([asked](const std::string&) {
@@ -179,19 +180,39 @@ TEST(PictureWidgets, AskForTheirPictureAsTheyAreBuilt)
         return std::optional<std::string>(test_support::png_bytes());
     });
     const std::string url = "https://img.test/a.png";
-    thumbnail::Thumbnail first = thumbnail::Thumbnail("s", 60).with_image(store, url);
-    ASSERT_TRUE(store->wait_idle(std::chrono::seconds(60)));
-    EXPECT_EQ(*asked, 1) << "no sync has run yet";
-    EXPECT_FALSE(first.has_picture());
+    const kesto_ui::Rect screen{0, 0, 400, 300};
     kesto_ui::widget::FrameContext context;
-    first.sync(context);
-    EXPECT_TRUE(first.has_picture());
+    context.reach = screen;
+
+    thumbnail::Thumbnail near = thumbnail::Thumbnail("s", 60).with_image(store, url);
+    thumbnail::Thumbnail far = thumbnail::Thumbnail("s", 60).with_image(store, "https://img.test/far.png");
+    EXPECT_EQ(store->pending(), 0u) << "building asks for nothing";
+    Frame frame;
+    frame.lay_out(near, 200, 200);
+    frame.lay_out(far, 200, 200);
+    far.apply_layout(frame.tree, frame.node, 10, 900);
+    EXPECT_TRUE(near.needs_animation_frame());
+    EXPECT_TRUE(far.needs_animation_frame());
+    near.sync(context);
+    far.sync(context);
+    EXPECT_FALSE(far.needs_animation_frame()) << "out of reach, it waits where it is";
+    ASSERT_TRUE(store->wait_idle(std::chrono::seconds(60)));
+    EXPECT_EQ(*asked, 1) << "only the picture within reach is fetched";
+    near.sync(context);
+    EXPECT_TRUE(near.has_picture());
+
+    // Scrolled into reach: placed anew, it wants a frame, and that frame asks.
+    far.apply_layout(frame.tree, frame.node, 10, 250);
+    EXPECT_TRUE(far.needs_animation_frame());
+    far.sync(context);
+    ASSERT_TRUE(store->wait_idle(std::chrono::seconds(60)));
+    EXPECT_EQ(*asked, 2);
 
     // A picture the store keeps shows in the first frame of every widget built after it came.
     EXPECT_TRUE(thumbnail::Thumbnail("s", 60).with_image(store, url).has_picture());
     EXPECT_TRUE(image_box::ImageBox("s", nullptr, 90, 8).with_image(store, url).has_picture());
     EXPECT_TRUE(channel_avatar::ChannelAvatar(store, url, "Anna", 36).has_picture());
-    EXPECT_EQ(*asked, 1);
+    EXPECT_EQ(*asked, 2);
 }
 
 TEST(LargeVideoMeta, MaxContentWrapsAt900AndStacksItsLines)

@@ -33,6 +33,8 @@ struct Limits {
     // picture that would go past it (after the cache let go of what it could) is refused.
     std::size_t cache_bytes = std::size_t{192} << 20;
     unsigned threads = 2;
+    // Loads waiting their turn; past it a picture is not queued, and is asked for again later.
+    std::size_t max_queued = 64;
 };
 
 namespace detail {
@@ -41,14 +43,21 @@ struct StoreState;
 
 // Remote pictures by URL: fetched and decoded on two worker threads, kept in a cache bounded by
 // decoded bytes (least recently used first out). Only http(s) URLs (and protocol-relative ones)
-// are fetched. A URL that failed is not tried again. Every arrival wakes the UI loop. Copies
+// are fetched. A URL that failed is not tried again. Every arrival wakes the UI loop. The queue of
+// loads is bounded, and a load nobody asked for again before `drop_unasked` leaves it. Copies
 // share one store.
 class ImageStore {
 public:
     static ImageStore create(Fetcher fetcher, Limits limits = {});
 
-    // The decoded image, or none while it loads or after it failed; the first call starts the load.
+    // The decoded image, or none while it loads or after it failed; the first call starts the load
+    // (when the queue has room), later ones keep it queued.
     SharedImage get(std::string_view url) const;
+    // The decoded image when the cache holds it; never starts a load.
+    SharedImage cached(std::string_view url) const;
+    // Drops the queued loads not asked for since the last call: pictures that scrolled away
+    // before their turn. Loads under way finish.
+    void drop_unasked() const;
     // Loads queued or running.
     std::size_t pending() const;
     // Waits until nothing is pending or the time is up; answers whether the store is idle.

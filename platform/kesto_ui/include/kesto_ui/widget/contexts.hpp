@@ -36,6 +36,9 @@ struct FrameContext {
     // The library did not come from its file at launch (there was none, or it was unreadable and
     // kept aside): what it lacks is no sign of what its user removed.
     bool library_fresh = false;
+    // Where remote pictures are wanted, in window coordinates: what the scroll areas around the
+    // widget show and a screen ahead. Absent outside every scroll area: everywhere.
+    std::optional<Rect> reach = std::nullopt;
 };
 
 // What a library action is dispatched onto from an event: the launcher's document and the

@@ -19,7 +19,8 @@ using SharedOffset = std::shared_ptr<ScrollOffset>;
 
 // A vertically scrolling viewport around one child. Wheel input moves the child by placing it
 // again at the new offset: the layout is not solved again. Children outside the viewport are
-// clipped and culled.
+// clipped and culled. Its `sync` narrows the frame's reach to the viewport and one viewport ahead,
+// in the direction it last scrolled (down until it scrolls up).
 class Scrollable final : public Widget {
 public:
     template <std::derived_from<Widget> W> static Scrollable with_child(W child)
@@ -95,6 +96,7 @@ private:
     double drawn_offset_ = 0;
     bool moved_only_ = false;
     bool needs_redraw_ = true;
+    bool scrolled_up_ = false;
 };
 
 } // namespace kesto_ui::widget::scrollable
