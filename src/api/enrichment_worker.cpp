@@ -13,66 +13,102 @@
 #include <system_error>
 
 namespace ambro::api {
+namespace {
 
-void enrich(const fetch_request::Enrich& request, const kesto_net::http::Client& http,
+using Service = EnrichmentWorker::Service;
+
+constexpr std::array<Service, 3> services{Service::SponsorBlock, Service::DeArrow, Service::Dislikes};
+
+const char* thread_name(Service service)
+{
+    switch (service) {
+    case Service::SponsorBlock: return "ambro-sponsorblock";
+    case Service::DeArrow: return "ambro-dearrow";
+    case Service::Dislikes: return "ambro-dislikes";
+    }
+    return "ambro-enrich";
+}
+
+bool switched_on(Service service, const fetch_request::Enrich& request)
+{
+    switch (service) {
+    case Service::SponsorBlock: return request.segments;
+    case Service::DeArrow: return request.branding;
+    case Service::Dislikes: return request.dislikes;
+    }
+    return false;
+}
+
+} // namespace
+
+void enrich(Service service, const std::string& id, const kesto_net::http::Client& http,
             const ServiceEndpoints& endpoints, kesto_runtime::Sender<FetchEvent>& events)
 {
     namespace enrichment = backend::enrichment;
-    const std::string& id = request.video_id;
-    auto note = [&](std::string text) { (void)events.send(fetch_event::Note{std::move(text)}); };
-    if (request.segments) {
-        if (auto segments = enrichment::fetch_skip_segments(http, id, endpoints)) {
+    auto note = [&](std::string_view name, const auto& error) {
+        (void)events.send(fetch_event::Note{fmt::format("{}: {}", name, error.text())});
+    };
+    switch (service) {
+    case Service::SponsorBlock:
+        if (auto segments = enrichment::fetch_skip_segments(http, id, endpoints))
             (void)events.send(fetch_event::Segments{id, std::move(*segments)});
-        } else {
-            note(fmt::format("SponsorBlock: {}", segments.error().text()));
-        }
-    }
-    if (request.branding) {
-        if (auto branding = enrichment::fetch_branding(http, id, endpoints)) {
-            (void)events.send(
-                fetch_event::Branding{id, std::move(branding->title), std::move(branding->thumbnail_url)});
-        } else {
-            note(fmt::format("DeArrow: {}", branding.error().text()));
-        }
-    }
-    if (request.dislikes) {
-        if (auto dislikes = enrichment::fetch_dislikes(http, id, endpoints)) {
+        else
+            note("SponsorBlock", segments.error());
+        return;
+    case Service::DeArrow:
+        if (auto branding = enrichment::fetch_branding(http, id, endpoints))
+            (void)events.send(fetch_event::Branding{id, std::move(branding->title), std::move(branding->thumbnail_url)});
+        else
+            note("DeArrow", branding.error());
+        return;
+    case Service::Dislikes:
+        if (auto dislikes = enrichment::fetch_dislikes(http, id, endpoints))
             (void)events.send(fetch_event::Dislikes{id, *dislikes});
-        } else {
-            note(fmt::format("Dislikes: {}", dislikes.error().text()));
-        }
+        else
+            note("Dislikes", dislikes.error());
+        return;
     }
 }
 
 EnrichmentWorker::EnrichmentWorker(kesto_runtime::Sender<FetchEvent> events, kesto_net::http::Client http,
                                    ServiceEndpoints endpoints)
 {
-    auto channel = kesto_runtime::BoundedChannel<fetch_request::Enrich>::open(enrich_request_capacity);
-    auto body = [events = std::make_shared<kesto_runtime::Sender<FetchEvent>>(std::move(events)),
-                 requests =
-                     std::make_shared<kesto_runtime::Receiver<fetch_request::Enrich>>(std::move(channel.receiver)),
-                 http = std::make_shared<kesto_net::http::Client>(std::move(http)),
-                 endpoints = std::make_shared<ServiceEndpoints>(std::move(endpoints))] {
-        while (auto request = requests->recv()) enrich(*request, *http, *endpoints, *events);
-    };
-    try {
-        thread_ = kesto_runtime::spawn_named("ambro-enrich", std::move(body));
-        requests_ = std::move(channel.sender);
-    } catch (const std::system_error& error) {
-        kesto_runtime::log::Logger("ambro::api")
-            .error("failed to spawn the ambro-enrich thread", {kesto_runtime::log::field("error", error.what())});
+    auto shared_http = std::make_shared<const kesto_net::http::Client>(std::move(http));
+    auto shared_endpoints = std::make_shared<const ServiceEndpoints>(std::move(endpoints));
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        auto channel = kesto_runtime::BoundedChannel<std::string>::open(enrich_request_capacity);
+        auto body = [service = services[i], events = std::make_shared<kesto_runtime::Sender<FetchEvent>>(events),
+                     videos = std::make_shared<kesto_runtime::Receiver<std::string>>(std::move(channel.receiver)),
+                     http = shared_http, endpoints = shared_endpoints] {
+            while (auto id = videos->recv()) enrich(service, *id, *http, *endpoints, *events);
+        };
+        try {
+            lanes_[i].thread = kesto_runtime::spawn_named(thread_name(services[i]), std::move(body));
+            lanes_[i].videos = std::move(channel.sender);
+        } catch (const std::system_error& error) {
+            kesto_runtime::log::Logger("ambro::api")
+                .error("failed to spawn an enrichment thread", {kesto_runtime::log::field("thread", thread_name(services[i])),
+                                                                 kesto_runtime::log::field("error", error.what())});
+        }
     }
 }
 
 EnrichmentWorker::~EnrichmentWorker()
 {
-    requests_.reset();
-    if (thread_.joinable()) thread_.join();
+    for (Lane& lane : lanes_) lane.videos.reset();
+    for (Lane& lane : lanes_)
+        if (lane.thread.joinable()) lane.thread.join();
 }
 
-bool EnrichmentWorker::submit(fetch_request::Enrich request)
+bool EnrichmentWorker::submit(const fetch_request::Enrich& request)
 {
-    return requests_ && requests_->try_send(std::move(request)).has_value();
+    bool taken = true;
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        if (!switched_on(services[i], request)) continue;
+        Lane& lane = lanes_[i];
+        taken = lane.videos && lane.videos->try_send(request.video_id).has_value() && taken;
+    }
+    return taken;
 }
 
 } // namespace ambro::api

@@ -6,36 +6,45 @@
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/channel.hpp>
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace ambro::api {
 
 inline constexpr std::size_t enrich_request_capacity = 8;
 
-// The community services on a thread of their own ("ambro-enrich"): a service that does not answer
-// holds up only the next enrichment, never a stream, a page or a search.
+// The community services each on a thread of their own ("ambro-sponsorblock", "ambro-dearrow",
+// "ambro-dislikes"), asked at once for a video, each within the client's own time-out: a service
+// that does not answer holds up only its own next answers, never another service's, a stream, a
+// page or a search.
 class EnrichmentWorker {
 public:
+    enum class Service { SponsorBlock, DeArrow, Dislikes };
+
     EnrichmentWorker(kesto_runtime::Sender<FetchEvent> events, kesto_net::http::Client http,
                      ServiceEndpoints endpoints);
-    // Closes the queue and waits for the request in hand.
+    // Closes the queues and waits for the requests in hand.
     ~EnrichmentWorker();
     EnrichmentWorker(const EnrichmentWorker&) = delete;
     EnrichmentWorker& operator=(const EnrichmentWorker&) = delete;
 
-    // False when the queue is full or the thread never started; the request is then dropped.
-    bool submit(fetch_request::Enrich request);
+    // Queues the video for every service whose switch is on; false when one of them could not take
+    // it (its queue is full or its thread never started): that service is then not asked.
+    bool submit(const fetch_request::Enrich& request);
 
 private:
-    std::optional<kesto_runtime::Sender<fetch_request::Enrich>> requests_;
-    std::thread thread_;
+    struct Lane {
+        std::optional<kesto_runtime::Sender<std::string>> videos;
+        std::thread thread;
+    };
+    std::array<Lane, 3> lanes_;
 };
 
-// One request's fetches in order, each failure a note and the next fetch still made; a service
-// whose switch is off is not contacted.
-void enrich(const fetch_request::Enrich& request, const kesto_net::http::Client& http,
+// Asks one service about one video and sends its answer, or a note with why there is none.
+void enrich(EnrichmentWorker::Service service, const std::string& video_id, const kesto_net::http::Client& http,
             const ServiceEndpoints& endpoints, kesto_runtime::Sender<FetchEvent>& events);
 
 } // namespace ambro::api

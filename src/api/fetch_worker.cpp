@@ -67,7 +67,7 @@ private:
     std::expected<Feed, std::string> feed_with_fallback(const FeedQuery& query);
     LiveCatalogue* ensure_enrichment_backend();
 
-    void enrich(fetch_request::Enrich request);
+    void enrich(const fetch_request::Enrich& request);
     void search(const std::string& query);
     void trending();
     std::expected<std::vector<Video>, std::string> popular_feed();
@@ -177,11 +177,11 @@ void FetchWorker::handle(const FetchRequest& request)
         request);
 }
 
-void FetchWorker::enrich(fetch_request::Enrich request)
+void FetchWorker::enrich(const fetch_request::Enrich& request)
 {
     if (!request.segments && !request.branding && !request.dislikes) return;
-    std::string id = request.video_id;
-    if (!enrichment_worker_.submit(std::move(request))) note(fmt::format("enrichment busy: {} not enriched", id));
+    if (!enrichment_worker_.submit(request))
+        note(fmt::format("enrichment busy: {} not enriched by every service", request.video_id));
 }
 
 void FetchWorker::search(const std::string& query)

@@ -473,10 +473,19 @@ protected:
 
 const fetch_request::Enrich every_service{"v1", true, true, true};
 
+// The services' lines after the start-up, in whatever order the services answered.
+Lines enriched(const FakeWorld& world, const fetch_request::Enrich& request)
+{
+    Lines lines = run_worker(world, {request});
+    const std::size_t start = std::min(lines.size(), ytdlp_start.size());
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + std::ptrdiff_t(start)), ytdlp_start);
+    return Lines(lines.begin() + std::ptrdiff_t(start), lines.end());
+}
+
 TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
 {
-    EXPECT_EQ(run_worker(world, {every_service}),
-              concat(ytdlp_start, {"segments v1: 1", "branding v1: Better -", "dislikes v1: 42"}));
+    EXPECT_THAT(enriched(world, every_service),
+                ::testing::UnorderedElementsAre("segments v1: 1", "branding v1: Better -", "dislikes v1: 42"));
 
     struct Case {
         std::string path;
@@ -496,7 +505,7 @@ TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
     for (const auto& c : cases) {
         healthy();
         server.route(c.path, c.reply);
-        EXPECT_EQ(run_worker(world, {every_service}), concat(ytdlp_start, c.expected)) << c.path;
+        EXPECT_THAT(enriched(world, every_service), ::testing::UnorderedElementsAreArray(c.expected)) << c.path;
     }
 }
 
@@ -516,7 +525,7 @@ TEST_F(FetchWorkerEnrich, AServiceSwitchedOffIsNeverContacted)
     };
     std::size_t segments = 0, branding = 0, votes = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(run_worker(world, {c.request}), concat(ytdlp_start, c.expected)) << c.name;
+        EXPECT_EQ(enriched(world, c.request), c.expected) << c.name;
         segments += c.segments;
         branding += c.branding;
         votes += c.votes;
@@ -566,6 +575,39 @@ TEST_F(FetchWorkerEnrich, ServicesThatDoNotAnswerHoldUpNoStreamAndNoPage)
     while (auto event = events.receiver.recv()) rest.push_back(summary(*event));
     worker.join();
     EXPECT_NE(std::ranges::find(rest, "dislikes v1: 1"), rest.end()) << "the services still answer afterwards";
+}
+
+TEST_F(FetchWorkerEnrich, AHangingServiceHoldsUpNoOtherService)
+{
+    // SponsorBlock answers only once the title and the count are in, or once the client gives up.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    server.route("/api/skipSegments", [open](const loopback::RecordedRequest&) {
+        open.wait();
+        return loopback::Reply::text(200, "[]");
+    });
+    auto requests = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
+    auto events = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
+    std::thread worker(run_fetch_worker, std::move(events.sender), std::move(requests.receiver), world.services());
+    ASSERT_TRUE(requests.sender.send(every_service));
+
+    // Asked one after another, the title and the count come only after SponsorBlock's time-out
+    // note; asked at once, both come while it still hangs.
+    Lines before_sponsorblock;
+    while (before_sponsorblock.size() < 2) {
+        auto event = events.receiver.recv_timeout(std::chrono::seconds(60));
+        ASSERT_TRUE(event) << "the services never answered";
+        std::string line = summary(*event);
+        if (line.starts_with("note SponsorBlock") || line.starts_with("segments")) break;
+        if (line.starts_with("branding") || line.starts_with("dislikes")) before_sponsorblock.push_back(line);
+    }
+    EXPECT_THAT(before_sponsorblock, ::testing::UnorderedElementsAre("branding v1: Better -", "dislikes v1: 42"));
+    gate->set_value();
+    { auto closed = std::move(requests.sender); }
+    Lines rest;
+    while (auto event = events.receiver.recv()) rest.push_back(summary(*event));
+    worker.join();
+    EXPECT_THAT(rest, ::testing::Contains("segments v1: 0")) << "SponsorBlock still answers afterwards";
 }
 
 TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
