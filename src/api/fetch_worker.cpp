@@ -30,10 +30,12 @@ constexpr std::string_view no_catalogue = "no live catalogue is available";
 
 class FetchWorker {
 public:
-    FetchWorker(Sender<FetchEvent> events, FetchServices services, kesto_net::http::Client http)
-        : events_(std::move(events)), services_(std::move(services)),
-          enrichment_worker_(events_, std::move(http), services_.endpoints)
+    // Without an HTTP client the community services are not asked; the catalogue may still answer
+    // through yt-dlp.
+    FetchWorker(Sender<FetchEvent> events, FetchServices services, std::optional<kesto_net::http::Client> http)
+        : events_(std::move(events)), services_(std::move(services))
     {
+        if (http) enrichment_worker_.emplace(events_, std::move(*http), services_.endpoints);
     }
 
     void start();
@@ -86,7 +88,7 @@ private:
     Slot slot_ = Slot::NotBuilt;
     std::unique_ptr<LiveCatalogue> enrichment_;
     // Last: it is closed and joined before the backends go.
-    EnrichmentWorker enrichment_worker_;
+    std::optional<EnrichmentWorker> enrichment_worker_;
 };
 
 void FetchWorker::start()
@@ -180,8 +182,12 @@ void FetchWorker::handle(const FetchRequest& request)
 void FetchWorker::enrich(const fetch_request::Enrich& request)
 {
     if (!request.segments && !request.branding && !request.dislikes) return;
-    if (!enrichment_worker_.submit(request))
-        note(fmt::format("enrichment busy: {} not enriched by every service", request.video_id));
+    const std::string& id = request.video_id;
+    if (!enrichment_worker_) {
+        note(fmt::format("enrichment unavailable without an HTTP client: {} not enriched", id));
+        return;
+    }
+    if (!enrichment_worker_->submit(request)) note(fmt::format("enrichment busy: {} not enriched by every service", id));
 }
 
 void FetchWorker::search(const std::string& query)
@@ -372,11 +378,11 @@ void FetchWorker::resolve_stream(const std::string& video_id)
 
 } // namespace
 
-std::optional<FetchRequest> send_without_waiting(FetchLink& link, FetchRequest request)
+std::optional<kesto_runtime::Rejected<FetchRequest>> send_without_waiting(FetchLink& link, FetchRequest request)
 {
     auto sent = link.requests.try_send(std::move(request));
     if (sent) return std::nullopt;
-    return std::move(sent.error().value);
+    return std::move(sent.error());
 }
 
 FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytdlp_program)
@@ -407,15 +413,18 @@ FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytd
 
 void run_fetch_worker(Sender<FetchEvent> events, Receiver<FetchRequest> requests, FetchServices services)
 {
-    auto http = services.http_client ? services.http_client()
-                                     : std::unexpected(kesto_net::http::HttpError{
-                                           kesto_net::http::HttpError::Kind::InvalidSettings, "no client"});
-    if (!http) {
-        kesto_runtime::log::Logger("ambro::api").error("the fetch worker's HTTP client could not be built",
-                                                       {kesto_runtime::log::field("error", http.error().text())});
-        return;
+    std::optional<kesto_net::http::Client> http;
+    if (services.http_client) {
+        if (auto built = services.http_client()) {
+            http = std::move(*built);
+        } else {
+            // The application names a missing library in the window; the worker still answers every
+            // request, if only with its failure.
+            kesto_runtime::log::Logger("ambro::api").error("the fetch worker's HTTP client could not be built",
+                                                           {kesto_runtime::log::field("error", built.error().text())});
+        }
     }
-    FetchWorker worker(std::move(events), std::move(services), std::move(*http));
+    FetchWorker worker(std::move(events), std::move(services), std::move(http));
     worker.start();
     while (auto request = requests.recv()) worker.handle(*request);
 }

@@ -23,8 +23,11 @@ namespace ambro::api {
 inline constexpr std::size_t fetch_request_capacity = 32;
 inline constexpr std::size_t fetch_event_capacity = 128;
 
-// What the application shows when a request cannot be queued.
+// What the application shows when a request cannot be queued: the queue is full, or the worker
+// is not running (its thread could not start).
 inline constexpr std::string_view too_many_pending_text = "Too many requests are pending. Please try again.";
+inline constexpr std::string_view worker_gone_text =
+    "Nothing can be fetched: the part of Ambro that asks the service is not running. Restart Ambro to try again.";
 
 // The application's end of the worker.
 struct FetchLink {
@@ -32,8 +35,8 @@ struct FetchLink {
     kesto_runtime::Receiver<FetchEvent> events;
 };
 
-// Queues the request without waiting; a full channel or a gone worker hands it back.
-std::optional<FetchRequest> send_without_waiting(FetchLink& link, FetchRequest request);
+// Queues the request without waiting; a full channel or a gone worker hands it back with the reason.
+std::optional<kesto_runtime::Rejected<FetchRequest>> send_without_waiting(FetchLink& link, FetchRequest request);
 
 // Everything the worker reaches the outside through; tests put fakes in.
 struct FetchServices {

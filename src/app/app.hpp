@@ -203,6 +203,8 @@ private:
     void adopt_owner_key();
     // The launcher's one-frame notice and its save state, kept above every page.
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
+    // Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
+    bool add_lasting_notice(std::string text);
     void sync_player_controls(automerge::Document* document);
     void sync_playback_state();
     // Moves on to the next related video once the stream has ended; whether it moved.
@@ -313,5 +315,8 @@ std::uint64_t now_ms();
 std::string route_title(const AmbroModel& model, const ViewRoute& route);
 // The key a route's scroll position is kept under.
 std::string scroll_key(const ViewRoute& route);
+
+// What the window says when libcurl cannot be used; `detail` names the library and why.
+std::string network_library_text(std::string_view detail);
 
 } // namespace ambro::app

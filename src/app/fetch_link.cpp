@@ -58,7 +58,10 @@ std::optional<api::FetchRequest> AmbroApp::try_send_fetch_request(api::FetchRequ
     if (!live_services_) return request;
     if (!fetch_link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
-        (void)kesto_net::http::blocking_client().build();
+        auto client = kesto_net::http::blocking_client().build();
+        if (!client && client.error().kind == kesto_net::http::HttpError::Kind::LibraryUnavailable &&
+            add_lasting_notice(network_library_text(client.error().detail)))
+            structure_dirty_ = true;
         fetch_link_ = setup_.spawn_fetch(setup_);
     }
     return api::send_without_waiting(*fetch_link_, std::move(request));
@@ -69,7 +72,8 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
     if (!live_services_) return;
     auto returned = try_send_fetch_request(std::move(request));
     if (!returned) return;
-    std::string text(api::too_many_pending_text);
+    std::string text(returned->reason == kesto_runtime::SendError::Closed ? api::worker_gone_text
+                                                                          : api::too_many_pending_text);
     std::visit(
         [&](auto& refused) {
             using T = std::decay_t<decltype(refused)>;
@@ -88,7 +92,7 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
                 model_.push_notice(text);
             }
         },
-        *returned);
+        returned->value);
     structure_dirty_ = true;
 }
 

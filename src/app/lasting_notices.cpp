@@ -1,6 +1,8 @@
 // What the user must know about their data stays above every page: a reset library, a history
-// owner file kept aside, a library that cannot be saved.
+// owner file kept aside, a library that cannot be saved, a system library that cannot be used.
 #include "app/app.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -13,6 +15,19 @@ void AmbroApp::adopt_owner_key()
     auto& notice = owner.notice;
     if (notice && std::ranges::find(model_.lasting_notices, *notice) == model_.lasting_notices.end())
         model_.lasting_notices.push_back(std::move(*notice));
+}
+
+bool AmbroApp::add_lasting_notice(std::string text)
+{
+    if (std::ranges::find(model_.lasting_notices, text) != model_.lasting_notices.end()) return false;
+    model_.lasting_notices.push_back(std::move(text));
+    return true;
+}
+
+std::string network_library_text(std::string_view detail)
+{
+    // The oldest libcurl with every entry point the HTTP client binds.
+    return fmt::format("The network library cannot be used: {}. Install libcurl 7.80 or newer.", detail);
 }
 
 void AmbroApp::take_frame_notices(const kesto_ui::widget::FrameContext& frame)

@@ -117,7 +117,8 @@ std::expected<Client, HttpError> ClientBuilder::build() const
         return std::unexpected(invalid(fmt::format("CA file {} is not readable", settings_.ca_file)));
     }
     if (settings_.proxy && !valid_header_value(*settings_.proxy)) return std::unexpected(invalid("proxy URL holds CR, LF or NUL"));
-    if (auto opened = detail::open_curl(); !opened) return std::unexpected(invalid(opened.error()));
+    if (auto opened = detail::open_curl(); !opened)
+        return std::unexpected(HttpError{HttpError::Kind::LibraryUnavailable, opened.error()});
     auto state = std::make_shared<detail::ClientState>(settings_);
     if (!state->share) return std::unexpected(invalid("libcurl share handle unavailable"));
     return Client(std::move(state));

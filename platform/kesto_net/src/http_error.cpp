@@ -11,6 +11,7 @@ std::string HttpError::text() const
     case Kind::UnsupportedScheme: return fmt::format("refused URL scheme: {}", detail);
     case Kind::InvalidHeader: return fmt::format("invalid header: {}", detail);
     case Kind::InvalidSettings: return fmt::format("invalid client settings: {}", detail);
+    case Kind::LibraryUnavailable: return detail;
     case Kind::Connect: return fmt::format("could not connect: {}", detail);
     case Kind::Timeout: return fmt::format("timed out {}", detail);
     case Kind::ClosedBeforeReply: return "connection closed before the reply";

@@ -77,7 +77,8 @@ TEST_F(FetchLinkTest, FullRequestChannelHandsTheRequestBack)
         ASSERT_FALSE(send_without_waiting(link, fetch_request::Channel{"UC" + std::to_string(i)})) << i;
     auto refused = send_without_waiting(link, fetch_request::Search{"one too many"});
     ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, FetchRequest{fetch_request::Search{"one too many"}});
+    EXPECT_EQ(refused->reason, kesto_runtime::SendError::Full);
+    EXPECT_EQ(refused->value, FetchRequest{fetch_request::Search{"one too many"}});
     EXPECT_EQ(too_many_pending_text, "Too many requests are pending. Please try again.");
     release.set_value();
     { auto done = std::move(link.requests); }
@@ -96,7 +97,8 @@ TEST_F(FetchLinkTest, ThreadThatCannotStartLeavesAClosedLink)
     FetchLink link = spawn_fetch_worker(FakeWorld{}.services(), cannot_start);
     auto refused = send_without_waiting(link, fetch_request::Trending{});
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(std::holds_alternative<fetch_request::Trending>(*refused));
+    EXPECT_EQ(refused->reason, kesto_runtime::SendError::Closed);
+    EXPECT_TRUE(std::holds_alternative<fetch_request::Trending>(refused->value));
     bool logged = false;
     for (const auto& record : capture.records()) {
         logged |= record.target == "ambro::api" && record.level == kesto_runtime::log::Level::Error &&

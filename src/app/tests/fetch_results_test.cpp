@@ -124,22 +124,23 @@ TEST(AppFetch, EmptyRelatedKeepsThePreviousList)
     EXPECT_EQ(app.model().related, std::vector<std::string>{"r1"});
 }
 
-TEST(AppFetch, FullOrGoneWorkerShowsTheText)
+TEST(AppFetch, AGoneWorkerIsSaidAsSuchNotAsAFullQueue)
 {
     Harness harness;
     harness.worker_alive = false;
     AmbroApp app = harness.live_app();
     harness.sync(app);
-    EXPECT_EQ(app.model().trending_error, "Too many requests are pending. Please try again.");
+    const std::string gone(api::worker_gone_text);
+    EXPECT_EQ(app.model().trending_error, gone);
     EXPECT_FALSE(app.model().trending_loading);
 
     publish_text(app.search_text(), "cats");
     harness.carry_out(app, intent::SubmitSearch{});
-    EXPECT_EQ(app.model().search_error, "Too many requests are pending. Please try again.");
+    EXPECT_EQ(app.model().search_error, gone);
     EXPECT_FALSE(app.model().search_loading);
 
     harness.carry_out(app, intent::OpenChannel{"UC1"});
-    EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
+    EXPECT_EQ(app.model().notices.front(), gone);
     EXPECT_EQ(harness.fetch_spawns, 1) << "the worker is never spawned twice";
 }
 

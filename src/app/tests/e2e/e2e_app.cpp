@@ -1,5 +1,5 @@
 // The program as a user starts it, with one addition for end-to-end runs: after every layout it
-// writes what the window shows (route, library facts, the notices above every page, what a watch
+// writes what the window shows (route, status, library facts, the notices above every page, what a watch
 // page lists as related, the comments each video holds, the window's size, the palette, every
 // widget with an id and its place, the focused widget) to descriptor 3, a pipe whose reader keeps
 // the latest report in a file. Through a pipe the report still arrives while the program's own
@@ -47,6 +47,7 @@ void report(const AmbroApp& app)
     std::string out;
     out += fmt::format("route {} {}\n", ambro::name_of(model.route), ambro::route_text(model.route).value_or(""));
     out += fmt::format("status {}\n", model.status.text);
+    out += fmt::format("lasting {}\n", fmt::join(model.lasting_notices, " | "));
     out += fmt::format("liked {}\n", joined(model.likes));
     out += fmt::format("queue {}\n", joined(model.queue));
     out += fmt::format("history {}\n", joined(model.history));

@@ -10,6 +10,8 @@ struct HttpError {
         UnsupportedScheme,
         InvalidHeader,
         InvalidSettings,
+        // libcurl is missing or too old; the detail names the library and why.
+        LibraryUnavailable,
         Connect,
         Timeout,
         ClosedBeforeReply,
