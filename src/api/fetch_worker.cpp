@@ -1,6 +1,7 @@
 #include "api/fetch_worker.hpp"
 
 #include "api/enrichment_worker.hpp"
+#include "api/reachability.hpp"
 #include "api/worker_steps.hpp"
 #include "backend/ids.hpp"
 #include "backend/live/live_backend.hpp"
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <system_error>
 #include <type_traits>
 
@@ -46,14 +48,14 @@ private:
 
     void send(FetchEvent event) { (void)events_.send(std::move(event)); }
     void note(std::string text) { send(fetch_event::Note{std::move(text)}); }
-    void post_live_status(bool live)
+    void post_live_status()
     {
-        if (live) {
-            send(fetch_event::Status{"live (skelda)", true});
-        } else {
-            send(fetch_event::Status{"offline — no live data", false});
-        }
+        unreachable_since_.reset();
+        send(fetch_event::Status{"live (skelda)", true});
     }
+    // After a failure: offline only when the service does not answer at all; a service that
+    // answers with errors is online.
+    void post_reachability();
 
     std::expected<std::unique_ptr<LiveCatalogue>, BackendError> build_live_backend() const
     {
@@ -85,6 +87,9 @@ private:
     bool primary_is_ytdlp_ = false;
     // The primary itself when it is the InnerTube backend.
     LiveCatalogue* live_primary_ = nullptr;
+    // When the service last did not answer at all: failures soon after do not wait on it again (a
+    // network that drops every packet takes the whole time-out to tell).
+    std::optional<std::chrono::steady_clock::time_point> unreachable_since_;
     Slot slot_ = Slot::NotBuilt;
     std::unique_ptr<LiveCatalogue> enrichment_;
     // Last: it is closed and joined before the backends go.
@@ -112,6 +117,25 @@ void FetchWorker::start()
         }
     }
     send(fetch_event::Status{primary_ ? "connecting…" : "offline", false});
+}
+
+void FetchWorker::post_reachability()
+{
+    constexpr auto remembered = 10s;
+    const auto now = std::chrono::steady_clock::now();
+    bool answers = false;
+    if (!unreachable_since_ || now - *unreachable_since_ > remembered) {
+        // The host the primary backend asks.
+        const std::string& origin =
+            primary_is_ytdlp_ ? services_.endpoints.web_origin : services_.endpoints.innertube_api_origin;
+        answers = primary_ && services_.service_answers && services_.service_answers(origin);
+        unreachable_since_ = answers ? std::nullopt : std::optional(now);
+    }
+    if (answers) {
+        send(fetch_event::Status{"online — the service answered with an error", true});
+    } else {
+        send(fetch_event::Status{"offline — the service cannot be reached", false});
+    }
 }
 
 std::expected<Feed, std::string> FetchWorker::run_feed_query(FeedQuery query)
@@ -198,7 +222,7 @@ void FetchWorker::search(const std::string& query)
     std::string reason;
     if (auto feed = run_feed_query(feed_query::Search{query})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) {
-            post_live_status(true);
+            post_live_status();
             videos = std::move(list->videos);
             answered = true;
         } else {
@@ -215,7 +239,7 @@ void FetchWorker::search(const std::string& query)
             if (reason.empty() || reason == no_catalogue) reason = items.error().text();
         } else {
             // The pill follows what is shown: these results are live even when the primary failed.
-            if (!answered) post_live_status(true);
+            if (!answered) post_live_status();
             answered = true;
             fill_channel_avatars(videos, items->videos, items->channels);
             if (videos.empty()) videos = std::move(items->videos);
@@ -225,6 +249,7 @@ void FetchWorker::search(const std::string& query)
     }
     if (!answered) {
         send(fetch_event::SearchFailed{query, fmt::format("The search could not reach the service ({}).", reason)});
+        post_reachability();
         return;
     }
     results.videos = std::move(videos);
@@ -273,7 +298,7 @@ void FetchWorker::trending()
         // The failure first: an offline status also ends the loading, and applied alone it would
         // leave the page showing what the library held instead of why the feed is missing.
         send(fetch_event::TrendingFailed{fmt::format("The trending feed could not be loaded ({}).", reason)});
-        post_live_status(false);
+        post_reachability();
         return;
     }
     send(fetch_event::Trending{std::move(*videos)});
@@ -283,15 +308,18 @@ void FetchWorker::trending()
 void FetchWorker::open_video(const std::string& video_id)
 {
     std::vector<Video> related;
+    bool details_sent = false;
     if (auto feed = feed_with_fallback(feed_query::Related{video_id})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) related = std::move(list->videos);
     }
     if (auto feed = feed_with_fallback(feed_query::Video{video_id})) {
         if (auto* details = std::get_if<feed::Video>(&*feed)) {
-            post_live_status(true);
+            post_live_status();
             send(fetch_event::VideoDetails{std::move(related), std::move(details->video)});
+            details_sent = true;
         }
     }
+    if (!details_sent) post_reachability();
     LiveCatalogue* live = ensure_enrichment_backend();
     if (!live) return;
     auto comments = live->comments(video_id);
@@ -309,9 +337,10 @@ void FetchWorker::channel(const std::string& channel_id)
     if (!page) {
         std::string reason = feed ? std::string("the service answered something other than a channel") : feed.error();
         send(fetch_event::ChannelFailed{channel_id, fmt::format("The channel could not be loaded ({}).", reason)});
+        post_reachability();
         return;
     }
-    post_live_status(true);
+    post_live_status();
     send(fetch_event::ChannelPage{std::move(page->uploads), std::move(page->channel), channel_id});
 }
 
@@ -322,9 +351,10 @@ void FetchWorker::video_info(const std::string& video_id)
     if (!details) {
         std::string reason = feed ? std::string("the service answered something other than a video") : feed.error();
         send(fetch_event::VideoInfoFailed{video_id, fmt::format("The video could not be loaded ({}).", reason)});
+        post_reachability();
         return;
     }
-    post_live_status(true);
+    post_live_status();
     send(fetch_event::VideoDetails{{}, std::move(details->video)});
 }
 
@@ -347,8 +377,10 @@ void FetchWorker::playlist(const std::string& playlist_id)
     if (!page) {
         note(fmt::format("playlist {}: unavailable", playlist_id));
         send(fetch_event::PlaylistFailed{playlist_id, fmt::format("The playlist could not be loaded ({}).", reason)});
+        post_reachability();
         return;
     }
+    post_live_status();
     send(fetch_event::Playlist{std::move(page->videos), std::move(page->playlist)});
 }
 
@@ -406,6 +438,10 @@ FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytd
     };
     services.invidious = [endpoints](std::string_view video_id) {
         return backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(endpoints));
+    };
+    services.service_answers = [](std::string_view origin) {
+        auto client = kesto_net::http::blocking_client().user_agent("ambro/0.1 (+kesto)").connect_timeout(5s).timeout(5s).build();
+        return client && answers_at(*client, origin);
     };
     services.endpoints = std::move(endpoints);
     return services;

@@ -48,12 +48,16 @@ struct FetchServices {
     backend::live::LiveBackendFactory live_backend;
     // A stream through public Invidious instances.
     std::function<std::optional<backend::proxy::ProxyStream>(std::string_view video_id)> invidious;
+    // Whether the service answers at the origin at all, asked after a request failed: the status
+    // says offline only when it does not.
+    std::function<bool(std::string_view origin)> service_answers;
     ServiceEndpoints endpoints;
 };
 
 // The real services against the given endpoints: user agent "ambro/0.1 (+kesto)" and 8 s per
 // request for the enrichment client, the yt-dlp program (a name is looked up on PATH), the
-// Invidious instances, the metadata-only InnerTube backend.
+// Invidious instances, the metadata-only InnerTube backend, and 5 s to see whether the service
+// answers at all.
 FetchServices default_fetch_services(ServiceEndpoints endpoints = {}, std::string ytdlp_program = "yt-dlp");
 
 // The worker body: serves requests one at a time until every request sender is gone.

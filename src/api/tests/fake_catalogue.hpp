@@ -118,6 +118,8 @@ struct FakeWorld {
     std::optional<CatalogueScript> ytdlp;
     std::optional<CatalogueScript> live;
     std::optional<backend::proxy::ProxyStream> invidious;
+    // Whether the service answers at all when a request failed.
+    bool service_answers = false;
     ServiceEndpoints endpoints;
     std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<int> live_builds = std::make_shared<int>(0);
@@ -139,6 +141,7 @@ struct FakeWorld {
             calls->push_back("invidious");
             return stream;
         };
+        services.service_answers = [answers = service_answers](std::string_view) { return answers; };
         return services;
     }
 };

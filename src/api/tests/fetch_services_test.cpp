@@ -38,6 +38,26 @@ TEST(FetchServices, YtDlpWithoutDirectUrlFallsBackToInvidious)
     EXPECT_EQ(ytdlp.calls()[1].back(), server.origin() + "/watch?v=abc");
 }
 
+TEST(FetchServices, TheServiceAnswersWithAnyReplyButNotWithoutOne)
+{
+    loopback::Server server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    std::string closed_origin;
+    {
+        loopback::Server gone;
+        ASSERT_TRUE(gone.ok()) << gone.error();
+        closed_origin = gone.origin();
+    }
+    auto answers = default_fetch_services().service_answers;
+    ASSERT_TRUE(answers);
+    server.route("/", loopback::Reply::text(503, "down for maintenance"));
+    EXPECT_TRUE(answers(server.origin())) << "an error page is an answer";
+    EXPECT_EQ(server.count("/"), 1u);
+    server.route("/", loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}});
+    EXPECT_FALSE(answers(server.origin())) << "a connection closed before any reply";
+    EXPECT_FALSE(answers(closed_origin)) << "a closed port";
+}
+
 TEST(FetchServices, MissingToolAndNoLiveBackendRunOffline)
 {
     fake_ytdlp::FakeYtDlp ytdlp;

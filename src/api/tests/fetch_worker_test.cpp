@@ -216,9 +216,11 @@ TEST(FetchWorker, StartUpWithEachPrimaryBackend)
                "note live backend unavailable (skelda build: offline); no live catalogue available", "status offline",
                "note skelda enrichment unavailable (skelda build: offline)",
                "search failed cats: The search could not reach the service (no live catalogue is available).",
+               "status offline — the service cannot be reached",
                "trending failed: The trending feed could not be loaded (no live catalogue is available).",
-               "status offline — no live data",
-               "search failed dogs: The search could not reach the service (no live catalogue is available)."}));
+               "status offline — the service cannot be reached",
+               "search failed dogs: The search could not reach the service (no live catalogue is available).",
+               "status offline — the service cannot be reached"}));
     // The failed enrichment slot is never built again.
     EXPECT_EQ(*offline.live_builds, 2);
 }
@@ -253,7 +255,8 @@ TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
     failing.live->items = std::unexpected(BackendError{"search_items: down"});
     EXPECT_EQ(run_worker(failing, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "note search enrich: search_items: down",
-                                   "search failed q: The search could not reach the service (not scripted)."}));
+                                   "search failed q: The search could not reach the service (not scripted).",
+                                   "status offline — the service cannot be reached"}));
 
     // The primary failed but the enrichment answered: the results are live, and so is the status.
     FakeWorld rescued = both();
@@ -261,6 +264,23 @@ TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
     EXPECT_EQ(run_worker(rescued, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "status live (skelda) (live)",
                                    "search q: [x(av1)] [] []"}));
+}
+
+TEST(FetchWorker, TheStatusSaysOfflineOnlyWhenTheServiceDoesNotAnswer)
+{
+    for (bool answers : {true, false}) {
+        FakeWorld world = ytdlp_only();
+        world.service_answers = answers;
+        const std::string status = answers ? "status online — the service answered with an error (live)"
+                                           : "status offline — the service cannot be reached";
+        Lines lines = run_worker(world, {fetch_request::Trending{}, fetch_request::Search{"q"},
+                                         fetch_request::Channel{"UC1"}, fetch_request::Playlist{"PL1"},
+                                         fetch_request::OpenVideo{"v1"}});
+        // One status after each failed request, whatever it asked for.
+        EXPECT_EQ(std::ranges::count(lines, status), 5) << ::testing::PrintToString(lines);
+        EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("status"); }), 6)
+            << "the start-up status and one a failure";
+    }
 }
 
 TEST(FetchWorker, TrendingPrefersTheTrendingFeed)
@@ -318,8 +338,8 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
     failing.ytdlp->feeds["Related(\"v1\")"] = videos({"r1"});
     failing.live->comments = std::vector<Comment>{};
     EXPECT_EQ(run_worker(failing, {fetch_request::OpenVideo{"v1"}}),
-              concat(ytdlp_start,
-                     {"note live Video(\"v1\"): not scripted", "note fallback Video(\"v1\"): not scripted"}));
+              concat(ytdlp_start, {"note live Video(\"v1\"): not scripted", "note fallback Video(\"v1\"): not scripted",
+                                   "status offline — the service cannot be reached"}));
     EXPECT_EQ(*failing.calls, (Lines{"yt-dlp 2023.03.04 related", "yt-dlp 2023.03.04 video",
                                      "no_botguard (metadata only) video", "no_botguard (metadata only) comments"}));
 
@@ -363,8 +383,10 @@ TEST(FetchWorker, ChannelPage)
                      {"status live (skelda) (live)", "channel UC1: u1",
                       "channel failed UC2: The channel could not be loaded (the service answered something other "
                       "than a channel).",
+                      "status offline — the service cannot be reached",
                       "note live Channel(\"UC3\"): not scripted", "note fallback Channel(\"UC3\"): not scripted",
                       "channel failed UC3: The channel could not be loaded (not scripted).",
+                      "status offline — the service cannot be reached",
                       "status live (skelda) (live)", "channel UC4 for @four: u4"}));
     EXPECT_EQ(*world.live_builds, 1) << "built only when yt-dlp failed";
 
@@ -398,17 +420,20 @@ TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
     PlaylistPage page{playlist_record("PL1"), {video("p1"), video("p2")}};
     FakeWorld primary = both();
     primary.ytdlp->page = page;
-    EXPECT_EQ(run_worker(primary, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"playlist PL1: p1,p2"}));
+    EXPECT_EQ(run_worker(primary, {fetch_request::Playlist{"PL1"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "playlist PL1: p1,p2"}));
     EXPECT_EQ(*primary.live_builds, 0);
 
     FakeWorld fallback = both();
     fallback.live->page = page;
-    EXPECT_EQ(run_worker(fallback, {fetch_request::Playlist{"PL1"}}), concat(ytdlp_start, {"playlist PL1: p1,p2"}));
+    EXPECT_EQ(run_worker(fallback, {fetch_request::Playlist{"PL1"}}),
+              concat(ytdlp_start, {"status live (skelda) (live)", "playlist PL1: p1,p2"}));
 
     FakeWorld none = both();
     EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}),
               concat(ytdlp_start, {"note playlist PL1: unavailable",
-                                   "playlist failed PL1: The playlist could not be loaded (not scripted)."}));
+                                   "playlist failed PL1: The playlist could not be loaded (not scripted).",
+                                   "status offline — the service cannot be reached"}));
 }
 
 TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
@@ -634,11 +659,13 @@ TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
     std::vector<FetchRequest> requests;
     for (int i = 0; i < 300; ++i) requests.push_back(fetch_request::Channel{"UC" + std::to_string(i)});
     Lines lines = run_worker(world, std::move(requests));
-    // The start, the one failed build of the InnerTube backend, a note and a failure per channel.
-    ASSERT_EQ(lines.size(), 603u);
+    // The start, the one failed build of the InnerTube backend, a note, a failure and a status per
+    // channel.
+    ASSERT_EQ(lines.size(), 903u);
     EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
     EXPECT_EQ(lines[3], "note skelda enrichment unavailable (skelda build: offline)");
-    EXPECT_EQ(lines.back(), "channel failed UC299: The channel could not be loaded (not scripted).");
+    EXPECT_EQ(lines[lines.size() - 2], "channel failed UC299: The channel could not be loaded (not scripted).");
+    EXPECT_EQ(lines.back(), "status offline — the service cannot be reached");
 }
 
 } // namespace
