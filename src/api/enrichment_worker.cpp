@@ -57,7 +57,8 @@ void enrich(Service service, const std::string& id, const kesto_net::http::Clien
         return;
     case Service::DeArrow:
         if (auto branding = enrichment::fetch_branding(http, id, endpoints))
-            (void)events.send(fetch_event::Branding{id, std::move(branding->title), std::move(branding->thumbnail_url)});
+            (void)events.send(
+                fetch_event::Branding{id, std::move(branding->title), std::move(branding->thumbnail_url)});
         else
             note("DeArrow", branding.error());
         return;
@@ -87,8 +88,9 @@ EnrichmentWorker::EnrichmentWorker(kesto_runtime::Sender<FetchEvent> events, kes
             lanes_[i].videos = std::move(channel.sender);
         } catch (const std::system_error& error) {
             kesto_runtime::log::Logger("ambro::api")
-                .error("failed to spawn an enrichment thread", {kesto_runtime::log::field("thread", thread_name(services[i])),
-                                                                 kesto_runtime::log::field("error", error.what())});
+                .error("failed to spawn an enrichment thread",
+                       {kesto_runtime::log::field("thread", thread_name(services[i])),
+                        kesto_runtime::log::field("error", error.what())});
         }
     }
 }

@@ -211,7 +211,8 @@ void FetchWorker::enrich(const fetch_request::Enrich& request)
         note(fmt::format("enrichment unavailable without an HTTP client: {} not enriched", id));
         return;
     }
-    if (!enrichment_worker_->submit(request)) note(fmt::format("enrichment busy: {} not enriched by every service", id));
+    if (!enrichment_worker_->submit(request))
+        note(fmt::format("enrichment busy: {} not enriched by every service", id));
 }
 
 void FetchWorker::search(const std::string& query)
@@ -440,7 +441,8 @@ FetchServices default_fetch_services(ServiceEndpoints endpoints, std::string ytd
         return backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(endpoints));
     };
     services.service_answers = [](std::string_view origin) {
-        auto client = kesto_net::http::blocking_client().user_agent("ambro/0.1 (+kesto)").connect_timeout(5s).timeout(5s).build();
+        auto client =
+            kesto_net::http::blocking_client().user_agent("ambro/0.1 (+kesto)").connect_timeout(5s).timeout(5s).build();
         return client && answers_at(*client, origin);
     };
     services.endpoints = std::move(endpoints);
@@ -456,8 +458,9 @@ void run_fetch_worker(Sender<FetchEvent> events, Receiver<FetchRequest> requests
         } else {
             // The application names a missing library in the window; the worker still answers every
             // request, if only with its failure.
-            kesto_runtime::log::Logger("ambro::api").error("the fetch worker's HTTP client could not be built",
-                                                           {kesto_runtime::log::field("error", built.error().text())});
+            kesto_runtime::log::Logger("ambro::api")
+                .error("the fetch worker's HTTP client could not be built",
+                       {kesto_runtime::log::field("error", built.error().text())});
         }
     }
     FetchWorker worker(std::move(events), std::move(services), std::move(http));

@@ -28,6 +28,10 @@ inline constexpr std::size_t fetch_event_capacity = 128;
 inline constexpr std::string_view too_many_pending_text = "Too many requests are pending. Please try again.";
 inline constexpr std::string_view worker_gone_text =
     "Nothing can be fetched: the part of Ambro that asks the service is not running. Restart Ambro to try again.";
+constexpr std::string_view refused_text(kesto_runtime::SendError reason)
+{
+    return reason == kesto_runtime::SendError::Closed ? worker_gone_text : too_many_pending_text;
+}
 
 // The application's end of the worker.
 struct FetchLink {

@@ -102,8 +102,9 @@ public:
 
     // Fetch link.
     void send_fetch_request(api::FetchRequest request);
-    // Queues the request, or hands it back (refused, or previews that reach no service) and tells nobody.
-    std::optional<api::FetchRequest> try_send_fetch_request(api::FetchRequest request);
+    // Queues the request, or hands it back with the reason (refused, or previews that reach no
+    // service, as if no worker ran) and tells nobody.
+    std::optional<kesto_runtime::Rejected<api::FetchRequest>> try_send_fetch_request(api::FetchRequest request);
     void request_channel_details(const std::string& channel_id);
     bool apply_worker_results();
 

@@ -52,10 +52,11 @@ std::vector<std::string> ids_of(const auto& records)
 
 } // namespace
 
-std::optional<api::FetchRequest> AmbroApp::try_send_fetch_request(api::FetchRequest request)
+std::optional<kesto_runtime::Rejected<api::FetchRequest>> AmbroApp::try_send_fetch_request(api::FetchRequest request)
 {
     // Previews show sample data: they start no worker and reach no service.
-    if (!live_services_) return request;
+    if (!live_services_)
+        return kesto_runtime::Rejected<api::FetchRequest>{kesto_runtime::SendError::Closed, std::move(request)};
     if (!fetch_link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         auto client = kesto_net::http::blocking_client().build();
@@ -72,8 +73,7 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
     if (!live_services_) return;
     auto returned = try_send_fetch_request(std::move(request));
     if (!returned) return;
-    std::string text(returned->reason == kesto_runtime::SendError::Closed ? api::worker_gone_text
-                                                                          : api::too_many_pending_text);
+    std::string text(api::refused_text(returned->reason));
     std::visit(
         [&](auto& refused) {
             using T = std::decay_t<decltype(refused)>;

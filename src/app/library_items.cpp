@@ -78,9 +78,9 @@ void AmbroApp::tend_library()
                 channel_details_requested_.insert(item.id);
                 request = api::fetch_request::Channel{item.id};
             }
-            if (try_send_fetch_request(std::move(request))) {
-                const std::string refused(api::too_many_pending_text);
-                library_answer(item, &refused);
+            if (auto refused = try_send_fetch_request(std::move(request))) {
+                const std::string text(api::refused_text(refused->reason));
+                library_answer(item, &text);
             }
         }
         // Left unasked once the service seemed out of reach: they say why instead of loading.

@@ -37,8 +37,10 @@ void Scrollable::sync(FrameContext& frame)
 {
     const std::optional<Rect> outer = frame.reach;
     Rect reach = bounds_;
-    if (scrolled_up_) reach.y0 -= bounds_.height();
-    else reach.y1 += bounds_.height();
+    if (scrolled_up_)
+        reach.y0 -= bounds_.height();
+    else
+        reach.y1 += bounds_.height();
     if (outer) {
         reach = {std::max(reach.x0, outer->x0), std::max(reach.y0, outer->y0), std::min(reach.x1, outer->x1),
                  std::min(reach.y1, outer->y1)};
