@@ -1,4 +1,4 @@
-// Plays a generated 1080p30 H.264 clip through the media engine on one core, with the caller
+// Plays generated H.264 clips (1080p30, and 720p60 in the window) through the media engine on one core, with the caller
 // taking frames as a 60 Hz UI loop would, and reports the CPU time per second of playback and
 // the frames that never reached the UI thread. The painted variant shows the clip in a player
 // widget painted through the window's frame painter (off-screen, no display) and counts the frames
@@ -67,11 +67,11 @@ void pin_to_one_core()
     }
 }
 
-std::filesystem::path clip_path()
+std::filesystem::path clip_path(int width, int height, int rate)
 {
     auto folder = std::filesystem::temp_directory_path() / "kesto-player-bench";
     std::filesystem::create_directories(folder);
-    auto clip = kesto_player::test_clips::make_clip(folder, {1920, 1080, fps, seconds, false});
+    auto clip = kesto_player::test_clips::make_clip(folder, {width, height, rate, seconds, false});
     if (!clip) {
         fmt::print(stderr, "bench_player: {}\n", clip.error());
         std::exit(1);
@@ -79,7 +79,8 @@ std::filesystem::path clip_path()
     return *clip;
 }
 
-std::filesystem::path clip;
+std::filesystem::path clip;      // 1080p30
+std::filesystem::path clip_720p; // 720p60
 
 void BM_Playback1080p30(benchmark::State& state)
 {
@@ -358,7 +359,7 @@ std::string self_path;
 // Our window and mpv, one after the other, on the same Xvfb display and the same one core. CPU is
 // compared from each one's first frame to its exit (mpv says when playback starts over its event
 // socket), so that start-up, which differs in kind, stays out; whole processes are given too.
-void BM_WindowedPlayback1080p30(benchmark::State& state)
+void windowed_playback(benchmark::State& state, const std::filesystem::path& file, int rate)
 {
     auto xvfb = test_support::find_program("Xvfb");
     auto mpv = test_support::find_program("mpv");
@@ -376,7 +377,7 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
 
         int report[2];
         if (::pipe(report) != 0) return;
-        pid_t ours = test_support::spawn({self_path, windowed_flag, clip.string()}, report[1]);
+        pid_t ours = test_support::spawn({self_path, windowed_flag, file.string()}, report[1]);
         ::close(report[1]);
         std::string line;
         char c = 0;
@@ -398,7 +399,7 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, events) != 0) return;
         pid_t theirs = test_support::spawn({*mpv, "--no-config", "--really-quiet", "--no-audio", "--vo=x11",
                                             fmt::format("--geometry={}x{}", int(player_width), int(player_height)),
-                                            "--input-ipc-client=fd://3", clip.string()},
+                                            "--input-ipc-client=fd://3", file.string()},
                                            events[1]);
         ::close(events[1]);
         bool started = theirs > 0 && await_playback(events[0], std::chrono::seconds(seconds));
@@ -412,6 +413,7 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
         double wall = end_s - first_s;
         state.counters["painted_per_s"] = wall > 0 ? double(painted - 1) / wall : 0;
         state.counters["frames_painted"] = double(painted);
+        state.counters["frames_in_clip"] = double(rate * seconds);
         // First frame to exit, per second of the clip.
         state.counters["cpu_s_per_s"] = (our_cpu - cpu_first) / seconds;
         state.counters["mpv_cpu_s_per_s"] = (mpv_cpu - mpv_first) / seconds;
@@ -422,7 +424,10 @@ void BM_WindowedPlayback1080p30(benchmark::State& state)
         (void)cpu_end;
     }
 }
+void BM_WindowedPlayback1080p30(benchmark::State& state) { windowed_playback(state, clip, fps); }
 BENCHMARK(BM_WindowedPlayback1080p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_WindowedPlayback720p60(benchmark::State& state) { windowed_playback(state, clip_720p, 60); }
+BENCHMARK(BM_WindowedPlayback720p60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
@@ -430,7 +435,9 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == windowed_flag) return run_windowed_player(argv[2]);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-    clip = clip_path(); // before pinning: the encoder may use every core
+    // Before pinning: the encoder may use every core.
+    clip = clip_path(1920, 1080, fps);
+    clip_720p = clip_path(1280, 720, 60);
     pin_to_one_core();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

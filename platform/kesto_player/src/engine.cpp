@@ -30,6 +30,8 @@ void MediaEngine::play() { backend_->play(); }
 void MediaEngine::pause() { backend_->pause(); }
 void MediaEngine::seek(std::int64_t position_ms) { backend_->seek(std::max<std::int64_t>(0, position_ms)); }
 void MediaEngine::set_view_size(std::uint32_t width, std::uint32_t height) { backend_->set_view_size(width, height); }
+void MediaEngine::set_frame_waker(FrameWaker waker) { backend_->set_frame_waker(waker); }
+bool MediaEngine::wakes_on_frames() const { return backend_->wakes_on_frames(); }
 std::vector<EngineEvent> MediaEngine::poll_events() { return backend_->poll_events(); }
 std::optional<VideoFrame> MediaEngine::current_frame() const { return backend_->current_frame(); }
 PlaybackState MediaEngine::state() const { return backend_->state(); }

@@ -20,6 +20,8 @@ public:
     virtual void pause() = 0;
     virtual void seek(std::int64_t position_ms) = 0;
     virtual void set_view_size(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void set_frame_waker(FrameWaker) {}
+    virtual bool wakes_on_frames() const { return false; }
     virtual std::vector<EngineEvent> poll_events() = 0;
     virtual std::optional<VideoFrame> current_frame() const = 0;
     virtual PlaybackState state() const = 0;

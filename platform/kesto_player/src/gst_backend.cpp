@@ -71,6 +71,7 @@ struct SinkShared {
     std::atomic<bool> oversized{false};
     // The box frames are scaled to fit, width in the high half; 0 for the stream's own size.
     std::atomic<std::uint64_t> view_size{0};
+    std::atomic<FrameWaker> waker{nullptr};
     FrameConverter converter{*gst}; // streaming thread only
 };
 
@@ -152,7 +153,11 @@ void deliver(GstSample* sample, SinkShared& shared)
     }
     VideoFrame frame{shared.pool->share(std::move(picture)), stream_time_ms(gst, sample, GST_BUFFER_PTS(buffer))};
     shared.frame_end_ms.store(frame_end_ms(gst, sample, buffer), std::memory_order_relaxed);
-    if (!shared.frames.try_send(std::move(frame))) shared.dropped.fetch_add(1, std::memory_order_relaxed);
+    if (!shared.frames.try_send(std::move(frame))) {
+        shared.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (FrameWaker wake = shared.waker.load(std::memory_order_relaxed)) wake();
 }
 
 GstFlowReturn on_sample(GstAppSink* sink, gpointer data)
@@ -326,6 +331,9 @@ public:
         if (state_ == PlaybackState::Ended) seek(0);
         if (!buffering_) gst_->element_set_state(playbin_, GST_STATE_PLAYING);
     }
+
+    void set_frame_waker(FrameWaker waker) override { shared_->waker.store(waker, std::memory_order_relaxed); }
+    bool wakes_on_frames() const override { return shared_->waker.load(std::memory_order_relaxed) != nullptr; }
 
     void set_view_size(std::uint32_t width, std::uint32_t height) override
     {

@@ -35,6 +35,13 @@ public:
         view_size_ = {width, height};
         if (auto* backend = up()) backend->set_view_size(width, height);
     }
+    // Frames come only once the engine is up; it wakes from then on.
+    void set_frame_waker(FrameWaker waker) override
+    {
+        waker_ = waker;
+        if (auto* backend = up()) backend->set_frame_waker(waker);
+    }
+    bool wakes_on_frames() const override { return up() ? up()->wakes_on_frames() : waker_ != nullptr; }
     std::vector<EngineEvent> poll_events() override { return up() ? up()->poll_events() : std::vector<EngineEvent>{}; }
     std::optional<VideoFrame> current_frame() const override { return up() ? up()->current_frame() : std::nullopt; }
     PlaybackState state() const override { return up() ? up()->state() : PlaybackState::Idle; }
@@ -62,11 +69,13 @@ private:
     {
         backend_ = std::move(backend);
         if (view_size_.first || view_size_.second) backend_->set_view_size(view_size_.first, view_size_.second);
+        if (waker_) backend_->set_frame_waker(waker_);
     }
 
     mutable std::future<std::unique_ptr<EngineBackend>> starting_;
     mutable std::unique_ptr<EngineBackend> backend_;
     std::pair<std::uint32_t, std::uint32_t> view_size_{0, 0};
+    FrameWaker waker_ = nullptr;
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <chrono>
 #include <set>
@@ -137,6 +139,53 @@ TEST_F(PlaybackTest, PlaysAFileToItsEnd)
 {
     engine.open(MediaSource::file((dir / "clip.mp4").string()));
     expect_plays_through(engine);
+}
+
+// What a UI loop asleep until woken sees: the wakes come from the decoder's thread.
+struct Wakes {
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::uint64_t count = 0;
+};
+Wakes frame_wakes;
+
+void wake_for_frame()
+{
+    std::lock_guard lock(frame_wakes.mutex);
+    ++frame_wakes.count;
+    frame_wakes.woken.notify_all();
+}
+
+TEST_F(PlaybackTest, AUiThatSleepsUntilWokenSeesEveryFrameAsItComes)
+{
+    EXPECT_FALSE(engine.wakes_on_frames());
+    engine.set_frame_waker(wake_for_frame);
+    EXPECT_TRUE(engine.wakes_on_frames());
+    engine.open(MediaSource::file((dir / "clip.mp4").string()));
+    engine.play();
+    std::set<std::uint64_t> seen;
+    std::uint64_t taken = 0;
+    bool over = false;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::unique_lock lock(frame_wakes.mutex);
+    while (!over && std::chrono::steady_clock::now() < deadline) {
+        // Events are looked at a few times a second, as the player does; frames only when woken.
+        std::uint64_t before = frame_wakes.count;
+        bool woke = frame_wakes.woken.wait_for(lock, 100ms, [&] { return frame_wakes.count != before; });
+        lock.unlock();
+        for (const auto& event : engine.poll_events()) {
+            if (std::holds_alternative<EndOfStream>(event) || std::holds_alternative<EngineError>(event)) over = true;
+        }
+        if (woke) {
+            auto frame = engine.current_frame();
+            if (frame && seen.insert(frame_fingerprint(*frame->picture)).second) ++taken;
+        }
+        lock.lock();
+    }
+    EXPECT_TRUE(over);
+    // The 3 s clip has 60 pictures; polling only when woken, the UI still takes them.
+    EXPECT_GE(taken, 10u);
+    EXPECT_GE(frame_wakes.count, engine.frame_stats().delivered);
 }
 
 TEST_F(PlaybackTest, PlaysFromALoopbackServer)

@@ -111,12 +111,14 @@ VideoPlayer VideoPlayer::with_engine(kesto_player::engine::MediaEngine engine, C
 {
     VideoPlayer player(std::move(clock));
     player.engine_.emplace(std::move(engine));
+    player.engine_->set_frame_waker(wake::wake_loop);
     return player;
 }
 
 void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
 {
     engine_.emplace(std::move(engine));
+    engine_->set_frame_waker(wake::wake_loop);
     view_size_ = {0, 0};
     picture_.reset();
     status_ = PlayerStatus::NoMedia;
@@ -620,16 +622,29 @@ std::optional<a11y::AccessNode> VideoPlayer::accessibility() const
     return node;
 }
 
+namespace {
+constexpr std::chrono::milliseconds event_look_interval{100};
+} // namespace
+
 bool VideoPlayer::needs_animation_frame() const
 {
+    // Each frame wakes the loop as it arrives: polling besides would paint a 60 Hz video late or
+    // not at all whenever the poll's beat drifts across the frames'.
+    if (status_ == PlayerStatus::Playing && engine_ && engine_->wakes_on_frames()) return false;
     // A play pressed on a paused video is seen only once the engine reports it: keep polling until then.
     return is_playing() || wants_play_ || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering;
 }
 
 std::optional<WakeInstant> VideoPlayer::next_wake_deadline() const
 {
-    if (controls_until_ && is_playing()) return *controls_until_;
-    return std::nullopt;
+    std::optional<WakeInstant> wake;
+    if (controls_until_ && is_playing()) wake = *controls_until_;
+    // Waking on frames, the player still looks at its engine's events and position a few times a second.
+    if (status_ == PlayerStatus::Playing && engine_ && engine_->wakes_on_frames()) {
+        auto look = clock_() + event_look_interval;
+        if (!wake || look < *wake) wake = look;
+    }
+    return wake;
 }
 
 } // namespace kesto_ui::widget::video_player

@@ -43,6 +43,8 @@ struct FrameStats {
     std::uint64_t dropped = 0;   // decoded but never shown (queue full or superseded)
 };
 
+using FrameWaker = void (*)();
+
 using EngineClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The synthesized clip's manners. A real stream may tell its length only after a while of loading.
@@ -79,6 +81,11 @@ public:
     // with the picture's shape kept, so that the UI paints them as they are; 0×0 gives the stream's
     // own size. Never waits for the engine to start.
     void set_view_size(std::uint32_t width, std::uint32_t height);
+    // Called on the decoder's thread as each decoded frame becomes current (a loop's waker, safe from
+    // any thread), so that a UI waits on frames instead of polling for them; null for none.
+    void set_frame_waker(FrameWaker waker);
+    // Whether frames call the waker: the synthesized engine makes its frames when asked for them.
+    bool wakes_on_frames() const;
 
     std::vector<EngineEvent> poll_events();
     std::optional<VideoFrame> current_frame() const;
