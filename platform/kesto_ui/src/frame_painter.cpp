@@ -65,6 +65,15 @@ void move_rows(PixelView pixels, const Rect& area, int dy)
 
 } // namespace
 
+std::vector<Rect> PaintReport::all_changed() const
+{
+    std::vector<Rect> all;
+    all.reserve(moved.size() + changed.size());
+    for (const MovedRows& m : moved) all.push_back(m.area);
+    all.insert(all.end(), changed.begin(), changed.end());
+    return all;
+}
+
 std::expected<void, std::string> FramePainter::resize(std::uint32_t width, std::uint32_t height, double scale)
 {
     auto image = make_image(std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1));
@@ -137,8 +146,9 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
             add_area(blit.area);
             continue;
         }
-        move_rows(target_, device, int(std::lround(dy)));
-        report.changed.push_back(device);
+        int rows = int(std::lround(dy));
+        move_rows(target_, device, rows);
+        report.moved.push_back({device, rows});
     }
     for (const Rect& area : damage.areas) add_area(area);
     report.area = covered(areas);

@@ -277,6 +277,9 @@ private:
             quit_insisted_ = quit_ && quit_retry_at_.has_value();
             quit_ = true;
             break;
+        case SDL_SYSWMEVENT:
+            if (is_copy_shortfall(e)) present_pending_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize_pending_ = true;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present_pending_ = true;
@@ -590,7 +593,8 @@ private:
         }
         settle_layout();
         if (painter_.needs_paint(*root_)) draw();
-        else if (present_pending_) present({});
+        // The display lost the window's pixels or could not copy them: all of it again, after any paint.
+        if (present_pending_) present({});
         present_pending_ = false;
         if (focused_) {
             if (auto caret = focused_->ime_cursor_rect()) {
@@ -608,13 +612,20 @@ private:
             logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
             return;
         }
-        present(painted->changed);
+        if (direct_) presenter_.show(*painted);
+        else presenter_.present(painter_.pixels(), painted->all_changed());
+        shown();
     }
 
     void present(const std::vector<Rect>& changed)
     {
         if (direct_) presenter_.show(changed);
         else presenter_.present(painter_.pixels(), changed);
+        shown();
+    }
+
+    void shown()
+    {
         if (!std::exchange(shown_, true)) {
             // A caller that read the monotonic clock at exec measures the start exactly from this;
             // the process age counts from the fork, in whole clock ticks.

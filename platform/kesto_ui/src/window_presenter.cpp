@@ -1,5 +1,8 @@
 #include "window_presenter.hpp"
 
+#include <kesto_runtime/shared_library.hpp>
+
+#include <SDL_syswm.h>
 #include <fmt/format.h>
 
 #include <sys/mman.h>
@@ -15,6 +18,83 @@ namespace kesto_ui::launch {
 void prefer_software_framebuffer()
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// An X server keeps the window's pixels: a scrolled page is moved there with one request instead of
+// its megabytes being sent again. Where part of the window is covered the server cannot read what
+// it would copy and says so with a GraphicsExpose event; the window is then shown again whole.
+struct WindowPresenter::ServerCopy {
+    using CreateGc = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
+    using CopyArea = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int);
+    using FreeGc = int (*)(Display*, GC);
+    using Flush = int (*)(Display*);
+
+    CreateGc create_gc = nullptr;
+    CopyArea copy_area = nullptr;
+    FreeGc free_gc = nullptr;
+    Flush flush = nullptr;
+    Display* display = nullptr;
+    ::Window window = 0;
+    GC gc = nullptr;
+
+    static std::unique_ptr<ServerCopy> open(SDL_Window* sdl_window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        // SDL has loaded Xlib already; this only finds it.
+        auto library = kesto_runtime::SharedLibrary::open("libX11.so.6");
+        if (!library) return nullptr;
+        auto copy = std::make_unique<ServerCopy>();
+        library->bind(copy->create_gc, "XCreateGC");
+        library->bind(copy->copy_area, "XCopyArea");
+        library->bind(copy->free_gc, "XFreeGC");
+        library->bind(copy->flush, "XFlush");
+        if (!library->finish()) return nullptr;
+        copy->display = info.info.x11.display;
+        copy->window = info.info.x11.window;
+        // A new GC asks for GraphicsExpose events.
+        copy->gc = copy->create_gc(copy->display, copy->window, 0, nullptr);
+        if (!copy->gc) return nullptr;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_SetEventFilter(keep_shortfalls, nullptr);
+        return copy;
+    }
+
+    ~ServerCopy()
+    {
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+        if (gc) free_gc(display, gc);
+    }
+
+    // Of the display's own events only the shortfalls reach the loop; the rest would wake it for nothing.
+    static int keep_shortfalls(void*, SDL_Event* event)
+    {
+        return event->type != SDL_SYSWMEVENT || is_copy_shortfall(*event);
+    }
+
+    // Rows [y0 + dy, y1) move to y0 when dy > 0, rows [y0, y1 + dy) to y0 - dy when dy < 0.
+    void move(const MovedRows& moved, int width, int height)
+    {
+        int x0 = std::clamp(int(moved.area.x0), 0, width), x1 = std::clamp(int(moved.area.x1), 0, width);
+        int y0 = std::clamp(int(moved.area.y0), 0, height), y1 = std::clamp(int(moved.area.y1), 0, height);
+        int rows = y1 - y0 - std::abs(moved.dy);
+        if (x1 <= x0 || rows <= 0) return;
+        int from = moved.dy > 0 ? y0 + moved.dy : y0;
+        int to = moved.dy > 0 ? y0 : y0 - moved.dy;
+        copy_area(display, window, window, gc, x0, from, unsigned(x1 - x0), unsigned(rows), x0, to);
+    }
+};
+
+WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window), copy_(ServerCopy::open(window)) {}
+
+WindowPresenter::~WindowPresenter() = default;
+
+bool is_copy_shortfall(const SDL_Event& event)
+{
+    return event.type == SDL_SYSWMEVENT && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+           event.syswm.msg->msg.x11.event.type == GraphicsExpose;
 }
 
 namespace {
@@ -79,6 +159,21 @@ void WindowPresenter::show(std::span<const Rect> changed)
     auto rects = clamped(changed, surface_->w, surface_->h);
     if (changed.empty()) SDL_UpdateWindowSurface(window_);
     else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+}
+
+void WindowPresenter::show(const PaintReport& painted)
+{
+    if (!surface_) return;
+    if (!copy_ || painted.moved.empty()) {
+        auto all = painted.all_changed();
+        if (!all.empty()) show(all);
+        return;
+    }
+    // The moves first: the rectangles painted over them come after, in the same stream of requests.
+    for (const MovedRows& moved : painted.moved) copy_->move(moved, surface_->w, surface_->h);
+    auto rects = clamped(painted.changed, surface_->w, surface_->h);
+    if (rects.empty()) copy_->flush(copy_->display);
+    else SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 
 void WindowPresenter::present(const Image& frame, std::span<const Rect> changed)

@@ -13,13 +13,25 @@
 
 namespace kesto_ui::launch {
 
+// Device rows of `area` moved by `dy` rows (up when positive) in the frame's pixels, as a scroll moves
+// a page: a display that keeps the window's pixels can move them the same way rather than be sent them.
+struct MovedRows {
+    Rect area;
+    int dy = 0;
+};
+
 // What one paint did: microseconds spent recording the scene and rasterising it, the device pixels
-// painted (each once), and the device rectangles whose pixels changed (for the present).
+// painted (each once), the areas moved, then the device rectangles painted over them (for the present:
+// the moves first, then the rectangles).
 struct PaintReport {
     std::uint64_t record_us = 0;
     std::uint64_t raster_us = 0;
     std::uint64_t area = 0;
+    std::vector<MovedRows> moved;
     std::vector<Rect> changed;
+
+    // Every device rectangle whose pixels differ from the last frame's, moved or painted.
+    std::vector<Rect> all_changed() const;
 };
 
 // The window's frame: its pixels, kept from frame to frame, and the scene they were painted from. A

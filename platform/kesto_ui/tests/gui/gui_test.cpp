@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +47,28 @@ std::optional<std::string> wait_for_line(const std::filesystem::path& report, co
         std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
+}
+
+// Asks `done` every 50 ms until it holds (true) or `timeout` passes (false).
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// The last line starting with `prefix`, or nothing.
+std::string last_line(const std::filesystem::path& report, const std::string& prefix)
+{
+    std::string last;
+    std::stringstream lines(test_support::read_file(report));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(prefix)) last = line;
+    }
+    return last;
 }
 
 // The pixels of an XWD dump differ somewhere.
@@ -117,6 +141,30 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     ASSERT_TRUE(scrolled);
     std::string solves_before = ready->substr(ready->find("solves"));
     EXPECT_EQ(scrolled->substr(scrolled->find("solves")), solves_before) << *scrolled << " after " << *ready;
+
+    // The X server moves the scrolled rows itself: what it shows then is what the window painted, as a
+    // whole present of the window's pixels after it is mapped again shows.
+    tool(*xdotool, {"click", "--repeat", "4", "--delay", "30", "5"});
+    ASSERT_TRUE(poll_until([&] { return last_line(report, "scroll ") != *scrolled; }, 30s));
+    auto window_pixels = [&] {
+        auto dump = kesto_spawn::run(*xwd, {"-id", window, "-silent", "-display", display}, {1 << 24, 20000ms});
+        return dump ? dump->stdout_bytes : std::string();
+    };
+    // Quiet once two looks in a row agree.
+    std::string moved;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            std::string look = window_pixels();
+            bool same = !look.empty() && look == moved;
+            moved = std::move(look);
+            return same;
+        },
+        30s));
+    ASSERT_TRUE(xwd_has_content(moved));
+    tool(*xdotool, {"windowunmap", "--sync", window});
+    tool(*xdotool, {"windowmap", "--sync", window});
+    EXPECT_TRUE(poll_until([&] { return window_pixels() == moved; }, 10s))
+        << "the scrolled window differs from its own pixels shown whole";
 
     // The text input sits under the button.
     tool(*xdotool, {"mousemove", "--window", window, "100", "65", "click", "1"});
