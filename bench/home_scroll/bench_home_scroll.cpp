@@ -1,11 +1,14 @@
 // Scrolling the Home page's grid of 200 video cards at 1280 × 800: one wheel step moves the cards
-// without solving the layout again, then the visible part is recorded and painted. For scale, a
-// frame that re-solves the whole page's layout.
+// without solving the layout again, then the visible part is recorded, and painted through the
+// window's frame painter (the page's pixels moved, what the step uncovers painted, the placeholder
+// art of the cards copied from the pictures the painter keeps). For scale, a frame that re-solves
+// the whole page's layout.
 #include "screens/screens.hpp"
 
 #include "actions/pending_invocations.hpp"
 #include "library/sample.hpp"
 
+#include <kesto_ui/frame_painter.hpp>
 #include <kesto_ui/image.hpp>
 #include <kesto_ui/raster.hpp>
 #include <kesto_ui/scene.hpp>
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -84,27 +88,34 @@ struct HomePage {
 void scroll_frames(benchmark::State& state, bool paint)
 {
     HomePage home;
-    auto image = make_image(std::uint32_t(width), std::uint32_t(height)).value();
+    launch::FramePainter painter;
+    if (!painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0)) {
+        state.SkipWithError("no frame buffer");
+        return;
+    }
     Scene scene;
     double step = 48;
+    std::uint64_t area = 0;
     for (auto _ : state) {
         if (!home.page.scroll_by(step, &home.tree, home.node)) {
             step = -step;
             home.page.scroll_by(step, &home.tree, home.node);
         }
-        home.record(scene);
         if (paint) {
-            auto painted =
-                raster::rasterize_into(image, scene, home.text, 1.0, home.theme.background, Rect{0, 0, width, height});
+            auto painted = painter.paint(home.page, home.registry, home.text, home.theme);
+            if (painted) area += painted->area;
             benchmark::DoNotOptimize(painted);
+            continue;
         }
+        home.record(scene);
         benchmark::DoNotOptimize(scene.ops().size());
     }
+    if (paint) state.counters["painted_px"] = double(area) / double(std::max<std::int64_t>(1, state.iterations()));
     state.counters["cards"] = double(card_count);
     state.counters["content_px"] = home.page.content_height();
     state.counters["placements"] = double(home.page.scroll_placements());
     state.counters["layout_dirty"] = home.tree.is_dirty(home.frame).value_or(true) ? 1 : 0;
-    state.counters["draw_ops"] = double(scene.ops().size());
+    if (!paint) state.counters["draw_ops"] = double(scene.ops().size());
 }
 
 void BM_HomeScrollStep(benchmark::State& state) { scroll_frames(state, false); }

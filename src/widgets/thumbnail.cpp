@@ -3,6 +3,7 @@
 #include "widgets/leaf_layout.hpp"
 #include "widgets/placeholder_art.hpp"
 
+#include <base/fnv.hpp>
 #include <kesto_ui/format.hpp>
 #include <kesto_ui/image_cover.hpp>
 #include <kesto_ui/scene.hpp>
@@ -18,7 +19,10 @@ using kesto_ui::Path;
 using kesto_ui::Point;
 using kesto_ui::RoundedRect;
 
-Thumbnail::Thumbnail(std::string seed, std::uint32_t duration) : seed_(std::move(seed)), duration_(duration) {}
+Thumbnail::Thumbnail(std::string seed, std::uint32_t duration)
+    : seed_(std::move(seed)), art_key_(base::fnv1a_64("thumbnail art " + seed_)), duration_(duration)
+{
+}
 
 Thumbnail Thumbnail::with_image(const Images& images, std::string url) &&
 {
@@ -44,6 +48,8 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
     if (picture_.image) {
         kesto_ui::image_store::paint_image_cover(scene, transform, b, 12, picture_.image);
     } else {
+        // The art depends on the seed and the size alone: a painter that keeps pictures paints it once.
+        scene.push_kept(art_key_ ^ std::uint64_t(large_glyph), b);
         auto [from, to] = placeholder_art::avatar_colors(seed_);
         scene.fill(outline, kesto_ui::LinearGradient{{b.x0, b.y0}, {b.x1, b.y1}, {{0, from}, {1, to}}});
         scene.push_layer(outline, 1.0);
@@ -58,6 +64,7 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
             .line_to({c.x + d / 2, c.y})
             .close();
         scene.fill(play, kesto_ui::white);
+        scene.pop_layer();
         scene.pop_layer();
     }
     kesto_ui::widget::BadgeSpec badge{kesto_ui::white, b.x1 - 8, b.y1 - 26, 11, true};

@@ -37,6 +37,7 @@ public:
 
 private:
     std::string seed_;
+    std::uint64_t art_key_;
     std::uint32_t duration_;
 };
 

@@ -153,10 +153,12 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     for (const Rect& area : damage.areas) add_area(area);
     report.area = covered(areas);
     if (!areas.empty()) {
-        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_);
+        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_,
+                                                     &kept_);
         if (!painted) return std::unexpected(painted.error());
     }
     scaled_.end_paint();
+    kept_.end_paint();
     report.raster_us = micros_since(start);
     report.changed.insert(report.changed.end(), areas.begin(), areas.end());
     return report;

@@ -147,8 +147,9 @@ bool unscaled(const Affine& m)
 // wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
 public:
-    Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device, const Rect& area, ScaledImages* scaled)
-        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled)
+    Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device, const Rect& area, ScaledImages* scaled,
+           KeptGroups* kept)
+        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept)
     {
     }
 
@@ -182,11 +183,55 @@ public:
         use_transform(op.transform);
         trace(cr_, op.clip);
         cairo_clip(cr_);
-        double opacity = std::clamp(op.opacity, 0.0, 1.0);
+        Layer layer;
+        layer.opacity = std::clamp(op.opacity, 0.0, 1.0);
         // At full opacity the clip alone gives the same pixels; a group would be a surface as large as
         // the clip, allocated and composited on every paint.
-        if (opacity < 1) cairo_push_group(cr_);
-        opacities_.push_back(opacity);
+        layer.kind = layer.opacity < 1 ? Layer::Kind::Group : Layer::Kind::Clip;
+        if (layer.kind == Layer::Kind::Group) cairo_push_group(cr_);
+        layers_.push_back(layer);
+    }
+
+    void operator()(const PushKeptOp& op)
+    {
+        Affine place = device_.then_after(op.transform);
+        Rect box = transformed(place, op.box);
+        if (skipping_ || !meets(grown(box, 1), area_)) {
+            ++skipping_;
+            return;
+        }
+        bool keeping = std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
+        if (!kept_ || keeping) {
+            layers_.push_back(Layer{Layer::Kind::Plain});
+            return;
+        }
+        int x = int(std::floor(box.x0)), y = int(std::floor(box.y0));
+        KeptGroups::Shape shape{op.key, std::uint32_t(std::max(1.0, std::ceil(box.x1) - x)),
+                                std::uint32_t(std::max(1.0, std::ceil(box.y1) - y)), box.x0 - x, box.y0 - y};
+        if (const Image* picture = kept_->find(shape)) {
+            composite(*picture, x, y);
+            ++skipping_;
+            return;
+        }
+        Image* picture = kept_->add(shape);
+        if (!picture) {
+            layers_.push_back(Layer{Layer::Kind::Plain});
+            return;
+        }
+        Layer layer{Layer::Kind::Kept};
+        layer.outer = cr_;
+        layer.device = device_;
+        layer.area = area_;
+        layer.picture = picture;
+        layer.x = x;
+        layer.y = y;
+        layer.surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture->argb.data()),
+                                                            CAIRO_FORMAT_ARGB32, int(picture->width),
+                                                            int(picture->height), int(picture->width) * 4);
+        cr_ = cairo_create(layer.surface);
+        device_ = Affine::translate(-x, -y).then_after(device_);
+        area_ = {0, 0, double(picture->width), double(picture->height)};
+        layers_.push_back(layer);
     }
 
     void operator()(const PopLayerOp&)
@@ -195,12 +240,26 @@ public:
             --skipping_;
             return;
         }
-        if (opacities_.empty()) return;
-        if (opacities_.back() < 1) {
+        if (layers_.empty()) return;
+        Layer layer = layers_.back();
+        layers_.pop_back();
+        switch (layer.kind) {
+        case Layer::Kind::Plain: return;
+        case Layer::Kind::Kept:
+            cairo_destroy(cr_);
+            cairo_surface_flush(layer.surface);
+            cairo_surface_destroy(layer.surface);
+            cr_ = layer.outer;
+            device_ = layer.device;
+            area_ = layer.area;
+            composite(*layer.picture, layer.x, layer.y);
+            return;
+        case Layer::Kind::Group:
             cairo_pop_group_to_source(cr_);
-            cairo_paint_with_alpha(cr_, opacities_.back());
+            cairo_paint_with_alpha(cr_, layer.opacity);
+            break;
+        case Layer::Kind::Clip: break;
         }
-        opacities_.pop_back();
         cairo_restore(cr_);
     }
 
@@ -261,10 +320,40 @@ public:
     void finish()
     {
         skipping_ = 0;
-        while (!opacities_.empty()) (*this)(PopLayerOp{});
+        while (!layers_.empty()) (*this)(PopLayerOp{});
     }
 
 private:
+    struct Layer {
+        // A clip, a clip composited at an opacity, a kept group drawn as it comes, or one being painted
+        // into its picture (drawing went to it from `outer`).
+        enum class Kind : std::uint8_t { Clip, Group, Plain, Kept } kind = Kind::Clip;
+        double opacity = 1;
+        cairo_t* outer = nullptr;
+        cairo_surface_t* surface = nullptr;
+        const Image* picture = nullptr;
+        Affine device;
+        Rect area;
+        int x = 0;
+        int y = 0;
+    };
+
+    // A kept picture over what is there, its top left corner at device pixel (x, y).
+    void composite(const Image& picture, int x, int y)
+    {
+        auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.argb.data()));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            data, CAIRO_FORMAT_ARGB32, int(picture.width), int(picture.height), int(picture.width) * 4);
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, surface, x, y);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, x, y, picture.width, picture.height);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        cairo_surface_destroy(surface);
+    }
+
     bool visible(const Rect& box, const Affine& transform) const
     {
         return meets(transformed(device_.then_after(transform), box), area_);
@@ -281,7 +370,8 @@ private:
     Affine device_;
     Rect area_;
     ScaledImages* scaled_;
-    std::vector<double> opacities_;
+    KeptGroups* kept_;
+    std::vector<Layer> layers_;
     // Depth of layers being skipped whole.
     std::size_t skipping_ = 0;
 };
@@ -303,7 +393,7 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
 
 std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
-                                                ScaledImages* scaled)
+                                                ScaledImages* scaled, KeptGroups* kept)
 {
     if (pixels.width == 0 || pixels.height == 0 || damage.empty()) return {};
     auto* data = reinterpret_cast<unsigned char*>(pixels.data);
@@ -322,7 +412,7 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
-    Replay replay(cr, text, Affine::scale(scale, scale), area, scaled);
+    Replay replay(cr, text, Affine::scale(scale, scale), area, scaled, kept);
     for (const auto& op : scene.ops()) std::visit(replay, op);
     replay.finish();
 

@@ -19,6 +19,11 @@ void Scene::push_layer(Shape clip, double opacity, const Affine& transform)
     ops_.emplace_back(PushLayerOp{std::move(clip), opacity, transform});
 }
 
+void Scene::push_kept(std::uint64_t key, const Rect& box, const Affine& transform)
+{
+    ops_.emplace_back(PushKeptOp{key, box, transform});
+}
+
 void Scene::pop_layer()
 {
     ops_.emplace_back(PopLayerOp{});

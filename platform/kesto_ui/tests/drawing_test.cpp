@@ -229,6 +229,56 @@ TEST(Raster, UnscaledImagesAreCopiedOnWholePixels)
     }
 }
 
+// Placeholder-like art in a kept group: painted once into a picture, then copied, with the pixels of
+// the art painted as it comes, at a fractional place and within a damage strip alike.
+TEST(Raster, KeptGroupsPaintOnceAndLookAsPaintedDirectly)
+{
+    TextRenderer text;
+    auto art = [](Scene& scene, double x, double y) {
+        Rect box{x, y, x + 60, y + 34};
+        scene.push_kept(7, box);
+        scene.fill(RoundedRect{box, 12}, LinearGradient{{box.x0, box.y0}, {box.x1, box.y1},
+                                                        {{0, Color{0.8f, 0.2f, 0.1f, 1}}, {1, Color{0.1f, 0.2f, 0.7f, 1}}}});
+        scene.push_layer(RoundedRect{box, 12}, 1.0);
+        scene.fill(Circle{{box.x1 - 10, box.y0 + 6}, 14}, Color{1, 1, 1, 0.07f});
+        scene.pop_layer();
+        scene.pop_layer();
+    };
+    const Rect whole{0, 0, 80, 50};
+    const Rect strip{0, 20, 80, 30};
+    for (double x : {5.0, 5.25}) {
+        Scene scene(80, 50);
+        art(scene, x, 7.5);
+        auto plain = make_image(80, 50);
+        auto kept = make_image(80, 50);
+        ASSERT_TRUE(plain && kept);
+        raster::KeptGroups groups;
+        ASSERT_TRUE(raster::rasterize_into(view_of(*plain), scene, text, 1.0, black, {&whole, 1}, nullptr));
+        ASSERT_TRUE(raster::rasterize_into(view_of(*kept), scene, text, 1.0, black, {&strip, 1}, nullptr, &groups));
+        ASSERT_TRUE(raster::rasterize_into(view_of(*kept), scene, text, 1.0, black, {&whole, 1}, nullptr, &groups));
+        EXPECT_EQ(groups.size(), 1u) << "the second paint copies the picture the first one made";
+        for (std::uint32_t y = 0; y < 50; ++y) {
+            for (std::uint32_t x2 = 0; x2 < 80; ++x2) {
+                for (int shift : {0, 8, 16, 24})
+                    EXPECT_NEAR(channel(kept->pixel(x2, y), shift), channel(plain->pixel(x2, y), shift), 1) << x2 << "," << y;
+            }
+        }
+        groups.end_paint();
+    }
+    // Another place within a pixel is another picture; pictures not drawn for a while are let go.
+    raster::KeptGroups groups;
+    auto image = make_image(80, 50);
+    ASSERT_TRUE(image);
+    for (double x : {5.0, 5.5}) {
+        Scene scene(80, 50);
+        art(scene, x, 7.5);
+        ASSERT_TRUE(raster::rasterize_into(view_of(*image), scene, text, 1.0, black, {&whole, 1}, nullptr, &groups));
+    }
+    EXPECT_EQ(groups.size(), 2u);
+    for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
+    EXPECT_EQ(groups.size(), 0u);
+}
+
 TEST(Png, RoundTripsAndRefusesBadFiles)
 {
     auto dir = std::filesystem::path(testing::TempDir()) / "kesto_png";

@@ -72,6 +72,7 @@ private:
     PixelView target_;
     Scene scene_;
     raster::ScaledImages scaled_;
+    raster::KeptGroups kept_;
     bool overlay_drawn_ = false;
     double scale_ = 1.0;
     double logical_width_ = 0;

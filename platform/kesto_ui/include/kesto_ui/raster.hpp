@@ -50,6 +50,42 @@ private:
     std::uint64_t paint_ = 0;
 };
 
+// Pictures of kept groups (`PushKeptOp`) as painted once at their size and place within a device pixel,
+// kept while they are drawn again and within a budget of bytes: placeholder art is painted once, then
+// copied, not painted again on every paint.
+class KeptGroups {
+public:
+    struct Shape {
+        std::uint64_t key = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        double dx = 0;
+        double dy = 0;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+    // The picture kept for `shape`, if any; it counts as drawn in this paint. What `find` and `add`
+    // answer holds until the next `add` or `end_paint`.
+    const Image* find(const Shape& shape);
+    // A cleared picture of `shape`'s size to paint into and keep; none when it cannot be allocated.
+    Image* add(const Shape& shape);
+    // Ends a paint: pictures not drawn in the last `kept_paints` paints are let go, and the least
+    // recently drawn beyond `max_bytes`.
+    void end_paint();
+    std::size_t size() const { return entries_.size(); }
+
+    static constexpr std::uint64_t kept_paints = 120;
+    static constexpr std::size_t max_bytes = std::size_t{16} << 20;
+
+private:
+    struct Entry {
+        Shape shape;
+        Image picture;
+        std::uint64_t used = 0;
+    };
+    std::vector<Entry> entries_;
+    std::uint64_t paint_ = 0;
+};
+
 // Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, const Rect& damage);
@@ -59,6 +95,6 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
                                                 ScaledImages* scaled);
 std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
-                                                ScaledImages* scaled);
+                                                ScaledImages* scaled, KeptGroups* kept = nullptr);
 
 } // namespace kesto_ui::raster

@@ -6,6 +6,7 @@
 #include "kesto_ui/paint.hpp"
 #include "kesto_ui/text_style.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,15 @@ struct PushLayerOp {
     Affine transform;
 };
 
+// Everything drawn until the matching PopLayerOp looks the same whenever `key` comes with the same
+// `box` at the same place within a device pixel: a painter that keeps pictures paints it once into a
+// picture of the box and copies that after, others paint it as it comes. Nothing is clipped.
+struct PushKeptOp {
+    std::uint64_t key = 0;
+    Rect box;
+    Affine transform;
+};
+
 struct PopLayerOp {};
 
 // The image's pixel grid is mapped by `transform` (pixel (0, 0) to its origin).
@@ -94,7 +104,7 @@ struct TextOp {
     Affine transform;
 };
 
-using SceneOp = std::variant<FillOp, StrokeOp, PushLayerOp, PopLayerOp, ImageOp, TextOp>;
+using SceneOp = std::variant<FillOp, StrokeOp, PushLayerOp, PushKeptOp, PopLayerOp, ImageOp, TextOp>;
 
 // A recorded list of drawing operations in logical pixels. Tests read the recording; the
 // raster backend replays it. `clear` keeps the storage so a redrawn frame reuses it.
@@ -111,6 +121,8 @@ public:
     void fill(Shape shape, Paint paint, const Affine& transform = {});
     void stroke(Shape shape, Paint paint, double width, const Affine& transform = {});
     void push_layer(Shape clip, double opacity, const Affine& transform = {});
+    // Ended by `pop_layer`.
+    void push_kept(std::uint64_t key, const Rect& box, const Affine& transform = {});
     void pop_layer();
     void draw_image(SharedImage image, const Affine& transform, double opacity = 1);
     void draw_text(TextOp op);
