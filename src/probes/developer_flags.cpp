@@ -94,7 +94,8 @@ std::optional<DeveloperMode> select_mode(std::span<const std::string> args)
     } else if (std::next(bench) != args.end()) {
         count_text = *std::next(bench);
     }
-    return mode::BenchScroll{frame_count(count_text), has_switch(args, "--watch"), has_switch(args, "--loaded")};
+    return mode::BenchScroll{frame_count(count_text), has_switch(args, "--watch"), has_switch(args, "--loaded"),
+                             has_switch(args, "--thumbnails"), has_switch(args, "--window")};
 }
 
 } // namespace ambro::probes

@@ -47,6 +47,10 @@ struct BenchScroll {
     std::uint64_t frames = default_scroll_frames;
     bool watch = false;
     bool loaded = false;
+    // Home's cards with their pictures loaded instead of the placeholder art.
+    bool thumbnails = false;
+    // The page in the real window instead of the passes, for a driver outside to scroll.
+    bool window = false;
     friend bool operator==(const BenchScroll&, const BenchScroll&) = default;
 };
 } // namespace mode

@@ -4,8 +4,13 @@
 #include "probes/offline_app.hpp"
 #include "library/sample.hpp"
 
+#include "app/launch.hpp"
+#include "app/run_window.hpp"
+
 #include <automerge/document.hpp>
 #include <kesto_ui/frame_painter.hpp>
+#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/launch.hpp>
 #include <kesto_ui/scene.hpp>
 #include <kesto_ui/text_render.hpp>
 #include <kesto_ui/theme.hpp>
@@ -17,6 +22,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace ambro::probes {
 
@@ -27,6 +36,34 @@ using Clock = std::chrono::steady_clock;
 std::uint64_t micros_since(Clock::time_point start)
 {
     return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+// One 480×360 picture with detail in it, as a PNG: the answer to every thumbnail asked for.
+std::string bench_picture()
+{
+    auto image = kesto_ui::make_image(480, 360);
+    if (!image) return {};
+    for (std::uint32_t y = 0; y < image->height; ++y) {
+        for (std::uint32_t x = 0; x < image->width; ++x) {
+            std::uint32_t r = (x * 255 / image->width) ^ (y & 0x1f), g = (y * 255 / image->height), b = (x * y) & 0xff;
+            image->argb[std::size_t(y) * image->width + x] = 0xff000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    auto path = std::filesystem::temp_directory_path() / fmt::format("ambro-bench-picture-{}.png", ::getpid());
+    std::string bytes;
+    if (kesto_ui::write_png(*image, path.string())) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return bytes;
+}
+
+kesto_ui::image_store::ImageStore bench_images()
+{
+    return kesto_ui::image_store::ImageStore::create(
+        [bytes = bench_picture()](const std::string&) -> std::optional<std::string> { return bytes; });
 }
 
 std::string layout_error(layout::Error error) { return fmt::format("layout: {}", layout::describe(error)); }
@@ -90,6 +127,16 @@ AmbroModel bench_model(bool watch)
     return model;
 }
 
+app::AmbroApp bench_app(const mode::BenchScroll& bench, double width, double height)
+{
+    AmbroModel model = bench_model(bench.watch);
+    std::string watched = bench.watch ? std::get<route::Watch>(model.route).video_id : std::string();
+    app::AmbroApp application = offline_app().with_viewport_size(width, height).with_model(std::move(model));
+    if (bench.watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
+    if (bench.thumbnails) application = std::move(application).with_image_store(bench_images());
+    return application;
+}
+
 std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted)
 {
     const bool watch = bench.watch;
@@ -99,10 +146,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     kesto_ui::widget::DrawContext draw_context;
     const kesto_ui::widget::PresenceContext presence{};
 
-    AmbroModel model = bench_model(watch);
-    std::string watched = watch ? std::get<route::Watch>(model.route).video_id : std::string();
-    app::AmbroApp application = offline_app().with_viewport_size(bench_width, bench_height).with_model(std::move(model));
-    if (watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
+    app::AmbroApp application = bench_app(bench, bench_width, bench_height);
     // Running, as after its second frame: no start-up inside a timed frame.
     application.start_services();
     auto offset = application.scroll_offset(app::scroll_key(application.model().route));
@@ -116,6 +160,11 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     layout::Tree tree;
     kesto_ui::widget::NodeRegistry registry;
     layout::NodeId node = application.build_layout(tree, {theme, text}, registry);
+    // The pictures the page asked for arrive before the first frame, as on a page scrolled after they came.
+    if (bench.thumbnails && application.images()) {
+        application.images()->wait_idle(std::chrono::seconds(30));
+        sync();
+    }
     layout::Style root_style;
     root_style.width = layout::Dimension::points(float(bench_width));
     root_style.height = layout::Dimension::points(float(bench_height));
@@ -202,11 +251,33 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     return pass;
 }
 
+// The page in the real window, 1280×900, until it is closed; the driver scrolls it from outside. The
+// library lives in a folder of its own, removed at the end: the user's is never touched.
+ProbeResult scroll_window(const mode::BenchScroll& bench)
+{
+    auto data = std::filesystem::temp_directory_path() / fmt::format("ambro-bench-window-{}", ::getpid());
+    auto spec = app::launch_spec();
+    spec.args = std::vector<std::string>{"ambro"};
+    spec.library_path = data / "library.automerge";
+    spec.make_app = [bench] {
+        return std::make_unique<app::AmbroApp>(bench_app(bench, bench_width, bench_height));
+    };
+    spec.make_app_from_args = nullptr;
+    spec.initial_window_size = [](const kesto_ui::launch::LaunchArgs&) {
+        return kesto_ui::launch::WindowSize{bench_width, bench_height};
+    };
+    int status = app::run_window(spec);
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
+    return status;
+}
+
 ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
 {
+    if (bench.window) return scroll_window(bench);
     std::string page = bench.watch ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
                                                  bench.loaded ? " [loaded+paused player]" : "")
-                                   : fmt::format("{} Home cards", bench_home_cards);
+                                   : fmt::format("{} Home cards{}", bench_home_cards, bench.thumbnails ? " with thumbnails" : "");
     io.out << fmt::format("ambro scroll bench: {}, {}x{}, {} scroll frames\n\n", page, bench_width, bench_height,
                           bench.frames);
     auto baseline = scroll_pass(bench, true);

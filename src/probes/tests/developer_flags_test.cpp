@@ -117,6 +117,7 @@ TEST(DeveloperFlags, ScrollBenchmarkCountsFramesAndReadsModifiersAnywhere)
         {{"--bench-scroll", "--watch"}, mode::BenchScroll{90, true, false}},
         {{"--loaded", "--bench-scroll", "5", "--watch"}, mode::BenchScroll{5, true, true}},
         {{"--bench-scroll", "5", "--loaded"}, mode::BenchScroll{5, false, true}},
+        {{"--bench-scroll", "5", "--thumbnails", "--window"}, mode::BenchScroll{5, false, false, true, true}},
         {{"--bench-scroll", "5", "--watched"}, mode::BenchScroll{5, false, false}},
     };
     expect_modes(cases);

@@ -48,6 +48,8 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         {{"--bench-scroll", "3", "--watch", "--loaded"},
          "ambro scroll bench: watch page (player + 60 comments) [loaded+paused player], 1280x900, 3 scroll frames"},
         {{"--bench-scroll", "3", "--loaded"}, "ambro scroll bench: 80 Home cards, 1280x900, 3 scroll frames"},
+        {{"--bench-scroll", "3", "--thumbnails"},
+         "ambro scroll bench: 80 Home cards with thumbnails, 1280x900, 3 scroll frames"},
     };
     ProbeFakes fakes;
     for (const Case& c : cases) {
