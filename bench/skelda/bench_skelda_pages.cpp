@@ -88,6 +88,27 @@ void BM_DecodePlaylistAsServed(benchmark::State& state)
 }
 BENCHMARK(BM_DecodePlaylistAsServed)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The pages after the first, as the continuation token brings them: no header, tabs or top bar around
+// the items, so the items' own cost shows.
+void BM_DecodeCommentsContinuationAsServed(benchmark::State& state)
+{
+    decode_page(state, reply_of<served_replies::served_comments_continuation>(count_of(state)), decode_comments,
+                has_entities);
+}
+BENCHMARK(BM_DecodeCommentsContinuationAsServed)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePlaylistContinuationAsServed(benchmark::State& state)
+{
+    auto appended = [&](const skelda::response::playlist::Playlist& page) {
+        return !page.on_response_received_actions.items.empty() &&
+               page.on_response_received_actions.items.front().append_continuation_items_action.continuation_items.items
+                       .size() >= std::size_t(count_of(state));
+    };
+    decode_page(state, reply_of<served_replies::served_playlist_continuation>(count_of(state)), decode_playlist,
+                appended);
+}
+BENCHMARK(BM_DecodePlaylistContinuationAsServed)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // The bare parses alone, for the same ratio timed in separate loops.
 void BM_SimdjsonParseOnlyComments(benchmark::State& state)
 {

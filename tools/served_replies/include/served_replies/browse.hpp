@@ -141,4 +141,19 @@ inline std::string served_playlist(int videos)
          {"tp10", tracking(80'900'017)}, {"tp11", item_tracking(80'900'018)}, {"topbar", topbar(80'900'019)}});
 }
 
+// The next page of a playlist, as the client gets it for the continuation token: `videos` videos after
+// the first page's (the service sends 100) appended to the list, and the token of the page after.
+inline std::string served_playlist_continuation(int videos)
+{
+    std::string items;
+    for (int i = 100; i < 100 + videos; ++i) {
+        if (i != 100) items += ',';
+        items += served_playlist_video(i);
+    }
+    return fill(
+        R"({"responseContext":$context,"onResponseReceivedActions":[{"clickTrackingParams":"$tp1","appendContinuationItemsAction":{"continuationItems":[$items,{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse"}},"continuationCommand":{"token":"4qmFsgJhEiRWTFBMcnVzdBoU$token","request":"CONTINUATION_REQUEST_TYPE_BROWSE"}}}}],"targetId":"PLrust"}}],"trackingParams":"$tp3"})",
+        {{"context", response_context("browse", "VLPLrust", 5754, 82)}, {"items", items}, {"tp1", item_tracking(80'900'101)},
+         {"tp2", tracking(80'900'102)}, {"token", token(80'900'103, 110)}, {"tp3", tracking(80'900'104)}});
+}
+
 } // namespace served_replies

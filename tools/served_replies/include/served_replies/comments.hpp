@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace served_replies {
 
@@ -88,19 +89,26 @@ inline std::string comments_sort_option(const char* title, const char* subtitle,
          {"token", "Eg0SC3ZpZDAwMDAwMDAxGAYyOCIRIgt2aWQwMDAwMDAwMTAAeAJCEGNvbW1lbnRzLXNlY3Rpb24" + token(seed + 1, 40)}});
 }
 
-// A first comments page of `threads` threads (the service sends 20), as served.
-inline std::string served_comments(int threads)
+// Threads `first` to `first + count - 1` and their entity mutations, each list joined with commas.
+inline std::pair<std::string, std::string> served_comment_threads(int first, int count)
 {
     std::string items;
     std::string mutations;
-    for (int i = 0; i < threads; ++i) {
-        if (i != 0) {
+    for (int i = first; i < first + count; ++i) {
+        if (i != first) {
             items += ',';
             mutations += ',';
         }
         items += served_comment_thread(i);
         mutations += served_comment_mutations(i);
     }
+    return {std::move(items), std::move(mutations)};
+}
+
+// A first comments page of `threads` threads (the service sends 20), as served.
+inline std::string served_comments(int threads)
+{
+    auto [items, mutations] = served_comment_threads(0, threads);
     return fill(
         R"({"responseContext":$context,"trackingParams":"$tp1","onResponseReceivedEndpoints":[{"clickTrackingParams":"$tp1","reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[{"commentsHeaderRenderer":{"countText":{"runs":[{"text":"21,051"},{"text":" Comments"}]},"createRenderer":{"commentSimpleboxRenderer":{"submitButton":{"buttonRenderer":{"style":"STYLE_PRIMARY","size":"SIZE_DEFAULT","isDisabled":true,"text":{"runs":[{"text":"Comment"}]},"serviceEndpoint":$sign_in,"accessibility":{"label":"Comment"},"trackingParams":"$tp2"}},"cancelButton":{"buttonRenderer":{"style":"STYLE_TEXT","size":"SIZE_DEFAULT","isDisabled":false,"text":{"runs":[{"text":"Cancel"}]},"accessibility":{"label":"Cancel"},"trackingParams":"$tp2"}},"authorThumbnail":{"thumbnails":[{"url":"https://yt3.example.test/a/default-user=s88-c-k-c0x00ffffff-no-rj","width":88,"height":88}],"accessibility":{"accessibilityData":{"label":"Default profile photo"}}},"placeholderText":{"runs":[{"text":"Add a comment..."}]},"trackingParams":"$tp2","avatarSize":"SIMPLEBOX_AVATAR_SIZE_TYPE_DEFAULT","emojiButton":{"buttonRenderer":{"style":"STYLE_TEXT","size":"SIZE_DEFAULT","icon":{"iconType":"EMOJI"},"trackingParams":"$tp2"}},"emojiPicker":{"emojiPickerRenderer":{"id":"emoji","categories":[{"emojiPickerCategoryRenderer":{"categoryId":"people","title":{"simpleText":"People"},"emojiIds":["\ud83d\ude00","\ud83d\ude03","\ud83d\ude04","\ud83d\ude01","\ud83d\ude06","\ud83d\ude05","\ud83d\ude02","\ud83e\udd23"],"trackingParams":"$tp2","imageLoadingLazy":true,"categoryType":"CATEGORY_TYPE_UNICODE"}}],"categoryButtons":[{"emojiPickerCategoryButtonRenderer":{"categoryId":"people","icon":{"iconType":"EMOJI_PEOPLE"},"tooltip":"People","accessibility":{"accessibilityData":{"label":"People"}}}}],"searchPlaceholderText":{"runs":[{"text":"Search emoji"}]},"searchNoResultsText":{"runs":[{"text":"No emoji found"}]},"pickSkinToneText":{"runs":[{"text":"Pick an emoji skin tone"}]},"trackingParams":"$tp2","clearSearchLabel":"Clear search","skinToneGenericLabel":"Generic skin tone","skinToneLightLabel":"Light skin tone","skinToneMediumLightLabel":"Medium light skin tone","skinToneMediumLabel":"Medium skin tone","skinToneMediumDarkLabel":"Medium dark skin tone","skinToneDarkLabel":"Dark skin tone"}},"emojiButtonAccessibility":{"label":"Emoji"}}},"sortMenu":{"sortFilterSubMenuRenderer":{"subMenuItems":[$top,$newest],"icon":{"iconType":"SORT"},"accessibility":{"accessibilityData":{"label":"Sort comments"}},"title":"Sort by","trackingParams":"$tp3"}},"titleText":{"runs":[{"text":"Comments"}]},"commentsCount":{"runs":[{"text":"21K"}]},"showSeparator":true,"trackingParams":"$tp4","unicodeEmojisUrl":"https://www.example.test/s/desktop/28b0985e/jsbin/www-emoji-data.js","loggingDirectives":{"trackingParams":"$tp4","visibility":{"types":"12"},"enableDisplayloggerExperiment":true}}}],"slot":"RELOAD_CONTINUATION_SLOT_HEADER"}},{"clickTrackingParams":"$tp1","reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[$items,{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"clickTrackingParams":"$tp5","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/next"}},"continuationCommand":{"token":"$token","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}],"slot":"RELOAD_CONTINUATION_SLOT_BODY"}}],"frameworkUpdates":{"entityBatchUpdate":{"mutations":[$mutations],"timestamp":{"seconds":"1734220145","nanos":716834112}}}})",
         {{"context", response_context("watch", "", 3832, 31)}, {"tp1", item_tracking(41)}, {"tp2", tracking(42)},
@@ -109,6 +117,18 @@ inline std::string served_comments(int threads)
          {"top", comments_sort_option("Top comments", "", true, 47)},
          {"newest", comments_sort_option("Newest first", "", false, 48)}, {"items", items},
          {"token", "Eg0SC3ZpZDAwMDAwMDAxGAYy" + token(49, 420) + "%3D%3D"}, {"mutations", mutations}});
+}
+
+// The next page of a comments section, as the client gets it for the continuation token: `threads`
+// threads after the first page's (the service sends 20) appended to the section, their entities in
+// the framework updates, and the token of the page after.
+inline std::string served_comments_continuation(int threads)
+{
+    auto [items, mutations] = served_comment_threads(20, threads);
+    return fill(
+        R"({"responseContext":$context,"trackingParams":"$tp1","onResponseReceivedEndpoints":[{"clickTrackingParams":"$tp1","appendContinuationItemsAction":{"continuationItems":[$items,{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/next"}},"continuationCommand":{"token":"$token","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}],"targetId":"comments-section"}}],"frameworkUpdates":{"entityBatchUpdate":{"mutations":[$mutations],"timestamp":{"seconds":"1734220171","nanos":204418733}}}})",
+        {{"context", response_context("watch", "", 3832, 51)}, {"tp1", item_tracking(52)}, {"tp2", tracking(53)},
+         {"items", items}, {"token", "Eg0SC3ZpZDAwMDAwMDAxGAYy" + token(54, 420) + "%3D%3D"}, {"mutations", mutations}});
 }
 
 } // namespace served_replies
