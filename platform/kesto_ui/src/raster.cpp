@@ -158,6 +158,7 @@ public:
         if (skipping_ || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
+        if (const auto* linear = std::get_if<LinearGradient>(&op.paint); linear && fill_opaque_linear(op, *linear)) return;
         auto pattern = set_paint(cr_, op.paint);
         cairo_fill(cr_);
     }
@@ -338,6 +339,55 @@ private:
         int y = 0;
     };
 
+    // Fills the traced path with an opaque two-stop linear gradient made here as pixels of the part of
+    // the shape that is painted, at a handful of instructions a pixel where pixman's general gradient
+    // path takes some seventy (the placeholder art is such a gradient). False for any other gradient.
+    bool fill_opaque_linear(const FillOp& op, const LinearGradient& gradient)
+    {
+        const auto& stops = gradient.stops;
+        if (stops.size() != 2 || stops[0].offset != 0 || stops[1].offset != 1 || stops[0].color.a < 1 ||
+            stops[1].color.a < 1)
+            return false;
+        Affine place = device_.then_after(op.transform);
+        if (place.xy != 0 || place.yx != 0) return false;
+        Point from = place.apply(gradient.start), to = place.apply(gradient.end);
+        double dx = to.x - from.x, dy = to.y - from.y, length2 = dx * dx + dy * dy;
+        if (!(length2 > 1e-9)) return false;
+        Rect box = transformed(place, grown(shape_box(op.shape), 1));
+        int x0 = int(std::floor(std::max(box.x0, area_.x0))), y0 = int(std::floor(std::max(box.y0, area_.y0)));
+        int x1 = int(std::ceil(std::min(box.x1, area_.x1))), y1 = int(std::ceil(std::min(box.y1, area_.y1)));
+        if (x1 <= x0 || y1 <= y0) {
+            cairo_new_path(cr_);
+            return true;
+        }
+        auto width = std::size_t(x1 - x0), height = std::size_t(y1 - y0);
+        gradient_pixels_.resize(width * height);
+        const Color& a = stops[0].color;
+        const Color& b = stops[1].color;
+        // t at each pixel's centre, held to [0, 1] as a padded gradient is.
+        double step = dx / length2;
+        for (std::size_t row = 0; row < height; ++row) {
+            double t = ((x0 + 0.5 - from.x) * dx + (y0 + double(row) + 0.5 - from.y) * dy) / length2;
+            std::uint32_t* out = gradient_pixels_.data() + row * width;
+            for (std::size_t col = 0; col < width; ++col, t += step) {
+                float k = float(std::clamp(t, 0.0, 1.0));
+                auto mix = [&](float p, float q) { return std::uint32_t((p + (q - p) * k) * 255.0f + 0.5f); };
+                out[col] = 0xff000000u | mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
+            }
+        }
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(gradient_pixels_.data()), CAIRO_FORMAT_RGB24, int(width), int(height),
+            int(width * 4));
+        // The path is already in device space; the pixels are placed there too.
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, surface, x0, y0);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        cairo_surface_destroy(surface);
+        return true;
+    }
+
     // A kept picture over what is there, its top left corner at device pixel (x, y).
     void composite(const Image& picture, int x, int y)
     {
@@ -372,6 +422,7 @@ private:
     ScaledImages* scaled_;
     KeptGroups* kept_;
     std::vector<Layer> layers_;
+    std::vector<std::uint32_t> gradient_pixels_;
     // Depth of layers being skipped whole.
     std::size_t skipping_ = 0;
 };

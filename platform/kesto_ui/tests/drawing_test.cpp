@@ -229,6 +229,35 @@ TEST(Raster, UnscaledImagesAreCopiedOnWholePixels)
     }
 }
 
+// An opaque two-stop linear gradient, made as pixels here, looks as Cairo's own (the same gradient
+// with a middle stop, which Cairo draws itself), in a strip as a whole, at a fractional place.
+TEST(Raster, TwoStopGradientsLookAsCairosOwn)
+{
+    TextRenderer text;
+    const Color from{0.8f, 0.3f, 0.1f, 1}, to{0.1f, 0.2f, 0.9f, 1};
+    const Color middle{(from.r + to.r) / 2, (from.g + to.g) / 2, (from.b + to.b) / 2, 1};
+    const Rect box{3.5, 4.25, 70.5, 41.75};
+    auto paint = [&](std::vector<GradientStop> stops, const Rect& damage) {
+        Scene scene(80, 50);
+        scene.fill(RoundedRect{box, 10}, LinearGradient{{box.x0, box.y0}, {box.x1, box.y1}, std::move(stops)});
+        auto image = make_image(80, 50);
+        EXPECT_TRUE(image && raster::rasterize_into(view_of(*image), scene, text, 1.0, black, {&damage, 1}, nullptr));
+        return *image;
+    };
+    const Rect whole{0, 0, 80, 50};
+    const Rect strip{0, 10, 80, 25};
+    for (const Rect& damage : {whole, strip}) {
+        Image fast = paint({{0, from}, {1, to}}, damage);
+        Image cairo = paint({{0, from}, {0.5, middle}, {1, to}}, damage);
+        for (std::uint32_t y = 0; y < 50; ++y) {
+            for (std::uint32_t x = 0; x < 80; ++x) {
+                for (int shift : {0, 8, 16, 24})
+                    EXPECT_NEAR(channel(fast.pixel(x, y), shift), channel(cairo.pixel(x, y), shift), 2) << x << "," << y;
+            }
+        }
+    }
+}
+
 // Placeholder-like art in a kept group: painted once into a picture, then copied, with the pixels of
 // the art painted as it comes, at a fractional place and within a damage strip alike.
 TEST(Raster, KeptGroupsPaintOnceAndLookAsPaintedDirectly)
