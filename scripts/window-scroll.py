@@ -8,8 +8,9 @@ core, every service origin at a closed loopback port, in fresh data folders. PRO
 `ambro --bench-scroll --window [--watch --loaded] [--thumbnails]`, which opens the benchmarked page in a
 window of the screen's size. The driver, on a core of its own, puts the pointer over the page, waits
 for the window to be quiet, then sends one wheel click at a time: the time of a step runs from the
-request to the last damage the X server reports for it (the program's handling and paint and the
-server's copy), a step being over once no damage has come for 100 ms. At either end of the page the
+request to the last damage the X server reports for the frame it caused (the program's handling and
+paint and the server's work), the frame's damage being the burst that ends at the first 4 ms without
+any; later frames (the scrollbar fading) are waited out, 150 ms without damage, before the next click. At either end of the page the
 wheel turns back, as `--bench-scroll` does. Needs Debian's python3-xlib (hence /usr/bin/python3)."""
 import argparse, importlib.util, os, select, signal, statistics, subprocess, sys, tempfile, time
 
@@ -21,17 +22,21 @@ spec = importlib.util.spec_from_file_location("first_frame", os.path.join(here, 
 first_frame = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(first_frame)
 
-QUIET_S = 0.1
+QUIET_S = 0.15
+FRAME_GAP_S = 0.004
 
 
-def pending_damage(d, until):
-    """Damage events until `until` (monotonic seconds): the time of the last one, or None."""
+def pending_damage(d, until, first_only=False):
+    """Damage events until `until` (monotonic seconds), or the first one when `first_only`: the time of
+    the last one taken, or None."""
     last = None
     while True:
         while d.pending_events():
             event = d.next_event()
             if event.type == d.extension_event.DamageNotify:
                 last = time.monotonic()
+                if first_only:
+                    return last
         left = until - time.monotonic()
         if left <= 0:
             return last
@@ -39,18 +44,24 @@ def pending_damage(d, until):
 
 
 def step(d, button):
-    """One wheel click: seconds from the request to the last damage, or None when nothing changed."""
+    """One wheel click: seconds from the request to the last damage of the frame it caused, or None
+    when nothing changed. The frame's damage comes in one burst; what follows a gap of FRAME_GAP_S
+    (the scrollbar's fading, a hover) belongs to later frames and is waited out before the next click."""
     start = time.monotonic()
     xtest.fake_input(d, X.ButtonPress, button)
     xtest.fake_input(d, X.ButtonRelease, button)
     d.flush()
-    last = None
+    last = pending_damage(d, start + 1.0, first_only=True)
+    if last is None:
+        return None
     while True:
-        got = pending_damage(d, time.monotonic() + QUIET_S)
+        got = pending_damage(d, time.monotonic() + FRAME_GAP_S)
         if got is None:
             break
         last = got
-    return None if last is None else last - start
+    while pending_damage(d, time.monotonic() + QUIET_S) is not None:
+        pass
+    return last - start
 
 
 def one_run(program, env, core, steps):
