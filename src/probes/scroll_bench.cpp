@@ -139,7 +139,6 @@ app::AmbroApp bench_app(const mode::BenchScroll& bench, double width, double hei
 
 std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted)
 {
-    const bool watch = bench.watch;
     const auto theme = kesto_ui::Theme::dark();
     kesto_ui::text_render::TextRenderer text(1.0);
     automerge::Document document;

@@ -203,7 +203,7 @@ public:
         }
         bool keeping = std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
         if (!kept_ || keeping) {
-            layers_.push_back(Layer{Layer::Kind::Plain});
+            layers_.push_back(Layer{.kind = Layer::Kind::Plain});
             return;
         }
         int x = int(std::floor(box.x0)), y = int(std::floor(box.y0));
@@ -216,10 +216,10 @@ public:
         }
         Image* picture = kept_->add(shape);
         if (!picture) {
-            layers_.push_back(Layer{Layer::Kind::Plain});
+            layers_.push_back(Layer{.kind = Layer::Kind::Plain});
             return;
         }
-        Layer layer{Layer::Kind::Kept};
+        Layer layer{.kind = Layer::Kind::Kept};
         layer.outer = cr_;
         layer.device = device_;
         layer.area = area_;

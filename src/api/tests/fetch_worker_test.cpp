@@ -408,7 +408,8 @@ TEST(FetchWorker, VideoInfoAsksForTheVideoAlone)
               concat(ytdlp_start, {"status live (skelda) (live)", "details v1: ", "note live Video(\"v2\"): not scripted",
                                    "status live (skelda) (live)", "details v2: ",
                                    "note live Video(\"v3\"): not scripted", "note fallback Video(\"v3\"): not scripted",
-                                   "video failed v3: The video could not be loaded (not scripted)."}));
+                                   "video failed v3: The video could not be loaded (not scripted).",
+                                   "status offline — the service cannot be reached"}));
     // No related list and no comments: one question per video.
     EXPECT_EQ(*world.calls, (Lines{"yt-dlp 2023.03.04 video", "yt-dlp 2023.03.04 video",
                                    "no_botguard (metadata only) video", "yt-dlp 2023.03.04 video",

@@ -57,10 +57,17 @@ protected:
         dispatch(harness.document, action::SetSubscription{subscribed, true});
     }
 
+    static std::string closed_origin()
+    {
+        loopback::Server gone;
+        return gone.origin();
+    }
+
     AmbroApp start(bool online)
     {
         AppSetup setup = harness.setup();
-        testing::point_services_at(setup.endpoints, server.origin());
+        // Offline, the service's origin is a port nothing listens on any more.
+        testing::point_services_at(setup.endpoints, online ? server.origin() : closed_origin());
         setup.ytdlp_program = (online ? online_ytdlp : offline_ytdlp.program).string();
         setup.spawn_fetch = [](const AppSetup& own) {
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
