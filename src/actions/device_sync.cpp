@@ -1,6 +1,7 @@
 #include "actions/device_sync.hpp"
 
 #include "actions/action_contracts.hpp"
+#include "actions/locked_pages.hpp"
 #include "library/app_id.hpp"
 
 #include "base/unicode.hpp"
@@ -17,6 +18,15 @@ const kesto_runtime::log::Logger& app_logger()
 {
     static const kesto_runtime::log::Logger instance("ambro::app");
     return instance;
+}
+
+// The whole room, not only what the text holds now: characters typed and then erased stay
+// behind the text's end until they are overwritten.
+void wipe_room(std::string& text)
+{
+    text.resize(text.capacity());
+    ::explicit_bzero(text.data(), text.size());
+    text.clear();
 }
 
 void wipe_command(SyncCommand& command)
@@ -55,6 +65,20 @@ DeviceSyncState visual_sync_state()
     return state;
 }
 
+InviteBuffer make_invite_buffer()
+{
+    auto text = std::make_unique<std::string>();
+    text->reserve(invite_room);
+    const char* held = text->data();
+    std::size_t span = text->capacity() + 1;
+    bool locked = lock_pages(held, span);
+    return InviteBuffer(text.release(), [held, span, locked](std::string* cell) {
+        wipe_room(*cell);
+        if (locked) unlock_pages(held, span);
+        delete cell;
+    });
+}
+
 void wipe_text(std::string& text)
 {
     if (!text.empty()) ::explicit_bzero(text.data(), text.size());
@@ -65,7 +89,7 @@ std::string take_pairing_invite(DeviceSyncState& state)
 {
     if (!state.invite) return {};
     std::string invite(base::unicode::trim(*state.invite));
-    wipe_text(*state.invite);
+    wipe_room(*state.invite);
     return invite;
 }
 

@@ -133,12 +133,19 @@ inline constexpr std::size_t sync_command_capacity = 8;
 // A text cell shared with the settings screen's invite input; wiped when it is taken.
 using InviteBuffer = std::shared_ptr<std::string>;
 
+// Room for the longest invite the transport reads; the input grows no further.
+inline constexpr std::size_t invite_room = 16'384;
+
+// An empty invite cell with room for an invite, kept in locked memory where the system allows
+// (out of swap) and wiped, all of its room, when it is taken and when the last holder lets go.
+InviteBuffer make_invite_buffer();
+
 struct DeviceSyncState {
     // Absent when no worker runs: every command then answers false.
     std::optional<kesto_runtime::Sender<SyncCommand>> commands;
     std::optional<kesto_runtime::Receiver<SyncEvent>> events;
     SyncStatus status;
-    InviteBuffer invite = std::make_shared<std::string>();
+    InviteBuffer invite = make_invite_buffer();
 };
 
 struct DrainedSyncEvents {

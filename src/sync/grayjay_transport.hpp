@@ -14,7 +14,7 @@
 
 namespace ambro::sync {
 
-inline constexpr std::size_t max_invite_bytes = 16'384;
+inline constexpr std::size_t max_invite_bytes = invite_room;
 inline constexpr std::size_t max_peer_addresses = 32;
 inline constexpr std::size_t max_pairing_code_bytes = 1024;
 

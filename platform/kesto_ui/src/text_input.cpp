@@ -360,6 +360,15 @@ void TextInput::insert(std::string_view text)
     if (clean.empty()) return;
     remember_for_undo();
     delete_selection();
+    if (sensitive()) {
+        // Sensitive text grows only inside its room: a larger one would be a new allocation,
+        // leaving the old bytes behind unwiped (and outside memory its owner may have locked).
+        std::size_t room = buffer().capacity() - buffer().size();
+        std::size_t fits = std::min(clean.size(), room);
+        while (fits > 0 && fits < clean.size() && is_continuation(clean[fits])) --fits;
+        ::explicit_bzero(clean.data() + fits, clean.size() - fits);
+        clean.resize(fits);
+    }
     buffer().insert(caret_, clean);
     set_caret(caret_ + clean.size(), false);
     if (sensitive()) wipe_string(clean);

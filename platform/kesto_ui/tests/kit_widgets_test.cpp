@@ -331,6 +331,19 @@ TEST_F(TextInputTest, AnExternalTextIsEditedInPlaceAndKeptOutOfAccessibility)
     EXPECT_EQ(node->value->find("secret"), std::string::npos);
     auto rebuilt = text_input::TextInput::with_external_text(owned);
     EXPECT_EQ(rebuilt.text(), "secret") << "the text outlives the widget";
+
+    // More than the room holds is cut at a character boundary rather than moved to a larger
+    // allocation that would leave the old bytes behind.
+    const char* storage = owned->data();
+    std::size_t room = owned->capacity();
+    std::string flood;
+    while (flood.size() < room) flood += "é";
+    type(input, flood);
+    EXPECT_EQ(owned->data(), storage);
+    EXPECT_LE(owned->size(), room);
+    EXPECT_GE(owned->size(), room - 1);
+    EXPECT_TRUE(owned->starts_with("secreté"));
+    EXPECT_NE(static_cast<unsigned char>(owned->back()), 0xC3u) << "no character is cut in two";
 }
 
 TEST_F(TextInputTest, TheLabelNamesTheInputOverThePlaceholder)

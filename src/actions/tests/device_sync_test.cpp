@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 namespace ambro {
 namespace {
 
@@ -41,9 +44,15 @@ TEST(DeviceSync, PlaceholderAnswersFalseToEveryCommand)
 TEST(DeviceSync, TakingTheInviteTrimsAndWipesTheBuffer)
 {
     DeviceSyncState state = placeholder_sync_state();
-    *state.invite = "  \tsecret-invite\n";
+    const char* room = state.invite->data();
+    // Typed, then its last characters erased: they stay in the room behind the text.
+    *state.invite = "  \tsecret-invite\nXYZ";
+    state.invite->resize(state.invite->size() - 3);
     EXPECT_EQ(take_pairing_invite(state), "secret-invite");
     EXPECT_TRUE(state.invite->empty());
+    EXPECT_EQ(state.invite->data(), room) << "the cell keeps its room";
+    EXPECT_TRUE(std::all_of(room, room + state.invite->capacity(), [](char c) { return c == 0; }))
+        << "every byte once typed is zero";
     EXPECT_EQ(take_pairing_invite(state), "");
 }
 
@@ -71,6 +80,33 @@ TEST(DeviceSync, ARefusedPulledActionLeavesTheDocumentAsItWas)
     EXPECT_EQ(refusals[0].fields[0].value, "refused");
     for (const auto& record : capture.records())
         for (const auto& field : record.fields) EXPECT_EQ(field.value.find("4320p"), std::string::npos) << "no pulled value in the log";
+}
+
+// Locked memory of this process in KiB, as the kernel counts it.
+std::size_t locked_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmLck:")) return std::stoul(line.substr(6));
+    return 0;
+}
+
+// The invite cell holds the longest invite in memory kept out of swap. Two cells may share a
+// page: letting one go leaves the other locked, and the last one gives everything back.
+TEST(DeviceSync, TheInviteCellIsLockedMemory)
+{
+    const std::size_t before = locked_kib();
+    const std::size_t cell_kib = invite_room / 1024;
+    {
+        auto first = std::make_optional(placeholder_sync_state());
+        DeviceSyncState second = visual_sync_state();
+        EXPECT_GE(second.invite->capacity(), invite_room);
+        EXPECT_GE(locked_kib(), before + 2 * cell_kib);
+        first.reset();
+        EXPECT_GE(locked_kib(), before + cell_kib);
+    }
+    EXPECT_EQ(locked_kib(), before);
 }
 
 TEST(DeviceSync, CommandsQueueUntilTheChannelIsFull)
