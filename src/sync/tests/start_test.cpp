@@ -47,6 +47,12 @@ TEST(SyncStart, KeyMaterialDecidesTheIdentity)
     EXPECT_NE(public_key_text(first), public_key_text(other));
     EXPECT_EQ(noise_static_keypair(base::Bytes(31, 0)).error().text(),
               "device key unavailable: device key material has an invalid length");
+    // SHA-256 of the 34-byte label "kesto.ambro.grayjay-device-key.v1" and its NUL, then the
+    // material, as the private key: computed apart from this code, with another X25519. Paired
+    // phones know the desktop by this key: a change of label would unpair them all.
+    base::Bytes counting(16);
+    for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(public_key_text(derive_device_key(counting).value()), "ILqiGo4OU895z25k16wvGxsqNT+orB4zBnDMbyq8Jjo=");
 
     test_support::TempDir dir;
     test_support::ScopedEnv state("XDG_STATE_HOME", dir.path().string());
@@ -143,7 +149,8 @@ TEST(SyncStart, AKeyringThatDoesNotAnswerHoldsOnlyTheWorker)
     auto ready = wait_for(state, "Paste a Grayjay pairing invite to add your first device.", pulled);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->text, "Paste a Grayjay pairing invite to add your first device.");
-    EXPECT_TRUE(ready->own_key);
+    // The key the settings card shows, from the held material (computed as above).
+    EXPECT_EQ(ready->own_key, "xinK8ArlDhqlxokW+9LUYaG8y0J9TuUObD4fv1o12zk=");
     end_worker(state);
 }
 
