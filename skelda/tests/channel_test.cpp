@@ -126,8 +126,9 @@ TEST(ChannelDocument, DocumentLevelOutcomes)
          "missing field `contents`"},
         {R"({"contents":{"twoColumnBrowseResultsRenderer":{}},"responseContext":{}})", "missing field `contents`"},
         {R"({"alerts":{},"responseContext":{}})", "decoded"},
-        {R"({"header":null,"alerts":null})", "missing field `responseContext`"},
-        {R"([null,null,null,null])", "invalid length 5, expected struct Channel with 6 elements"},
+        // The context block is not needed: a reply without it is read for what else it holds.
+        {R"({"header":null,"alerts":null})", "missing field `contents`"},
+        {R"([null,null,null,null])", "missing field `contents`"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<Channel>(c.body), c.outcome) << c.body;
 

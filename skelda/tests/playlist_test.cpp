@@ -120,9 +120,10 @@ TEST(PlaylistDocument, DocumentLevelOutcomes)
         {R"({"contents":{},"responseContext":{}})", "missing field `twoColumnBrowseResultsRenderer`"},
         {R"({"sidebar":{},"responseContext":{}})", "missing field `playlistSidebarRenderer`"},
         {R"({"alerts":[3],"responseContext":{}})", "decoded"},
-        {R"({"header":null})", "missing field `responseContext`"},
+        // The context block is not needed: a reply without it is read for what else it holds.
+        {R"({"header":null})", "missing field `contents`"},
         {R"({"responseContext":null})", "invalid type: null, expected struct ResponseContext"},
-        {R"([null,null,null])", "invalid length 4, expected struct Playlist with 5 elements"},
+        {R"([null,null,null])", "missing field `contents`"},
         {R"([null,null,null,[],{}])", "decoded"},
         {R"(7)", "invalid type: integer `7`, expected struct Playlist"},
     };

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "decoded"},
         DocumentCase{"no_panels", R"({"responseContext":{}})", "missing field `engagementPanels`"},
         DocumentCase{"array_form", R"([null,null,[],{}])", "decoded"},
-        DocumentCase{"short_array", R"([null,null,[]])", "invalid length 3, expected struct VideoDetails with 4 elements"},
+        DocumentCase{"short_array", R"([null,null])", "invalid length 2, expected struct VideoDetails with 4 elements"},
+        // The context block is not needed.
+        DocumentCase{"no_context_array", R"([null,null,[]])", "decoded"},
         DocumentCase{"empty_endpoint",
                      R"({"currentVideoEndpoint":{"watchEndpoint":[]},"engagementPanels":[],"responseContext":{}})",
                      "invalid length 0, expected struct CurrentVideoWatchEndpoint with 1 element"},

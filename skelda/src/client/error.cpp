@@ -82,8 +82,8 @@ bool Error::should_retry() const
         return status->status == 403 || status->status == 429 || (status->status >= 500 && status->status <= 599);
     }
     if (const auto* extraction = std::get_if<ExtractionError>(&value)) {
-        // A reply of the wrong shape or a temporary refusal may clear on the next attempt.
-        if (std::holds_alternative<ExtractionError::InvalidData>(extraction->value)) return true;
+        // A wrong result or a temporary refusal may clear on the next attempt; a reply that was read
+        // but not understood reads the same the next time.
         if (std::holds_alternative<ExtractionError::WrongResult>(extraction->value)) return true;
         if (const auto* gone = std::get_if<ExtractionError::Unavailable>(&extraction->value)) {
             return gone->reason == UnavailableReason::TryAgain;

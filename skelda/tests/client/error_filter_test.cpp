@@ -37,7 +37,7 @@ TEST(ClientError, RetryAndReportKinds)
         {status(599), true, true},
         {status(404), false, true},
         {status(418), false, true},
-        {error::extraction(ExtractionError::InvalidData{"x"}), true, true},
+        {error::extraction(ExtractionError::InvalidData{"x"}), false, true},
         {error::extraction(ExtractionError::WrongResult{"x"}), true, true},
         {error::extraction(ExtractionError::Unavailable{error::UnavailableReason::TryAgain, "x"}), true, false},
         {error::extraction(ExtractionError::Unavailable{error::UnavailableReason::Private, "x"}), false, false},

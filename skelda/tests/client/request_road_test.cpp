@@ -97,12 +97,25 @@ TEST(RequestRoad, NoRetriesStillDropsTheVisitorData)
 TEST(RequestRoad, RetryClearsOnTheSecondAttempt)
 {
     Harness h(2);
-    Script script({Reply::text(200, "{\"truncated\":"), Reply::text(200, search_reply(one_video))});
+    Script script({Reply::text(503, ""), Reply::text(200, search_reply(one_video))});
     h.server.route(search_path, [&](const loopback::RecordedRequest&) { return script.next(); });
     auto result = h.build().query().search("rust");
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(h.server.count(search_path), 2u);
     EXPECT_EQ(h.clock->sleeps().size(), 1u);
+}
+
+TEST(RequestRoad, AReplyThatWasReadButNotUnderstoodIsNotAskedAgain)
+{
+    for (std::string body : {std::string("{\"truncated\":"), std::string(R"({"responseContext":{}})")}) {
+        Harness h(2);
+        h.server.route(search_path, Reply::text(200, body));
+        auto result = h.build().query().search("rust");
+        ASSERT_FALSE(result) << body;
+        EXPECT_TRUE(result.error().debug().starts_with("Extraction(InvalidData(")) << result.error().debug();
+        EXPECT_EQ(h.server.count(search_path), 1u) << body;
+        EXPECT_TRUE(h.clock->sleeps().empty()) << body;
+    }
 }
 
 TEST(RequestRoad, NoResponseIsNeverRetried)

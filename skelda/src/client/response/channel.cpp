@@ -90,7 +90,7 @@ json::Status Channel::json_decode(const json::Value& value, Channel& out)
         json::optional<&Channel::contents>("contents"), json::optional<&Channel::metadata>("metadata"),
         json::optional<&Channel::microformat>("microformat"),
         json::defaulted<&Channel::alerts, AlertList>("alerts"),
-        json::required<&Channel::response_context>("responseContext"));
+        json::defaulted<&Channel::response_context>("responseContext"));
     if (auto status = schema.decode(value, out); !status) return status;
     // A reply with nothing of a channel (a bare `responseContext`, or some other reply) is no
     // empty channel.

@@ -76,7 +76,7 @@ json::Status Playlist::json_decode(const json::Value& value, Playlist& out)
     static constexpr auto schema = json::record<Playlist>(
         "Playlist", json::optional<&Playlist::contents>("contents"), json::optional<&Playlist::header>("header"),
         json::optional<&Playlist::sidebar>("sidebar"), json::defaulted<&Playlist::alerts, AlertList>("alerts"),
-        json::required<&Playlist::response_context>("responseContext"));
+        json::defaulted<&Playlist::response_context>("responseContext"));
     if (auto status = schema.decode(value, out); !status) return status;
     if (value.kind() == json::Kind::object) {
         for (json::Member member : value.members()) {

@@ -129,7 +129,7 @@ json::Status VideoDetails::json_decode(const json::Value& value, VideoDetails& o
         "VideoDetails", json::optional<&VideoDetails::contents>("contents"),
         json::optional<&VideoDetails::current_video_endpoint>("currentVideoEndpoint"),
         json::required<&VideoDetails::engagement_panels>("engagementPanels"),
-        json::required<&VideoDetails::response_context>("responseContext"));
+        json::defaulted<&VideoDetails::response_context>("responseContext"));
     return schema.decode(value, out);
 }
 
