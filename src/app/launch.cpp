@@ -87,6 +87,7 @@ kesto_ui::launch::LaunchSpec launch_spec()
 {
     kesto_ui::launch::LaunchSpec spec;
     spec.app_id = std::string(ambro::app_id);
+    spec.title = "Ambro";
     spec.switches = {"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"};
     spec.value_flags = {"--route", "--palette-query"};
     spec.make_app = make_app;

@@ -21,12 +21,14 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <langinfo.h>
 #include <fmt/format.h>
 #include <link.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <mutex>
 
@@ -126,6 +128,17 @@ const kesto_actions::ActionSpec* find_action(const std::vector<kesto_actions::Re
     }
     return nullptr;
 }
+
+// Xlib hands window names over in the locale's encoding: under the C locale a name that is not
+// ASCII (a video's title, a dash) is refused whole. The user's own locale when it is UTF-8, else C.UTF-8.
+void use_utf8_ctype()
+{
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    const char* codeset = chosen ? nl_langinfo(CODESET) : nullptr;
+    if (!codeset || std::string_view(codeset) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::string window_title(const LaunchSpec& spec) { return spec.title.empty() ? spec.app_id : spec.title; }
 
 std::string program_word(std::string_view app_id)
 {
@@ -315,6 +328,13 @@ private:
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // Ctrl+Q ends the program as it does every desktop program, through the save at exit.
+            constexpr unsigned other_modifiers = KMOD_SHIFT | KMOD_ALT | KMOD_GUI;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0 &&
+                (e.key.keysym.mod & other_modifiers) == 0) {
+                running = false;
+                return;
+            }
             KeyInput key{named_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0};
             if (key.key == NamedKey::Other && e.key.keysym.sym > 32 && e.key.keysym.sym < 127) {
                 char c = char(e.key.keysym.sym);
@@ -563,6 +583,20 @@ private:
         }
         needs_solve_ = true;
         painter_.invalidate();
+        name_window();
+    }
+
+    // The window bears the name the root gives itself ("Program — page"), as players name theirs
+    // after what plays.
+    void name_window()
+    {
+        auto node = root_->accessibility();
+        std::string name = node && node->role == a11y::Role::Window && node->name && !node->name->empty()
+                               ? *node->name
+                               : window_title(spec_);
+        if (name == title_) return;
+        SDL_SetWindowTitle(window_, name.c_str());
+        title_ = std::move(name);
     }
 
     void solve()
@@ -676,6 +710,7 @@ private:
     std::optional<std::string> quit_notice_;
     std::optional<std::string> unsaved_at_exit_;
     bool direct_ = false;
+    std::string title_;
 };
 
 // Under LeakSanitizer, keeps every library loaded so far (the video drivers SDL pulled in among
@@ -751,9 +786,10 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     prefer_software_framebuffer();
     // Ours below: SDL's handler misses a signal that comes as the loop goes to sleep.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    use_utf8_ctype();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(window_error("SDL"));
     SdlSession session;
-    session.window = SDL_CreateWindow(spec.app_id.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
+    session.window = SDL_CreateWindow(window_title(spec).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
                                       int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!session.window) return std::unexpected(window_error("window"));
     keep_loaded_libraries_resident();

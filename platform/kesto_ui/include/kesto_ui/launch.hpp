@@ -76,6 +76,9 @@ using PersistenceOpener = std::function<std::expected<persist::LibraryRecord, pe
 
 struct LaunchSpec {
     std::string app_id;
+    // What the window is called until the root names itself (its accessible window name, read
+    // after each rebuild); `app_id` when empty.
+    std::string title;
     std::vector<std::string> switches;
     std::vector<std::string> value_flags;
     std::vector<std::string> reserved_a;

@@ -115,7 +115,7 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     ASSERT_TRUE(fonts);
     EXPECT_EQ(*fonts, "fonts waiting");
 
-    std::string window = tool(*xdotool, {"search", "--sync", "--name", "io.kst.guitest"});
+    std::string window = tool(*xdotool, {"search", "--sync", "--class", "kesto_ui_gui_app"});
     window = window.substr(0, window.find('\n'));
     ASSERT_FALSE(window.empty());
     tool(*xdotool, {"windowmove", "--sync", window, "0", "0"});

@@ -248,7 +248,7 @@ std::optional<int> Session::quit_through_another_thread()
 
 Window Window::find(const std::string& xdotool)
 {
-    std::string id = tool(xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
+    std::string id = tool(xdotool, {"search", "--sync", "--class", "ambro"});
     id = id.substr(0, id.find('\n'));
     Window window{xdotool, id};
     if (id.empty()) return window;
@@ -271,6 +271,13 @@ void Window::click_at(double x, double y) const
 void Window::key(const std::string& keys) const { tool(xdotool, {"key", "--window", id, keys}); }
 
 void Window::type(const std::string& text) const { tool(xdotool, {"type", "--window", id, text}); }
+
+std::string Window::name() const
+{
+    std::string name = tool(xdotool, {"getwindowname", id});
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
 
 void Window::search(const Report& shown, std::string_view query) const
 {

@@ -122,6 +122,8 @@ struct Window {
     // Types `query` into the search box `shown` places and submits it.
     void search(const Report& shown, std::string_view query) const;
     void type(const std::string& text) const;
+    // The name the window bears in its title bar.
+    std::string name() const;
 };
 
 // A session's window and the report in which it first showed what was waited for.

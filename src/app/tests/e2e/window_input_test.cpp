@@ -101,6 +101,27 @@ TEST_F(WindowInput, TheMainPathByKeyboardAlone)
     EXPECT_EQ(session.quit(), 0);
 }
 
+TEST_F(WindowInput, TheWindowIsNamedForTheProgramAndItsPageAndCtrlQEndsIt)
+{
+    std::string first(scripted_first_id);
+    Session session(report);
+    ASSERT_TRUE(session.started());
+    auto home = window_showing("search_input");
+    ASSERT_TRUE(home);
+    const Window& window = home->window;
+    auto named = [&](const std::string& name) { return poll_until([&] { return window.name() == name; }, 20000ms); };
+    EXPECT_TRUE(named("Ambro — Home")) << window.name();
+
+    auto results = search_showing(window, home->report, query, {std::string(card_prefix) + first});
+    ASSERT_TRUE(results) << "no results; last report:\n" << last_report();
+    window.click(*results, std::string(card_prefix) + first);
+    ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.line("route") == "Watch " + first; }));
+    EXPECT_TRUE(named("Ambro — Video " + first)) << "the video watched names the window: " << window.name();
+
+    window.key("ctrl+q");
+    EXPECT_EQ(session.wait_end(30s), 0) << "Ctrl+Q did not end the program";
+}
+
 // One pointer case: what the window is started with, what the user does, what it must show.
 struct PointerCase {
     std::string name;
@@ -245,7 +266,7 @@ TEST_F(WindowInput, TheWheelScrollsThePageBeforeThePointerMoved)
     ASSERT_TRUE(session.started());
     auto start = wait_for(report, [](const Report& r) { return r.widgets.contains("nav_toggle"); });
     ASSERT_TRUE(start) << "the window never showed; last report:\n" << last_report();
-    std::string id = tool(*xdotool, {"search", "--sync", "--name", "io.kst.ambro"});
+    std::string id = tool(*xdotool, {"search", "--sync", "--class", "ambro"});
     id = id.substr(0, id.find('\n'));
     ASSERT_FALSE(id.empty());
     // Window and screen share their top left corner; the pointer is over the cards, right of the rail.
