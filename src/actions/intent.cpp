@@ -40,6 +40,7 @@ struct Title {
     std::string_view operator()(const intent::SyncDevices&) const { return "Sync approved devices now"; }
     std::string_view operator()(const intent::ApproveDevice&) const { return "Approve device access"; }
     std::string_view operator()(const intent::RevokeDevice&) const { return "Revoke device access"; }
+    std::string_view operator()(const intent::TryAgain&) const { return "Try again"; }
 };
 
 } // namespace

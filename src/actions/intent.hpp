@@ -50,6 +50,10 @@ struct ToggleSetting {
 struct SubmitSearch {
     friend bool operator==(const SubmitSearch&, const SubmitSearch&) = default;
 };
+// Asks again for what the current page failed to load.
+struct TryAgain {
+    friend bool operator==(const TryAgain&, const TryAgain&) = default;
+};
 struct SetQuality {
     std::string quality;
     friend bool operator==(const SetQuality&, const SetQuality&) = default;
@@ -89,7 +93,8 @@ using ControlIntent =
                  intent::TogglePlayback, intent::CycleSponsorMode, intent::SkipTo, intent::ToggleSetting,
                  intent::SubmitSearch, intent::SetQuality, intent::ToggleLike, intent::CopyShareLink,
                  intent::ToggleNavigation, intent::OpenPalette, intent::ClosePalette, intent::OpenSearchResult,
-                 intent::PairDevice, intent::SyncDevices, intent::ApproveDevice, intent::RevokeDevice>;
+                 intent::PairDevice, intent::SyncDevices, intent::ApproveDevice, intent::RevokeDevice,
+                 intent::TryAgain>;
 
 // What the platform shows for the control in menus and in the action search.
 std::string_view action_title(const ControlIntent& intent);

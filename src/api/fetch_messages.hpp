@@ -131,6 +131,16 @@ struct TrendingFailed {
     std::string reason;
     friend bool operator==(const TrendingFailed&, const TrendingFailed&) = default;
 };
+// No backend found a playable stream for the video.
+struct StreamFailed {
+    std::string video_id;
+    friend bool operator==(const StreamFailed&, const StreamFailed&) = default;
+};
+struct VideoFailed {
+    std::string video_id;
+    std::string reason;
+    friend bool operator==(const VideoFailed&, const VideoFailed&) = default;
+};
 struct PlaylistFailed {
     std::string playlist_id;
     std::string reason;
@@ -160,6 +170,7 @@ using FetchEvent = std::variant<fetch_event::Segments, fetch_event::Branding, fe
                                 fetch_event::VideoDetails, fetch_event::Comments, fetch_event::ChannelPage,
                                 fetch_event::Status, fetch_event::Stream, fetch_event::Note,
                                 fetch_event::SearchFailed, fetch_event::TrendingFailed, fetch_event::PlaylistFailed,
-                                fetch_event::ChannelFailed, fetch_event::VideoInfoFailed>;
+                                fetch_event::ChannelFailed, fetch_event::VideoInfoFailed, fetch_event::VideoFailed,
+                                fetch_event::StreamFailed>;
 
 } // namespace ambro::api

@@ -30,6 +30,13 @@ using kesto_runtime::Sender;
 constexpr std::array<std::string_view, 6> popular_seeds{"news", "music", "gaming", "technology", "sports", "science"};
 constexpr std::string_view no_catalogue = "no live catalogue is available";
 
+// Why a feed that should have held `what` ("a video") does not.
+BackendError missing(const std::expected<Feed, BackendError>& feed, std::string_view what)
+{
+    if (!feed) return feed.error();
+    return BackendError{fmt::format("the service answered something other than {}", what), FailureKind::Unreadable};
+}
+
 class FetchWorker {
 public:
     // Without an HTTP client the community services are not asked; the catalogue may still answer
@@ -66,15 +73,22 @@ private:
     }
 
     // The feed, or the reason there is none (already noted).
-    std::expected<Feed, std::string> run_feed_query(FeedQuery query);
+    std::expected<Feed, BackendError> run_feed_query(FeedQuery query);
     // As run_feed_query, then the InnerTube backend when yt-dlp ran but failed or listed nothing.
-    std::expected<Feed, std::string> feed_with_fallback(const FeedQuery& query);
+    std::expected<Feed, BackendError> feed_with_fallback(const FeedQuery& query);
+    // Why a page the user opened failed, for the log; the page says it in a user's words.
+    void log_failure(std::string_view page, std::string_view id, const BackendError& error) const
+    {
+        kesto_runtime::log::Logger("ambro::api").warn(
+            "page failed", {kesto_runtime::log::field("page", page), kesto_runtime::log::field("id", id),
+                            kesto_runtime::log::field("detail", error.text())});
+    }
     LiveCatalogue* ensure_enrichment_backend();
 
     void enrich(const fetch_request::Enrich& request);
     void search(const std::string& query);
     void trending();
-    std::expected<std::vector<Video>, std::string> popular_feed();
+    std::expected<std::vector<Video>, BackendError> popular_feed();
     void open_video(const std::string& video_id);
     void channel(const std::string& channel_id);
     void playlist(const std::string& playlist_id);
@@ -138,19 +152,19 @@ void FetchWorker::post_reachability()
     }
 }
 
-std::expected<Feed, std::string> FetchWorker::run_feed_query(FeedQuery query)
+std::expected<Feed, BackendError> FetchWorker::run_feed_query(FeedQuery query)
 {
-    if (!primary_) return std::unexpected(std::string(no_catalogue));
+    if (!primary_) return std::unexpected(BackendError{std::string(no_catalogue)});
     std::string shown = debug_text(query);
     auto result = primary_->feed(std::move(query));
     if (!result) {
         note(fmt::format("live {}: {}", shown, result.error().text()));
-        return std::unexpected(result.error().text());
+        return std::unexpected(std::move(result.error()));
     }
     return std::move(*result);
 }
 
-std::expected<Feed, std::string> FetchWorker::feed_with_fallback(const FeedQuery& query)
+std::expected<Feed, BackendError> FetchWorker::feed_with_fallback(const FeedQuery& query)
 {
     auto feed = run_feed_query(query);
     // The tool is often older than the service's latest change; the InnerTube backend may still work.
@@ -164,6 +178,8 @@ std::expected<Feed, std::string> FetchWorker::feed_with_fallback(const FeedQuery
     auto second = live->feed(query);
     if (!second) {
         note(fmt::format("fallback {}: {}", debug_text(query), second.error().text()));
+        // What the service's own API says is nearer the truth than the tool.
+        if (!feed) return std::unexpected(std::move(second.error()));
         return feed;
     }
     return std::move(*second);
@@ -188,6 +204,8 @@ LiveCatalogue* FetchWorker::ensure_enrichment_backend()
 
 void FetchWorker::handle(const FetchRequest& request)
 {
+    if (live_primary_) live_primary_->begin_need();
+    if (enrichment_) enrichment_->begin_need();
     std::visit(
         [&](const auto& r) {
             using R = std::decay_t<decltype(r)>;
@@ -220,14 +238,14 @@ void FetchWorker::search(const std::string& query)
     std::vector<Video> videos;
     // Any backend that answered, even with nothing, makes the answer "no results" rather than a failure.
     bool answered = false;
-    std::string reason;
+    std::optional<BackendError> reason;
     if (auto feed = run_feed_query(feed_query::Search{query})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) {
             post_live_status();
             videos = std::move(list->videos);
             answered = true;
         } else {
-            reason = "the service answered something other than search results";
+            reason = BackendError{"the service answered something other than search results", FailureKind::Unreadable};
         }
     } else {
         reason = std::move(feed.error());
@@ -237,7 +255,8 @@ void FetchWorker::search(const std::string& query)
         auto items = live->search_items(query);
         if (!items) {
             note(fmt::format("search enrich: {}", items.error().text()));
-            if (reason.empty() || reason == no_catalogue) reason = items.error().text();
+            // What the service's own API says is nearer the truth than the tool.
+            reason = items.error();
         } else {
             // The pill follows what is shown: these results are live even when the primary failed.
             if (!answered) post_live_status();
@@ -249,7 +268,9 @@ void FetchWorker::search(const std::string& query)
         }
     }
     if (!answered) {
-        send(fetch_event::SearchFailed{query, fmt::format("The search could not reach the service ({}).", reason)});
+        BackendError why = reason.value_or(BackendError{std::string(no_catalogue)});
+        log_failure("search", query, why);
+        send(fetch_event::SearchFailed{query, std::string(failure_words(why.kind))});
         post_reachability();
         return;
     }
@@ -257,17 +278,17 @@ void FetchWorker::search(const std::string& query)
     send(std::move(results));
 }
 
-std::expected<std::vector<Video>, std::string> FetchWorker::popular_feed()
+std::expected<std::vector<Video>, BackendError> FetchWorker::popular_feed()
 {
     Backend* source = slot_ == Slot::Ready ? enrichment_.get() : primary_.get();
-    if (!source) return std::unexpected(std::string(no_catalogue));
+    if (!source) return std::unexpected(BackendError{std::string(no_catalogue)});
     std::vector<std::vector<Video>> kept;
-    std::string reason = "no topic had any videos";
+    BackendError reason{"no topic had any videos", FailureKind::Unreadable};
     for (std::string_view seed : popular_seeds) {
         auto result = source->popular_search(seed);
         if (!result) {
             note(fmt::format("popular seed {}: {}", quoted(seed), result.error().text()));
-            reason = result.error().text();
+            reason = result.error();
             continue;
         }
         auto* list = std::get_if<feed::Videos>(&*result);
@@ -284,7 +305,7 @@ std::expected<std::vector<Video>, std::string> FetchWorker::popular_feed()
 void FetchWorker::trending()
 {
     ensure_enrichment_backend();
-    std::expected<std::vector<Video>, std::string> videos = std::unexpected(std::string());
+    std::expected<std::vector<Video>, BackendError> videos = std::unexpected(BackendError{});
     std::string_view label = "live · trending";
     if (auto feed = run_feed_query(feed_query::Trending{})) {
         auto* list = std::get_if<feed::Videos>(&*feed);
@@ -295,10 +316,12 @@ void FetchWorker::trending()
         label = "live · popular";
     }
     if (!videos || videos->empty()) {
-        std::string reason = videos ? std::string("no topic had any videos") : std::move(videos.error());
+        BackendError reason = videos ? BackendError{"no topic had any videos", FailureKind::Unreadable}
+                                     : std::move(videos.error());
+        log_failure("trending", "", reason);
         // The failure first: an offline status also ends the loading, and applied alone it would
         // leave the page showing what the library held instead of why the feed is missing.
-        send(fetch_event::TrendingFailed{fmt::format("The trending feed could not be loaded ({}).", reason)});
+        send(fetch_event::TrendingFailed{std::string(failure_words(reason.kind))});
         post_reachability();
         return;
     }
@@ -309,18 +332,20 @@ void FetchWorker::trending()
 void FetchWorker::open_video(const std::string& video_id)
 {
     std::vector<Video> related;
-    bool details_sent = false;
     if (auto feed = feed_with_fallback(feed_query::Related{video_id})) {
         if (auto* list = std::get_if<feed::Videos>(&*feed)) related = std::move(list->videos);
     }
-    if (auto feed = feed_with_fallback(feed_query::Video{video_id})) {
-        if (auto* details = std::get_if<feed::Video>(&*feed)) {
-            post_live_status();
-            send(fetch_event::VideoDetails{std::move(related), std::move(details->video)});
-            details_sent = true;
-        }
+    auto feed = feed_with_fallback(feed_query::Video{video_id});
+    auto* details = feed ? std::get_if<feed::Video>(&*feed) : nullptr;
+    if (details) {
+        post_live_status();
+        send(fetch_event::VideoDetails{std::move(related), std::move(details->video)});
+    } else {
+        BackendError why = missing(feed, "a video");
+        log_failure("watch", video_id, why);
+        send(fetch_event::VideoFailed{video_id, std::string(failure_words(why.kind))});
+        post_reachability();
     }
-    if (!details_sent) post_reachability();
     LiveCatalogue* live = ensure_enrichment_backend();
     if (!live) return;
     auto comments = live->comments(video_id);
@@ -336,8 +361,9 @@ void FetchWorker::channel(const std::string& channel_id)
     auto feed = feed_with_fallback(feed_query::Channel{channel_id});
     auto* page = feed ? std::get_if<feed::Channel>(&*feed) : nullptr;
     if (!page) {
-        std::string reason = feed ? std::string("the service answered something other than a channel") : feed.error();
-        send(fetch_event::ChannelFailed{channel_id, fmt::format("The channel could not be loaded ({}).", reason)});
+        BackendError why = missing(feed, "a channel");
+        log_failure("channel", channel_id, why);
+        send(fetch_event::ChannelFailed{channel_id, std::string(failure_words(why.kind))});
         post_reachability();
         return;
     }
@@ -350,8 +376,9 @@ void FetchWorker::video_info(const std::string& video_id)
     auto feed = feed_with_fallback(feed_query::Video{video_id});
     auto* details = feed ? std::get_if<feed::Video>(&*feed) : nullptr;
     if (!details) {
-        std::string reason = feed ? std::string("the service answered something other than a video") : feed.error();
-        send(fetch_event::VideoInfoFailed{video_id, fmt::format("The video could not be loaded ({}).", reason)});
+        BackendError why = missing(feed, "a video");
+        log_failure("video", video_id, why);
+        send(fetch_event::VideoInfoFailed{video_id, std::string(failure_words(why.kind))});
         post_reachability();
         return;
     }
@@ -362,22 +389,23 @@ void FetchWorker::video_info(const std::string& video_id)
 void FetchWorker::playlist(const std::string& playlist_id)
 {
     std::optional<PlaylistPage> page;
-    std::string reason(no_catalogue);
+    BackendError reason{std::string(no_catalogue)};
     if (primary_) {
         auto found = primary_->playlist(playlist_id);
         if (found) page = std::move(*found);
-        else reason = found.error().text();
+        else reason = std::move(found.error());
     }
     if (!page) {
         if (LiveCatalogue* live = ensure_enrichment_backend()) {
             auto found = live->live_playlist(playlist_id);
             if (found) page = std::move(*found);
-            else reason = found.error().text();
+            else reason = std::move(found.error());
         }
     }
     if (!page) {
         note(fmt::format("playlist {}: unavailable", playlist_id));
-        send(fetch_event::PlaylistFailed{playlist_id, fmt::format("The playlist could not be loaded ({}).", reason)});
+        log_failure("playlist", playlist_id, reason);
+        send(fetch_event::PlaylistFailed{playlist_id, std::string(failure_words(reason.kind))});
         post_reachability();
         return;
     }
@@ -402,6 +430,7 @@ void FetchWorker::resolve_stream(const std::string& video_id)
     if (!stream) {
         note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
              "available)");
+        send(fetch_event::StreamFailed{video_id});
         return;
     }
     note(fmt::format("stream: {} {} [{}]", stream->label, stream->has_audio ? "video+audio" : "video only",

@@ -49,6 +49,10 @@ inline constexpr std::string_view history_save_failed_text =
     "Watch history could not be saved locally. Your shared library was not changed; retry after checking local "
     "storage.";
 
+// What the player says while a watch page has no stream in it.
+inline constexpr std::string_view finding_stream_text = "Finding a stream…";
+inline constexpr std::string_view no_stream_text = "This video cannot be played: no playable stream was found.";
+
 enum class NavState : std::uint8_t { Hidden = 0, Shown = 1, Automatic = 2 };
 
 class AmbroApp;
@@ -216,6 +220,12 @@ private:
     void clear_history_entries(bool with_notice);
     void open_channel(const std::string& channel_id);
     void open_playlist(const std::string& playlist_id);
+    // Asks for the page of what the route shows (a watch page, a playlist, the feed).
+    void open_video_details(const std::string& video_id);
+    void ask_for_playlist(const std::string& playlist_id);
+    void ask_for_trending();
+    // The current route's page again: on "Try again", and on a visit to a page whose last ask failed.
+    void ask_again(bool only_failed);
     void toggle_navigation();
     void apply_stream(const api::fetch_event::Stream& stream);
     // The held items: the cache read at a live start, the refresh asked for them, the cache saved.
@@ -290,6 +300,10 @@ private:
     bool narrow_ = false;
     bool live_services_ = false;
     bool trending_requested_ = false;
+    // The route the last sync saw, and the one whose page was last asked for: a change of route
+    // that asked for nothing is a visit, which asks again for a page that failed.
+    std::optional<ViewRoute> visited_route_;
+    std::optional<ViewRoute> asked_route_;
     bool media_controls_enabled_ = false;
     bool autoplayed_ = false;
     // The last drain took a full share: more events may wait without a wake of their own.

@@ -147,7 +147,7 @@ AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) 
     player_->reveal_controls();
     const auto initial = VideoPlayer().status();
     (void)wait_for_player(std::chrono::seconds(25), [&] { return player_->status() != initial; });
-    if (player_->duration_ms() > 40'000) {
+    if (player_->duration_ms().value_or(0) > 40'000) {
         player_->seek(32'000);
         (void)wait_for_player(std::chrono::seconds(15), [&] {
             const auto* engine = player_->engine();

@@ -98,19 +98,34 @@ void AmbroApp::navigate_to(const std::string& video_id)
                                       settings.return_dislike};
     if (live_services_ && (enrich.segments || enrich.branding || enrich.dislikes))
         send_fetch_request(std::move(enrich));
-    if (const Video* video = model_.video_by_id(video_id)) request_channel_details(video->channel_id);
-    if (live_services_) send_fetch_request(api::fetch_request::OpenVideo{video_id});
+    // The page's own reply names the owner's picture and subscribers: a channel page is asked for
+    // only once it has come without them, never ahead of it.
+    open_video_details(video_id);
+}
+
+void AmbroApp::open_video_details(const std::string& video_id)
+{
+    if (!live_services_) return;
+    asked_route_ = model_.route;
+    model_.video_loads.start(video_id);
+    send_fetch_request(api::fetch_request::OpenVideo{video_id});
 }
 
 void AmbroApp::sync_watch_stream()
 {
     if (!live_services_) return;
     if (const auto* watch = std::get_if<route::Watch>(&model_.route)) {
-        if (stream_requested_for_ == watch->video_id) return;
-        stream_requested_for_ = watch->video_id;
-        player_video_.reset();
-        player_->pause();
-        send_fetch_request(api::fetch_request::ResolveStream{watch->video_id});
+        if (stream_requested_for_ != watch->video_id) {
+            stream_requested_for_ = watch->video_id;
+            player_video_.reset();
+            // Nothing of the video before stays under this one's title while its stream is found.
+            player_->close(std::string(finding_stream_text));
+            send_fetch_request(api::fetch_request::ResolveStream{watch->video_id});
+        }
+        // Until the stream tells its own, the player shows the length the page knows, or none.
+        const Video* video = model_.video_by_id(watch->video_id);
+        if (player_video_ != watch->video_id && video && video->duration > 0)
+            player_->set_expected_duration_ms(std::int64_t(video->duration) * 1000);
         return;
     }
     if (!stream_requested_for_) return;

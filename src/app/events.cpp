@@ -169,11 +169,48 @@ void AmbroApp::open_playlist(const std::string& playlist_id)
 {
     push_route(route::Playlist{playlist_id});
     collapse_nav_if_compact();
+    ask_for_playlist(playlist_id);
+}
+
+void AmbroApp::ask_for_playlist(const std::string& playlist_id)
+{
     if (!live_services_) return;
-    model_.playlist_errors.erase(playlist_id);
-    if (std::ranges::find(model_.loading_playlists, playlist_id) == model_.loading_playlists.end())
-        model_.loading_playlists.push_back(playlist_id);
+    asked_route_ = model_.route;
+    model_.playlist_loads.start(playlist_id);
     send_fetch_request(api::fetch_request::Playlist{playlist_id});
+}
+
+void AmbroApp::ask_for_trending()
+{
+    if (!live_services_) return;
+    asked_route_ = model_.route;
+    model_.trending_error.reset();
+    model_.trending_loading = true;
+    send_fetch_request(api::fetch_request::Trending{});
+}
+
+void AmbroApp::ask_again(bool only_failed)
+{
+    std::visit(
+        [&](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, route::Watch>) {
+                if (only_failed && !model_.video_loads.failure(r.video_id)) return;
+                open_video_details(r.video_id);
+                // A stream that never came is asked for again too.
+                if (player_video_ != r.video_id) stream_requested_for_.reset();
+            } else if constexpr (std::is_same_v<R, route::Playlist>) {
+                if (only_failed && !model_.playlist_loads.failure(r.playlist_id)) return;
+                ask_for_playlist(r.playlist_id);
+            } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
+                if (only_failed && !(model_.trending_error && !model_.trending_loading)) return;
+                ask_for_trending();
+            } else {
+                return;
+            }
+            structure_dirty_ = true;
+        },
+        model_.route);
 }
 
 void AmbroApp::clear_history_entries(bool with_notice)
@@ -187,6 +224,8 @@ void AmbroApp::clear_history_entries(bool with_notice)
 
 void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchContext* dispatch)
 {
+    // Whatever an intent changes, the next frame builds the page anew.
+    structure_dirty_ = true;
     run_library_action(next, dispatch);
     std::visit(
         [&](const auto& i) {
@@ -243,6 +282,8 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
                 bool& field = flag_field(model_.settings, i.flag);
                 field = !field;
+            } else if constexpr (std::is_same_v<T, intent::TryAgain>) {
+                ask_again(false);
             } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
                 std::string query = search_text_->read();
                 model_.search_query = query;

@@ -86,8 +86,11 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
                 model_.trending_loading = false;
                 model_.trending_error = text;
             } else if constexpr (std::is_same_v<T, api::fetch_request::Playlist>) {
-                std::erase(model_.loading_playlists, refused.playlist_id);
-                model_.playlist_errors[refused.playlist_id] = text;
+                model_.playlist_loads.fail(refused.playlist_id, text);
+            } else if constexpr (std::is_same_v<T, api::fetch_request::OpenVideo>) {
+                model_.video_loads.fail(refused.video_id, text);
+            } else if constexpr (std::is_same_v<T, api::fetch_request::ResolveStream>) {
+                player_->set_notice(text);
             } else {
                 model_.push_notice(text);
             }
@@ -178,9 +181,7 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 if (std::holds_alternative<route::Search>(model_.route)) push_route(route::Search{e.query});
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
-                std::erase(model_.loading_playlists, e.playlist.id);
-                if (auto failed = model_.playlist_errors.find(e.playlist.id); failed != model_.playlist_errors.end())
-                    model_.playlist_errors.erase(failed);
+                model_.playlist_loads.succeed(e.playlist.id);
                 for (auto& video : e.videos) {
                     model_.ensure_channel_stub(video.channel_id, video.channel_name);
                     model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
@@ -205,18 +206,20 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 model_.trending_error.reset();
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
-                if (needs_details(model_, e.video.channel_id, true)) collect(e.video.channel_id);
                 std::string id = e.video.id;
                 model_.video_errors.erase(id);
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
+                std::string channel_id = e.video.channel_id;
+                std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;
                 add_video(model_, std::move(e.video));
+                // The watch page counts its owner's subscribers: no channel page is needed for them.
+                if (subscribers) model_.set_channel_subscribers(channel_id, *subscribers);
+                if (needs_details(model_, channel_id, true)) collect(channel_id);
                 std::vector<std::string> related = ids_of(e.related);
                 for (auto& video : e.related) add_video(model_, std::move(video));
                 model_.fill_missing_avatars();
-                if (!related.empty()) {
-                    model_.related_for = id;
-                    model_.related = std::move(related);
-                }
+                if (!related.empty()) model_.related[id] = std::move(related);
+                model_.video_loads.succeed(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Comments>) {
                 auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
@@ -265,9 +268,16 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
                 model_.trending_loading = false;
                 model_.trending_error = std::move(e.reason);
                 return true;
+            } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
+                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                if (!watch || watch->video_id != e.video_id || player_video_ == e.video_id) return false;
+                player_->set_notice(std::string(no_stream_text));
+                return false;
+            } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
+                model_.video_loads.fail(e.video_id, std::move(e.reason));
+                return true;
             } else if constexpr (std::is_same_v<T, event::PlaylistFailed>) {
-                std::erase(model_.loading_playlists, e.playlist_id);
-                model_.playlist_errors[e.playlist_id] = std::move(e.reason);
+                model_.playlist_loads.fail(e.playlist_id, std::move(e.reason));
                 return true;
             } else {
                 logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});

@@ -63,6 +63,13 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
     retry_history_save();
     refresh_history();
+    // A visit to a page whose last ask failed asks again: the service may answer by now.
+    if (visited_route_ != model_.route) {
+        bool first = !visited_route_;
+        visited_route_ = model_.route;
+        if (!first && asked_route_ != model_.route) ask_again(true);
+        asked_route_.reset();
+    }
     sync_watch_stream();
     if (model_.palette_open) {
         std::string text = palette_query_->read();
@@ -213,6 +220,8 @@ void AmbroApp::sync_playback_state()
     // segment boundary or ends the video.
     model_.playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
     model_.playing = player_->is_playing();
+    double& played = model_.played_to[watch->video_id];
+    played = std::max(played, model_.playback_position);
     bool changed = sponsor_skip();
     std::optional<double> shown;
     if (model_.settings.sponsorblock)
@@ -245,7 +254,7 @@ bool AmbroApp::autoplay_at_stream_end()
     // Only the stream's own length counts: a catalogue length shown meanwhile may be wrong.
     const auto* engine = player_->engine();
     bool duration_known = engine && engine->duration_ms().has_value();
-    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms()));
+    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms().value_or(0)));
     auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
     bool ended = player_->status() == kesto_ui::widget::video_player::PlayerStatus::Ended ||
                  (duration_known && duration > 0 && duration - 1 < at + 250);

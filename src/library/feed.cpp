@@ -8,9 +8,19 @@
 
 namespace ambro::api {
 
-BackendError BackendError::with_context(std::string_view context, std::string_view detail)
+std::string_view failure_words(FailureKind kind)
 {
-    return BackendError{fmt::format("{}: {}", context, detail)};
+    switch (kind) {
+    case FailureKind::ServiceError: return "The service answered with an error.";
+    case FailureKind::Unreadable: return "The service's reply could not be read.";
+    case FailureKind::Unreachable: break;
+    }
+    return "Could not reach the service.";
+}
+
+BackendError BackendError::with_context(std::string_view context, std::string_view detail, FailureKind kind)
+{
+    return BackendError{fmt::format("{}: {}", context, detail), kind};
 }
 
 std::string debug_text(const FeedQuery& query)

@@ -60,11 +60,20 @@ struct Channel {
 
 using Feed = std::variant<feed::Videos, feed::Video, feed::Channel>;
 
-// A backend failure; most messages are a context, ": " and a detail.
+// What went wrong, in the terms a user is told it in.
+enum class FailureKind : std::uint8_t { Unreachable, ServiceError, Unreadable };
+
+// "Could not reach the service.", "The service answered with an error.", "The service's reply
+// could not be read.": a failure as the pages say it; what the tools said goes to the log.
+std::string_view failure_words(FailureKind kind);
+
+// A backend failure; most messages are a context, ": " and a detail, for the log.
 struct BackendError {
     std::string message;
+    FailureKind kind = FailureKind::Unreachable;
 
-    static BackendError with_context(std::string_view context, std::string_view detail);
+    static BackendError with_context(std::string_view context, std::string_view detail,
+                                     FailureKind kind = FailureKind::Unreachable);
     const std::string& text() const { return message; }
     friend bool operator==(const BackendError&, const BackendError&) = default;
 };

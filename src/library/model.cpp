@@ -97,6 +97,13 @@ std::uint64_t AmbroModel::like_count_with_own(const Video& video) const
     return video.likes + 1;
 }
 
+std::optional<float> AmbroModel::played_fraction(const Video& video) const
+{
+    auto played = played_to.find(video.id);
+    if (played == played_to.end() || played->second <= 0 || video.duration == 0) return std::nullopt;
+    return float(std::min(played->second / double(video.duration), 1.0));
+}
+
 std::optional<std::uint64_t> AmbroModel::dislike_count(std::string_view video_id) const
 {
     auto found = dislikes.find(video_id);
@@ -221,7 +228,9 @@ std::vector<const Channel*> AmbroModel::search_result_channels(std::string_view 
 
 std::vector<const Video*> AmbroModel::related_videos(std::string_view video_id) const
 {
-    if (auto stored = stored_videos(videos, video_id, related_for, related)) return *stored;
+    if (auto listed = related.find(video_id); listed != related.end())
+        if (auto stored = stored_videos(videos, video_id, video_id, listed->second)) return *stored;
+    if (!relates_by_category) return {};
     return related_by_category(video_id);
 }
 
@@ -264,6 +273,14 @@ void AmbroModel::upsert_video(Video video)
     if (!video.comment_count && !video.comments_turned_off) {
         video.comment_count = old->comment_count;
         video.comments_turned_off = std::move(old->comments_turned_off);
+    }
+    // A list's record of a video opened before keeps what only its page told.
+    if (old->from_watch_page && !video.from_watch_page) {
+        video.from_watch_page = true;
+        video.description = std::move(old->description);
+        video.likes = old->likes;
+        video.likes_hidden = old->likes_hidden;
+        if (!video.channel_subscribers) video.channel_subscribers = old->channel_subscribers;
     }
     if (!video.dearrow_title) video.dearrow_title = std::move(old->dearrow_title);
     if (video.thumbnail_url.empty()) video.thumbnail_url = std::move(old->thumbnail_url);
@@ -313,6 +330,11 @@ void AmbroModel::set_channel_avatar_if_missing(std::string_view channel_id, std:
     if (channel && channel->avatar_url.empty()) channel->avatar_url = url;
 }
 
+void AmbroModel::set_channel_subscribers(std::string_view channel_id, std::uint64_t subscribers)
+{
+    if (Channel* channel = find_by_id(channels, channel_id)) channel->subscribers = subscribers;
+}
+
 bool AmbroModel::apply_channel_avatar(std::string_view channel_id, std::string_view name, std::string_view url)
 {
     if (url.empty()) return false;
@@ -360,7 +382,6 @@ void AmbroModel::replace_result_list(std::vector<Video> new_videos, std::string 
     result_video_ids.clear();
     results_query.clear();
     related.clear();
-    related_for.clear();
     status = ServiceStatus{std::move(label), true};
 }
 

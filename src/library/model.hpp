@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/page_loads.hpp"
 #include "library/records.hpp"
 #include "library/vocabulary.hpp"
 
@@ -38,6 +39,8 @@ struct AmbroModel {
     std::vector<std::string> likes;
     double playback_position = 0.0;
     bool playing = false;
+    // How far each video was played in this run, in seconds: what its cards' progress bars show.
+    std::map<std::string, double, std::less<>> played_to;
     std::map<std::string, bool, std::less<>> comment_likes;
     // Newest first, at most notice_limit.
     std::vector<std::string> notices;
@@ -54,15 +57,17 @@ struct AmbroModel {
     std::vector<std::string> result_video_ids;
     std::vector<std::string> result_playlist_ids;
     std::vector<std::string> result_channel_ids;
-    std::string related_for;
-    std::vector<std::string> related;
+    // Each opened video's related videos as its watch page lists them, in order.
+    std::map<std::string, std::vector<std::string>, std::less<>> related;
+    // The sample catalogue relates its videos by category; a live video has only what its page lists.
+    bool relates_by_category = false;
     std::map<std::string, std::uint64_t, std::less<>> dislikes;
     std::map<std::string, std::string, std::less<>> dearrow_thumbnails;
     std::optional<std::string> trending_error;
     std::optional<std::string> search_error;
-    // Playlists whose fetch is outstanding, and the failure text of those whose last fetch failed.
-    std::vector<std::string> loading_playlists;
-    std::map<std::string, std::string, std::less<>> playlist_errors;
+    // Playlists and watch pages asked of the service: outstanding, or why their last ask failed.
+    PageLoads playlist_loads;
+    PageLoads video_loads;
     // Why the service could not describe a held video, or a subscribed channel (by the id or
     // entry it was asked for); a row without a record shows it instead of loading.
     std::map<std::string, std::string, std::less<>> video_errors;
@@ -83,6 +88,8 @@ struct AmbroModel {
     bool is_queued(std::string_view video_id) const;
     std::uint64_t like_count_with_own(const Video& video) const;
     std::optional<std::uint64_t> dislike_count(std::string_view video_id) const;
+    // The part of the video played in this run, 0 to 1; none for a video never played or of unknown length.
+    std::optional<float> played_fraction(const Video& video) const;
     std::string_view display_thumbnail(const Video& video) const;
     // The first entry naming the channel: its id, or for a known channel its handle or a channel
     // link made of `channel_link_prefix` and the handle.
@@ -107,6 +114,7 @@ struct AmbroModel {
     void upsert_playlist(Playlist playlist);
     void ensure_channel_stub(std::string_view channel_id, std::string_view name);
     void set_channel_avatar_if_missing(std::string_view channel_id, std::string_view url);
+    void set_channel_subscribers(std::string_view channel_id, std::uint64_t subscribers);
     bool apply_channel_avatar(std::string_view channel_id, std::string_view name, std::string_view url);
     void fill_missing_avatars();
     void replace_result_list(std::vector<Video> new_videos, std::string label);

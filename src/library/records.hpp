@@ -56,8 +56,13 @@ struct Video {
     bool live = false;
     // A live stream's audience as the service words it; shown instead of the views.
     std::optional<std::string> watching_text;
-    // The owner hides the like count: `likes` holds nothing to show.
+    // The like count is hidden by the owner or not known: `likes` holds nothing to show.
     bool likes_hidden = false;
+    // The channel's subscribers as the watch page counts them; none from lists.
+    std::optional<std::uint64_t> channel_subscribers;
+    // The record holds what the video's own page tells (description, like and comment counts),
+    // not only what a list shows of it.
+    bool from_watch_page = false;
     friend bool operator==(const Video&, const Video&) = default;
 };
 

@@ -173,6 +173,7 @@ std::vector<Comment> comments_of(std::size_t video)
 AmbroModel sample_catalogue()
 {
     AmbroModel model = empty_model();
+    model.relates_by_category = true;
     for (const ChannelRow& row : channel_rows) {
         Channel channel;
         channel.id = row.id;
@@ -199,6 +200,7 @@ AmbroModel sample_catalogue()
         video.duration = row.duration;
         video.description = row.description;
         video.likes = row.likes;
+        video.from_watch_page = true;
         video.seed = row.id;
         video.category = row.category;
         video.dearrow_thumb = video.dearrow_title.has_value();

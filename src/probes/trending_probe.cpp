@@ -30,7 +30,8 @@ ProbeResult trending_probe(const ProbeSettings& settings, Streams io)
         fmt::print(io.out, "  REAL trending returned {} videos:\n", listed->videos.size());
         for (std::size_t i = 0; i < listed->videos.size() && i < listed_videos; ++i) {
             const Video& v = listed->videos[i];
-            fmt::print(io.out, "  {:>2}. [{}] {} — {}\n", i + 1, v.id, v.title, v.channel_name);
+            fmt::print(io.out, "  {:>2}. [{}] {}{}\n", i + 1, v.id, v.title,
+                       v.channel_name.empty() ? std::string() : " — " + v.channel_name);
         }
         return 0;
     }

@@ -20,6 +20,15 @@ Flex section_header(const LayoutContext& ctx, std::string title, std::string mes
     return block;
 }
 
+Flex failure_block(const LayoutContext& ctx, const SharedPendingInvocations& pending, std::string title,
+                   std::string reason, std::string retry_id, ControlIntent retry)
+{
+    // The block centres its children, so the button keeps its own width.
+    return section_header(ctx, std::move(title), std::move(reason))
+        .with_child(fixed_box(1, 4))
+        .with_child(chip(ctx, pending, "Try again", no_icon, std::move(retry), true).with_id(std::move(retry_id)));
+}
+
 Flex notice_panel(const LayoutContext& ctx, std::uint8_t icon_code, std::string title, std::string detail)
 {
     const kesto_ui::Theme& theme = ctx.theme;

@@ -161,6 +161,10 @@ Flex pill_button(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 
 // The centred block of an empty, missing or failed state.
 Flex section_header(const LayoutContext& ctx, std::string title, std::string message);
+// The block of a page that failed to load: what failed, why, and a "Try again" button of its own
+// width that queues `retry`. The button's id is `retry_id`.
+Flex failure_block(const LayoutContext& ctx, const SharedPendingInvocations& pending, std::string title,
+                   std::string reason, std::string retry_id, ControlIntent retry = intent::TryAgain{});
 // The heading row of a page: icon, title and (below large text) the detail on the right.
 Flex notice_panel(const LayoutContext& ctx, std::uint8_t icon, std::string title, std::string detail);
 // A titled panel of rows with dividers between them.

@@ -12,7 +12,6 @@ namespace {
 constexpr float card_thumbnail_height = 169;
 constexpr float row_thumbnail_width = 160;
 constexpr float row_thumbnail_height = 90;
-constexpr float last_watched_progress = 0.35f;
 
 Thumbnail video_thumbnail(const AmbroModel& model, const Images& images, const Video& video)
 {
@@ -45,17 +44,19 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     channel_line.gap = 5;
     channel_line.align_items = FlexAlign::Center;
 
-    Flex texts = Flex::column()
-                     .with_child(text_label(title, 14.5))
-                     .with_child(std::move(channel_line))
+    // Shorts in results may name no channel: no line and no avatar rather than a made-up name.
+    const bool has_channel = !video.channel_name.empty();
+    Flex texts = std::move(Flex::column().with_child(text_label(title, 14.5)))
+                     .with_child_if(has_channel, std::move(channel_line))
                      .with_child_if(!meta.empty(), text_label(meta, 12.5, theme.secondary_text));
     texts.gap = 3;
     texts.grow = 1;
     texts.min_width = 0;
     texts.align_items = FlexAlign::Stretch;
 
-    Flex info = Flex::row()
-                    .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
+    Flex info = std::move(Flex::row())
+                    .with_child_if(has_channel,
+                                   channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
                     .with_child(std::move(texts));
     info.width = Length::fill();
     info.gap = 10;
@@ -89,11 +90,10 @@ Flex compact_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                 const Images& images, const Video& video)
 {
-    bool last_watched = !model.history.empty() && model.history.front() == video.id;
     std::string title = display_title(model, video);
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = card_thumbnail_height;
-    if (last_watched) thumbnail.progress = last_watched_progress;
+    thumbnail.progress = model.played_fraction(video);
     std::string meta = meta_line(video.views, video.published);
 
     Flex card = Flex::column()
@@ -116,9 +116,9 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = row_thumbnail_height;
     std::string meta = meta_line(video.views, video.published);
-    Flex texts = std::move(Flex::column()
-                               .with_child(text_label(title, 13))
-                               .with_child(text_label(video.channel_name, 12, theme.secondary_text)))
+    Flex texts = std::move(Flex::column().with_child(text_label(title, 13)))
+                     .with_child_if(!video.channel_name.empty(),
+                                    text_label(video.channel_name, 12, theme.secondary_text))
                      .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
     return compact_row(ctx, pending, Flex::column().with_child(std::move(thumbnail)), std::move(texts), video.id, title);
 }
@@ -167,7 +167,7 @@ Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPend
 
     Flex texts = Flex::column()
                      .with_child(text_label(playlist.title, 14.5))
-                     .with_child(text_label(fmt::format("{} \u2022 Playlist", playlist.channel_name), 12.5,
+                     .with_child(text_label(joined_nonblank({playlist.channel_name, "Playlist"}, " \u2022 "), 12.5,
                                             theme.secondary_text))
                      .with_child(text_label(count, 12.5, theme.secondary_text));
     texts.gap = 3;

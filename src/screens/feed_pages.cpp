@@ -51,7 +51,7 @@ Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
 {
     // After a failed feed the videos left over from searches and watch pages are not the feed.
     if (model.trending_error && !model.trending_loading)
-        return section_header(ctx, "Home refresh delayed", *model.trending_error);
+        return failure_block(ctx, pending, "Home refresh delayed", *model.trending_error, "home_retry");
     if (!model.videos.empty()) return video_grid(ctx, cards_for(model, ctx, pending, images, all_videos(model)));
     if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
     if (base::unicode::to_lower(model.status.text).find("offline") != std::string::npos) {
@@ -67,7 +67,8 @@ Flex trending_body(const AmbroModel& model, const LayoutContext& ctx, const Shar
                    const Images& images)
 {
     if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
-    if (model.trending_error) return section_header(ctx, "Trending unavailable", *model.trending_error);
+    if (model.trending_error)
+        return failure_block(ctx, pending, "Trending unavailable", *model.trending_error, "trending_retry");
     std::vector<const Video*> videos = all_videos(model);
     if (videos.empty())
         return section_header(ctx, "Nothing trending yet", "Check back when the trending feed loads.");

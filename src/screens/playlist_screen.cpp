@@ -16,11 +16,11 @@ namespace ambro::screens {
 namespace {
 
 // Why a playlist shows no rows: still fetching, failed, empty, or its videos are unknown here.
-Flex empty_list_state(const LayoutContext& ctx, const Playlist& playlist, bool loading,
-                      const std::optional<std::string>& failure)
+Flex empty_list_state(const LayoutContext& ctx, const SharedPendingInvocations& pending, const Playlist& playlist,
+                      bool loading, const std::optional<std::string>& failure)
 {
     if (loading) return section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.");
-    if (failure) return section_header(ctx, "Playlist unavailable", *failure);
+    if (failure) return failure_block(ctx, pending, "Playlist unavailable", *failure, "playlist_retry");
     if (playlist.video_ids.empty() && playlist.video_count == 0)
         return section_header(ctx, "This playlist is empty", "It has no videos yet.");
     return section_header(ctx, "Videos unavailable", "This playlist's videos have not been loaded.");
@@ -34,13 +34,13 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
 {
     const auto& theme = ctx.theme;
     const Playlist* playlist = model.playlist_by_id(playlist_id);
-    bool loading = std::ranges::find(model.loading_playlists, playlist_id) != model.loading_playlists.end();
-    auto failed = model.playlist_errors.find(playlist_id);
+    bool loading = model.playlist_loads.is_loading(playlist_id);
     std::optional<std::string> failure;
-    if (failed != model.playlist_errors.end()) failure = failed->second;
+    if (const std::string* failed = model.playlist_loads.failure(playlist_id)) failure = *failed;
     if (!playlist) {
-        Flex state = loading ? section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.")
-                             : section_header(ctx, "Playlist unavailable", failure.value_or(""));
+        Flex state = loading   ? section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.")
+                     : failure ? failure_block(ctx, pending, "Playlist unavailable", *failure, "playlist_retry")
+                               : section_header(ctx, "Playlist unavailable", "");
         return scroll_page(Flex::column().with_padding(24).with_child(std::move(state)));
     }
 
@@ -81,7 +81,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     list.gap = 8;
     list.align_items = FlexAlign::Stretch;
     if (entries.empty()) {
-        list = std::move(list).with_child(empty_list_state(ctx, *playlist, loading, failure));
+        list = std::move(list).with_child(empty_list_state(ctx, pending, *playlist, loading, failure));
     } else {
         for (const Video* video : entries) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
     }

@@ -183,10 +183,8 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
     if (model.search_loading) {
         page = std::move(page).with_child(skeleton_grid(ctx, loading_cards));
     } else if (model.search_error) {
-        page = std::move(page)
-                   .with_child(section_header(ctx, "Search delayed", *model.search_error))
-                   .with_child(
-                       chip(ctx, pending, "Try again", no_icon, intent::SubmitSearch{}, true).with_id("search_retry"));
+        page = std::move(page).with_child(
+            failure_block(ctx, pending, "Search delayed", *model.search_error, "search_retry", intent::SubmitSearch{}));
     } else if (lowercase_trimmed(query).empty()) {
         page = std::move(page).with_child(
             section_header(ctx, "Search Ambro", "Type a query above to find videos, playlists and creators."));

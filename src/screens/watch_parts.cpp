@@ -23,6 +23,9 @@ Flex full_width(Flex flex)
     return flex;
 }
 
+// A list's record knows no likes: its 0 is no count.
+bool likes_known(const Video& video) { return video.from_watch_page && !video.likes_hidden; }
+
 } // namespace
 
 Flex skip_button(const LayoutContext& ctx, const SharedPendingInvocations& pending, const Segment& segment)
@@ -87,9 +90,8 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                                           : meta_line(video.views, video.published),
                                       13, theme.secondary_text))
               .with_child(flexible_spacer())
-              .with_child(chip(ctx, pending, video.likes_hidden ? "Like" : compact_count(model.like_count_with_own(video)),
-                               icon_code::like,
-                               intent::ToggleLike{video.id}, model.is_liked(video.id))
+              .with_child(chip(ctx, pending, likes_known(video) ? compact_count(model.like_count_with_own(video)) : "Like",
+                               icon_code::like, intent::ToggleLike{video.id}, model.is_liked(video.id))
                               .with_id("like_btn"));
     if (model.settings.return_dislike) {
         auto dislikes = model.dislike_count(video.id);
@@ -208,9 +210,11 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
         header = std::move(header).with_child(remote_text(*video.comments_turned_off, 17));
         return std::move(block).with_child(std::move(header));
     }
-    // The service's count; the first page holds only some of them.
-    std::uint64_t count = video.comment_count.value_or(video.comments.size());
-    header = std::move(header).with_child(text_label(fmt::format("{} Comments", compact_count(count)), 17));
+    // The service's count; the first page holds only some of them. No count and no comments is no "0".
+    std::string title = "Comments";
+    if (video.comment_count || !video.comments.empty())
+        title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(video.comments.size())));
+    header = std::move(header).with_child(text_label(std::move(title), 17));
     block = std::move(block).with_child(std::move(header));
     if (!model.settings.show_comments)
         return std::move(block).with_child(

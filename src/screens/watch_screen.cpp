@@ -56,10 +56,19 @@ Flex body(const AmbroModel& model, const LayoutContext& ctx, const SharedPending
                .with_child(remote_text(display_title(model, video), 22))
                .with_child(watch::stats_row(model, ctx, pending, video))
                .with_child(panel_divider(ctx))
-               .with_child(watch::creator_row(model, ctx, pending, images, video))
-               .with_child(watch::description_box(ctx, video))
-               .with_child(panel_divider(ctx))
-               .with_child(watch::comments_block(model, ctx, video));
+               .with_child(watch::creator_row(model, ctx, pending, images, video));
+    // What only the video's own page tells is shown once it came, never a list's snippet for it.
+    if (video.from_watch_page) {
+        left = std::move(left)
+                   .with_child(watch::description_box(ctx, video))
+                   .with_child(panel_divider(ctx))
+                   .with_child(watch::comments_block(model, ctx, video));
+    } else if (const std::string* failure = model.video_loads.failure(video.id)) {
+        left = std::move(left).with_child(failure_block(ctx, pending, "Details unavailable", *failure, "watch_retry"));
+    } else if (model.video_loads.is_loading(video.id)) {
+        left = std::move(left).with_child(
+            text_label("Loading the video's details…", 13, ctx.theme.secondary_text).with_id("watch_loading"));
+    }
     Flex up_next = watch::up_next_column(model, ctx, pending, images, video);
 
     Flex body = content_width >= two_column_width ? Flex::row() : Flex::column();
@@ -82,8 +91,15 @@ Scrollable watch_screen(const AmbroModel& model, const LayoutContext& ctx, const
                         double viewport_height)
 {
     const Video* video = model.video_by_id(video_id);
-    if (!video)
-        return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Video unavailable", "")));
+    if (!video) {
+        Flex state = model.video_loads.is_loading(video_id)
+                         ? section_header(ctx, "Loading video…", "Fetching the video's page.")
+                     : model.video_loads.failure(video_id)
+                         ? failure_block(ctx, pending, "Video unavailable", *model.video_loads.failure(video_id),
+                                         "watch_retry")
+                         : section_header(ctx, "Video unavailable", "");
+        return scroll_page(Flex::column().with_padding(24).with_child(std::move(state)));
+    }
 
     const bool marked = watch::push_player_state(*player, model.settings, *video);
 

@@ -24,7 +24,6 @@ namespace {
 using kesto_player::engine::EngineEvent;
 using kesto_player::engine::PlaybackState;
 
-constexpr std::int64_t default_duration_ms = 60'000;
 constexpr std::int64_t key_seek_ms = 5'000;
 constexpr auto controls_linger = std::chrono::seconds(3);
 constexpr double bar_height = 52;
@@ -120,8 +119,13 @@ void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
     engine_.emplace(std::move(engine));
     engine_->set_frame_waker(wake::wake_loop);
     view_size_ = {0, 0};
+    forget_source(PlayerStatus::NoMedia);
+}
+
+void VideoPlayer::forget_source(PlayerStatus status)
+{
     picture_.reset();
-    status_ = PlayerStatus::NoMedia;
+    status_ = status;
     error_.clear();
     position_ms_ = 0;
     expected_duration_ms_.reset();
@@ -134,19 +138,34 @@ void VideoPlayer::open(const kesto_player::engine::MediaSource& source)
 {
     if (!engine_) return;
     engine_->open(source);
-    picture_.reset();
-    error_.clear();
-    position_ms_ = 0;
-    expected_duration_ms_.reset();
-    buffering_ = 100;
-    wants_play_ = false;
-    status_ = PlayerStatus::Loading;
+    closed_ = false;
+    notice_.clear();
+    forget_source(PlayerStatus::Loading);
+}
+
+void VideoPlayer::close(std::string notice)
+{
+    if (engine_ && !closed_) engine_->pause();
+    closed_ = true;
+    notice_ = std::move(notice);
+    forget_source(PlayerStatus::NoMedia);
+    reveal_controls();
+}
+
+void VideoPlayer::set_notice(std::string notice)
+{
+    if (notice == notice_) return;
+    notice_ = std::move(notice);
     needs_redraw_ = true;
 }
 
 void VideoPlayer::play()
 {
-    if (!engine_) return;
+    // Nothing to play: the notice says why, and nothing waits for a stream that is not coming.
+    if (!engine_ || closed_) {
+        reveal_controls();
+        return;
+    }
     wants_play_ = true;
     engine_->play();
     needs_redraw_ = true;
@@ -168,17 +187,17 @@ void VideoPlayer::toggle_play()
 
 void VideoPlayer::seek(std::int64_t position_ms)
 {
-    if (!engine_) return;
-    position_ms_ = std::clamp<std::int64_t>(position_ms, 0, duration_ms());
+    if (!engine_ || closed_) return;
+    position_ms_ = std::clamp<std::int64_t>(position_ms, 0, duration_ms().value_or(position_ms));
     engine_->seek(position_ms_);
     needs_redraw_ = true;
 }
 
-std::int64_t VideoPlayer::duration_ms() const
+std::optional<std::int64_t> VideoPlayer::duration_ms() const
 {
-    auto known = engine_ ? engine_->duration_ms() : std::nullopt;
+    auto known = engine_ && !closed_ ? engine_->duration_ms() : std::nullopt;
     if (known && *known > 0) return *known;
-    return expected_duration_ms_.value_or(default_duration_ms);
+    return expected_duration_ms_;
 }
 
 void VideoPlayer::set_expected_duration_ms(std::optional<std::int64_t> duration_ms)
@@ -324,6 +343,8 @@ void VideoPlayer::apply_event(const EngineEvent& event)
                        wants_play_ = false;
                    },
                    [&](const EngineError& error) {
+                       // The engine's words name addresses and libraries: they go to the log.
+                       logger().warn("playback failed", {kesto_runtime::log::field("error", error.text)});
                        status_ = PlayerStatus::Error;
                        error_ = error.text;
                        wants_play_ = false;
@@ -346,9 +367,15 @@ void VideoPlayer::take_frame()
 void VideoPlayer::sync(FrameContext&)
 {
     if (!engine_) return;
-    for (const auto& event : engine_->poll_events()) apply_event(event);
+    auto events = engine_->poll_events();
+    if (closed_) {
+        if (controls_until_ && clock_() >= *controls_until_) controls_until_.reset();
+        return;
+    }
+    for (const auto& event : events) apply_event(event);
     take_frame();
-    auto position = std::clamp<std::int64_t>(engine_->position_ms(), 0, duration_ms());
+    auto position = std::max<std::int64_t>(engine_->position_ms(), 0);
+    if (auto length = duration_ms()) position = std::min(position, *length);
     if (position / 1000 != position_ms_ / 1000) needs_redraw_ = true;
     position_ms_ = position;
     if (controls_until_ && clock_() >= *controls_until_) {
@@ -442,7 +469,8 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
     std::string status;
     if (status_ == PlayerStatus::Loading) status = "Loading…";
     else if (status_ == PlayerStatus::Buffering) status = fmt::format("Buffering {}%", std::clamp(buffering_, 0, 100));
-    else if (status_ == PlayerStatus::Error) status = base::utf8::to_lossy(error_);
+    else if (status_ == PlayerStatus::Error) status = "This video could not be played.";
+    else if (status_ == PlayerStatus::NoMedia) status = notice_;
     if (!status.empty()) {
         TextStyle style{.size = 15, .align = TextAlign::Center};
         double wrap = std::max(1.0, b.width() - 40);
@@ -466,7 +494,8 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
             scene.fill(RoundedRect{{p.timeline.x0 + start * span, p.timeline.y0, p.timeline.x0 + end * span, p.timeline.y1}, 0},
                        mark.color, transform);
         }
-        double played = std::clamp(double(position_ms_) / double(duration_ms()), 0.0, 1.0);
+        auto length = duration_ms();
+        double played = length && *length > 0 ? std::clamp(double(position_ms_) / double(*length), 0.0, 1.0) : 0.0;
         double knob = p.timeline.x0 + played * span;
         scene.fill(RoundedRect{{p.timeline.x0, p.timeline.y0, knob, p.timeline.y1}, 2}, theme.accent, transform);
         scene.fill(Circle{{knob, (p.timeline.y0 + p.timeline.y1) / 2}, 6}, theme.accent, transform);
@@ -478,8 +507,9 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
         } else {
             scene.fill(play_triangle(p.play), white, transform);
         }
-        std::string time = format::timecode(std::uint64_t(position_ms_ / 1000)) + " / " +
-                           format::timecode(std::uint64_t(duration_ms() / 1000));
+        // A length nobody knows is left out rather than made up.
+        std::string time = format::timecode(std::uint64_t(position_ms_ / 1000));
+        if (length) time += " / " + format::timecode(std::uint64_t(*length / 1000));
         text.draw_text(scene, time, p.time_origin, 13, white, transform);
         if (p.settings) {
             std::string glyph;
@@ -543,9 +573,11 @@ void VideoPlayer::press(Point at)
     } else if (p.play.contains(at.x, at.y)) {
         toggle_play();
     } else if (p.timeline_hit.contains(at.x, at.y)) {
+        auto length = duration_ms();
+        if (!length) return;
         double span = std::max(1.0, p.timeline.width());
         double fraction = std::clamp((at.x - p.timeline.x0) / span, 0.0, 1.0);
-        seek(std::int64_t(std::llround(fraction * double(duration_ms()))));
+        seek(std::int64_t(std::llround(fraction * double(*length))));
     } else if (!p.bar.contains(at.x, at.y)) {
         toggle_play();
     }

@@ -60,7 +60,7 @@ TEST(VideoPlayerLength, AnExpectedLengthStandsInUntilTheStreamTellsItsOwnAndIsFo
     player.sync(context);
     EXPECT_EQ(player.duration_ms(), 700'000);
     player.seek(300'000);
-    EXPECT_EQ(player.position_ms(), 300'000) << "a seek reaches past the 60 s stand-in";
+    EXPECT_EQ(player.position_ms(), 300'000) << "a seek reaches as far as the expected length";
 
     *now += 2s;
     player.sync(context);
@@ -68,15 +68,15 @@ TEST(VideoPlayerLength, AnExpectedLengthStandsInUntilTheStreamTellsItsOwnAndIsFo
 
     player.open(demo);
     player.sync(context);
-    EXPECT_EQ(player.duration_ms(), 60'000) << "the next source does not inherit the last one's length";
+    EXPECT_EQ(player.duration_ms(), std::nullopt) << "the next source does not inherit the last one's length";
     player.set_expected_duration_ms(0);
-    EXPECT_EQ(player.duration_ms(), 60'000);
+    EXPECT_EQ(player.duration_ms(), std::nullopt) << "no length is made up";
 }
 
 TEST_F(VideoPlayerTest, StatusPositionAndSeekFollowTheEngine)
 {
     EXPECT_EQ(player.status(), PlayerStatus::NoMedia);
-    EXPECT_EQ(player.duration_ms(), 60'000);
+    EXPECT_EQ(player.duration_ms(), std::nullopt);
     player.open(demo);
     EXPECT_EQ(player.status(), PlayerStatus::Loading);
     sync();
@@ -95,18 +95,21 @@ TEST_F(VideoPlayerTest, StatusPositionAndSeekFollowTheEngine)
     EXPECT_EQ(player.position_ms(), 120'000) << "seeks stay inside the clip";
 }
 
-TEST_F(VideoPlayerTest, RefusedSourceShowsAnError)
+TEST_F(VideoPlayerTest, RefusedSourceShowsAnErrorInAUsersWords)
 {
     player.open(MediaSource::url("ftp://example.invalid/clip.mp4"));
     sync();
     EXPECT_EQ(player.status(), PlayerStatus::Error);
     EXPECT_FALSE(player.error_text().empty());
     Scene scene = frame.draw(player);
-    bool shown = std::ranges::any_of(scene.ops(), [&](const SceneOp& op) {
-        const auto* text = std::get_if<TextOp>(&op);
-        return text && *text->text == player.error_text();
-    });
-    EXPECT_TRUE(shown);
+    auto drawn = [&](std::string_view wanted) {
+        return std::ranges::any_of(scene.ops(), [&](const SceneOp& op) {
+            const auto* text = std::get_if<TextOp>(&op);
+            return text && *text->text == wanted;
+        });
+    };
+    EXPECT_TRUE(drawn("This video could not be played."));
+    EXPECT_FALSE(drawn(player.error_text())) << "the engine's words, with the address, go to the log";
 }
 
 TEST_F(VideoPlayerTest, DrawsTheEnginePictureWithoutACopyAndTheMarks)
@@ -267,7 +270,7 @@ TEST(VideoPlayerDecodingTest, ShowsADecodedClip)
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(player.status(), PlayerStatus::Ended) << player.error_text();
-    EXPECT_EQ(player.duration_ms() / 100, 30);
+    EXPECT_EQ(player.duration_ms().value_or(0) / 100, 30);
     ASSERT_TRUE(player.picture());
 
     Scene scene = frame.draw(player);

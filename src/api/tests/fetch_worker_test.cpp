@@ -115,6 +115,11 @@ std::string summary(const FetchEvent& event)
         {
             return fmt::format("playlist failed {}: {}", e.playlist_id, e.reason);
         }
+        std::string operator()(const fetch_event::VideoFailed& e) const
+        {
+            return fmt::format("video failed {}: {}", e.video_id, e.reason);
+        }
+        std::string operator()(const fetch_event::StreamFailed& e) const { return "stream failed " + e.video_id; }
     };
     return std::visit(Render{}, event);
 }
@@ -215,11 +220,11 @@ TEST(FetchWorker, StartUpWithEachPrimaryBackend)
         (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
                "note live backend unavailable (skelda build: offline); no live catalogue available", "status offline",
                "note skelda enrichment unavailable (skelda build: offline)",
-               "search failed cats: The search could not reach the service (no live catalogue is available).",
+               "search failed cats: Could not reach the service.",
                "status offline — the service cannot be reached",
-               "trending failed: The trending feed could not be loaded (no live catalogue is available).",
+               "trending failed: Could not reach the service.",
                "status offline — the service cannot be reached",
-               "search failed dogs: The search could not reach the service (no live catalogue is available).",
+               "search failed dogs: Could not reach the service.",
                "status offline — the service cannot be reached"}));
     // The failed enrichment slot is never built again.
     EXPECT_EQ(*offline.live_builds, 2);
@@ -250,12 +255,12 @@ TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
     EXPECT_EQ(run_worker(empty_primary, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"status live (skelda) (live)", "search q: [x(av1)] [] []"}));
 
-    // Every backend failed: a failure with the first reason, not "no results".
+    // Every backend failed: a failure in a user's words, not "no results".
     FakeWorld failing = both();
     failing.live->items = std::unexpected(BackendError{"search_items: down"});
     EXPECT_EQ(run_worker(failing, {fetch_request::Search{"q"}}),
               concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "note search enrich: search_items: down",
-                                   "search failed q: The search could not reach the service (not scripted).",
+                                   "search failed q: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
 
     // The primary failed but the enrichment answered: the results are live, and so is the status.
@@ -339,6 +344,7 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
     failing.live->comments = std::vector<Comment>{};
     EXPECT_EQ(run_worker(failing, {fetch_request::OpenVideo{"v1"}}),
               concat(ytdlp_start, {"note live Video(\"v1\"): not scripted", "note fallback Video(\"v1\"): not scripted",
+                                   "video failed v1: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
     EXPECT_EQ(*failing.calls, (Lines{"yt-dlp 2023.03.04 related", "yt-dlp 2023.03.04 video",
                                      "no_botguard (metadata only) video", "no_botguard (metadata only) comments"}));
@@ -433,7 +439,7 @@ TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
     FakeWorld none = both();
     EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}),
               concat(ytdlp_start, {"note playlist PL1: unavailable",
-                                   "playlist failed PL1: The playlist could not be loaded (not scripted).",
+                                   "playlist failed PL1: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
 }
 
@@ -458,7 +464,8 @@ TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
           "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
         {"neither", std::unexpected(BackendError{"no format"}), std::nullopt,
          {"note could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
-          "available)"}},
+          "available)",
+          "stream failed v1"}},
     };
     for (const auto& c : cases) {
         FakeWorld world = ytdlp_only();

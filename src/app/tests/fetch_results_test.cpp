@@ -113,15 +113,20 @@ TEST(AppFetch, SearchResultsAskForNoChannelPages)
     EXPECT_EQ(first->avatar_url, "https://img.example.test/c0=s88");
 }
 
-TEST(AppFetch, EmptyRelatedKeepsThePreviousList)
+TEST(AppFetch, EachVideoKeepsItsOwnRelatedList)
 {
     Harness harness;
     AmbroApp app = started(harness);
     harness.send_event(event::VideoDetails{{sample_video("r1")}, sample_video("a")});
     harness.send_event(event::VideoDetails{{}, sample_video("b")});
     app.apply_worker_results();
-    EXPECT_EQ(app.model().related_for, "a");
-    EXPECT_EQ(app.model().related, std::vector<std::string>{"r1"});
+    auto ids = [&](std::string_view id) {
+        std::vector<std::string> out;
+        for (const Video* video : app.model().related_videos(id)) out.push_back(video->id);
+        return out;
+    };
+    EXPECT_EQ(ids("a"), std::vector<std::string>{"r1"});
+    EXPECT_EQ(ids("b"), std::vector<std::string>{}) << "none listed: not the other page's, nor the rest of the library";
 }
 
 TEST(AppFetch, AGoneWorkerIsSaidAsSuchNotAsAFullQueue)

@@ -1,11 +1,14 @@
 #include "app_harness.hpp"
 
+#include "screens/tests/screen_frame.hpp"
+
 #include <kesto_ui/widget/video_player.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace ambro::app {
 namespace {
@@ -31,8 +34,7 @@ AmbroModel watch_model()
     Video a = sample_video("a", "chan", 600);
     a.sponsor = {Segment{SponsorCategory::Sponsor, 10.0, 20.0, 1}};
     model.videos = {a, sample_video("b", "chan", 300)};
-    model.related_for = "a";
-    model.related = {"b"};
+    model.related["a"] = {"b"};
     model.settings.sponsorblock = true;
     model.settings.autoplay = true;
     model.route = route::Watch{"a"};
@@ -85,7 +87,7 @@ TEST(AppPlayback, AutoplayAtTheEndOnly)
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
 
     AmbroModel self_first = watch_model();
-    self_first.related = {"a"};
+    self_first.related["a"] = {"a"};
     AmbroApp own = harness.app().with_model(self_first);
     own.model_mut().playback_position = 600.0;
     EXPECT_FALSE(own.autoplay_next());
@@ -176,6 +178,123 @@ TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
     engine_now += std::chrono::seconds(5);
     harness.draw_frame(app, surface);
     EXPECT_TRUE(testing::drew_text(surface, "0:00 / 2:00"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 11:40"));
+}
+
+// The progress bar on the card of a video, as the window shows it; none when the card has none.
+std::optional<float> card_progress(const AmbroApp& app, const std::string& video_id)
+{
+    const auto* card = screens::testing::find_by_id(app, "video_card_" + video_id);
+    EXPECT_NE(card, nullptr) << video_id;
+    if (!card) return std::nullopt;
+    auto thumbnails = screens::testing::find_named(*card, "Thumbnail");
+    EXPECT_EQ(thumbnails.size(), 1u);
+    return thumbnails.empty() ? std::nullopt
+                              : static_cast<const widgets::thumbnail::Thumbnail*>(thumbnails[0])->progress;
+}
+
+TEST(AppPlayback, CardsShowHowFarAVideoWasPlayedAndNothingForOneOnlyOpened)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Trending{{sample_video("opened", "chan", 600), sample_video("played", "chan", 600)}});
+    harness.draw_frame(app, surface);
+
+    // Opened, the newest in history, but its stream never came.
+    harness.carry_out(app, intent::OpenVideo{"opened"});
+    harness.draw_frame(app, surface);
+    harness.carry_out(app, intent::GoBack{});
+    harness.draw_frame(app, surface);
+    ASSERT_EQ(app.model().history.front(), "opened");
+    EXPECT_EQ(card_progress(app, "opened"), std::nullopt) << "a video never played shows no progress";
+
+    open_streamed_video(harness, app, surface, "played");
+    app.player()->seek(90'000);
+    harness.draw_frame(app, surface);
+    harness.carry_out(app, intent::GoBack{});
+    harness.draw_frame(app, surface);
+    auto played = card_progress(app, "played");
+    ASSERT_TRUE(played.has_value());
+    EXPECT_NEAR(*played, 0.15f, 0.01f) << "a minute and a half of ten minutes";
+    EXPECT_EQ(card_progress(app, "opened"), std::nullopt);
+
+    // The channel page's cards say the same.
+    harness.carry_out(app, intent::OpenChannel{"chan"});
+    harness.draw_frame(app, surface);
+    EXPECT_EQ(card_progress(app, "opened"), std::nullopt);
+    ASSERT_TRUE(card_progress(app, "played").has_value());
+}
+
+bool drew_picture(const ShotSurface& surface)
+{
+    return std::ranges::any_of(surface.shot.scene().ops(),
+                               [](const kesto_ui::SceneOp& op) { return std::holds_alternative<kesto_ui::ImageOp>(op); });
+}
+
+TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
+{
+    for (bool autoplay : {false, true}) {
+        SCOPED_TRACE(autoplay ? "autoplay moves on" : "a click on the next video");
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        ShotSurface surface(1280, 800);
+        harness.draw_frame(app, surface);
+        if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+        harness.send_event(fetched::Trending{{sample_video("a", "chan", 600), sample_video("b", "chan", 300)}});
+        harness.draw_frame(app, surface);
+        open_streamed_video(harness, app, surface, "a");
+        harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
+        auto& player = *app.player();
+        player.seek(60'000);
+        harness.draw_frame(app, surface);
+        ASSERT_TRUE(player.picture()) << "a's picture is shown";
+        ASSERT_TRUE(drew_picture(surface));
+
+        if (autoplay) {
+            player.seek(*player.engine()->duration_ms() - 100);
+            harness.draw_frame(app, surface);
+        } else {
+            harness.carry_out(app, intent::OpenVideo{"b"});
+        }
+        harness.draw_frame(app, surface);
+        ASSERT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        EXPECT_FALSE(player.picture()) << "a's last frame is gone";
+        EXPECT_FALSE(drew_picture(surface));
+        EXPECT_TRUE(testing::drew_text(surface, "0:00 / 5:00")) << "b's own length";
+        EXPECT_TRUE(testing::drew_text(surface, std::string(finding_stream_text)));
+
+        // No stream for b: the player says so, and Play waits for nothing.
+        harness.send_event(fetched::StreamFailed{"b"});
+        harness.draw_frame(app, surface);
+        EXPECT_TRUE(testing::drew_text(surface, std::string(no_stream_text)));
+        player.toggle_play();
+        harness.draw_frame(app, surface);
+        EXPECT_TRUE(testing::drew_text(surface, std::string(no_stream_text)));
+        EXPECT_FALSE(player.needs_animation_frame()) << "no frame waits for a stream that is not coming";
+        EXPECT_FALSE(drew_picture(surface));
+    }
+}
+
+TEST(AppPlayback, BeforeItsStreamThePlayerShowsTheKnownLengthOrNone)
+{
+    Harness harness;
+    AmbroApp app = harness.live_app();
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    harness.send_event(fetched::Trending{{sample_video("known", "chan", 700), sample_video("unknown", "chan", 0)}});
+    harness.draw_frame(app, surface);
+
+    harness.carry_out(app, intent::OpenVideo{"known"});
+    harness.draw_frame(app, surface);
+    EXPECT_TRUE(testing::drew_text(surface, "0:00 / 11:40"));
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 1:00"));
+
+    harness.carry_out(app, intent::OpenVideo{"unknown"});
+    harness.draw_frame(app, surface);
+    EXPECT_TRUE(testing::drew_text(surface, "0:00")) << "a length nobody knows is left out";
+    EXPECT_FALSE(testing::drew_text(surface, "0:00 / 1:00"));
     EXPECT_FALSE(testing::drew_text(surface, "0:00 / 11:40"));
 }
 

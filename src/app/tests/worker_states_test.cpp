@@ -1,7 +1,7 @@
 // What the pages say when the real fetch worker answers (or fails) behind the application:
 // failures shown as failures, loading states that end, a status that follows the data shown,
 // and community services that hold up nothing.
-#include "app_harness.hpp"
+#include "innertube_service.hpp"
 
 #include "api/tests/fake_catalogue.hpp"
 #include "screens/tests/screen_frame.hpp"
@@ -23,16 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 using api::fakes::FakeWorld;
 using testing::Harness;
-
-bool shows(const std::vector<std::string>& texts, std::string_view text)
-{
-    return std::ranges::find(texts, text) != texts.end();
-}
-
-bool shows_part(const std::vector<std::string>& texts, std::string_view part)
-{
-    return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
-}
+using testing::settle;
+using testing::shows;
+using testing::shows_part;
+using testing::window_texts;
+using testing::has_cards;
 
 // The live application over the fake world's worker on its own thread; running unless `start`
 // is false, when the frames start it as the window's do.
@@ -45,37 +40,6 @@ AmbroApp app_over(Harness& harness, const FakeWorld& world, bool start = true)
     return app;
 }
 
-// Applies the worker's events until the condition holds; false once the bound passes.
-template <class Done>
-bool settle(AmbroApp& app, Done done, std::chrono::seconds bound = 30s)
-{
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!app.apply_worker_results()) std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// The texts of the whole window once laid out.
-std::vector<std::string> window_texts(Harness& harness, AmbroApp& app)
-{
-    kesto_ui::launch::ShotFrame frame(1280, 800, kesto_ui::Theme::dark());
-    harness.sync(app);
-    (void)app.take_structure_dirty();
-    EXPECT_TRUE(frame.layout(app).has_value());
-    harness.sync(app);
-    EXPECT_TRUE(frame.layout(app).has_value());
-    return screens::testing::texts_of(app);
-}
-
-bool has_cards(const AmbroApp& app)
-{
-    return !screens::testing::find_all(app, [](const kesto_ui::widget::Widget& w) {
-                return w.id() && w.id()->starts_with("video_card_");
-            }).empty();
-}
-
 FakeWorld failing_world()
 {
     FakeWorld world;
@@ -84,26 +48,21 @@ FakeWorld failing_world()
     return world;
 }
 
-void search_for(Harness& harness, AmbroApp& app, const std::string& query)
-{
-    harness.carry_out(app, intent::Navigate{route::Search{query}});
-    harness.carry_out(app, intent::SubmitSearch{});
-}
-
 TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
 {
     Harness harness;
     FakeWorld world = failing_world();
     AmbroApp app = app_over(harness, world);
     harness.sync(app);
-    search_for(harness, app, "cats");
+    testing::search_for(harness, app, "cats");
     // The failed feed's offline status may clear the loading flag before the search's own answer.
     ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading && app.model().search_error; }))
         << "an answer from no backend is not \"No results\"";
     auto texts = window_texts(harness, app);
     EXPECT_TRUE(shows(texts, "Search delayed"));
     EXPECT_FALSE(shows(texts, "No results"));
-    EXPECT_TRUE(shows_part(texts, "not scripted")) << "the reason is shown";
+    EXPECT_TRUE(shows(texts, "Could not reach the service.")) << "the reason is shown";
+    EXPECT_FALSE(shows_part(texts, "not scripted")) << "in a user's words";
     ASSERT_NE(screens::testing::find_by_id(app, "search_retry"), nullptr);
 
     harness.carry_out(app, intent::SubmitSearch{});
@@ -128,9 +87,12 @@ TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
                                                             {route::Trending{}, "Trending unavailable"}};
     for (const auto& [page, title] : pages) {
         harness.carry_out(app, intent::Navigate{page});
+        // A visit to the failed feed asks again; it fails again.
+        harness.sync(app);
+        ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, title)) << title;
-        EXPECT_TRUE(shows_part(texts, "not scripted")) << title;
+        EXPECT_TRUE(shows(texts, "Could not reach the service.")) << title;
         EXPECT_FALSE(has_cards(app)) << title;
     }
 }
@@ -158,14 +120,13 @@ TEST(AppWorkerStates, APlaylistPageStopsLoadingWhateverTheAnswer)
         harness.sync(app);
         harness.carry_out(app, intent::OpenPlaylist{"PL1"});
         // Read before any frame: a frame may already apply the fake worker's answer.
-        EXPECT_NE(std::ranges::find(app.model().loading_playlists, "PL1"), app.model().loading_playlists.end())
-            << c.name;
-        ASSERT_TRUE(settle(app, [&] { return app.model().loading_playlists.empty(); })) << c.name;
+        EXPECT_TRUE(app.model().playlist_loads.is_loading("PL1")) << c.name;
+        ASSERT_TRUE(settle(app, [&] { return app.model().playlist_loads.loading.empty(); })) << c.name;
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, c.title)) << c.name;
         EXPECT_FALSE(shows(texts, "Loading playlist…")) << c.name;
         if (!c.page) {
-            EXPECT_TRUE(shows_part(texts, "playlist gone")) << c.name;
+            EXPECT_TRUE(shows(texts, "Could not reach the service.")) << c.name;
         }
     }
 }
@@ -189,7 +150,7 @@ TEST(AppWorkerStates, TheStatusFollowsTheDataShown)
     EXPECT_FALSE(shows(texts, "Offline"));
     app.start_services();
 
-    search_for(harness, app, "cats");
+    testing::search_for(harness, app, "cats");
     ASSERT_TRUE(settle(app, [&] {
         return (!app.model().result_video_ids.empty() || app.model().search_error) && !app.model().trending_loading;
     }));

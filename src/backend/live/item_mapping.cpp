@@ -10,6 +10,7 @@ namespace ambro::backend::live {
 
 namespace {
 
+// A comment's author, when the reply names none; an item without a channel shows no channel line.
 constexpr std::string_view unknown_name = "Unknown";
 
 // Ids come from the reply: only a well-formed one goes into the image URL.
@@ -53,8 +54,6 @@ Video map_search_item(const skelda::model::VideoItem& item, const ServiceEndpoin
         v.channel_seed = item.channel->id;
         v.channel_name = item.channel->name;
         v.channel_avatar_url = image_url(item.channel->avatar, endpoints);
-    } else {
-        v.channel_name = unknown_name;
     }
     v.views = item.view_count.value_or(0);
     v.published = item.publish_date_txt.value_or("");
@@ -74,7 +73,7 @@ Playlist map_playlist_item(const skelda::model::PlaylistItem& item, const Servic
     p.seed = item.id;
     p.title = item.name;
     p.channel_id = item.channel ? item.channel->id : std::string();
-    p.channel_name = item.channel ? item.channel->name : std::string(unknown_name);
+    p.channel_name = item.channel ? item.channel->name : std::string();
     p.thumbnail_url = image_url(item.thumbnail, endpoints);
     p.video_count = item.video_count.value_or(0);
     bound_texts(p);
@@ -102,6 +101,7 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
     v.channel_seed = details.channel.id;
     v.channel_name = details.channel.name;
     v.channel_avatar_url = image_url(details.channel.avatar, endpoints);
+    v.channel_subscribers = details.channel.subscriber_count;
     v.published = details.publish_date_txt.value_or("");
     v.description = plain_text(details.description, endpoints);
     v.likes = details.like_count.value_or(0);
@@ -113,6 +113,7 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
     v.thumbnail_url = thumbnail_for(details.id, endpoints);
     v.category = "Video";
     v.live = details.is_live;
+    v.from_watch_page = true;
     bound_texts(v);
     return v;
 }

@@ -21,6 +21,30 @@ using api::Feed;
 
 BackendError failed(std::string text) { return BackendError{std::move(text)}; }
 
+// A client failure as a user is told it: the service not reached, a refusal of the service's, or a
+// reply that was read but not understood.
+api::FailureKind kind_of(const skelda::error::Error& error)
+{
+    using skelda::error::Error;
+    using skelda::error::ExtractionError;
+    if (std::holds_alternative<Error::Http>(error.value)) return api::FailureKind::Unreachable;
+    if (const auto* extraction = std::get_if<ExtractionError>(&error.value)) {
+        const auto& value = extraction->value;
+        if (std::holds_alternative<ExtractionError::InvalidData>(value) ||
+            std::holds_alternative<ExtractionError::WrongResult>(value) ||
+            std::holds_alternative<ExtractionError::DeserializationWarnings>(value) ||
+            std::holds_alternative<ExtractionError::Deobfuscation>(value))
+            return api::FailureKind::Unreadable;
+    }
+    return api::FailureKind::ServiceError;
+}
+
+// The context and the client's words for the log, the kind for the page.
+BackendError failed(std::string_view context, const skelda::error::Error& error)
+{
+    return BackendError{fmt::format("{}: {}", context, error.text()), kind_of(error)};
+}
+
 // The seed as a quoted literal, so that a seed holding quotes stays readable in the message.
 std::string quoted(std::string_view text)
 {
@@ -86,6 +110,12 @@ LiveBackend::LiveBackend(std::shared_ptr<kesto_tasks::Runtime> runtime, skelda::
 // The client may keep the runtime alive through its own handle; its workers stop with the backend.
 LiveBackend::~LiveBackend() { runtime_->shutdown(); }
 
+void LiveBackend::begin_need()
+{
+    watch_pages_.forget_failure();
+    searches_.forget_failure();
+}
+
 LiveBackend::Details LiveBackend::details_of(std::string_view video_id)
 {
     return watch_pages_.get(video_id, [&] {
@@ -101,7 +131,7 @@ LiveBackend::Found LiveBackend::search_of(std::string_view query)
 std::expected<Feed, BackendError> LiveBackend::search(std::string_view query)
 {
     auto found = search_of(query);
-    if (!found) return std::unexpected(failed(fmt::format("search: {}", found.error().text())));
+    if (!found) return std::unexpected(failed("search", found.error()));
     return api::feed::Videos{search_videos(*found, endpoints_)};
 }
 
@@ -109,7 +139,7 @@ std::expected<Feed, BackendError> LiveBackend::popular_search(std::string_view s
 {
     auto found = runtime_->block_on([&] { return client_.query().search_filter(std::string(seed), popular_filter()); });
     if (!found) {
-        return std::unexpected(failed(fmt::format("popular_search {}: {}", quoted(seed), found.error().text())));
+        return std::unexpected(failed(fmt::format("popular_search {}", quoted(seed)), found.error()));
     }
     return api::feed::Videos{search_videos(*found, endpoints_)};
 }
@@ -117,7 +147,7 @@ std::expected<Feed, BackendError> LiveBackend::popular_search(std::string_view s
 std::expected<SearchItems, BackendError> LiveBackend::search_items(std::string_view query)
 {
     auto found = search_of(query);
-    if (!found) return std::unexpected(failed(fmt::format("search_items: {}", found.error().text())));
+    if (!found) return std::unexpected(failed("search_items", found.error()));
     SearchItems items;
     for (const auto& item : found->items.items) {
         std::visit(
@@ -139,28 +169,28 @@ std::expected<SearchItems, BackendError> LiveBackend::search_items(std::string_v
 std::expected<Feed, BackendError> LiveBackend::video(std::string_view video_id)
 {
     auto details = details_of(video_id);
-    if (!details) return std::unexpected(failed(fmt::format("video: {}", details.error().text())));
+    if (!details) return std::unexpected(failed("video", details.error()));
     return api::feed::Video{map_video_details(*details, endpoints_)};
 }
 
 std::expected<Feed, BackendError> LiveBackend::related(std::string_view video_id)
 {
     auto details = details_of(video_id);
-    if (!details) return std::unexpected(failed(fmt::format("related: {}", details.error().text())));
+    if (!details) return std::unexpected(failed("related", details.error()));
     return api::feed::Videos{map_videos(details->recommended.items, endpoints_)};
 }
 
 std::expected<Feed, BackendError> LiveBackend::trending()
 {
     auto listing = runtime_->block_on([&] { return client_.query().trending(); });
-    if (!listing) return std::unexpected(failed(fmt::format("trending: {}", listing.error().text())));
+    if (!listing) return std::unexpected(failed("trending", listing.error()));
     return api::feed::Videos{map_videos(*listing, endpoints_)};
 }
 
 std::expected<Feed, BackendError> LiveBackend::channel(std::string_view channel_id)
 {
     auto found = runtime_->block_on([&] { return client_.query().channel_videos(std::string(channel_id)); });
-    if (!found) return std::unexpected(failed(fmt::format("channel: {}", found.error().text())));
+    if (!found) return std::unexpected(failed("channel", found.error()));
     return api::feed::Channel{map_channel(*found, endpoints_), map_videos(found->content.items, endpoints_)};
 }
 
@@ -168,12 +198,12 @@ std::expected<std::vector<Comment>, BackendError> LiveBackend::comments(std::str
 {
     auto details = details_of(video_id);
     if (!details) {
-        return std::unexpected(failed(fmt::format("comments details {}: {}", video_id, details.error().text())));
+        return std::unexpected(failed(fmt::format("comments details {}", video_id), details.error()));
     }
     const auto& listing = details->top_comments;
     if (!listing.ctoken) return std::vector<Comment>{};
     auto page = runtime_->block_on([&] { return client_.query().video_comments(*listing.ctoken, listing.visitor_data); });
-    if (!page) return std::unexpected(failed(fmt::format("comments page {}: {}", video_id, page.error().text())));
+    if (!page) return std::unexpected(failed(fmt::format("comments page {}", video_id), page.error()));
     std::vector<Comment> comments;
     for (const auto& comment : page->items) {
         if (comments.size() == max_comments) break;
@@ -185,7 +215,7 @@ std::expected<std::vector<Comment>, BackendError> LiveBackend::comments(std::str
 std::expected<api::PlaylistPage, BackendError> LiveBackend::live_playlist(std::string_view playlist_id)
 {
     auto found = runtime_->block_on([&] { return client_.query().playlist(std::string(playlist_id)); });
-    if (!found) return std::unexpected(failed(fmt::format("playlist {}: {}", playlist_id, found.error().text())));
+    if (!found) return std::unexpected(failed(fmt::format("playlist {}", playlist_id), found.error()));
     api::PlaylistPage page;
     page.videos = map_videos(found->videos.items, endpoints_);
     Playlist& p = page.playlist;
@@ -193,7 +223,7 @@ std::expected<api::PlaylistPage, BackendError> LiveBackend::live_playlist(std::s
     p.seed = found->id;
     p.title = found->name;
     p.channel_id = found->channel ? found->channel->id : std::string();
-    p.channel_name = found->channel ? found->channel->name : std::string("Unknown");
+    p.channel_name = found->channel ? found->channel->name : std::string();
     p.thumbnail_url = image_url(found->thumbnail, endpoints_);
     if (p.thumbnail_url.empty() && !page.videos.empty()) p.thumbnail_url = page.videos.front().thumbnail_url;
     for (const auto& v : page.videos) p.video_ids.push_back(v.id);
@@ -221,7 +251,7 @@ build_skelda_backend(std::unique_ptr<BotguardProvider> botguard, const ServiceEn
     });
     if (!client) {
         runtime->shutdown();
-        return std::unexpected(failed(fmt::format("skelda build: {}", client.error().text())));
+        return std::unexpected(failed("skelda build", client.error()));
     }
     return std::make_unique<LiveBackend>(std::move(runtime), std::move(*client), label, endpoints);
 }

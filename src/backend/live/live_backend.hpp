@@ -36,6 +36,7 @@ public:
 
     std::expected<SearchItems, api::BackendError> search_items(std::string_view query) override;
     std::expected<api::PlaylistPage, api::BackendError> live_playlist(std::string_view playlist_id) override;
+    void begin_need() override;
 
 private:
     using Details = std::expected<skelda::model::VideoDetails, skelda::error::Error>;
@@ -47,8 +48,8 @@ private:
     skelda::Skelda client_;
     std::string_view label_;
     ServiceEndpoints endpoints_;
-    ReplyMemo<skelda::model::VideoDetails> watch_pages_{std::chrono::seconds(30)};
-    ReplyMemo<skelda::model::SearchResult> searches_{std::chrono::seconds(30)};
+    ReplyMemo<Details> watch_pages_{std::chrono::seconds(30)};
+    ReplyMemo<Found> searches_{std::chrono::seconds(30)};
 };
 
 inline constexpr std::string_view botguard_label = "botguard enabled (streams available)";

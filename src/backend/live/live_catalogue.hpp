@@ -25,6 +25,8 @@ class LiveCatalogue : public api::Backend {
 public:
     virtual std::expected<SearchItems, api::BackendError> search_items(std::string_view query) = 0;
     virtual std::expected<api::PlaylistPage, api::BackendError> live_playlist(std::string_view playlist_id) = 0;
+    // A new request begins: the calls for one request share a failed reply, the next asks again.
+    virtual void begin_need() {}
 };
 
 // Builds one metadata-only live backend (the worker asks for at most two).

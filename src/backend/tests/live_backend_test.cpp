@@ -116,7 +116,6 @@ Video expected_second()
     Video v;
     v.id = v.seed = "vidB0000002";
     v.title = "Second";
-    v.channel_name = "Unknown";
     v.thumbnail_url = "https://img.example.test/vi/vidB0000002/hqdefault.jpg";
     v.category = "Search";
     return v;
@@ -363,7 +362,7 @@ TEST(LiveBackend, PlaylistEntriesShowTheChannelTheyName)
     EXPECT_EQ(playlist->videos[0].channel_id, "");
     EXPECT_EQ(playlist->videos[0].channel_seed, "");
     EXPECT_EQ(playlist->videos[1].id, "short000001");
-    EXPECT_EQ(playlist->videos[1].channel_name, "Unknown");
+    EXPECT_EQ(playlist->videos[1].channel_name, "");
     EXPECT_EQ(playlist->videos[1].channel_id, "");
     EXPECT_EQ(playlist->playlist.channel_name, "Ferris Talks");
 }
@@ -393,7 +392,8 @@ TEST(LiveBackend, ErrorTexts)
         EXPECT_TRUE(text.starts_with(prefix) && text.size() > prefix.size()) << text;
     }
 
-    // The details arrive but the comment page does not.
+    // The details arrive but the comment page does not. A new request asks for the page again.
+    backend->begin_need();
     s.server.route("/web/youtubei/v1/next", [](const RecordedRequest& r) {
         bool continuation = r.body.find("\"continuation\":") != std::string::npos;
         return continuation ? Reply::text(404, "gone") : Reply::text(200, fixture("watch_page.json"));

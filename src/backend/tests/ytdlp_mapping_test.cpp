@@ -129,7 +129,7 @@ TEST(YtDlpEntries, EntryMapsFieldByFieldWithFallbacks)
     EXPECT_FALSE(video.dearrow_title);
 
     Video bare = entry_to_video(parsed(R"({"id":"x","is_live":true})"), "Trending", endpoints, now);
-    EXPECT_EQ(bare.channel_name, "Unknown");
+    EXPECT_EQ(bare.channel_name, "") << "no channel line rather than a made-up name";
     EXPECT_EQ(bare.channel_seed, "x");
     EXPECT_TRUE(bare.live);
 }

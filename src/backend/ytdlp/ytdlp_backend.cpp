@@ -50,6 +50,20 @@ BackendError invalid_id(std::string_view kind, std::string_view id)
     return BackendError{fmt::format("invalid {} id: {}", kind, base::quoted(id))};
 }
 
+// How a failed run reads to a user, by the tool's last words: a web page it could not fetch, a
+// page the service refused, or one it could not make sense of.
+api::FailureKind failure_kind(std::string_view said)
+{
+    auto has = [&](std::string_view part) { return said.find(part) != std::string_view::npos; };
+    if (has("HTTP Error")) return api::FailureKind::ServiceError;
+    for (std::string_view unreachable : {"urlopen error", "Errno", "timed out", "Connection refused", "name resolution",
+                                         "Unable to download", "Failed to resolve", "Connection reset"})
+        if (has(unreachable)) return api::FailureKind::Unreachable;
+    for (std::string_view refused : {"unavailable", "Private video", "not available", "Sign in", "removed", "blocked"})
+        if (has(refused)) return api::FailureKind::ServiceError;
+    return api::FailureKind::Unreadable;
+}
+
 bool is_null_part(const json::Tree& value)
 {
     if (std::holds_alternative<std::nullptr_t>(value.value)) return true;
@@ -104,7 +118,7 @@ std::expected<std::string, BackendError> run_ytdlp(std::string_view program, con
         std::string_view last = errors;
         while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.remove_suffix(1);
         if (std::size_t newline = last.rfind('\n'); newline != std::string_view::npos) last = last.substr(newline + 1);
-        return std::unexpected(BackendError::with_context("yt-dlp failed", base::unicode::trim(last)));
+        return std::unexpected(BackendError::with_context("yt-dlp failed", base::unicode::trim(last), failure_kind(last)));
     }
     return base::utf8::to_lossy(output->stdout_bytes);
 }
@@ -129,7 +143,7 @@ std::expected<json::Tree, BackendError> YtDlpBackend::listing(std::vector<std::s
     auto output = run_ytdlp(settings_.program, args, timeout);
     if (!output) return std::unexpected(std::move(output.error()));
     auto tree = parse_json(base::unicode::trim(*output));
-    if (!tree) return std::unexpected(BackendError::with_context("yt-dlp JSON parse", tree.error()));
+    if (!tree) return std::unexpected(BackendError::with_context("yt-dlp JSON parse", tree.error(), api::FailureKind::Unreadable));
     return std::move(*tree);
 }
 
@@ -220,7 +234,9 @@ std::expected<api::Feed, BackendError> YtDlpBackend::video(std::string_view vide
     if (!url) return std::unexpected(std::move(url.error()));
     auto fields = print_batch(video_fields, std::nullopt, std::move(*url));
     if (!fields) return std::unexpected(std::move(fields.error()));
-    return api::feed::Video{entry_to_video(*fields, "Video", settings_.endpoints, settings_.now())};
+    Video video = entry_to_video(*fields, "Video", settings_.endpoints, settings_.now());
+    video.from_watch_page = true;
+    return api::feed::Video{std::move(video)};
 }
 
 std::expected<api::Feed, BackendError> YtDlpBackend::channel(std::string_view channel_id)

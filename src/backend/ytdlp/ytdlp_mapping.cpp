@@ -163,13 +163,14 @@ Video entry_to_video(const json::Tree& entry, std::string_view label, const Serv
     video.title = first_text(entry, {"title", "fulltitle"});
     video.channel_id = first_text(entry, {"channel_id", "uploader_id"});
     video.channel_name = first_text(entry, {"channel", "uploader", "uploader_id"});
-    if (video.channel_name.empty()) video.channel_name = "Unknown";
     video.channel_seed = video.channel_id.empty() ? video.id : video.channel_id;
     video.views = integer(entry, "view_count");
     video.published = published_text(text(entry, "upload_date"), now);
     video.duration = whole_seconds(number(entry, "duration"));
     video.description = text(entry, "description");
     video.likes = integer(entry, "like_count");
+    // No count printed ("NA") is no count of 0.
+    video.likes_hidden = !non_negative_integer(entry, "like_count");
     video.seed = video.id;
     video.thumbnail_url = best_thumbnail_url(entry);
     if (video.thumbnail_url.empty()) video.thumbnail_url = default_thumbnail_url(video.id, endpoints);

@@ -227,18 +227,19 @@ TEST(ModelTest, StoredResultsAreKeyedByTheirQuery)
     EXPECT_THAT(model.search_result_channels("other"), IsEmpty());
 }
 
-TEST(ModelTest, RelatedVideosPreferStoredListThenCategory)
+TEST(ModelTest, RelatedVideosAreTheStoredListThenTheSampleCategory)
 {
     AmbroModel model = small_model();
     EXPECT_THAT(ids(model.related_by_category("b")), ElementsAre("d", "a", "c"));
     EXPECT_THAT(ids(model.related_by_category("a")), ElementsAre("b", "c", "d")) << "no shared category";
     EXPECT_THAT(ids(model.related_by_category("unknown")), ElementsAre("a", "b", "c", "d"));
 
-    model.related_for = "a";
-    model.related = {"gone", "c"};
+    model.related["a"] = {"gone", "c"};
     EXPECT_THAT(ids(model.related_videos("a")), ElementsAre("c"));
+    EXPECT_THAT(ids(model.related_videos("b")), IsEmpty()) << "a live video's related are what its page listed";
+    model.relates_by_category = true;
     EXPECT_THAT(ids(model.related_videos("b")), ElementsAre("d", "a", "c"));
-    model.related = {"gone"};
+    model.related["a"] = {"gone"};
     EXPECT_THAT(ids(model.related_videos("a")), ElementsAre("b", "c", "d"));
 }
 
@@ -404,8 +405,7 @@ TEST(ModelTest, ReplaceResultListRebuildsTheLibraryAroundNewVideos)
     AmbroModel model = small_model();
     model.results_query = "q";
     model.result_video_ids = {"a"};
-    model.related_for = "a";
-    model.related = {"b"};
+    model.related["a"] = {"b"};
     Video fresh = video("n1", "New", "ch9", "Talk");
     fresh.channel_name = "Nine";
     fresh.channel_avatar_url = "http://nine";
@@ -424,7 +424,6 @@ TEST(ModelTest, ReplaceResultListRebuildsTheLibraryAroundNewVideos)
     EXPECT_THAT(model.result_video_ids, IsEmpty());
     EXPECT_EQ(model.results_query, "");
     EXPECT_THAT(model.related, IsEmpty());
-    EXPECT_EQ(model.related_for, "");
     EXPECT_EQ(model.status, (ServiceStatus{"live trending", true}));
 }
 

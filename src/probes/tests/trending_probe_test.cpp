@@ -28,8 +28,8 @@ TEST(TrendingProbe, TheDedicatedEndpointIsEnoughWhenItAnswers)
     EXPECT_EQ(run.out, "probe-trending: calling the dedicated trending endpoint (FEtrending)…\n"
                        "  REAL trending returned 3 videos:\n"
                        "   1. [trend000001] Morning news — Daily Desk\n"
-                       "   2. [reel0000001] Cat meets cucumber — Unknown\n"
-                       "   3. [trend000002] Match highlights — Unknown\n");
+                       "   2. [reel0000001] Cat meets cucumber\n"
+                       "   3. [trend000002] Match highlights\n");
     EXPECT_EQ(run.err, "probe-trending: constructing the live skelda backend…\n");
     EXPECT_EQ(fakes.server.count("/web/youtubei/v1/search"), 0u);
 }
@@ -61,9 +61,9 @@ TEST(TrendingProbe, ListsTheFirstFifteen)
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.starts_with("probe-trending: calling the dedicated trending endpoint (FEtrending)…\n"
                                     "  REAL trending returned 17 videos:\n"
-                                    "   1. [trend000001] T1 — Unknown\n"))
+                                    "   1. [trend000001] T1\n"))
         << run.out;
-    EXPECT_TRUE(run.out.ends_with("  15. [trend000015] T15 — Unknown\n")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("  15. [trend000015] T15\n")) << run.out;
 }
 
 // News has two videos, music none, gaming fails, the rest one each.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace ambro::screens {
@@ -130,29 +132,33 @@ TEST(BuilderColours, ContrastTextPicksTheLegibleSide)
     }
 }
 
-TEST(VideoCard, ProgressOnlyOnTheNewestHistoryEntry)
+TEST(VideoCard, ProgressShowsHowFarTheVideoWasPlayed)
 {
     ScreenFrame frame;
     auto pending = new_pending_invocations();
     const struct {
-        std::vector<std::string> history;
-        std::string video;
-        bool progress;
+        std::string name;
+        std::map<std::string, double, std::less<>> played_to;
+        std::optional<float> progress;
     } cases[] = {
-        {{"vid_black_holes", "vid_donut"}, "vid_black_holes", true},
-        {{"vid_black_holes", "vid_donut"}, "vid_donut", false},
-        {{}, "vid_donut", false},
+        {"opened, never played, newest in history", {{"vid_black_holes", 0.0}}, std::nullopt},
+        {"played a quarter", {{"vid_black_holes", 0.25}}, 0.25f},
+        {"played past its known length", {{"vid_black_holes", 2.0}}, 1.0f},
+        {"another video played", {{"vid_donut", 0.5}}, std::nullopt},
     };
     for (const auto& c : cases) {
         AmbroModel model = sample_catalogue();
-        model.history = c.history;
-        Flex card = video_card(model, frame.context(), pending, std::nullopt, *model.video_by_id(c.video));
+        model.history = {"vid_black_holes", "vid_donut"};
+        const Video& video = *model.video_by_id("vid_black_holes");
+        for (const auto& [id, fraction] : c.played_to)
+            model.played_to[id] = fraction * model.video_by_id(id)->duration;
+        Flex card = video_card(model, frame.context(), pending, std::nullopt, video);
         auto thumbs = find_named(card, "Thumbnail");
         ASSERT_EQ(thumbs.size(), 1u);
         auto progress = static_cast<const Thumbnail*>(thumbs[0])->progress;
-        EXPECT_EQ(progress.has_value(), c.progress) << c.video;
+        ASSERT_EQ(progress.has_value(), c.progress.has_value()) << c.name;
         if (progress) {
-            EXPECT_FLOAT_EQ(*progress, 0.35f);
+            EXPECT_NEAR(*progress, *c.progress, 1e-4) << c.name;
         }
     }
 }

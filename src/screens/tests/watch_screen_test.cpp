@@ -247,10 +247,9 @@ TEST(WatchScreenTest, UpNextListsAtMostSixRelatedVideos)
     };
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{6, 6}, Case{11, 6}}) {
         WatchPage page;
-        page.model.related_for = std::string(compositor);
-        page.model.related.clear();
+        std::vector<std::string>& related = page.model.related[std::string(compositor)];
         for (const Video& video : page.model.videos)
-            if (video.id != compositor && page.model.related.size() < c.related) page.model.related.push_back(video.id);
+            if (video.id != compositor && related.size() < c.related) related.push_back(video.id);
         if (c.related == 0) page.model.videos.resize(1); // nothing else to relate by category either
         auto [tree, dump] = page.build();
         std::size_t rows = 0;

@@ -74,6 +74,13 @@ public:
 
     // Playback; without an engine these change nothing.
     void open(const kesto_player::engine::MediaSource& source);
+    // Lets go of the source: its picture, position, length and state go, and nothing of it shows
+    // until the next source opens. The player then reads `notice` (what it waits for, or why it
+    // has nothing to play).
+    void close(std::string notice);
+    // What the player says while it has no source; replaced by the next `close` or `set_notice`.
+    void set_notice(std::string notice);
+    const std::string& notice() const { return notice_; }
     void play();
     void pause();
     void toggle_play();
@@ -84,8 +91,8 @@ public:
     const std::string& error_text() const { return error_; }
     int buffering_percent() const { return buffering_; }
     std::int64_t position_ms() const { return position_ms_; }
-    // The stream's own length once it reports one; until then the expected length, else 60 s.
-    std::int64_t duration_ms() const;
+    // The stream's own length once it reports one; until then the expected length, else none.
+    std::optional<std::int64_t> duration_ms() const;
     // The length the application knows from elsewhere, shown until the stream reports its own.
     // Opening a source forgets it.
     void set_expected_duration_ms(std::optional<std::int64_t> duration_ms);
@@ -147,6 +154,8 @@ public:
 private:
     struct Parts;
     Parts parts() const;
+    // Nothing of the last source stays: picture, error, position, length; the status becomes `status`.
+    void forget_source(PlayerStatus status);
     void apply_event(const kesto_player::engine::EngineEvent& event);
     void take_frame();
     void choose(std::size_t setting, std::size_t option);
@@ -164,6 +173,7 @@ private:
     std::vector<PlayerSetting> settings_;
     std::vector<SettingChoice> choices_;
     std::string error_;
+    std::string notice_;
     Rect bounds_;
     // The size last asked of the engine, in device pixels.
     std::pair<std::uint32_t, std::uint32_t> view_size_{0, 0};
@@ -173,6 +183,8 @@ private:
     PlayerStatus status_ = PlayerStatus::NoMedia;
     int buffering_ = 100;
     bool wants_play_ = false;
+    // Closed: the engine's last frames, position and events are of a source let go of.
+    bool closed_ = false;
     bool hovered_ = false;
     bool focused_ = false;
     bool menu_open_ = false;
