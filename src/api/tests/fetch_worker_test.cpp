@@ -117,7 +117,7 @@ std::string summary(const FetchEvent& event)
         }
         std::string operator()(const fetch_event::VideoFailed& e) const
         {
-            return fmt::format("video failed {}: {}", e.video_id, e.reason);
+            return fmt::format("watch page failed {}: {}", e.video_id, e.reason);
         }
         std::string operator()(const fetch_event::StreamFailed& e) const { return "stream failed " + e.video_id; }
     };
@@ -344,7 +344,7 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
     failing.live->comments = std::vector<Comment>{};
     EXPECT_EQ(run_worker(failing, {fetch_request::OpenVideo{"v1"}}),
               concat(ytdlp_start, {"note live Video(\"v1\"): not scripted", "note fallback Video(\"v1\"): not scripted",
-                                   "video failed v1: Could not reach the service.",
+                                   "watch page failed v1: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
     EXPECT_EQ(*failing.calls, (Lines{"yt-dlp 2023.03.04 related", "yt-dlp 2023.03.04 video",
                                      "no_botguard (metadata only) video", "no_botguard (metadata only) comments"}));
@@ -387,11 +387,10 @@ TEST(FetchWorker, ChannelPage)
                                  fetch_request::Channel{"UC3"}, fetch_request::Channel{"@four"}}),
               concat(ytdlp_start,
                      {"status live (skelda) (live)", "channel UC1: u1",
-                      "channel failed UC2: The channel could not be loaded (the service answered something other "
-                      "than a channel).",
+                      "channel failed UC2: The service's reply could not be read.",
                       "status offline — the service cannot be reached",
                       "note live Channel(\"UC3\"): not scripted", "note fallback Channel(\"UC3\"): not scripted",
-                      "channel failed UC3: The channel could not be loaded (not scripted).",
+                      "channel failed UC3: Could not reach the service.",
                       "status offline — the service cannot be reached",
                       "status live (skelda) (live)", "channel UC4 for @four: u4"}));
     EXPECT_EQ(*world.live_builds, 1) << "built only when yt-dlp failed";
@@ -414,7 +413,7 @@ TEST(FetchWorker, VideoInfoAsksForTheVideoAlone)
               concat(ytdlp_start, {"status live (skelda) (live)", "details v1: ", "note live Video(\"v2\"): not scripted",
                                    "status live (skelda) (live)", "details v2: ",
                                    "note live Video(\"v3\"): not scripted", "note fallback Video(\"v3\"): not scripted",
-                                   "video failed v3: The video could not be loaded (not scripted).",
+                                   "video failed v3: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
     // No related list and no comments: one question per video.
     EXPECT_EQ(*world.calls, (Lines{"yt-dlp 2023.03.04 video", "yt-dlp 2023.03.04 video",
@@ -672,7 +671,7 @@ TEST(FetchWorker, StalledApplicationThrottlesTheWorkerWithoutLosingEvents)
     ASSERT_EQ(lines.size(), 903u);
     EXPECT_EQ(lines[2], "note live Channel(\"UC0\"): not scripted");
     EXPECT_EQ(lines[3], "note skelda enrichment unavailable (skelda build: offline)");
-    EXPECT_EQ(lines[lines.size() - 2], "channel failed UC299: The channel could not be loaded (not scripted).");
+    EXPECT_EQ(lines[lines.size() - 2], "channel failed UC299: Could not reach the service.");
     EXPECT_EQ(lines.back(), "status offline — the service cannot be reached");
 }
 
