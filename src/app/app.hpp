@@ -264,6 +264,8 @@ private:
     std::optional<std::string> stream_requested_for_;
     std::optional<std::string> player_video_;
     std::set<std::string, std::less<>> channel_details_requested_;
+    // Videos whose watch page was asked for this run: that answer is the refresh's too.
+    std::set<std::string, std::less<>> video_details_requested_;
     LibraryRefresh library_refresh_;
     // The held lists the refresh was last offered.
     std::vector<std::string> refresh_queue_, refresh_history_, refresh_subscriptions_;

@@ -108,6 +108,7 @@ void AmbroApp::open_video_details(const std::string& video_id)
     if (!live_services_) return;
     asked_route_ = model_.route;
     model_.video_loads.start(video_id);
+    video_details_requested_.insert(video_id);
     send_fetch_request(api::fetch_request::OpenVideo{video_id});
 }
 

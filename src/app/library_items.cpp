@@ -17,12 +17,16 @@ struct Held {
     std::vector<HeldItem> known;
 };
 
-Held held_items(const AmbroModel& model, const std::set<std::string, std::less<>>& channels_asked)
+using Asked = std::set<std::string, std::less<>>;
+
+Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked& channels_asked)
 {
     Held held;
     std::unordered_set<std::string_view> videos;
     for (const Video& video : model.videos) videos.insert(video.id);
     auto add_video = [&](const std::string& id) {
+        // Its watch page was asked for: the same answer comes, or came.
+        if (videos_asked.contains(id)) return;
         (videos.contains(id) ? held.known : held.unknown).push_back({HeldItem::Kind::Video, id});
     };
     for (const std::string& id : model.queue) add_video(id);
@@ -67,7 +71,7 @@ void AmbroApp::tend_library()
         refresh_queue_ = model_.queue;
         refresh_history_ = model_.history;
         refresh_subscriptions_ = model_.subscriptions;
-        Held held = held_items(model_, channel_details_requested_);
+        Held held = held_items(model_, video_details_requested_, channel_details_requested_);
         library_refresh_.offer(held.unknown, held.known);
         library_changed_ = true;
     }

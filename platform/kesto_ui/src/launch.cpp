@@ -287,8 +287,7 @@ private:
         }
         switch (e.type) {
         case SDL_QUIT:
-            quit_insisted_ = quit_ && quit_retry_at_.has_value();
-            quit_ = true;
+            ask_to_quit();
             break;
         case SDL_SYSWMEVENT:
             if (is_copy_shortfall(e)) present_pending_ = true;
@@ -332,8 +331,8 @@ private:
             constexpr unsigned other_modifiers = KMOD_SHIFT | KMOD_ALT | KMOD_GUI;
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0 &&
                 (e.key.keysym.mod & other_modifiers) == 0) {
-                running = false;
-                return;
+                ask_to_quit();
+                break;
             }
             KeyInput key{named_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0};
             if (key.key == NamedKey::Other && e.key.keysym.sym > 32 && e.key.keysym.sym < 127) {
@@ -588,6 +587,13 @@ private:
 
     // The window bears the name the root gives itself ("Program — page"), as players name theirs
     // after what plays.
+    // A second ask while a failed save waits for its retry ends the program without it.
+    void ask_to_quit()
+    {
+        quit_insisted_ = quit_ && quit_retry_at_.has_value();
+        quit_ = true;
+    }
+
     void name_window()
     {
         auto node = root_->accessibility();

@@ -42,6 +42,14 @@ void dispatch(automerge::Document& document, const AmbroAction& action)
     ASSERT_TRUE(host.dispatch_with_context(document, action_label(app_id, own_actor, action), encode_action(action)));
 }
 
+// A failure as a page says it, never the tools' own words.
+bool in_users_words(const std::string& reason)
+{
+    using api::FailureKind;
+    return std::ranges::any_of(std::array{FailureKind::Unreachable, FailureKind::ServiceError, FailureKind::Unreadable},
+                               [&](FailureKind kind) { return reason == api::failure_words(kind); });
+}
+
 class LibraryRestart : public ::testing::Test {
 protected:
     void SetUp() override
@@ -142,7 +150,7 @@ TEST_F(LibraryRestart, TheHeldItemsShowOnlineThenFromTheCacheOffline)
         // The video the service does not know keeps its row, with its id and why.
         expect_page(app, route::Queue{}, {vanished}, "online");
         EXPECT_TRUE(app.model().video_errors.contains(vanished));
-        EXPECT_NE(app.model().video_errors.at(vanished).find("could not be loaded"), std::string::npos);
+        EXPECT_TRUE(in_users_words(app.model().video_errors.at(vanished))) << app.model().video_errors.at(vanished);
         ASSERT_TRUE(app.flush_library_cache());
         kesto_ui::wake::set_loop_waker({});
     }
@@ -176,7 +184,7 @@ TEST_F(LibraryRestart, ADamagedCacheShowsEachItemLoadingThenWhyItIsMissing)
     expect_page(app, route::Subscriptions{}, {"Loading…", "Loading the latest uploads…"}, "damaged cache, first frame");
     ASSERT_TRUE(frames_until(app, [&] { return settled(app); }));
     const std::string& reason = app.model().video_errors.at(queued);
-    EXPECT_NE(reason.find("could not be loaded"), std::string::npos) << reason;
+    EXPECT_EQ(reason, api::failure_words(api::FailureKind::Unreachable));
     expect_page(app, route::Queue{}, {queued, reason}, "damaged cache, offline");
     expect_page(app, route::History{}, {watched, app.model().video_errors.at(watched)}, "damaged cache, offline");
     expect_page(app, route::Subscriptions{}, {subscribed, "Unavailable", "Latest uploads unavailable"},
