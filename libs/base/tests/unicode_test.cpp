@@ -22,6 +22,23 @@ TEST(Unicode, LowerCasesFullUnicode)
     }
 }
 
+TEST(Unicode, FoldsAccentsAndCompatibilityForms)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Caf\xC3\xA9", "Cafe"},                                   // precomposed é
+        {"Cafe\xCC\x81", "Cafe"},                                  // e + combining acute
+        {"\xC3\x89T\xC3\x89 \xC3\xB1o\xC3\xB1o \xC3\xBC" "ber", "ETE nono uber"},
+        {"\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1", "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1"}, // άλφα → αλφα
+        {"\xEF\xAC\x81ne \xEF\xBC\xA6\xEF\xBD\x95\xEF\xBD\x8C\xEF\xBD\x8C", "fine Full"}, // ligature, full width
+        {"\xED\x95\x9C\xEA\xB5\xAD", "\xED\x95\x9C\xEA\xB5\xAD"},     // 한국 stays composed
+        {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80",
+         "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80"}, // हिंदी keeps its vowel signs
+        {"bad\xFF", "bad\xEF\xBF\xBD"},
+        {std::string_view("\xC3\xA9\0\xC3\xA8", 5), std::string_view("e\0e", 3)},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(fold_accents(input), expected) << input;
+}
+
 TEST(Unicode, TrimsUnicodeWhiteSpace)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {

@@ -46,7 +46,7 @@ std::string normalize_search_text(std::string_view text)
     // The NUL between indexed fields separates words like white space does.
     std::string spaced(text);
     std::replace(spaced.begin(), spaced.end(), '\0', ' ');
-    return collapse_whitespace(base::unicode::to_lower(spaced));
+    return collapse_whitespace(base::unicode::fold_accents(base::unicode::to_lower(spaced)));
 }
 
 void SearchCatalog::insert(SearchResult entry, std::string_view search_text)

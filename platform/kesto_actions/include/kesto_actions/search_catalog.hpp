@@ -48,8 +48,8 @@ struct SearchStats {
     std::size_t entries = 0;
 };
 
-// Case-insensitive substring matching of every query word against an entry's search text and
-// title; hits keep insertion order.
+// Case- and accent-insensitive substring matching of every query word against an entry's search
+// text and title; hits keep insertion order.
 class SearchCatalog {
 public:
     explicit SearchCatalog(std::string name) : name_(std::move(name)) {}
@@ -89,7 +89,7 @@ public:
                                   std::size_t page_size, std::size_t limit) const = 0;
 };
 
-// Lower-cased, whitespace runs as one space, trimmed.
+// Lower-cased, accents folded ("café" as "cafe"), whitespace runs as one space, trimmed.
 std::string normalize_search_text(std::string_view text);
 // Every run of Unicode white space as one space, none at either end.
 std::string collapse_whitespace(std::string_view text);
