@@ -51,7 +51,28 @@ std::shared_ptr<spdlog::logger> logger_for(const std::string& target)
 std::mutex capture_mutex;
 std::optional<std::vector<Record>> capture_records;
 
+thread_local std::vector<SpanRecord> open_spans;
+
+// "outer{key=value}:inner{}: " for the spans open around a record.
+std::string span_prefix(const std::vector<SpanRecord>& spans)
+{
+    std::string out;
+    for (const auto& span : spans) {
+        std::string fields = render("", span.fields);
+        if (!fields.empty()) fields.erase(0, 1);
+        out += span.name + "{" + fields + "}:";
+    }
+    if (!out.empty()) out.push_back(' ');
+    return out;
+}
+
 } // namespace
+
+Span::Span(Message name, std::initializer_list<Field> fields) { open_spans.push_back({std::string(name.text()), fields}); }
+
+Span::~Span() { open_spans.pop_back(); }
+
+std::vector<SpanRecord> current_spans() { return open_spans; }
 
 std::string render(std::string_view message, const std::vector<Field>& fields)
 {
@@ -81,13 +102,13 @@ void Logger::write(Level level, Message fixed, std::initializer_list<Field> fiel
     const std::string_view message = fixed.text();
     {
         std::lock_guard lock(capture_mutex);
-        if (capture_records) capture_records->push_back({target_, level, std::string(message), fields});
+        if (capture_records) capture_records->push_back({target_, level, std::string(message), fields, open_spans});
     }
     if (!enabled(level)) return;
     std::vector<Field> all(fields);
     const std::string& thread = current_thread_name();
     if (!thread.empty()) all.push_back({"thread", thread});
-    static_cast<spdlog::logger*>(sink_.get())->log(to_spdlog(level), "{}", render(message, all));
+    static_cast<spdlog::logger*>(sink_.get())->log(to_spdlog(level), "{}{}", span_prefix(open_spans), render(message, all));
 }
 
 Capture::Capture()

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 namespace kesto_runtime::log {
@@ -36,6 +37,34 @@ TEST(Log, CaptureSeesRecordsOfEveryLevel)
     EXPECT_EQ(records[0].fields[0].value, "1");
     EXPECT_TRUE(capture.contains(Level::Warn, "shown"));
     EXPECT_FALSE(capture.contains(Level::Error, "shown"));
+}
+
+// Spans nest and leave in reverse; a record carries those open on its own thread only.
+TEST(Log, RecordsCarryTheSpansOpenAroundThem)
+{
+    Capture capture;
+    Logger logger("ambro::test");
+    {
+        Span outer("search", {field("query", "two words")});
+        logger.debug("in outer");
+        {
+            Span inner("attempt");
+            logger.warn("in both");
+        }
+        std::thread([&] { logger.info("elsewhere"); }).join();
+        logger.info("outer again");
+    }
+    logger.info("outside");
+    auto records = capture.records();
+    ASSERT_EQ(records.size(), 5u);
+    const SpanRecord search{"search", {field("query", "two words")}};
+    const SpanRecord attempt{"attempt", {}};
+    EXPECT_EQ(records[0].spans, std::vector<SpanRecord>{search});
+    EXPECT_EQ(records[1].spans, (std::vector<SpanRecord>{search, attempt}));
+    EXPECT_TRUE(records[2].spans.empty()) << "another thread's record";
+    EXPECT_EQ(records[3].spans, std::vector<SpanRecord>{search});
+    EXPECT_TRUE(records[4].spans.empty());
+    EXPECT_TRUE(current_spans().empty());
 }
 
 } // namespace

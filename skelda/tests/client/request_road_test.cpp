@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 namespace skelda {
 namespace {
@@ -81,6 +83,46 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
     EXPECT_EQ(h.clock->sleeps(), (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));
     EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=1 error="http status 503: busy" waiting_ms=1000)"));
     EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=2 error="http status 503: busy" waiting_ms=3000)"));
+}
+
+// Every line an operation logs, its retries and the waits between them included, carries one
+// span named after the operation with the arguments it was called with.
+TEST(RequestRoad, EachOperationLogsInsideASpanOfItsOwn)
+{
+    namespace log = kesto_runtime::log;
+    Harness h(1);
+    for (const char* path : {"/web/youtubei/v1/search", "/web/youtubei/v1/next", "/web/youtubei/v1/browse"})
+        h.server.route(path, Reply::text(503, R"({"error":{"message":"busy"}})"));
+    auto client = h.build();
+    SearchFilter popular;
+    popular.sort = SearchSort::Views;
+    struct Case {
+        log::SpanRecord span;
+        std::function<bool(const SkeldaQuery&)> call;
+    };
+    const std::vector<Case> cases{
+        {{"search", {log::field("query", "rust")}}, [](const SkeldaQuery& q) { return q.search("rust").has_value(); }},
+        {{"search_filter", {log::field("query", "news"), log::field("filter", popular.debug())}},
+         [&](const SkeldaQuery& q) { return q.search_filter("news", popular).has_value(); }},
+        {{"video_details", {log::field("video_id", "vid1")}},
+         [](const SkeldaQuery& q) { return q.video_details("vid1").has_value(); }},
+        {{"video_comments", {log::field("ctoken", "tok"), log::field("visitor_data", "V9")}},
+         [](const SkeldaQuery& q) { return q.video_comments("tok", "V9").has_value(); }},
+        {{"playlist", {log::field("playlist_id", "PLx")}}, [](const SkeldaQuery& q) { return q.playlist("PLx").has_value(); }},
+        {{"channel_videos", {log::field("channel_id", "UCx")}},
+         [](const SkeldaQuery& q) { return q.channel_videos("UCx").has_value(); }},
+        {{"trending", {}}, [](const SkeldaQuery& q) { return q.trending().has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.span.name);
+        log::Capture logs;
+        EXPECT_FALSE(c.call(client.query()));
+        auto records = logs.records();
+        EXPECT_TRUE(std::ranges::any_of(records, [](const log::Record& r) { return r.message == "Retry attempt"; }));
+        for (const auto& record : records)
+            EXPECT_EQ(record.spans, std::vector<log::SpanRecord>{c.span}) << record.message;
+        EXPECT_TRUE(log::current_spans().empty());
+    }
 }
 
 TEST(RequestRoad, NoRetriesStillDropsTheVisitorData)

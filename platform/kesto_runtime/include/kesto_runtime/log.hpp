@@ -16,6 +16,7 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 struct Field {
     std::string key;
     std::string value;
+    friend bool operator==(const Field&, const Field&) = default;
 };
 
 template <class V>
@@ -62,11 +63,34 @@ private:
     std::shared_ptr<void> sink_; // the wrapped logger; its type stays out of this header
 };
 
+// An open span as a record carries it: its name and the fields it was entered with.
+struct SpanRecord {
+    std::string name;
+    std::vector<Field> fields;
+    friend bool operator==(const SpanRecord&, const SpanRecord&) = default;
+};
+
+// A named stretch of work and the arguments it began with. Every record written on this thread
+// while it lives carries it, and the spans around it, outermost first; the rendered line begins
+// "outer{key=value}:inner{}: ". Spans nest in the order they are entered and leave in reverse.
+class Span {
+public:
+    explicit Span(Message name, std::initializer_list<Field> fields = {});
+    ~Span();
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+};
+
+// The spans open on this thread, outermost first.
+std::vector<SpanRecord> current_spans();
+
 struct Record {
     std::string target;
     Level level;
     std::string message;
     std::vector<Field> fields;
+    // Outermost first.
+    std::vector<SpanRecord> spans = {};
 };
 
 // Collects every record written while it lives, whatever the level filter says (for tests).
