@@ -4,6 +4,8 @@
 #include "probes/live_shots.hpp"
 #include "probes/scroll_bench.hpp"
 
+#include "probes/terminal_streams.hpp"
+
 #include <base/overload.hpp>
 
 #include <iostream>
@@ -20,7 +22,8 @@ std::optional<int> run_developer_mode(std::span<const std::string> args, const P
 {
     auto selected = select_mode(args);
     if (!selected) return std::nullopt;
-    Streams io{out, err};
+    TerminalStreams terminal(out, err);
+    Streams io = terminal.streams();
     auto result = std::visit(
         base::Overload{
             [&](const mode::LiveShots& m) -> std::optional<ProbeResult> { return live_shots(m, settings, io); },

@@ -7,6 +7,8 @@
 #include "probes/trending_probe.hpp"
 #include "probes/ytdlp_probe.hpp"
 
+#include "probes/terminal_streams.hpp"
+
 #include <base/overload.hpp>
 
 #include <iostream>
@@ -20,7 +22,8 @@ std::optional<int> run(std::span<const std::string> args, const ProbeSettings& s
 {
     auto selected = select_mode(args);
     if (!selected) return std::nullopt;
-    Streams io{out, err};
+    TerminalStreams terminal(out, err);
+    Streams io = terminal.streams();
     auto result = std::visit(
         base::Overload{
             [&](const mode::ProbeTrending&) -> std::optional<ProbeResult> { return trending_probe(settings, io); },

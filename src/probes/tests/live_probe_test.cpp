@@ -50,6 +50,24 @@ TEST(LiveProbe, ReportsSearchAndTheFirstResultsPages)
     EXPECT_EQ(run.err, "probe: constructing the live skelda backend…\n");
 }
 
+// A title is the service's text: escape sequences in it reach the terminal as text, not as
+// commands that clear the screen or move the cursor back over the lines before.
+TEST(LiveProbe, PrintsRemoteTextWithItsControlCharactersEscaped)
+{
+    ProbeFakes fakes;
+    fakes.serve_search(search_page(
+        video_item("vidA0000001", R"(Clear\u001b[2J\u001b]0;owned\u0007 back\r over \u009b31m red\ttab)", "UCchanA",
+                   R"(Chan\u001b[1A)", "", "1 view")));
+    auto run = fakes.run({"--probe", "rust"});
+    for (char control : {'\x1b', '\x07', '\r'})
+        EXPECT_EQ(run.out.find(control), std::string::npos) << int(control) << " reached the terminal";
+    EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos) << "a C1 control reached the terminal";
+    EXPECT_NE(run.out.find("   1. [vidA0000001] Clear\\u{1b}[2J\\u{1b}]0;owned\\u{7} back\\u{d} over \\u{9b}31m red\ttab"
+                           "  — Chan\\u{1b}[1A (1 views)\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(LiveProbe, ListsTheFirstFifteenResults)
 {
     ProbeFakes fakes;
