@@ -39,24 +39,6 @@ Flex text_column(float gap)
     return column;
 }
 
-// Breathing room between a row of the card and the dividers around it.
-Flex spaced(Flex row, float vertical)
-{
-    row.padding[1] = vertical;
-    row.padding[3] = vertical;
-    return row;
-}
-
-// A bordered card kept off the dividers around it.
-Flex inset_card(Flex card)
-{
-    Flex holder = Flex::column();
-    holder.width = Length::fill();
-    holder.align_items = FlexAlign::Stretch;
-    holder.padding = {0, 6, 0, 6};
-    return std::move(holder).with_child(std::move(card));
-}
-
 // A full-width box of secondary text on the control surface.
 Flex message_box(const LayoutContext& ctx, std::string text)
 {
@@ -83,7 +65,7 @@ Flex header_row(const LayoutContext& ctx, const SyncStatus& status)
     pill = std::move(pill).with_child(
         text_label(std::string(sync_status_label(status.kind)), 12, theme.secondary_text));
 
-    return spaced(full_row(14), 4)
+    return full_row(14)
         .with_child(std::move(tile))
         .with_child(text_column(3)
                         .with_child(text_label("Grayjay devices", 15))
@@ -93,7 +75,7 @@ Flex header_row(const LayoutContext& ctx, const SyncStatus& status)
 
 Flex own_key_row(const LayoutContext& ctx, std::string_view key)
 {
-    return spaced(full_row(10), 8)
+    return full_row(10)
         .with_child(icon(11, 16, ctx.theme.key_mark))
         .with_child(text_label(
             fmt::format("This device · {}… · key held by desktop secret broker", leading_characters(key, own_key_shown)),
@@ -105,7 +87,6 @@ Flex pairing_block(const LayoutContext& ctx, const SharedPendingInvocations& pen
     Flex block = Flex::column();
     block.width = Length::fill();
     block.gap = 8;
-    block.padding = {0, 8, 0, 10};
     // The invite is a secret: the sensitive input keeps it out of undo, the clipboard and the
     // accessibility value, and it lives only in the buffer that pairing wipes.
     TextInput input = TextInput::with_external_text(invite)
@@ -213,29 +194,28 @@ Flex device_sync_card(const LayoutContext& ctx, const SharedPendingInvocations& 
     std::vector<Flex> rows;
     rows.push_back(header_row(ctx, status));
     if (status.kind == SyncStatusKind::Unavailable) {
-        rows.push_back(inset_card(message_box(ctx, "Encrypted device sync is unavailable on this desktop. Ensure the desktop "
-                                        "secret broker is available and unlocked, then reopen Ambro.")));
+        rows.push_back(message_box(ctx, "Encrypted device sync is unavailable on this desktop. Ensure the desktop "
+                                        "secret broker is available and unlocked, then reopen Ambro."));
         return settings_section(ctx, "Device sync", std::move(rows));
     }
     if (status.own_key) rows.push_back(own_key_row(ctx, *status.own_key));
     rows.push_back(pairing_block(ctx, pending, invite));
     for (const PeerRecord& device : status.devices) {
-        if (awaits_confirmation(device)) rows.push_back(inset_card(confirmation_card(ctx, pending, device)));
+        if (awaits_confirmation(device)) rows.push_back(confirmation_card(ctx, pending, device));
     }
     bool any_approved = false;
     for (const PeerRecord& device : status.devices) any_approved = any_approved || is_approved(device);
     if (any_approved) {
-        rows.push_back(spaced(full_row(0), 6)
+        rows.push_back(full_row(0)
                            .with_child(text_label("Approved devices", 14))
                            .with_child(flexible_spacer())
                            .with_child(pill_button(ctx, pending, "grayjay_sync_now", "Sync now",
                                                    intent::SyncDevices{}, false)));
         for (const PeerRecord& device : status.devices) {
-            if (is_approved(device)) rows.push_back(inset_card(approved_row(ctx, pending, device, now)));
+            if (is_approved(device)) rows.push_back(approved_row(ctx, pending, device, now));
         }
     } else {
-        rows.push_back(inset_card(
-            message_box(ctx, "No approved devices yet. Pairing requires confirmation on both devices.")));
+        rows.push_back(message_box(ctx, "No approved devices yet. Pairing requires confirmation on both devices."));
     }
     return settings_section(ctx, "Device sync", std::move(rows));
 }

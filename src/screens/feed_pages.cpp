@@ -1,5 +1,6 @@
 // The Home, Trending and Subscriptions pages: feeds of video cards under a heading.
 #include "screens/builders.hpp"
+#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 #include "library/subscription_entries.hpp"
@@ -173,7 +174,7 @@ Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const 
 {
     Flex page = feed_page(ctx, notice_panel(ctx, home_icon, "Home", "Recent and popular"))
                     .with_child(home_body(model, ctx, pending, images));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
@@ -181,7 +182,7 @@ Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, co
 {
     Flex page = feed_page(ctx, notice_panel(ctx, trending_icon, "Trending", "Most-watched right now"))
                     .with_child(trending_body(model, ctx, pending, images));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
@@ -203,7 +204,7 @@ Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ct
                .with_child(panel_divider(ctx))
                .with_child(text_label("Latest from your subscriptions", 16))
                .with_child(std::move(body));
-    return scroll_page(std::move(page));
+    return gapped_scroll_page(std::move(page));
 }
 
 } // namespace ambro::screens

@@ -2,7 +2,12 @@
 // real library document, the synthesized engine and injected device-sync snapshots.
 #include "app_harness.hpp"
 
+#include <kesto_ui/widget/flex.hpp>
+#include <kesto_ui/widget/text.hpp>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ambro::app {
 namespace {
@@ -101,6 +106,86 @@ TEST(AppFrames, ScrollPositionsSurviveRebuildsPerKey)
     EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 120.0f);
     harness.carry_out(app, intent::Navigate{route::Search{"b"}});
     EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 0.0f);
+}
+
+const kesto_ui::widget::Widget* first_named(const kesto_ui::widget::Widget& widget, std::string_view name)
+{
+    if (widget.name() == name) return &widget;
+    for (const auto& child : widget.children())
+        if (const auto* found = first_named(*child, name)) return found;
+    return nullptr;
+}
+
+// The feeds' sections (heading, creator strip, divider, list heading, cards) stand the page's
+// gap apart, as on the channel, playlist and history pages.
+TEST(AppFrames, FeedSectionsStandTheirGapApart)
+{
+    const std::vector<std::pair<ViewRoute, std::size_t>> pages{
+        {route::Home{}, 2}, {route::Trending{}, 2}, {route::Subscriptions{}, 5}};
+    for (const auto& [route, sections] : pages) {
+        SCOPED_TRACE(scroll_key(route));
+        Harness harness;
+        AmbroApp app = harness.app().with_launch_route(route);
+        ShotSurface shot(1280, 800);
+        harness.draw_frame(app, shot);
+        harness.draw_frame(app, shot);
+        const auto* scroll = first_named(app, "Scrollable");
+        ASSERT_NE(scroll, nullptr);
+        const kesto_ui::widget::Widget* page = scroll;
+        while (page->children().size() == 1) page = page->children()[0].get();
+        auto children = page->children();
+        ASSERT_EQ(children.size(), sections);
+        for (std::size_t i = 1; i < children.size(); ++i)
+            EXPECT_DOUBLE_EQ(children[i]->bounds().y0 - children[i - 1]->bounds().y1, 18.0) << "after section " << i - 1;
+    }
+}
+
+// What a row shows: its texts, icons and inputs, and the boxes drawn behind them.
+void shown_boxes(const kesto_ui::widget::Widget& widget, std::vector<kesto_ui::Rect>& boxes)
+{
+    const auto* flex = dynamic_cast<const kesto_ui::widget::flex::Flex*>(&widget);
+    if (flex && flex->surface) {
+        boxes.push_back(widget.bounds());
+        return;
+    }
+    if (widget.children().empty()) {
+        if (!flex) boxes.push_back(widget.bounds());
+        return;
+    }
+    for (const auto& child : widget.children()) shown_boxes(*child, boxes);
+}
+
+// The device-sync card is a settings card like the others: what each row shows stands the card's
+// gap (2) from the dividers around it, with no spacing of its own added.
+TEST(AppFrames, DeviceSyncRowsSitTheCardGapFromTheirDividers)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_viewport_size(1280, 800).with_device_sync_preview();
+    ShotSurface shot(1280, 800);
+    harness.draw_frame(app, shot);
+    harness.draw_frame(app, shot);
+    const kesto_ui::widget::Widget* card = nullptr;
+    std::vector<const kesto_ui::widget::Widget*> stack{&app};
+    while (!stack.empty() && !card) {
+        const auto* widget = stack.back();
+        stack.pop_back();
+        auto children = widget->children();
+        const auto* title = children.empty() ? nullptr : dynamic_cast<const kesto_ui::widget::text::Text*>(children[0].get());
+        if (title && title->content() == "Device sync") card = widget;
+        for (const auto& child : children) stack.push_back(child.get());
+    }
+    ASSERT_NE(card, nullptr);
+    auto rows = card->children().subspan(2);
+    ASSERT_EQ(rows.size(), 11u) << "header, key, pairing, a confirmation, the approved heading and a device, with dividers";
+    for (std::size_t i = 0; i < rows.size(); i += 2) {
+        std::vector<kesto_ui::Rect> boxes;
+        shown_boxes(*rows[i], boxes);
+        ASSERT_FALSE(boxes.empty()) << "row " << i / 2;
+        double top = std::ranges::min(boxes, {}, &kesto_ui::Rect::y0).y0;
+        double bottom = std::ranges::max(boxes, {}, &kesto_ui::Rect::y1).y1;
+        if (i > 0) EXPECT_DOUBLE_EQ(top - rows[i - 1]->bounds().y1, 2.0) << "above row " << i / 2;
+        if (i + 1 < rows.size()) EXPECT_DOUBLE_EQ(rows[i + 1]->bounds().y0 - bottom, 2.0) << "below row " << i / 2;
+    }
 }
 
 TEST(AppFrames, DemoPlaybackFramesDraw)

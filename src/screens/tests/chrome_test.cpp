@@ -199,17 +199,17 @@ TEST(ShellTree, HomeAt1280x800)
         {"nav_queue", "Flex", "Queue", {8, 336, 78, 391}},
         {"nav_history", "Flex", "History", {8, 399, 78, 455}},
         {"nav_settings", "Flex", "Settings", {8, 731, 78, 786}},
-        {"video_grid", "Flex", "", {110, 115, 1256, 1229}},
+        {"video_grid", "Flex", "", {110, 133, 1256, 1247}},
         {"video_card_vid_async_compositor",
          "Flex",
          "Open video: Restructuring a display server around async tasks",
-         {110, 115, 480, 380}},
+         {110, 133, 480, 398}},
         // The DeArrow title names it: the sample turns DeArrow titles on.
         {"video_card_vid_black_holes",
          "Flex",
          "Open video: What new telescope data says about black hole growth",
-         {498, 115, 868, 380}},
-        {"video_card_vid_donut", "Flex", "Open video: Your First 3D Scene, Start to Finish", {886, 115, 1256, 359}},
+         {498, 133, 868, 398}},
+        {"video_card_vid_donut", "Flex", "Open video: Your First 3D Scene, Start to Finish", {886, 133, 1256, 377}},
     };
     std::map<std::string, testing::TreeRow> by_id;
     for (const testing::TreeRow& row : frame.tree())
