@@ -328,6 +328,8 @@ std::optional<Resource> video_resource(const AmbroModel& model, std::string_view
     if (!with_comments) return resource;
     std::size_t count = 0;
     for (const Comment& comment : video->comments) {
+        // The service's notes are no one's comments: nothing to like or answer.
+        if (comment.note) continue;
         if (count++ == resource_comment_limit) break;
         resource.children.push_back(comment_resource(model, video->id, comment));
     }

@@ -94,6 +94,7 @@ std::string debug_text(const Comment& comment)
         .flag("pinned", comment.pinned)
         .flag("hearted", comment.hearted)
         .number("replies", comment.replies)
+        .flag("note", comment.note)
         .finish();
 }
 

@@ -27,6 +27,9 @@ struct Comment {
     bool pinned = false;
     bool hearted = false;
     std::uint32_t replies = 0;
+    // A message of the service's set between the comments ("Some comments may be held for
+    // review"): only `text` is filled.
+    bool note = false;
     friend bool operator==(const Comment&, const Comment&) = default;
 };
 

@@ -197,6 +197,19 @@ Flex comment_row(const LayoutContext& ctx, const Comment& comment)
     return std::move(row).with_child(initials_avatar(comment.author)).with_child(std::move(body));
 }
 
+// The service's own words between the comments: no author, no likes, set apart in the
+// secondary colour.
+Flex note_row(const LayoutContext& ctx, const Comment& note)
+{
+    Flex text = Flex::row().with_child(remote_text(note.text, 13, ctx.theme.secondary_text));
+    text.grow = 1;
+    text.min_width = 0;
+    Flex row = Flex::row();
+    row.gap = 12;
+    row.align_items = FlexAlign::Center;
+    return std::move(row).with_child(icon(icon_code::note, 16, ctx.theme.secondary_text)).with_child(std::move(text));
+}
+
 } // namespace
 
 Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Video& video)
@@ -210,16 +223,19 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
         header = std::move(header).with_child(remote_text(*video.comments_turned_off, 17));
         return std::move(block).with_child(std::move(header));
     }
-    // The service's count; the first page holds only some of them. No count and no comments is no "0".
+    // The service's count; the first page holds only some of them, and its notes are no comments.
+    // No count and no comments is no "0".
+    auto comments = static_cast<std::uint64_t>(std::ranges::count_if(video.comments, [](const Comment& c) { return !c.note; }));
     std::string title = "Comments";
-    if (video.comment_count || !video.comments.empty())
-        title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(video.comments.size())));
+    if (video.comment_count || comments > 0)
+        title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(comments)));
     header = std::move(header).with_child(text_label(std::move(title), 17));
     block = std::move(block).with_child(std::move(header));
     if (!model.settings.show_comments)
         return std::move(block).with_child(
             text_label("Comments hidden (enable in settings).", 13, ctx.theme.secondary_text));
-    for (const Comment& comment : video.comments) block = std::move(block).with_child(comment_row(ctx, comment));
+    for (const Comment& comment : video.comments)
+        block = std::move(block).with_child(comment.note ? note_row(ctx, comment) : comment_row(ctx, comment));
     return block;
 }
 

@@ -16,6 +16,7 @@ inline constexpr std::uint8_t like = 62;
 inline constexpr std::uint8_t dislike = 63;
 inline constexpr std::uint8_t subscribed = 73;
 inline constexpr std::uint8_t skip = 95;
+inline constexpr std::uint8_t note = 95;
 } // namespace icon_code
 
 // Queues a jump to the segment's end; "Skip {category}".

@@ -253,9 +253,9 @@ std::string comment_thread(const std::string& id, const std::string& text)
              "renderingPriority":"RENDERING_PRIORITY_UNKNOWN"}})";
 }
 
-// A note the service sets among the comments is no comment and no fault: the comments around it
-// stay and nothing is reported; a shape nobody knows still is.
-TEST(ReplyFacts, NotesAmongCommentsPassQuietly)
+// A note the service sets among the comments is no fault: it keeps its place among the comments
+// around it, marked as a note, and nothing is reported; a shape nobody knows still is.
+TEST(ReplyFacts, NotesAmongCommentsKeepTheirPlace)
 {
     Harness h(0);
     const std::string note = R"({"messageRenderer":{"text":{"runs":[{"text":"Some comments may be held for review."}]},"trackingParams":"CAwQ"}})";
@@ -274,8 +274,10 @@ TEST(ReplyFacts, NotesAmongCommentsPassQuietly)
     auto comments = client.query().video_comments("page-1", std::nullopt);
     ASSERT_TRUE(comments) << comments.error().text();
     std::vector<std::string> ids;
-    for (const auto& comment : comments->items) ids.push_back(comment.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"ann", "bo", "cy"}));
+    for (const auto& comment : comments->items)
+        ids.push_back(comment.note ? "note: " + model::to_plaintext_yt_host(comment.text, model::default_web_origin)
+                                   : comment.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"ann", "note: Some comments may be held for review.", "bo", "cy"}));
     EXPECT_EQ(comments->count, 21'051u);
     EXPECT_EQ(comments->ctoken, "page-2");
     ASSERT_EQ(reports->seen.size(), 1u);

@@ -121,6 +121,12 @@ Video map_video_details(const skelda::model::VideoDetails& details, const Servic
 Comment map_comment(const skelda::model::Comment& comment, const ServiceEndpoints& endpoints)
 {
     Comment c;
+    if (comment.note) {
+        c.note = true;
+        c.text = plain_text(comment.text, endpoints);
+        bound_texts(c);
+        return c;
+    }
     c.author = comment.author ? comment.author->name : std::string(unknown_name);
     c.initials = comment_initials(c.author);
     c.text = plain_text(comment.text, endpoints);

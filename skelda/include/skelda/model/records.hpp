@@ -22,6 +22,8 @@ struct Comment {
     bool by_owner = false;
     bool pinned = false;
     bool hearted = false;
+    // A message of the service's set between the comments: only `text` is filled.
+    bool note = false;
 
     friend bool operator==(const Comment&, const Comment&) = default;
 };

@@ -45,7 +45,10 @@ struct CarouselHeaderRendererItem {
     static json::Status json_decode(const json::Value& value, CarouselHeaderRendererItem& out);
 };
 
+// The header's title text: its words, and the icons beside them (a verified mark). The service's
+// own topic channels ("Live", "Gaming") send the words alone.
 struct PhTitleView3 {
+    std::optional<std::string> content;
     json::SilentSkippingList<AttachmentRun> attachment_runs;
 
     friend bool operator==(const PhTitleView3&, const PhTitleView3&) = default;
@@ -99,10 +102,22 @@ struct PageHeaderRendererInner {
     static json::Status json_decode(const json::Value& value, PageHeaderRendererInner& out);
 };
 
+// The page-header renderer: the view model, and the page's title beside it.
+struct PageHeaderRenderer {
+    std::optional<std::string> page_title;
+    PageHeaderRendererContent<PageHeaderRendererInner> content;
+
+    // The channel's name as the header holds it: the title's words, else the page's title.
+    std::optional<std::string> title_text() const;
+
+    friend bool operator==(const PageHeaderRenderer&, const PageHeaderRenderer&) = default;
+    static json::Status json_decode(const json::Value& value, PageHeaderRenderer& out);
+};
+
 // The channel header in one of its three shapes, chosen by its single key.
 struct Header {
     using Carousel = json::ContentsContainer<json::SilentSkippingList<CarouselHeaderRendererItem>>;
-    using PageHeader = ContentRenderer<PageHeaderRendererContent<PageHeaderRendererInner>>;
+    using PageHeader = PageHeaderRenderer;
 
     std::variant<HeaderRenderer, Carousel, PageHeader> value;
 

@@ -174,8 +174,9 @@ struct CommentListItem {
         static json::Status json_decode(const json::Value& value, CommentsHeaderRenderer& out);
     };
 
-    // A message the service sets among the comments; it holds no comment and nothing is read of it.
+    // A message the service sets among the comments ("Some comments may be held for review").
     struct Note {
+        model::TextComponents text;
         friend bool operator==(const Note&, const Note&) = default;
         static json::Status json_decode(const json::Value& value, Note& out);
     };

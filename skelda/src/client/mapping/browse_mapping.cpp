@@ -78,6 +78,8 @@ void apply_channel_header(const channel::Header& header, model::Channel<VideoPag
                    },
                    [&](const channel::Header::PageHeader& page) {
                        const auto& inner = page.content.page_header_view_model;
+                       if (c.name.empty())
+                           if (auto title = page.title_text()) c.name = *title;
                        if (inner.title) {
                            for (const auto& run : inner.title->dynamic_text_view_model.text.attachment_runs.items) {
                                auto mark = verification_from(run);

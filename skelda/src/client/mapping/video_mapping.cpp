@@ -299,7 +299,13 @@ Mapped<CommentPage> map_video_comments(const VideoComments& reply, const MapCont
                            [&](const CommentListItem::CommentsHeaderRenderer& r) {
                                if (r.count_text) page.count = util::parse_large_number(*r.count_text);
                            },
-                           [](const CommentListItem::Note&) {},
+                           [&](const CommentListItem::Note& r) {
+                               if (model::to_plaintext_yt_host(r.text, model::default_web_origin).empty()) return;
+                               model::Comment note;
+                               note.text = r.text;
+                               note.note = true;
+                               page.items.push_back(std::move(note));
+                           },
                        },
                        item.value);
         }

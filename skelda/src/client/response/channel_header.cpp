@@ -53,7 +53,8 @@ json::Status CarouselHeaderRendererItem::json_decode(const json::Value& value, C
 json::Status PhTitleView3::json_decode(const json::Value& value, PhTitleView3& out)
 {
     static constexpr auto schema = json::record<PhTitleView3>(
-        "PhTitleView3", json::required<&PhTitleView3::attachment_runs>("attachmentRuns"));
+        "PhTitleView3", json::defaulted<&PhTitleView3::content>("content"),
+        json::defaulted<&PhTitleView3::attachment_runs>("attachmentRuns"));
     return schema.decode(value, out);
 }
 
@@ -99,6 +100,25 @@ json::Status PageHeaderRendererInner::json_decode(const json::Value& value, Page
         json::defaulted_on_error<&PageHeaderRendererInner::image>("image"),
         json::defaulted_on_error<&PageHeaderRendererInner::metadata>("metadata"),
         json::defaulted<&PageHeaderRendererInner::banner>("banner"));
+    return schema.decode(value, out);
+}
+
+std::optional<std::string> PageHeaderRenderer::title_text() const
+{
+    const auto& title = content.page_header_view_model.title;
+    if (title) {
+        const auto& words = title->dynamic_text_view_model.text.content;
+        if (words && !words->empty()) return words;
+    }
+    if (page_title && !page_title->empty()) return page_title;
+    return std::nullopt;
+}
+
+json::Status PageHeaderRenderer::json_decode(const json::Value& value, PageHeaderRenderer& out)
+{
+    static constexpr auto schema = json::record<PageHeaderRenderer>(
+        "PageHeaderRenderer", json::defaulted_on_error<&PageHeaderRenderer::page_title>("pageTitle"),
+        json::required<&PageHeaderRenderer::content>("content"));
     return schema.decode(value, out);
 }
 

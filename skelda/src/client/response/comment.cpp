@@ -150,10 +150,11 @@ json::Status CommentListItem::CommentsHeaderRenderer::json_decode(const json::Va
     return schema.decode(value, out);
 }
 
-json::Status CommentListItem::Note::json_decode(const json::Value& value, Note&)
+json::Status CommentListItem::Note::json_decode(const json::Value& value, Note& out)
 {
-    if (value.kind() != json::Kind::object) return std::unexpected(json::invalid_type(value, "struct Note"));
-    return {};
+    static constexpr auto schema =
+        json::record<Note>("Note", json::defaulted_on_error<&Note::text, RunComponents>("text"));
+    return schema.decode(value, out);
 }
 
 json::Status CommentListItem::json_decode(const json::Value& value, CommentListItem& out)
