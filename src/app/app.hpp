@@ -92,7 +92,12 @@ public:
     void push_route(ViewRoute route);
     void navigate_to(const std::string& video_id);
     void sync_watch_stream();
+    // A community service switched on while a video is open is asked for that video at once,
+    // whether the switch came from the settings, the palette or another device.
+    void enrich_on_switch();
     bool sponsor_skip();
+    // A seek landing before the end of the segment skipped last is a new entry into it.
+    void seeked_to(std::int64_t position_ms);
     // The stream's end moves on whatever the model's duration says.
     bool autoplay_next(bool stream_ended = false);
     void current_video_bindings();
@@ -290,8 +295,16 @@ private:
     std::optional<double> shown_segment_end_;
     // The playing flag and whole second last given to the after-layout observer.
     std::pair<bool, std::uint64_t> reported_playback_{false, 0};
-    // The segment whose start the last auto-skip sought from: one seek per entry into a segment.
-    std::optional<std::pair<std::string, double>> skipped_segment_;
+    // The segment the last auto-skip sought out of: one seek per entry into a segment. A seek
+    // that lands before its end, whoever makes it, is a new entry.
+    struct SkippedSegment {
+        std::string video_id;
+        double start = 0;
+        std::int64_t end_ms = 0;
+    };
+    std::optional<SkippedSegment> skipped_segment_;
+    // The services the settings asked for when last looked at.
+    api::fetch_request::Enrich enrichment_seen_;
     bool services_started_ = false;
     bool snapshot_sent_ = false;
     // Whether a library document has reached `sync`, and whether it started afresh this run; a
@@ -324,6 +337,8 @@ std::optional<std::uint64_t> publish_text(const TextCell& cell, std::string text
 
 // Non-empty, at most 256 bytes, no control characters, spaces or link punctuation.
 bool is_valid_video_id(std::string_view id);
+// The community services the settings ask for a video.
+api::fetch_request::Enrich enrichment_wanted(std::string video_id, const LibrarySettings& settings);
 
 // Milliseconds since the Unix epoch; 0 before it, the largest value on overflow.
 std::uint64_t now_ms();

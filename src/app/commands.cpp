@@ -91,11 +91,9 @@ void AmbroApp::navigate_to(const std::string& video_id)
     model_.playing = true;
     autoplayed_ = false;
     skipped_segment_.reset();
+    api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_.settings);
+    enrichment_seen_ = enrich;
     // Previews show sample data, and a switched-off service must not learn what is watched.
-    const LibrarySettings& settings = model_.settings;
-    api::fetch_request::Enrich enrich{video_id, settings.sponsorblock,
-                                      settings.dearrow && (settings.dearrow_titles || settings.dearrow_thumbnails),
-                                      settings.return_dislike};
     if (live_services_ && (enrich.segments || enrich.branding || enrich.dislikes))
         send_fetch_request(std::move(enrich));
     // The page's own reply names the owner's picture and subscribers: a channel page is asked for
@@ -110,6 +108,24 @@ void AmbroApp::open_video_details(const std::string& video_id)
     model_.video_loads.start(video_id);
     video_details_requested_.insert(video_id);
     send_fetch_request(api::fetch_request::OpenVideo{video_id});
+}
+
+api::fetch_request::Enrich enrichment_wanted(std::string video_id, const LibrarySettings& settings)
+{
+    return {std::move(video_id), settings.sponsorblock,
+            settings.dearrow && (settings.dearrow_titles || settings.dearrow_thumbnails), settings.return_dislike};
+}
+
+void AmbroApp::enrich_on_switch()
+{
+    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    api::fetch_request::Enrich now = enrichment_wanted(watch ? watch->video_id : std::string(), model_.settings);
+    api::fetch_request::Enrich before = std::exchange(enrichment_seen_, now);
+    // Only the services that came on: the others answered when the video opened.
+    api::fetch_request::Enrich missing{now.video_id, now.segments && !before.segments, now.branding && !before.branding,
+                                       now.dislikes && !before.dislikes};
+    if (!watch || !live_services_ || !(missing.segments || missing.branding || missing.dislikes)) return;
+    send_fetch_request(std::move(missing));
 }
 
 void AmbroApp::sync_watch_stream()
@@ -135,8 +151,15 @@ void AmbroApp::sync_watch_stream()
     player_->pause();
 }
 
+void AmbroApp::seeked_to(std::int64_t position_ms)
+{
+    if (skipped_segment_ && position_ms < skipped_segment_->end_ms) skipped_segment_.reset();
+}
+
 bool AmbroApp::sponsor_skip()
 {
+    // The timeline, the arrow keys, the media controls and the application all seek the player.
+    if (auto landed = player_->take_earliest_seek()) seeked_to(*landed);
     if (!model_.settings.sponsorblock) return false;
     const auto* watch = std::get_if<route::Watch>(&model_.route);
     if (!watch) return false;
@@ -144,17 +167,19 @@ bool AmbroApp::sponsor_skip()
     if (!video) return false;
     double position = model_.playback_position;
     // Back before the skipped segment (or another video): entering it again skips again.
-    if (skipped_segment_ && (skipped_segment_->first != video->id || position < skipped_segment_->second))
+    if (skipped_segment_ && (skipped_segment_->video_id != video->id || position < skipped_segment_->start))
         skipped_segment_.reset();
     for (const Segment& segment : video->sponsor) {
         if (!sponsor_category_skips(model_.settings, segment.category)) continue;
         if (!(segment.start <= position && position < segment.end)) continue;
-        auto key = std::pair{video->id, segment.start};
         // The seek has not landed yet, or a late position report reads inside the segment we left.
-        if (skipped_segment_ == key) return false;
-        skipped_segment_ = key;
+        if (skipped_segment_ && skipped_segment_->start == segment.start) return false;
+        auto end_ms = static_cast<std::int64_t>(segment.end * 1000.0);
         model_.playback_position = segment.end;
-        player_->seek(static_cast<std::int64_t>(segment.end * 1000.0));
+        player_->seek(end_ms);
+        // Our own seek, short of the end when the stream is shorter, re-arms nothing.
+        (void)player_->take_earliest_seek();
+        skipped_segment_ = SkippedSegment{video->id, segment.start, end_ms};
         model_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
                                        timecode(whole_seconds(segment.start)), timecode(whole_seconds(segment.end))));
         return true;

@@ -123,6 +123,7 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     auto intents = pending_->take_invocations();
     for (const auto& next : intents) carry_out(next, event.dispatch);
     sync_watch_stream();
+    enrich_on_switch();
     bool changed = apply_worker_results();
     if (!intents.empty() || changed) structure_dirty_ = true;
 }
@@ -261,8 +262,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     if (std::isnan(target)) target = 0.0;
                     model_.playback_position = target;
                     player_->seek(static_cast<std::int64_t>(target * 1000.0));
-                    // A seek of the user's into a segment skipped before is a new entry into it.
-                    skipped_segment_.reset();
+                    seeked_to(static_cast<std::int64_t>(target * 1000.0));
                     sponsor_skip();
                     autoplay_next();
                 }

@@ -71,6 +71,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
         asked_route_.reset();
     }
     sync_watch_stream();
+    enrich_on_switch();
     if (model_.palette_open) {
         std::string text = palette_query_->read();
         if (text != model_.palette_query) {
@@ -169,11 +170,20 @@ void AmbroApp::migrate_legacy_history(const automerge::Document& document)
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
     auto owner = shared ? child_map(document, *shared, model_.history_owner) : std::nullopt;
     if (!owner) return;
+    std::size_t malformed = 0;
     for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
+        // Other replicas wrote these: a malformed id stays behind like any other from outside.
+        if (!is_valid_video_id(video_id)) {
+            ++malformed;
+            continue;
+        }
         owner_history::SetEntry entry{video_id, record.watched_at_ms, record.present,
                                       fmt::format("legacy:{}", record.mutation_id)};
         if (!apply_history_change(entry)) return;
     }
+    if (malformed > 0)
+        logger().warn("left legacy shared history entries with malformed video ids behind",
+                      {kesto_runtime::log::field("count", malformed)});
     logger().warn("migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
     if (apply_history_change(owner_history::LegacyMigrationComplete{})) structure_dirty_ = true;
 }

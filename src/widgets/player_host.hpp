@@ -31,6 +31,8 @@ public:
 
     // Widget.
     std::string_view type_name() const override { return "ambro::widgets::player_host::PlayerHost"; }
+    const kesto_ui::widget::PlayerWindowHooks* window_hooks() const override { return this; }
+    kesto_ui::widget::PlayerWindowHooks* window_hooks_mut() override { return this; }
     std::string_view name() const override { return "PlayerHost"; }
     std::optional<std::string_view> id() const override { return "watch_video_surface"; }
     void sync(kesto_ui::widget::FrameContext& frame) override;

@@ -51,6 +51,19 @@ std::expected<void, LayoutError> ShotFrame::relayout(widget::Widget& root, bool 
     return {};
 }
 
+bool ShotFrame::deliver(widget::Widget& root, const InputEvent& event, Modifiers modifiers,
+                        widget::DispatchContext* dispatch)
+{
+    if (!root_node_) return false;
+    bool handled = false;
+    std::optional<layout::NodeId> focus_request;
+    widget::EventContext context{event, modifiers, handled, focus_request, 1.0, tree_, dispatch};
+    root.handle_event(context, *root_node_);
+    if (focus_request)
+        if (auto* focused = registry_.find(*focus_request)) focused->set_focus(true);
+    return handled;
+}
+
 void ShotFrame::draw(widget::Widget& root)
 {
     scene_.clear();

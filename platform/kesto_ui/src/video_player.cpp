@@ -189,6 +189,7 @@ void VideoPlayer::seek(std::int64_t position_ms)
 {
     if (!engine_ || closed_) return;
     position_ms_ = std::clamp<std::int64_t>(position_ms, 0, duration_ms().value_or(position_ms));
+    earliest_seek_ms_ = std::min(earliest_seek_ms_.value_or(position_ms_), position_ms_);
     engine_->seek(position_ms_);
     needs_redraw_ = true;
 }

@@ -106,6 +106,12 @@ bool Harness::event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::
     return handled;
 }
 
+bool Harness::event(AmbroApp& app, ShotSurface& surface, const kesto_ui::InputEvent& input)
+{
+    kesto_ui::widget::DispatchContext dispatch{document, {"io.kst.ambro", "Kesto", "Input"}};
+    return surface.shot.deliver(app, input, {}, &dispatch);
+}
+
 void Harness::carry_out(AmbroApp& app, const ControlIntent& intent)
 {
     kesto_ui::widget::DispatchContext dispatch{library_document(), {"io.kst.ambro", "Kesto", "Input"}};

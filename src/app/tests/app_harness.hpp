@@ -76,6 +76,8 @@ public:
     // Delivers one event with the document as the dispatch target.
     bool event(AmbroApp& app, const kesto_ui::InputEvent& input, kesto_ui::Modifiers modifiers = {},
                double scale = 1.0);
+    // Delivers one event through the tree `surface` last laid out, as the window does.
+    bool event(AmbroApp& app, ShotSurface& surface, const kesto_ui::InputEvent& input);
     void carry_out(AmbroApp& app, const ControlIntent& intent);
 
     std::vector<api::FetchRequest> take_requests();

@@ -209,6 +209,56 @@ TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
     }
 }
 
+// A service switched on while a video is open is asked for that video at once, and only that
+// service: the page shows its segments, title or count without the video being opened again.
+TEST(AppNavigation, AServiceSwitchedOnAsksForTheOpenVideo)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    for (SettingFlag flag : {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike})
+        harness.carry_out(app, intent::ToggleSetting{flag});
+    harness.sync(app);
+    ASSERT_FALSE(app.model().settings.sponsorblock || app.model().settings.dearrow || app.model().settings.return_dislike);
+    app.navigate_to("abc");
+    auto enrichments = [&] {
+        std::vector<request::Enrich> sent;
+        for (auto& r : harness.take_requests())
+            if (auto* enrich = std::get_if<request::Enrich>(&r)) sent.push_back(*enrich);
+        return sent;
+    };
+    EXPECT_TRUE(enrichments().empty());
+
+    const std::pair<SettingFlag, request::Enrich> switches[] = {
+        {SettingFlag::SponsorBlock, request::Enrich{"abc", true, false, false}},
+        {SettingFlag::DeArrow, request::Enrich{"abc", false, true, false}},
+        {SettingFlag::ReturnDislike, request::Enrich{"abc", false, false, true}},
+    };
+    for (const auto& [flag, expected] : switches) {
+        // As the settings switch or the watch page's controls send it: through the event that pressed it.
+        app.pending_invocations()->push_invocation(intent::ToggleSetting{flag});
+        harness.event(app, kesto_ui::PointerMoved{{1.0, 1.0}});
+        EXPECT_EQ(enrichments(), (std::vector<request::Enrich>{expected})) << int(flag);
+        harness.sync(app);
+        EXPECT_TRUE(enrichments().empty()) << "asked once";
+    }
+
+    // Off and on again from another device's settings: asked again; off asks nothing.
+    harness.carry_out(app, intent::ToggleSetting{SettingFlag::SponsorBlock});
+    harness.sync(app);
+    EXPECT_TRUE(enrichments().empty());
+    harness.carry_out(app, intent::ToggleSetting{SettingFlag::SponsorBlock});
+    harness.sync(app);
+    EXPECT_EQ(enrichments(), (std::vector<request::Enrich>{request::Enrich{"abc", true, false, false}}));
+
+    // Away from the watch page nothing is asked.
+    harness.carry_out(app, intent::Navigate{route::Home{}});
+    harness.carry_out(app, intent::ToggleSetting{SettingFlag::ReturnDislike});
+    harness.sync(app);
+    harness.carry_out(app, intent::ToggleSetting{SettingFlag::ReturnDislike});
+    harness.sync(app);
+    EXPECT_TRUE(enrichments().empty());
+}
+
 TEST(AppNavigation, AHistoryEntryThatCannotBeWrittenIsKeptSaidAndWrittenOnceItCan)
 {
     Harness harness;

@@ -45,21 +45,29 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
 {
     Harness harness;
     AmbroApp app = harness.app().with_model(watch_model());
+    // The player gets its engine as the second frame gives it one: it seeks from then on.
+    app.start_services();
+    // A position the playhead reports, or one a seek of the user's lands on.
+    enum class By { Report, Seek };
     struct Step {
         double position;
+        By by;
         bool skips;
     };
     std::vector<Step> steps{
-        {9.9, false}, {10.0, true},
+        {9.9, By::Report, false}, {10.0, By::Report, true},
         // The seek has not landed: the playhead still reads inside the segment.
-        {12.0, false}, {20.0, false},
+        {12.0, By::Report, false}, {20.0, By::Report, false},
         // A late report from before the seek landed.
-        {15.0, false}, {25.0, false},
+        {15.0, By::Report, false}, {25.0, By::Report, false},
+        // The user seeks back into the segment just skipped: a new entry, skipped again.
+        {15.0, By::Seek, true}, {20.0, By::Report, false},
         // Back before the segment, then into it again: skipped again.
-        {5.0, false}, {11.0, true},
+        {5.0, By::Seek, false}, {11.0, By::Report, true},
     };
     std::size_t notices = 0;
     for (const auto& step : steps) {
+        if (step.by == By::Seek) app.player()->seek(static_cast<std::int64_t>(step.position * 1000.0));
         app.model_mut().playback_position = step.position;
         EXPECT_EQ(app.sponsor_skip(), step.skips) << step.position;
         if (step.skips) {
@@ -74,6 +82,52 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
     harness.carry_out(app, intent::SeekFraction{15.0 / 600.0});
     EXPECT_DOUBLE_EQ(app.model().playback_position, 20.0);
     EXPECT_EQ(app.model().notices.size(), notices + 1);
+}
+
+kesto_ui::widget::Widget* widget_with_id(kesto_ui::widget::Widget& widget, std::string_view id)
+{
+    if (widget.id() == id) return &widget;
+    for (auto& child : widget.children_mut())
+        if (auto* found = widget_with_id(*child, id)) return found;
+    return nullptr;
+}
+
+// The player's own controls seek without the application asking: a click on its timeline and
+// the left arrow key each take the playhead back into the segment just skipped, which is
+// skipped again.
+TEST(AppPlayback, SeekingBackWithThePlayersControlsSkipsTheSegmentAgain)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_model(watch_model()).with_demo_clip_paused("a");
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    auto& player = *app.player();
+    ASSERT_TRUE(player.engine()->duration_ms().has_value());
+    const double duration = static_cast<double>(player.duration_ms());
+    const std::size_t before = app.model().notices.size();
+    auto skipped_at = [&](std::size_t skips) {
+        harness.draw_frame(app, surface);
+        return app.model().notices.size() == before + skips && player.position_ms() == 20'000 &&
+               app.model().notices.front() == "Skipped Sponsor (0:10–0:20)";
+    };
+    player.seek(12'000);
+    ASSERT_TRUE(skipped_at(1)) << player.position_ms();
+    harness.draw_frame(app, surface);
+    EXPECT_EQ(app.model().notices.size(), before + 1) << "one skip per entry";
+
+    auto* surface_widget = widget_with_id(app, "watch_video_surface");
+    ASSERT_NE(surface_widget, nullptr);
+    kesto_ui::Rect box = surface_widget->bounds();
+    // The timeline runs 12 px in from either side, 44 px above the player's bottom.
+    kesto_ui::Point on_timeline{box.x0 + 12 + (box.width() - 24) * 15'000 / duration, box.y1 - 44};
+    harness.event(app, surface, kesto_ui::PointerMoved{on_timeline});
+    EXPECT_TRUE(harness.event(app, surface, kesto_ui::PointerPressed{on_timeline, kesto_ui::PointerButton::Primary}));
+    harness.event(app, surface, kesto_ui::PointerReleased{on_timeline, kesto_ui::PointerButton::Primary});
+    EXPECT_TRUE(skipped_at(2)) << "the timeline click landed at " << player.position_ms();
+
+    // The click gave the player the keyboard.
+    EXPECT_TRUE(harness.event(app, surface, kesto_ui::KeyInput{kesto_ui::NamedKey::ArrowLeft, true, false}));
+    EXPECT_TRUE(skipped_at(3)) << "the arrow key landed at " << player.position_ms();
 }
 
 TEST(AppPlayback, AutoplayAtTheEndOnly)
@@ -149,6 +203,34 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
         EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
     }
+}
+
+// The watch page's player surface offers the window hooks as the application does: a full-screen
+// request made through either is the one player's, and a rebuilt page answers the same.
+TEST(AppPlayback, ThePlayerSurfaceOffersTheWindowHooks)
+{
+    Harness harness;
+    AmbroApp app = harness.app().with_viewport_size(1280, 800).with_demo_playback();
+    ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    auto* host = widget_with_id(app, "watch_video_surface");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->window_hooks(), nullptr);
+    ASSERT_NE(host->window_hooks_mut(), nullptr);
+    EXPECT_EQ(host->window_hooks()->content_size(), (kesto_ui::widget::ContentSize{1, 0, false}));
+    EXPECT_EQ(host->window_hooks()->requested_window_state(), std::nullopt);
+
+    host->window_hooks_mut()->set_window_state(true);
+    EXPECT_EQ(app.requested_window_state(), std::optional<bool>(true));
+    harness.carry_out(app, intent::Navigate{route::Home{}});
+    harness.carry_out(app, intent::GoBack{});
+    harness.draw_frame(app, surface);
+    auto* rebuilt = widget_with_id(app, "watch_video_surface");
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_NE(rebuilt->window_hooks(), nullptr);
+    EXPECT_EQ(rebuilt->window_hooks()->requested_window_state(), std::optional<bool>(true));
+    app.set_window_state(false);
+    EXPECT_EQ(rebuilt->window_hooks()->requested_window_state(), std::optional<bool>(false));
 }
 
 TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)

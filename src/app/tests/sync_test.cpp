@@ -344,5 +344,34 @@ TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)
     EXPECT_EQ(warnings, 1);
 }
 
+// The shared document comes from other replicas: its ids are checked as a card's or a pulled
+// link's are, so a malformed one is left behind and the well-formed ones still move over.
+TEST(AppSync, LegacyHistoryImportsOnlyWellFormedIds)
+{
+    Harness harness;
+    const std::vector<std::string> malformed{"a/b", "two words", "\x1b[2Jwiped", std::string(300, 'v')};
+    {
+        auto transaction = harness.document.transaction();
+        auto ambro = transaction.put_object(automerge::ObjId::root(), "ambro", automerge::ObjType::Map);
+        auto shared = transaction.put_object(*ambro, "private_history", automerge::ObjType::Map);
+        auto owner = transaction.put_object(*shared, "user:test", automerge::ObjType::Map);
+        auto entries = transaction.put_object(*owner, "entries", automerge::ObjType::Map);
+        std::uint64_t at = 1'600'000'000'000;
+        for (const std::string& id : malformed)
+            ASSERT_TRUE(transaction.put(*entries, id, to_json(HistoryEntryRecord{true, ++at, "m-" + std::to_string(at)})));
+        ASSERT_TRUE(transaction.put(*entries, "good0000001", to_json(HistoryEntryRecord{true, ++at, "m-good"})));
+        transaction.commit();
+    }
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    harness.sync(app);
+    EXPECT_TRUE(legacy_migration_done(app.history_store().document));
+    EXPECT_EQ(app.model().history, std::vector<std::string>{"good0000001"});
+    EXPECT_FALSE(app.model().history_error);
+    std::vector<std::string> stored;
+    for (auto& [id, record] : history_rows(app.history_store().document, true)) stored.push_back(id);
+    EXPECT_EQ(stored, std::vector<std::string>{"good0000001"});
+}
+
 } // namespace
 } // namespace ambro::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kesto_ui/event.hpp"
 #include "kesto_ui/forward.hpp"
 #include "kesto_ui/image.hpp"
 #include "kesto_ui/scene.hpp"
@@ -33,6 +34,10 @@ public:
     // Solves the nodes of the last `layout` again and places the widgets: everything when
     // `force`, else only what changed since (nothing, for an unchanged tree).
     std::expected<void, LayoutError> relayout(widget::Widget& root, bool force);
+    // Hands one input event to the tree of the last `layout`, as the window does; answers whether a
+    // widget handled it. A widget that asks for focus gets it.
+    bool deliver(widget::Widget& root, const InputEvent& event, Modifiers modifiers = {},
+                 widget::DispatchContext* dispatch = nullptr);
     // Records the visible widgets into `scene` and marks the tree drawn.
     void draw(widget::Widget& root);
     std::expected<Image, std::string> render();

@@ -86,6 +86,9 @@ public:
     void toggle_play();
     // The position shows the target at once, before the stream has moved.
     void seek(std::int64_t position_ms);
+    // Where the earliest seek since the last call landed, whoever asked for it: the timeline, the
+    // keys, the desktop's media controls or the application.
+    std::optional<std::int64_t> take_earliest_seek() { return std::exchange(earliest_seek_ms_, std::nullopt); }
 
     PlayerStatus status() const { return status_; }
     const std::string& error_text() const { return error_; }
@@ -179,6 +182,7 @@ private:
     std::pair<std::uint32_t, std::uint32_t> view_size_{0, 0};
     std::optional<std::chrono::steady_clock::time_point> controls_until_;
     std::int64_t position_ms_ = 0;
+    std::optional<std::int64_t> earliest_seek_ms_;
     std::optional<std::int64_t> expected_duration_ms_;
     PlayerStatus status_ = PlayerStatus::NoMedia;
     int buffering_ = 100;
