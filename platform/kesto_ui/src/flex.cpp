@@ -178,7 +178,8 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
     for (std::size_t i = 0; i < n; ++i) children_[i]->apply_layout(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0);
 }
 
-template <class DrawChild> void Flex::draw_common(Scene& scene, const Theme& theme, DrawChild&& draw_child)
+template <class DrawChild>
+void Flex::draw_common(Scene& scene, const Theme& theme, const DrawContext& context, DrawChild&& draw_child)
 {
     const auto& shown = hovered_ && hover_surface ? hover_surface : surface;
     if (shown) surface::paint_surface(scene, *shown, bounds_);
@@ -192,7 +193,7 @@ template <class DrawChild> void Flex::draw_common(Scene& scene, const Theme& the
     if (clip) scene.pop_layer();
     // Keyboard users see which control Enter or Space will press: a ring inside the bounds, so
     // a clipping parent never hides it.
-    if (focused_ && is_control()) {
+    if (focused_ && context.focus_ring && is_control()) {
         const auto& shape = hover_surface ? hover_surface : surface;
         double radius = shape ? shape->radius : theme.control_radius;
         scene.stroke(RoundedRect{bounds_.inset(1), std::max(radius - 1, 0.0)}, theme.accent, 2.0);
@@ -202,14 +203,14 @@ template <class DrawChild> void Flex::draw_common(Scene& scene, const Theme& the
 void Flex::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                 DrawContext& context)
 {
-    draw_common(scene, theme, [&](Widget& child) { child.draw(scene, transform, text, theme, context); });
+    draw_common(scene, theme, context, [&](Widget& child) { child.draw(scene, transform, text, theme, context); });
 }
 
 void Flex::draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
                               const Theme& theme, DrawContext& context, const PresenceContext& presence)
 {
     if (presence.visible && bounds_.overlap_area(*presence.visible) <= 0) return;
-    draw_common(scene, theme, [&](Widget& child) {
+    draw_common(scene, theme, context, [&](Widget& child) {
         child.draw_with_presence(scene, transform, text, theme, context, presence);
     });
 }

@@ -117,7 +117,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
 
     auto start = Clock::now();
     scene_.clear();
-    widget::DrawContext context{scale_};
+    widget::DrawContext context{scale_, focus_ring_};
     widget::PresenceContext presence{screen};
     root.draw_with_presence(scene_, Affine{}, text, theme, context, presence);
     std::size_t page_ops = scene_.ops().size();

@@ -397,6 +397,8 @@ private:
         widget::DispatchContext dispatch{record_.document(), dispatch_context("Input")};
         widget::EventContext context{event, modifiers, handled, focus_request, scale_, tree_, &dispatch};
         root_->handle_event(context, *root_node_);
+        // A control pressed with the pointer takes the focus without its ring.
+        if (std::holds_alternative<PointerPressed>(event)) painter_.set_focus_ring(false);
         if (focus_request) {
             focus(registry_.find(*focus_request));
         } else if (std::holds_alternative<PointerPressed>(event)) {
@@ -431,6 +433,7 @@ private:
             backwards = key->key == NamedKey::ArrowUp;
         else return false;
         focus(focus_order::step(focus_order::tab_stops(*root_, window_rect()), focused_, backwards));
+        painter_.set_focus_ring(true);
         if (focused_ && root_->reveal_descendant(*focused_)) needs_solve_ = true;
         return true;
     }

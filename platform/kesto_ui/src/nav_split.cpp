@@ -76,10 +76,12 @@ void NavSplit::apply_layout(const layout::Tree& tree, layout::NodeId node, doubl
     auto child_nodes = tree.children(node);
     if (!child_nodes || child_nodes->size() != 2) return;
     Rect wrapper = node_rect(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0);
-    // A drawer slides in from the left edge by its open fraction.
-    double slide = compact_ ? -(1.0 - std::clamp(double(open_fraction), 0.0, 1.0)) * wrapper.width() : 0.0;
     if (auto rail_nodes = tree.children((*child_nodes)[0]); rail_nodes && !rail_nodes->empty()) {
-        rail().apply_layout(tree, (*rail_nodes)[0], wrapper.x0 + slide, wrapper.y0);
+        // A drawer slides in from the left edge by its open fraction; a hidden rail lies wholly
+        // left of it, out of the window, so none of its controls is a stop of the focus.
+        double width = node_rect(tree, (*rail_nodes)[0], 0, 0).width();
+        double shown = compact_ ? std::clamp(double(open_fraction), 0.0, 1.0) : rail_shown ? 1.0 : 0.0;
+        rail().apply_layout(tree, (*rail_nodes)[0], wrapper.x0 - (1.0 - shown) * width, wrapper.y0);
     }
     content().apply_layout(tree, (*child_nodes)[1], bounds_.x0, bounds_.y0);
 }

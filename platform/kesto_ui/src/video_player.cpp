@@ -538,7 +538,7 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
             }
         }
     }
-    if (focused_) scene.stroke(RoundedRect{b.inset(1), 0}, theme.accent, 2, transform);
+    if (focused_ && context.focus_ring) scene.stroke(RoundedRect{b.inset(1), 0}, theme.accent, 2, transform);
     scene.pop_layer();
 }
 

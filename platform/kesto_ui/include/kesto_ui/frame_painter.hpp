@@ -52,6 +52,13 @@ public:
     void paint_into(PixelView target, double scale);
     // The next paint repaints everything (after a new tree or a layout solve).
     void invalidate() { whole_ = true; }
+    // Whether the focused control shows its ring; a change repaints the whole window.
+    void set_focus_ring(bool shown)
+    {
+        if (shown == focus_ring_) return;
+        focus_ring_ = shown;
+        whole_ = true;
+    }
     bool needs_paint(const widget::Widget& root) const;
 
     // Records `root`'s scene and paints what `registry`'s widgets report as damaged, or everything after
@@ -78,6 +85,7 @@ private:
     double logical_width_ = 0;
     double logical_height_ = 0;
     bool whole_ = true;
+    bool focus_ring_ = true;
 };
 
 } // namespace kesto_ui::launch

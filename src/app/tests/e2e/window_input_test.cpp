@@ -9,11 +9,15 @@
 
 #include "../scripted_ytdlp.hpp"
 
+#include <kesto_ui/theme.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -228,6 +232,121 @@ TEST_F(WindowInput, PointerCases)
     }
 }
 
+// Window tests that read what the window shows with xwd.
+class WindowPictures : public WindowInput {
+protected:
+    void SetUp() override
+    {
+        WindowInput::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        auto found = find_program("xwd");
+        if (!found) {
+            if (on_ci()) FAIL() << "xwd is required (scripts/install-deps.sh)";
+            GTEST_SKIP() << "xwd missing";
+        }
+        xwd = *found;
+    }
+
+    std::string xwd;
+};
+
+// A dump of the window, or an empty picture when xwd failed.
+kesto_ui::Image window_picture(const std::string& xwd, const std::string& window_id)
+{
+    auto dump = kesto_spawn::run(xwd, {"-silent", "-id", window_id}, {1 << 24, 20000ms});
+    if (!dump) return {};
+    auto picture = test_support::read_xwd(dump->stdout_bytes);
+    return picture ? std::move(*picture) : kesto_ui::Image{};
+}
+
+// The window once its frames settled: two dumps in a row alike; none when it never settled.
+std::optional<kesto_ui::Image> settled_picture(const std::string& xwd, const std::string& window_id)
+{
+    kesto_ui::Image picture = window_picture(xwd, window_id);
+    bool settled = poll_until([&] {
+        auto again = window_picture(xwd, window_id);
+        bool same = !again.argb.empty() && again.argb == picture.argb;
+        picture = std::move(again);
+        return same;
+    }, 30s);
+    if (!settled) return std::nullopt;
+    return picture;
+}
+
+// The pixels of the theme's accent, the focus ring's colour, inside a widget's box.
+int accent_pixels(const kesto_ui::Image& picture, const std::array<double, 4>& box)
+{
+    const kesto_ui::Color accent = kesto_ui::Theme::dark().accent;
+    auto channel = [](std::uint32_t pixel, int shift) { return int((pixel >> shift) & 0xff); };
+    auto near = [](int a, float b) { return std::abs(a - int(std::lround(b * 255))) <= 3; };
+    int count = 0;
+    for (auto y = std::uint32_t(std::max(0.0, box[1])); y < std::min<double>(box[3], picture.height); ++y)
+        for (auto x = std::uint32_t(std::max(0.0, box[0])); x < std::min<double>(box[2], picture.width); ++x) {
+            std::uint32_t pixel = picture.argb[std::size_t(y) * picture.width + x];
+            if (near(channel(pixel, 16), accent.r) && near(channel(pixel, 8), accent.g) && near(channel(pixel, 0), accent.b))
+                ++count;
+        }
+    return count;
+}
+
+// The wide window's rail, hidden with the navigation button, holds no stop of the Tab key; and the
+// focus ring shows where the keyboard put the focus, not where a click did.
+TEST_F(WindowPictures, TheHiddenRailIsNoStopAndTheFocusRingFollowsTheKeyboard)
+{
+    Session session(report, {"--route=home"});
+    ASSERT_TRUE(session.started());
+    auto start = window_showing("nav_toggle");
+    ASSERT_TRUE(start);
+    const Window& window = start->window;
+    ASSERT_EQ(start->report.line("nav"), "1");
+    window.click(start->report, "nav_toggle");
+    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("nav") == "0"; }, 20000ms))
+        << "the navigation button did not hide the rail";
+
+    // Once round every stop: the focus comes back to where it began.
+    std::vector<std::string> visited;
+    auto now = read_report(report);
+    ASSERT_TRUE(now);
+    for (int press = 0; press < 80; ++press) {
+        std::string before = now->line("focus");
+        window.key("Tab");
+        now = wait_for(report, [&](const Report& r) { return r.line("focus") != before; }, 20000ms);
+        ASSERT_TRUE(now) << "Tab did not move the focus; last report:\n" << last_report();
+        std::string focus = now->line("focus");
+        if (std::ranges::find(visited, focus) != visited.end()) break;
+        visited.push_back(focus);
+    }
+    ASSERT_GT(visited.size(), 3u);
+    for (const std::string& focus : visited)
+        EXPECT_TRUE(!focus.starts_with("nav_") || focus == "nav_toggle") << focus << " of the hidden rail took the focus";
+
+    // Two clicks on the navigation button leave the rail hidden and the focus on the button.
+    auto shown = read_report(report);
+    ASSERT_TRUE(shown);
+    const auto box = shown->widgets.at("nav_toggle");
+    window.click(*shown, "nav_toggle");
+    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("nav") == "1"; }, 20000ms));
+    window.click(*shown, "nav_toggle");
+    auto clicked = wait_for(report, [](const Report& r) { return r.line("nav") == "0" && r.line("focus") == "nav_toggle"; }, 20000ms);
+    ASSERT_TRUE(clicked) << "the clicks did not leave the focus on the button; last report:\n" << last_report();
+    auto after_clicks_picture = settled_picture(xwd, window.id);
+    ASSERT_TRUE(after_clicks_picture) << "the window never settled";
+    const int after_clicks = accent_pixels(*after_clicks_picture, box);
+
+    window.key("shift+Tab");
+    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("focus") != "nav_toggle"; }, 20000ms));
+    window.key("Tab");
+    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("focus") == "nav_toggle"; }, 20000ms));
+    auto after_keys_picture = settled_picture(xwd, window.id);
+    ASSERT_TRUE(after_keys_picture) << "the window never settled";
+    const int after_keys = accent_pixels(*after_keys_picture, box);
+    // The ring runs two pixels wide round the inside of the button.
+    const int ring = int(2 * ((box[2] - box[0]) + (box[3] - box[1])));
+    EXPECT_LT(after_clicks, ring / 4) << "a ring shows after a click";
+    EXPECT_GT(after_keys - after_clicks, ring) << "no ring shows where the keyboard put the focus";
+    EXPECT_EQ(session.quit(), 0);
+}
+
 // The rows of `after` that changed and now show what `before` showed further down, within
 // columns [x0, x1), for the one upward shift that explains the most of them.
 int rows_moved_up(const kesto_ui::Image& before, const kesto_ui::Image& after, std::uint32_t x0, std::uint32_t x1)
@@ -255,13 +374,8 @@ int rows_moved_up(const kesto_ui::Image& before, const kesto_ui::Image& after, s
 // The wheel turned over the page before the pointer ever moved in the window: the pointer rests
 // where the X server put it, and the window hears of it only from its entry, before the page is
 // built.
-TEST_F(WindowInput, TheWheelScrollsThePageBeforeThePointerMoved)
+TEST_F(WindowPictures, TheWheelScrollsThePageBeforeThePointerMoved)
 {
-    auto xwd = find_program("xwd");
-    if (!xwd) {
-        if (on_ci()) FAIL() << "xwd is required (scripts/install-deps.sh)";
-        GTEST_SKIP() << "xwd missing";
-    }
     Session session(report, {"--route=home"});
     ASSERT_TRUE(session.started());
     auto start = wait_for(report, [](const Report& r) { return r.widgets.contains("nav_toggle"); });
@@ -279,20 +393,11 @@ TEST_F(WindowInput, TheWheelScrollsThePageBeforeThePointerMoved)
     ASSERT_GT(pointer_x, rail[2] + 8) << location;
     ASSERT_GT(pointer_y, 100) << location;
 
-    auto shot = [&]() -> kesto_ui::Image {
-        auto dump = kesto_spawn::run(*xwd, {"-silent", "-id", id}, {1 << 24, 20000ms});
-        if (!dump) return {};
-        auto picture = test_support::read_xwd(dump->stdout_bytes);
-        return picture ? std::move(*picture) : kesto_ui::Image{};
-    };
-    // The first frames settled: two dumps in a row alike.
-    kesto_ui::Image before = shot();
-    ASSERT_TRUE(poll_until([&] {
-        auto again = shot();
-        bool same = !again.argb.empty() && again.argb == before.argb;
-        before = std::move(again);
-        return same;
-    }, 30s)) << "the window never settled";
+    auto shot = [&] { return window_picture(xwd, id); };
+    // The first frames settled.
+    auto settled = settled_picture(xwd, id);
+    ASSERT_TRUE(settled) << "the window never settled";
+    kesto_ui::Image before = std::move(*settled);
 
     tool(*xdotool, {"click", "--repeat", "3", "5"});
     const std::uint32_t x0 = std::uint32_t(rail[2]) + 8, x1 = before.width - 24;

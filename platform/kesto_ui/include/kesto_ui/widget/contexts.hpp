@@ -51,6 +51,9 @@ struct DispatchContext {
 struct DrawContext {
     // Device pixels per logical pixel of the target.
     double pixel_scale = 1.0;
+    // Whether the focused control shows its ring. A window shows it once the keyboard moved the
+    // focus and hides it again at a pointer press, as desktop toolkits do.
+    bool focus_ring = true;
 };
 
 // Without a visible rectangle nothing is culled.

@@ -144,7 +144,8 @@ private:
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
     void handle_control_event(EventContext& event, layout::NodeId node);
     void set_hovered(bool hovered);
-    template <class DrawChild> void draw_common(Scene& scene, const Theme& theme, DrawChild&& draw_child);
+    template <class DrawChild>
+    void draw_common(Scene& scene, const Theme& theme, const DrawContext& context, DrawChild&& draw_child);
 
     std::vector<WidgetBox> children_;
     std::optional<std::any> intent_;
