@@ -103,7 +103,7 @@ TEST(AppPlayback, SeekingBackWithThePlayersControlsSkipsTheSegmentAgain)
     harness.draw_frame(app, surface);
     auto& player = *app.player();
     ASSERT_TRUE(player.engine()->duration_ms().has_value());
-    const double duration = static_cast<double>(player.duration_ms());
+    const double duration = static_cast<double>(*player.duration_ms());
     const std::size_t before = app.model().notices.size();
     auto skipped_at = [&](std::size_t skips) {
         harness.draw_frame(app, surface);
