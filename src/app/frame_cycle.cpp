@@ -153,8 +153,9 @@ bool AmbroApp::import_history(const SyncSnapshot& snapshot)
         auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
         if (!id || !seen.insert(*id).second) continue;
         std::uint64_t watched = times[i];
-        entries.push_back(owner_history::SetEntry{
-            *id, watched, true, fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched)});
+        // Made in place: g++ 12 takes a moved variant's other alternatives for uninitialised.
+        entries.emplace_back(std::in_place_type<owner_history::SetEntry>, *id, watched, true,
+                             fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched));
     }
     if (entries.empty()) return false;
     // One write for the round.

@@ -203,7 +203,7 @@ public:
         }
         bool keeping = std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
         if (!kept_ || keeping) {
-            layers_.push_back(Layer{.kind = Layer::Kind::Plain});
+            layers_.push_back(Layer::of(Layer::Kind::Plain));
             return;
         }
         int x = int(std::floor(box.x0)), y = int(std::floor(box.y0));
@@ -216,10 +216,10 @@ public:
         }
         Image* picture = kept_->add(shape);
         if (!picture) {
-            layers_.push_back(Layer{.kind = Layer::Kind::Plain});
+            layers_.push_back(Layer::of(Layer::Kind::Plain));
             return;
         }
-        Layer layer{.kind = Layer::Kind::Kept};
+        Layer layer = Layer::of(Layer::Kind::Kept);
         layer.outer = cr_;
         layer.device = device_;
         layer.area = area_;
@@ -337,6 +337,13 @@ private:
         Rect area;
         int x = 0;
         int y = 0;
+
+        static Layer of(Kind kind)
+        {
+            Layer layer;
+            layer.kind = kind;
+            return layer;
+        }
     };
 
     // Fills the traced path with an opaque two-stop linear gradient made here as pixels of the part of
