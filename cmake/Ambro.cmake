@@ -101,8 +101,7 @@ function(ambro_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
   target_compile_definitions(${name} PRIVATE AMBRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Measured with the allocation the program itself uses.
-  target_link_libraries(${name} PRIVATE ${B_LIBS} ambro_operator_new benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
 if(AMBRO_TESTS)
