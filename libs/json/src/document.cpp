@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 #include "dom_access.hpp"
+#include "parser_pool.hpp"
 #include "syntax_check.hpp"
 
 #include <simdjson.h>
@@ -12,10 +13,6 @@
 
 namespace json {
 namespace {
-
-// Parsers keep their buffers between documents; a parser grown past this is released after
-// use so that one huge reply does not pin its memory for the thread's lifetime.
-constexpr std::size_t kept_capacity = 16 * 1024 * 1024;
 
 // Free parsers of this thread. A pool rather than one parser because a decoder may itself
 // decode a nested document while the outer one is still in use.
@@ -35,7 +32,9 @@ public:
     }
     ~ParserLease()
     {
-        if (parser_ && parser_->capacity() <= kept_capacity) free_parsers.push_back(std::move(parser_));
+        // Ordinary replies take a few hundred kilobytes; the buffers of a parser grown for a reply
+        // of megabytes hold about 14 bytes per byte of text.
+        if (parser_ && parser_->capacity() <= detail::kept_parser_capacity) free_parsers.push_back(std::move(parser_));
     }
     ParserLease(const ParserLease&) = delete;
     ParserLease& operator=(const ParserLease&) = delete;
@@ -70,6 +69,13 @@ std::string widen_integers(std::string_view text, const std::vector<std::size_t>
 } // namespace
 
 static_assert(document_padding == simdjson::SIMDJSON_PADDING);
+
+std::size_t detail::kept_parser_bytes()
+{
+    std::size_t bytes = 0;
+    for (const auto& parser : free_parsers) bytes += parser->capacity();
+    return bytes;
+}
 
 Status visit_document(DocumentText document, DocumentVisitor visitor, void* context, Utf8 utf8)
 {

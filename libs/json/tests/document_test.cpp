@@ -1,6 +1,7 @@
 #include "test_records.hpp"
 
 #include "json/locate.hpp"
+#include "parser_pool.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,33 @@ TEST(JsonDocument, NestedDocumentInsideADecoderKeepsTheOuterOne)
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->inner.token, "in");
     EXPECT_EQ(decoded->after, "out");
+}
+
+// A thread keeps a parser between replies, but not the buffers one reply of megabytes grew it to
+// (about 14 bytes for each byte of text).
+TEST(JsonDocument, AThreadKeepsAParserForOrdinaryRepliesAndGivesBackALargeOne)
+{
+    auto reply_of = [](std::size_t bytes) {
+        std::string body = R"({"token":"t","tags":[)";
+        while (body.size() < bytes) body += fmt::format(R"("{}",)", std::string(100, 'x'));
+        body.back() = ']';
+        return body + "}";
+    };
+    const std::string ordinary = reply_of(300 * 1024);
+    const std::string large = reply_of(4 * detail::kept_parser_capacity);
+    // A thread of its own: the parsers other tests left on this one would count too.
+    std::thread([&] {
+        ASSERT_TRUE(parse<Continuation>(ordinary));
+        EXPECT_GE(detail::kept_parser_bytes(), ordinary.size()) << "an ordinary reply's parser is kept";
+
+        auto decoded = parse<Continuation>(large);
+        ASSERT_TRUE(decoded) << decoded.error().text();
+        EXPECT_EQ(decoded->tags.size(), large.size() / 103);
+        EXPECT_LE(detail::kept_parser_bytes(), detail::kept_parser_capacity) << "the large parser is given back";
+
+        ASSERT_TRUE(parse<Continuation>(ordinary));
+        EXPECT_GE(detail::kept_parser_bytes(), ordinary.size());
+    }).join();
 }
 
 // A body whose buffer has room past its end is parsed where it lies; whatever that room holds
