@@ -1,6 +1,6 @@
-// Lists and keyed unions make these records in place many times a page, and the records leave
-// each member to its own initialiser or constructor instead of clearing their bytes first. A
-// member without an initialiser would start as whatever the memory held before.
+// Lists and keyed unions make these records in place many times a page by value-initialising
+// them: a member added later without an initialiser of its own starts cleared, never as whatever
+// the memory held before.
 
 #include "skelda/response/comment.hpp"
 #include "skelda/response/comment_entity.hpp"

@@ -112,11 +112,6 @@ constexpr auto json_schema(CommentPriority)
 
 // A top comment in either form, with its replies.
 struct CommentThreadRenderer {
-    // Made by value-initialising, which would first clear all of its bytes, for every thread of a
-    // page; this constructor leaves each member to its own initialiser or constructor, so every
-    // member needs one. Defined below, where the replies' element type is complete.
-    CommentThreadRenderer();
-
     std::optional<Comment> comment;
     std::optional<CommentViewModelWrap> comment_view_model;
     Replies replies;
@@ -163,11 +158,6 @@ struct ContinuationItemVariants {
 
 // One item of a comments page or of a thread's replies, chosen by its single key.
 struct CommentListItem {
-    // A list makes room for one by value-initialising it, which would first clear all of its
-    // bytes; this constructor leaves each member to its own initialiser or constructor, so every
-    // member needs one.
-    CommentListItem() {}
-
     struct CommentsHeaderRenderer {
         std::optional<std::string> count_text;
         friend bool operator==(const CommentsHeaderRenderer&, const CommentsHeaderRenderer&) = default;
@@ -188,7 +178,5 @@ struct CommentListItem {
     friend bool operator==(const CommentListItem&, const CommentListItem&) = default;
     static json::Status json_decode(const json::Value& value, CommentListItem& out);
 };
-
-inline CommentThreadRenderer::CommentThreadRenderer() {}
 
 } // namespace skelda::response::video_details

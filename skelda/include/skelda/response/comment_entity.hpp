@@ -60,11 +60,6 @@ struct CommentToolbar {
 };
 
 struct CommentEntityPayload {
-    // The payload's variant makes one by value-initialising it, which would first clear all of
-    // its bytes, dozens of times a page; this constructor leaves each member to its own
-    // initialiser or constructor, so every member needs one.
-    CommentEntityPayload() {}
-
     CommentProperties properties;
     std::optional<CommentAuthor> author;
     CommentToolbar toolbar;

@@ -16,11 +16,6 @@ namespace skelda::response {
 // list drops with its warning.
 struct MutationOrError {
     struct Good {
-        // A list makes room for one by value-initialising it, which would first clear all of its
-        // bytes; this constructor leaves each member to its own initialiser or constructor, so
-        // every member needs one.
-        Good() {}
-
         // Borrowed from the reply's text, which lasts only while the reply is decoded: the
         // mutation list copies the keys into one buffer of its own.
         std::string_view entity_key;

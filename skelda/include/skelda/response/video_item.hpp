@@ -58,10 +58,6 @@ struct YouTubeListItem {
                                ContinuationItemRenderer, ShowingResultsForRenderer, RichItemRenderer,
                                ItemSectionRenderer, ChannelAgeGateRenderer>;
 
-    // A list makes room for one by value-initialising it, which would first clear all of its
-    // bytes; this constructor leaves that to the variant's own constructor.
-    YouTubeListItem() {}
-
     Value value;
 
     friend bool operator==(const YouTubeListItem&, const YouTubeListItem&) = default;
