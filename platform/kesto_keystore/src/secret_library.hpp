@@ -2,6 +2,7 @@
 
 #include "kesto_keystore/secret.hpp"
 
+#include <kesto_runtime/shared_library.hpp>
 #include <libsecret/secret.h>
 
 #include <expected>
@@ -13,15 +14,18 @@ namespace kesto_keystore {
 // libsecret's entry points, opened when the key material is first asked for rather than when the
 // program starts (device sync asks after the window's first frame). `SECRET_TYPE_SERVICE` of the
 // headers calls into the library: `service_get_type` stands for it.
+#define KESTO_SECRET_ENTRY_POINTS(X)                   \
+    X(service_get_type, secret_service_get_type)       \
+    X(service_open_sync, secret_service_open_sync)     \
+    X(service_lookup_sync, secret_service_lookup_sync) \
+    X(service_store_sync, secret_service_store_sync)   \
+    X(attributes_build, secret_attributes_build)       \
+    X(value_new, secret_value_new)                     \
+    X(value_get_text, secret_value_get_text)           \
+    X(value_unref, secret_value_unref)
+
 struct SecretLibrary {
-    decltype(&::secret_service_get_type) service_get_type;
-    decltype(&::secret_service_open_sync) service_open_sync;
-    decltype(&::secret_service_lookup_sync) service_lookup_sync;
-    decltype(&::secret_service_store_sync) service_store_sync;
-    decltype(&::secret_attributes_build) attributes_build;
-    decltype(&::secret_value_new) value_new;
-    decltype(&::secret_value_get_text) value_get_text;
-    decltype(&::secret_value_unref) value_unref;
+    KESTO_ENTRY_POINTS(KESTO_SECRET_ENTRY_POINTS)
 };
 
 constexpr const char* libsecret_name = "libsecret-1.so.0";

@@ -25,8 +25,7 @@ TEST(SecretLibrary, OpensEveryEntryPointOrSaysWhatIsWrong)
         auto secret = load_libsecret(c.library);
         ASSERT_EQ(secret.has_value(), c.error.empty()) << c.library;
         if (secret) {
-            EXPECT_NE(secret->service_open_sync, nullptr);
-            EXPECT_NE(secret->value_unref, nullptr);
+            secret->for_each_entry_point([](auto& slot, const char* symbol) { EXPECT_NE(slot, nullptr) << symbol; });
         } else {
             EXPECT_EQ(secret.error().rfind(c.error, 0), 0u) << secret.error();
         }

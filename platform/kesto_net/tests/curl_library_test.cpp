@@ -26,8 +26,7 @@ TEST(CurlLibrary, OpensEveryEntryPointOrSaysWhatIsWrong)
         auto library = load_curl(c.library);
         ASSERT_EQ(library.has_value(), c.opens) << c.library;
         if (c.opens) {
-            EXPECT_NE(library->easy_setopt, nullptr);
-            EXPECT_NE(library->url_strerror, nullptr);
+            library->for_each_entry_point([](auto& slot, const char* symbol) { EXPECT_NE(slot, nullptr) << symbol; });
         } else {
             EXPECT_NE(library.error().find(c.error_holds), std::string::npos) << library.error();
         }

@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <kesto_runtime/shared_library.hpp>
 
 #include <expected>
 #include <string>
@@ -13,57 +14,70 @@ namespace kesto_player::engine {
 // than when the program does: its libraries bring a dozen more (orc, libdw, libunwind, libelf) that
 // the dynamic loader would otherwise map and relocate before a window can show anything. The
 // macros of GStreamer's headers that call into it (type checks, `*_unref`) are not used with it.
-struct GstLibrary {
-    // libgstreamer
-    decltype(&::gst_init_check) init_check;
-    decltype(&::gst_filename_to_uri) filename_to_uri;
-    decltype(&::gst_object_ref_sink) object_ref_sink;
-    decltype(&::gst_object_unref) object_unref;
-    decltype(&::gst_mini_object_unref) mini_object_unref;
-    decltype(&::gst_element_factory_find) element_factory_find;
-    decltype(&::gst_element_factory_make) element_factory_make;
-    decltype(&::gst_element_get_bus) element_get_bus;
-    decltype(&::gst_element_get_static_pad) element_get_static_pad;
-    decltype(&::gst_element_set_state) element_set_state;
-    decltype(&::gst_element_query_position) element_query_position;
-    decltype(&::gst_element_query_duration) element_query_duration;
-    decltype(&::gst_element_seek_simple) element_seek_simple;
-    decltype(&::gst_bus_pop) bus_pop;
-    decltype(&::gst_bus_set_flushing) bus_set_flushing;
-    decltype(&::gst_message_parse_error) message_parse_error;
-    decltype(&::gst_message_parse_qos) message_parse_qos;
-    decltype(&::gst_message_parse_buffering) message_parse_buffering;
-    decltype(&::gst_message_parse_state_changed) message_parse_state_changed;
-    decltype(&::gst_pad_add_probe) pad_add_probe;
-    decltype(&::gst_event_copy_segment) event_copy_segment;
-    decltype(&::gst_segment_to_stream_time) segment_to_stream_time;
-    decltype(&::gst_caps_from_string) caps_from_string;
-    decltype(&::gst_sample_get_caps) sample_get_caps;
-    decltype(&::gst_sample_get_buffer) sample_get_buffer;
-    decltype(&::gst_sample_get_segment) sample_get_segment;
-    decltype(&::gst_buffer_new_allocate) buffer_new_allocate;
-    decltype(&::gst_buffer_new_wrapped_full) buffer_new_wrapped_full;
-    decltype(&::gst_buffer_get_size) buffer_get_size;
-    decltype(&::gst_structure_new) structure_new;
-    decltype(&::gst_structure_free) structure_free;
-    // libgstapp
-    decltype(&::gst_app_sink_get_type) app_sink_get_type;
-    decltype(&::gst_app_sink_set_callbacks) app_sink_set_callbacks;
-    decltype(&::gst_app_sink_pull_sample) app_sink_pull_sample;
-    decltype(&::gst_app_sink_pull_preroll) app_sink_pull_preroll;
-    // libgstvideo
-    decltype(&::gst_video_info_from_caps) video_info_from_caps;
-    decltype(&::gst_video_info_set_format) video_info_set_format;
-    decltype(&::gst_video_info_set_interlaced_format) video_info_set_interlaced_format;
-    decltype(&::gst_video_info_is_equal) video_info_is_equal;
-    decltype(&::gst_video_frame_map) video_frame_map;
-    decltype(&::gst_video_frame_unmap) video_frame_unmap;
-    decltype(&::gst_video_converter_new) video_converter_new;
-    decltype(&::gst_video_converter_frame) video_converter_frame;
-    decltype(&::gst_video_converter_free) video_converter_free;
-    decltype(&::gst_video_resampler_method_get_type) video_resampler_method_get_type;
-    decltype(&::gst_video_dither_method_get_type) video_dither_method_get_type;
+#define KESTO_GST_CORE_ENTRY_POINTS(X)                              \
+    X(init_check, gst_init_check)                                   \
+    X(filename_to_uri, gst_filename_to_uri)                         \
+    X(object_ref_sink, gst_object_ref_sink)                         \
+    X(object_unref, gst_object_unref)                               \
+    X(mini_object_unref, gst_mini_object_unref)                     \
+    X(element_factory_find, gst_element_factory_find)               \
+    X(element_factory_make, gst_element_factory_make)               \
+    X(element_get_bus, gst_element_get_bus)                         \
+    X(element_get_static_pad, gst_element_get_static_pad)           \
+    X(element_set_state, gst_element_set_state)                     \
+    X(element_query_position, gst_element_query_position)           \
+    X(element_query_duration, gst_element_query_duration)           \
+    X(element_seek_simple, gst_element_seek_simple)                 \
+    X(bus_pop, gst_bus_pop)                                         \
+    X(bus_set_flushing, gst_bus_set_flushing)                       \
+    X(message_parse_error, gst_message_parse_error)                 \
+    X(message_parse_qos, gst_message_parse_qos)                     \
+    X(message_parse_buffering, gst_message_parse_buffering)         \
+    X(message_parse_state_changed, gst_message_parse_state_changed) \
+    X(pad_add_probe, gst_pad_add_probe)                             \
+    X(event_copy_segment, gst_event_copy_segment)                   \
+    X(segment_to_stream_time, gst_segment_to_stream_time)           \
+    X(caps_from_string, gst_caps_from_string)                       \
+    X(sample_get_caps, gst_sample_get_caps)                         \
+    X(sample_get_buffer, gst_sample_get_buffer)                     \
+    X(sample_get_segment, gst_sample_get_segment)                   \
+    X(buffer_new_allocate, gst_buffer_new_allocate)                 \
+    X(buffer_new_wrapped_full, gst_buffer_new_wrapped_full)         \
+    X(buffer_get_size, gst_buffer_get_size)                         \
+    X(structure_new, gst_structure_new)                             \
+    X(structure_free, gst_structure_free)
 
+#define KESTO_GST_APP_ENTRY_POINTS(X)                     \
+    X(app_sink_get_type, gst_app_sink_get_type)           \
+    X(app_sink_set_callbacks, gst_app_sink_set_callbacks) \
+    X(app_sink_pull_sample, gst_app_sink_pull_sample)     \
+    X(app_sink_pull_preroll, gst_app_sink_pull_preroll)
+
+#define KESTO_GST_VIDEO_ENTRY_POINTS(X)                                       \
+    X(video_info_from_caps, gst_video_info_from_caps)                         \
+    X(video_info_set_format, gst_video_info_set_format)                       \
+    X(video_info_set_interlaced_format, gst_video_info_set_interlaced_format) \
+    X(video_info_is_equal, gst_video_info_is_equal)                           \
+    X(video_frame_map, gst_video_frame_map)                                   \
+    X(video_frame_unmap, gst_video_frame_unmap)                               \
+    X(video_converter_new, gst_video_converter_new)                           \
+    X(video_converter_frame, gst_video_converter_frame)                       \
+    X(video_converter_free, gst_video_converter_free)                         \
+    X(video_resampler_method_get_type, gst_video_resampler_method_get_type)   \
+    X(video_dither_method_get_type, gst_video_dither_method_get_type)
+
+// One table per library, each bound from its own.
+struct GstCoreLibrary {
+    KESTO_ENTRY_POINTS(KESTO_GST_CORE_ENTRY_POINTS)
+};
+struct GstAppLibrary {
+    KESTO_ENTRY_POINTS(KESTO_GST_APP_ENTRY_POINTS)
+};
+struct GstVideoLibrary {
+    KESTO_ENTRY_POINTS(KESTO_GST_VIDEO_ENTRY_POINTS)
+};
+
+struct GstLibrary : GstCoreLibrary, GstAppLibrary, GstVideoLibrary {
     // What `gst_*_unref` of the headers does for buffers, caps, samples and messages.
     template <class MiniObject>
     void unref(MiniObject* object) const

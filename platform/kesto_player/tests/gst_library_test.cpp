@@ -27,9 +27,10 @@ TEST(GstLibrary, OpensEveryEntryPointOrSaysWhatIsWrong)
         auto gst = load_gstreamer(c.names);
         ASSERT_EQ(gst.has_value(), c.error.empty()) << c.names.core << " " << c.names.app << " " << c.names.video;
         if (gst) {
-            EXPECT_NE(gst->init_check, nullptr);
-            EXPECT_NE(gst->app_sink_pull_preroll, nullptr);
-            EXPECT_NE(gst->video_dither_method_get_type, nullptr);
+            auto bound = [](auto& slot, const char* symbol) { EXPECT_NE(slot, nullptr) << symbol; };
+            static_cast<GstCoreLibrary&>(*gst).for_each_entry_point(bound);
+            static_cast<GstAppLibrary&>(*gst).for_each_entry_point(bound);
+            static_cast<GstVideoLibrary&>(*gst).for_each_entry_point(bound);
         } else {
             EXPECT_EQ(gst.error().rfind(c.error, 0), 0u) << gst.error();
         }

@@ -1,12 +1,17 @@
-// Libraries opened on first use: every entry point bound, or an error naming the library and what it
-// lacks, with nothing left half-open.
+// Libraries opened on first use: every entry point of a table bound to the symbol its list names, or
+// an error naming the library and what it lacks, with nothing left half-open.
 #include "kesto_runtime/shared_library.hpp"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <string>
+#include <vector>
+
+// Declared for its type only; no library defines it.
+extern "C" int kesto_absent_entry(int);
 
 namespace kesto_runtime {
 namespace {
@@ -14,9 +19,14 @@ namespace {
 // A small library every build machine has and that this test's process does not load by itself.
 constexpr const char* zlib = "libz.so.1";
 
-struct ZlibEntryPoints {
-    const char* (*version)() = nullptr;
-    unsigned long (*adler32)(unsigned long, const unsigned char*, unsigned) = nullptr;
+#define ZLIB_ENTRY_POINTS(X) X(version, zlibVersion) X(adler32, adler32)
+struct Zlib {
+    KESTO_ENTRY_POINTS(ZLIB_ENTRY_POINTS)
+};
+
+#define ZLIB_AND_ABSENT_ENTRY_POINTS(X) X(version, zlibVersion) X(absent, kesto_absent_entry) X(crc32, crc32)
+struct ZlibAndAbsent {
+    KESTO_ENTRY_POINTS(ZLIB_AND_ABSENT_ENTRY_POINTS)
 };
 
 bool loaded(const char* library)
@@ -26,42 +36,35 @@ bool loaded(const char* library)
     return handle != nullptr;
 }
 
-std::expected<ZlibEntryPoints, std::string> bind_zlib(const char* library, const char* second_symbol)
-{
-    auto opened = SharedLibrary::open(library);
-    if (!opened) return std::unexpected(opened.error());
-    ZlibEntryPoints entry;
-    opened->bind(entry.version, "zlibVersion");
-    opened->bind(entry.adler32, second_symbol);
-    if (auto bound = opened->finish(); !bound) return std::unexpected(bound.error());
-    return entry;
-}
-
 TEST(SharedLibrary, AnIncompleteLibraryIsNamedWithWhatItLacksAndClosed)
 {
     ASSERT_FALSE(loaded(zlib)) << "the test needs a library its process has not loaded";
-    struct Case {
-        const char* library;
-        const char* second_symbol;
-        std::string error;
-    };
-    const Case cases[] = {
-        {"libkesto-absent.so.1", "adler32", "libkesto-absent.so.1 could not be loaded: "},
-        {zlib, "kesto_absent_entry", "libz.so.1 lacks kesto_absent_entry"},
-    };
-    for (const Case& c : cases) {
-        auto entry = bind_zlib(c.library, c.second_symbol);
-        ASSERT_FALSE(entry) << c.library;
-        EXPECT_EQ(entry.error().rfind(c.error, 0), 0u) << entry.error();
-        EXPECT_FALSE(loaded(c.library)) << "a refused library stays closed";
-    }
+    auto absent = SharedLibrary::load<Zlib>("libkesto-absent.so.1");
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().rfind("libkesto-absent.so.1 could not be loaded: ", 0), 0u) << absent.error();
+
+    auto lacking = SharedLibrary::load<ZlibAndAbsent>(zlib);
+    ASSERT_FALSE(lacking);
+    EXPECT_EQ(lacking.error(), "libz.so.1 lacks kesto_absent_entry");
+    EXPECT_FALSE(loaded(zlib)) << "a refused library stays closed";
 }
 
-TEST(SharedLibrary, ACompleteLibraryStaysOpenForItsEntryPoints)
+TEST(SharedLibrary, EverySlotIsBoundToTheSymbolItsListNames)
 {
-    auto entry = bind_zlib(zlib, "adler32");
+    auto entry = SharedLibrary::load<Zlib>(zlib);
     ASSERT_TRUE(entry) << entry.error();
-    EXPECT_TRUE(loaded(zlib));
+    EXPECT_TRUE(loaded(zlib)) << "a bound library stays open for its entry points";
+
+    void* handle = ::dlopen(zlib, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    std::vector<std::string> visited;
+    entry->for_each_entry_point([&](auto& slot, const char* symbol) {
+        visited.emplace_back(symbol);
+        EXPECT_EQ(reinterpret_cast<void*>(slot), ::dlsym(handle, symbol)) << symbol;
+    });
+    ::dlclose(handle);
+    EXPECT_EQ(visited, (std::vector<std::string>{"zlibVersion", "adler32"}));
+
     EXPECT_EQ(entry->version()[0], '1');
     const unsigned char text[] = "Wikipedia";
     EXPECT_EQ(entry->adler32(1, text, 9), 0x11E60398ul);

@@ -23,16 +23,17 @@ void prefer_software_framebuffer()
 // An X server keeps the window's pixels: a scrolled page is moved there with one request instead of
 // its megabytes being sent again. Where part of the window is covered the server cannot read what
 // it would copy and says so with a GraphicsExpose event; the window is then shown again whole.
-struct WindowPresenter::ServerCopy {
-    using CreateGc = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
-    using CopyArea = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int);
-    using FreeGc = int (*)(Display*, GC);
-    using Flush = int (*)(Display*);
+#define KESTO_XLIB_ENTRY_POINTS(X) \
+    X(create_gc, XCreateGC)        \
+    X(copy_area, XCopyArea)        \
+    X(free_gc, XFreeGC)            \
+    X(flush, XFlush)
 
-    CreateGc create_gc = nullptr;
-    CopyArea copy_area = nullptr;
-    FreeGc free_gc = nullptr;
-    Flush flush = nullptr;
+struct XlibEntryPoints {
+    KESTO_ENTRY_POINTS(KESTO_XLIB_ENTRY_POINTS)
+};
+
+struct WindowPresenter::ServerCopy : XlibEntryPoints {
     Display* display = nullptr;
     ::Window window = 0;
     GC gc = nullptr;
@@ -43,14 +44,10 @@ struct WindowPresenter::ServerCopy {
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
         // SDL has loaded Xlib already; this only finds it.
-        auto library = kesto_runtime::SharedLibrary::open("libX11.so.6");
+        auto library = kesto_runtime::SharedLibrary::load<XlibEntryPoints>("libX11.so.6");
         if (!library) return nullptr;
         auto copy = std::make_unique<ServerCopy>();
-        library->bind(copy->create_gc, "XCreateGC");
-        library->bind(copy->copy_area, "XCopyArea");
-        library->bind(copy->free_gc, "XFreeGC");
-        library->bind(copy->flush, "XFlush");
-        if (!library->finish()) return nullptr;
+        static_cast<XlibEntryPoints&>(*copy) = *library;
         copy->display = info.info.x11.display;
         copy->window = info.info.x11.window;
         // A new GC asks for GraphicsExpose events.
