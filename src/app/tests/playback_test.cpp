@@ -163,17 +163,32 @@ TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
 
 TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
 {
-    // The results are drained by the frame's own step, or while it handles an input event; either
-    // way that frame moves on, as a loop over an ended stream runs no other.
-    for (bool during_input : {false, true}) {
-        SCOPED_TRACE(during_input ? "drained while handling input" : "drained by the frame");
+    // What the user does between the end of the stream and the arrival of its related videos.
+    enum class Meanwhile { Nothing, LeavesThePage, OpensAnotherVideo, SwitchesAutoplayOff };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        // The results are drained by the frame's own step, or while it handles an input event; either
+        // way that frame moves on, as a loop over an ended stream runs no other.
+        bool during_input;
+        ViewRoute lands_on;
+    };
+    const std::vector<Case> cases{
+        {"drained by the frame", Meanwhile::Nothing, false, route::Watch{"b"}},
+        {"drained while handling input", Meanwhile::Nothing, true, route::Watch{"b"}},
+        {"the user went home", Meanwhile::LeavesThePage, false, route::Home{}},
+        {"the user opened another video", Meanwhile::OpensAnotherVideo, true, route::Watch{"c"}},
+        {"autoplay switched off", Meanwhile::SwitchesAutoplayOff, false, route::Watch{"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Harness harness;
         AmbroApp app = harness.live_app();
         ShotSurface surface(1280, 800);
         harness.draw_frame(app, surface);
         if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
-        // The one video known: nothing to move on to until its related videos come.
-        harness.send_event(fetched::Trending{{sample_video("a", "chan", 600)}});
+        // The videos known: nothing to move on to from "a" until its related videos come.
+        harness.send_event(fetched::Trending{{sample_video("a", "chan", 600), sample_video("c", "chan", 300)}});
         harness.draw_frame(app, surface);
         ASSERT_TRUE(app.model().settings.autoplay);
         open_streamed_video(harness, app, surface, "a");
@@ -183,25 +198,36 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         harness.draw_frame(app, surface);
         harness.draw_frame(app, surface);
         EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing: break;
+        case Meanwhile::LeavesThePage: harness.carry_out(app, intent::Navigate{route::Home{}}); break;
+        case Meanwhile::OpensAnotherVideo: harness.carry_out(app, intent::OpenVideo{"c"}); break;
+        case Meanwhile::SwitchesAutoplayOff:
+            harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+            ASSERT_FALSE(app.model().settings.autoplay);
+            break;
+        }
+        harness.draw_frame(app, surface);
         (void)harness.take_requests();
 
         harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
-        if (during_input) {
+        if (c.during_input) {
             harness.sync(app);
             harness.event(app, kesto_ui::PointerMoved{{5.0, 5.0}});
         } else {
             harness.draw_frame(app, surface);
         }
-        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
-        EXPECT_EQ(app.model().history.front(), "b");
+        EXPECT_EQ(app.model().route, c.lands_on);
         auto requests = harness.take_requests();
-        EXPECT_NE(std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})),
-                  requests.end())
-            << "the next video's stream is asked for at once";
+        bool next_stream_asked =
+            std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})) != requests.end();
+        bool moves_on = c.lands_on == ViewRoute(route::Watch{"b"});
+        EXPECT_EQ(next_stream_asked, moves_on) << "the next video's stream is asked for at once, and only then";
+        EXPECT_EQ(app.model().history.front() == "b", moves_on);
 
         // Once per video: more frames over the next page move nowhere else.
         for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
-        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        EXPECT_EQ(app.model().route, c.lands_on);
     }
 }
 
