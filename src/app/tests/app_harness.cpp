@@ -39,10 +39,25 @@ int WakeCounter::count() const
     return wakes_;
 }
 
-bool WakeCounter::wait_beyond(int seen, std::chrono::seconds bound)
+bool WakeCounter::wait_beyond(int seen, std::chrono::milliseconds bound)
 {
     std::unique_lock lock(mutex_);
     return woken_.wait_for(lock, bound, [&] { return wakes_ > seen; });
+}
+
+bool run_until(const std::function<bool()>& step, const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    WakeCounter wakes;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        // Counted before the step: a wake for an event the step missed ends the wait at once.
+        int seen = wakes.count();
+        bool more = step();
+        if (done()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) return false;
+        if (!more) (void)wakes.wait_beyond(seen, left);
+    }
 }
 
 AppSetup Harness::setup()

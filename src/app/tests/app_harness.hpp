@@ -17,6 +17,7 @@
 #include <test_support/temp_dir.hpp>
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -45,13 +46,18 @@ public:
 
     int count() const;
     // Waits until more than `seen` wakes came, or the bound passed; whether they came.
-    bool wait_beyond(int seen, std::chrono::seconds bound = std::chrono::seconds(60));
+    bool wait_beyond(int seen, std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable woken_;
     int wakes_ = 0;
 };
+
+// Runs `step` until `done` holds or `bound` passes, as the window's loop runs: again at once while
+// `step` says work is left, else once the loop is woken (a worker's event came). Whether `done` held.
+bool run_until(const std::function<bool()>& step, const std::function<bool()>& done,
+               std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 class Harness {
 public:

@@ -57,19 +57,23 @@ TEST(DeviceSyncPeer, ChannelPageSubscriptionsWithNothingFetchedPushNoRemoval)
         device.commands.emplace(std::move(commands.sender));
         device.events.emplace(std::move(events.receiver));
         device.status = {SyncStatusKind::Ready, "Loading approved devices…", {}, std::nullopt};
-        return device;
+        // Its events wake the loop, as the started program's do.
+        return woken_device_sync(std::move(device));
     };
     {
         AmbroApp app = with_live_services(build_app_state(std::move(setup)));
         app.start_services();
         for (const std::string& id : {a, b}) harness.carry_out(app, intent::ToggleSubscription{id});
         const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from Phone 0.";
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.device_sync().status.text != done && app.device_sync().status.kind != SyncStatusKind::NeedsAttention &&
-               std::chrono::steady_clock::now() < give_up) {
-            harness.sync(app);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        (void)testing::run_until(
+            [&] {
+                harness.sync(app);
+                return app.needs_idle_sync();
+            },
+            [&] {
+                return app.device_sync().status.text == done ||
+                       app.device_sync().status.kind == SyncStatusKind::NeedsAttention;
+            });
         EXPECT_EQ(app.device_sync().status.text, done);
         EXPECT_TRUE(app.model().channels.empty()) << "nothing was fetched";
         EXPECT_EQ(app.model().subscriptions.size(), 5u) << "the two here and the phone's three";

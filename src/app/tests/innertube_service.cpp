@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 namespace ambro::app::testing {
 namespace {
@@ -62,7 +61,7 @@ AmbroApp app_over_service(Harness& harness, const InnertubeService& service, std
     if (adjust) adjust(setup.endpoints);
     setup.ytdlp_program = ytdlp.empty() ? (harness.dir / "no-such-yt-dlp").string() : std::move(ytdlp);
     setup.spawn_fetch = [](const AppSetup& own) {
-        return api::spawn_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
+        return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
     };
     AmbroApp app = with_live_services(build_app_state(std::move(setup)));
     app.start_services();
@@ -77,12 +76,7 @@ void search_for(Harness& harness, AmbroApp& app, const std::string& query)
 
 bool settle(AmbroApp& app, const std::function<bool()>& done, std::chrono::seconds bound)
 {
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!app.apply_worker_results()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return done() || run_until([&] { return app.apply_worker_results(); }, done, bound);
 }
 
 std::vector<std::string> window_texts(Harness& harness, AmbroApp& app, const std::string& picture)

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace ambro::app {
 namespace {
@@ -88,13 +87,12 @@ protected:
     // Frames until `done` holds or a bound generous for a sanitized run on a busy machine passes.
     bool frames_until(AmbroApp& app, const std::function<bool()>& done)
     {
-        for (auto deadline = std::chrono::steady_clock::now() + 90s; std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(10ms)) {
+        auto frame = [&] {
             harness.sync(app);
             (void)app.take_structure_dirty();
-            if (done()) return true;
-        }
-        return done();
+            return app.needs_idle_sync();
+        };
+        return testing::run_until(frame, done, 90s);
     }
 
     // The refresh has nothing left to ask or wait for.

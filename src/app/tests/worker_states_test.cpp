@@ -34,7 +34,7 @@ using testing::has_cards;
 AmbroApp app_over(Harness& harness, const FakeWorld& world, bool start = true)
 {
     AppSetup setup = harness.setup();
-    setup.spawn_fetch = [services = world.services()](const AppSetup&) { return api::spawn_fetch_worker(services); };
+    setup.spawn_fetch = [services = world.services()](const AppSetup&) { return spawn_woken_fetch_worker(services); };
     AmbroApp app = with_live_services(build_app_state(std::move(setup)));
     if (start) app.start_services();
     return app;

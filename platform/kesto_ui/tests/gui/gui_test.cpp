@@ -31,25 +31,8 @@ using test_support::tool;
 
 using namespace std::chrono_literals;
 
-// Polls the report until a line starting with `prefix` shows up (bounded generously: a sanitized app on a
-// busy two-core machine takes seconds for its first frame).
-std::optional<std::string> wait_for_line(const std::filesystem::path& report, const std::string& prefix,
-                                         std::chrono::milliseconds timeout = 30000ms)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(report)) {
-            std::stringstream lines(test_support::read_file(report));
-            for (std::string line; std::getline(lines, line);) {
-                if (line.starts_with(prefix)) return line;
-            }
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-}
-
-// Asks `done` every 50 ms until it holds (true) or `timeout` passes (false).
+// Asks `done` every 50 ms until it holds (true) or `timeout` passes (false): the window is another
+// process, seen only through its report and the X server, so there is nothing to wait on.
 bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -58,6 +41,28 @@ bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds tim
         std::this_thread::sleep_for(50ms);
     }
     return true;
+}
+
+// Polls the report until a line starting with `prefix` shows up (bounded generously: a sanitized app on a
+// busy two-core machine takes seconds for its first frame).
+std::optional<std::string> wait_for_line(const std::filesystem::path& report, const std::string& prefix,
+                                         std::chrono::milliseconds timeout = 30000ms)
+{
+    std::optional<std::string> found;
+    (void)poll_until(
+        [&] {
+            if (!std::filesystem::exists(report)) return false;
+            std::stringstream lines(test_support::read_file(report));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.starts_with(prefix)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
 }
 
 // The last line starting with `prefix`, or nothing.
@@ -172,11 +177,7 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
     EXPECT_TRUE(wait_for_line(report, "text hello"));
     tool(*xdotool, {"key", "--window", window, "ctrl+a", "ctrl+c"});
     std::string copied;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (copied != "hello" && std::chrono::steady_clock::now() < deadline) {
-        copied = tool(*xclip, {"-o", "-selection", "clipboard"});
-        if (copied != "hello") std::this_thread::sleep_for(50ms);
-    }
+    (void)poll_until([&] { return (copied = tool(*xclip, {"-o", "-selection", "clipboard"})) == "hello"; }, 30s);
     EXPECT_EQ(copied, "hello");
 
     // The frames drawn since then came after idle moments.
