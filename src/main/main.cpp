@@ -1,5 +1,5 @@
 // The program's entry: developer modes first, otherwise the window.
-#include "app/launch.hpp"
+#include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
 #include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"

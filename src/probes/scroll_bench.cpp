@@ -4,7 +4,7 @@
 #include "probes/offline_app.hpp"
 #include "library/sample.hpp"
 
-#include "app/launch.hpp"
+#include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
 
 #include <automerge/document.hpp>

@@ -1,4 +1,4 @@
-#include "app/launch.hpp"
+#include "app/launch_spec.hpp"
 
 #include "app_harness.hpp"
 

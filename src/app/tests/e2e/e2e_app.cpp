@@ -5,7 +5,7 @@
 // the latest report in a file. Through a pipe the report still arrives while the program's own
 // files cannot be written (a full disk is played by a file size limit).
 #include "app/app.hpp"
-#include "app/launch.hpp"
+#include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
 
 #include <kesto_ui/launch.hpp>

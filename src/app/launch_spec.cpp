@@ -1,4 +1,4 @@
-#include "app/launch.hpp"
+#include "app/launch_spec.hpp"
 
 #include "actions/action_contracts.hpp"
 #include "app/app.hpp"
