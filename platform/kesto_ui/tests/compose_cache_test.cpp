@@ -1,4 +1,4 @@
-#include "../src/compose_cache.hpp"
+#include "../src/window/compose_cache.hpp"
 
 #include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"

@@ -1,7 +1,7 @@
 // What the launcher keeps across rebuilds and walks with Tab: the press that a rebuilt control
 // must still honour, and the order of the Tab stops.
-#include "../src/focus_order.hpp"
-#include "../src/pointer_memory.hpp"
+#include "../src/window/focus_order.hpp"
+#include "../src/window/pointer_memory.hpp"
 
 #include "widget_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "../src/quit_signals.hpp"
+#include "../src/window/quit_signals.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kesto_ui/raster.hpp"
 
-#include "cairo_format.hpp"
+#include "../paint/cairo_format.hpp"
 
 #include <cairo.h>
 

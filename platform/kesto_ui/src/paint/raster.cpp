@@ -2,7 +2,7 @@
 
 #include "kesto_ui/scene.hpp"
 #include "cairo_format.hpp"
-#include "text_layout.hpp"
+#include "../text/text_layout.hpp"
 
 #include <cairo.h>
 #include <fmt/format.h>
