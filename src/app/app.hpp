@@ -3,8 +3,8 @@
 // The application object: the root widget the launcher drives, owning the library model, the
 // stores, the player, device sync and the fetch link. UI thread only.
 
-#include "app/back_stack.hpp"
 #include "app/library_refresh.hpp"
+#include "app/navigation.hpp"
 #include "app/setup.hpp"
 
 #include "actions/action.hpp"
@@ -40,7 +40,6 @@
 namespace ambro::app {
 
 using TextCell = kesto_ui::state::SharedState<std::string>;
-using ScrollOffsets = std::shared_ptr<std::map<std::string, kesto_ui::widget::scrollable::SharedOffset, std::less<>>>;
 
 inline constexpr std::string_view history_open_failed_text =
     "Watch history couldn't be opened. The existing local file was preserved; new history will not save. "
@@ -52,8 +51,6 @@ inline constexpr std::string_view history_save_failed_text =
 // What the player says while a watch page has no stream in it.
 inline constexpr std::string_view finding_stream_text = "Finding a stream…";
 inline constexpr std::string_view no_stream_text = "This video cannot be played: no playable stream was found.";
-
-enum class NavState : std::uint8_t { Hidden = 0, Shown = 1, Automatic = 2 };
 
 class AmbroApp;
 AmbroApp build_app_state(AppSetup setup = {});
@@ -79,17 +76,26 @@ public:
     // Blocks up to 40 s while the stream starts and reaches 30 s; for the still-image mode only.
     AmbroApp with_playing_video(std::string video_id, kesto_player::engine::MediaSource source) &&;
 
-    // Layout metrics.
-    double compact_threshold() const;
-    bool is_compact() const;
-    bool nav_visible() const;
-    void collapse_nav_if_compact();
-    double rail_width() const;
-    double content_width() const;
-    std::optional<double> current_video_duration() const;
+    // Navigation's names.
+    double compact_threshold() const { return navigation_->compact_threshold(); }
+    bool is_compact() const { return navigation_->is_compact(); }
+    bool nav_visible() const { return navigation_->visible(); }
+    void collapse_nav_if_compact() { navigation_->collapse_if_compact(); }
+    double rail_width() const { return navigation_->rail_width(); }
+    double content_width() const { return navigation_->content_width(); }
+    void push_route(ViewRoute route) { navigation_->push_route(std::move(route)); }
+    const BackStack& back_stack() const { return navigation_->back_stack(); }
+    NavState nav_state() const { return navigation_->state(); }
+    void set_nav_state(NavState state) { navigation_->set_state(state); }
+    float text_scale() const { return navigation_->text_scale(); }
+    void set_text_scale(float scale) { navigation_->set_text_scale(scale); }
+    kesto_ui::widget::scrollable::SharedOffset scroll_offset(const std::string& key)
+    {
+        return navigation_->scroll_offset(key);
+    }
 
-    // Navigation and playback.
-    void push_route(ViewRoute route);
+    // Playback.
+    std::optional<double> current_video_duration() const;
     void navigate_to(const std::string& video_id);
     void sync_watch_stream();
     // A community service switched on while a video is open is asked for that video at once,
@@ -121,9 +127,8 @@ public:
     void carry_out(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
 
     // Read access for tests, probes and the still-image mode.
-    const AmbroModel& model() const { return model_; }
-    AmbroModel& model_mut() { return model_; }
-    const BackStack& back_stack() const { return back_stack_; }
+    const AmbroModel& model() const { return *model_; }
+    AmbroModel& model_mut() { return *model_; }
     const DeviceSyncState& device_sync() const { return device_sync_; }
     DeviceSyncState& device_sync_mut() { return device_sync_; }
     const widgets::player_host::SharedPlayer& player() const { return player_; }
@@ -134,15 +139,10 @@ public:
     const std::optional<api::FetchLink>& fetch_link() const { return fetch_link_; }
     const std::optional<std::string>& player_video() const { return player_video_; }
     const std::optional<std::string>& stream_requested_for() const { return stream_requested_for_; }
-    NavState nav_state() const { return nav_state_; }
-    void set_nav_state(NavState state) { nav_state_ = state; }
     bool live_services() const { return live_services_; }
     bool narrow() const { return narrow_; }
-    float text_scale() const { return text_scale_; }
-    void set_text_scale(float scale) { text_scale_ = scale; }
     bool structure_dirty() const { return structure_dirty_; }
     const std::optional<kesto_ui::image_store::ImageStore>& images() const { return images_; }
-    kesto_ui::widget::scrollable::SharedOffset scroll_offset(const std::string& key);
     const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return play_pause_emitter_; }
     const kesto_ui::widget::ActionEmitter& share_emitter() const { return share_emitter_; }
     const std::set<std::string, std::less<>>& channel_details_requested() const { return channel_details_requested_; }
@@ -170,7 +170,7 @@ public:
     void handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node) override;
     std::span<const kesto_ui::widget::WidgetBox> children() const override;
     std::span<kesto_ui::widget::WidgetBox> children_mut() override;
-    kesto_ui::Rect bounds() const override { return bounds_; }
+    kesto_ui::Rect bounds() const override { return navigation_->viewport(); }
     std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
     std::optional<kesto_ui::widget::ControlInvocation> take_control_invocation() override;
     std::vector<kesto_ui::widget::ControlBindingMetadata> control_action_bindings() const override;
@@ -231,19 +231,22 @@ private:
     void ask_for_trending();
     // The current route's page again: on "Try again", and on a visit to a page whose last ask failed.
     void ask_again(bool only_failed);
-    void toggle_navigation();
     void apply_stream(const api::fetch_event::Stream& stream);
     // The held items: the cache read at a live start, the refresh asked for them, the cache saved.
     void load_library_cache();
     void tend_library();
     void library_answer(const HeldItem& item, const std::string* failure);
     bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
-    std::uint64_t now() const { return setup_.clock(); }
+    std::uint64_t now() const { return setup_->clock(); }
     void player_sync_once();
     void ensure_engine();
     bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
 
-    AppSetup setup_;
+    // The setup, the model and the parts live apart from the application: the references the parts
+    // hold to them and to each other outlive the moves of the builder steps.
+    std::unique_ptr<const AppSetup> setup_;
+    std::unique_ptr<AmbroModel> model_;
+    std::unique_ptr<Navigation> navigation_;
     OwnerHistoryStore history_;
     bool history_open_failed_ = false;
     // The store's heads and the list read from it at the last refresh.
@@ -252,8 +255,6 @@ private:
     std::uint64_t history_retry_at_ = 0;
     kesto_actions::ActionHost history_host_;
     kesto_actions::ActionHost library_host_;
-    AmbroModel model_;
-    BackStack back_stack_;
     DeviceSyncState device_sync_;
     std::optional<api::FetchLink> fetch_link_;
     std::optional<kesto_ui::image_store::ImageStore> images_;
@@ -281,17 +282,7 @@ private:
     // Something the cache holds may have changed; the shared document was read at least once.
     bool library_changed_ = false;
     bool library_document_read_ = false;
-    ScrollOffsets scroll_offsets_;
     kesto_ui::widget::WidgetBox view_;
-    kesto_ui::Rect bounds_{};
-    double compact_width_ = 760.0;
-    float text_scale_ = 1.0f;
-    kesto_ui::Point pointer_{};
-    kesto_ui::Point back_swipe_press_{};
-    bool back_swipe_tracking_ = false;
-    double back_swipe_edge_ = 24.0;
-    double back_swipe_distance_ = 80.0;
-    bool back_swipe_fired_ = false;
     std::optional<double> shown_segment_end_;
     // The playing flag and whole second last given to the after-layout observer.
     std::pair<bool, std::uint64_t> reported_playback_{false, 0};
@@ -326,9 +317,6 @@ private:
     // Results brought videos after this frame's read of the library: their likes show at the next
     // read, which must come without waiting for an unrelated wake.
     bool library_read_stale_ = false;
-    NavState nav_state_ = NavState::Automatic;
-    std::uint8_t observed_compact_ = 2;
-    std::uint8_t built_compact_ = 2;
 };
 
 // Cells shared with the views.
@@ -342,11 +330,6 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 
 // Milliseconds since the Unix epoch; 0 before it, the largest value on overflow.
 std::uint64_t now_ms();
-
-// The title the window announces for the route.
-std::string route_title(const AmbroModel& model, const ViewRoute& route);
-// The key a route's scroll position is kept under.
-std::string scroll_key(const ViewRoute& route);
 
 // What the window says when libcurl cannot be used; `detail` names the library and why.
 std::string network_library_text(std::string_view detail);

@@ -27,67 +27,66 @@ void AmbroApp::player_sync_once()
 
 AmbroApp AmbroApp::with_viewport_size(double width, double height) &&
 {
-    bounds_ = {0.0, 0.0, non_negative(width), non_negative(height)};
-    observed_compact_ = is_compact() ? 1 : 0;
+    navigation_->set_viewport({0.0, 0.0, non_negative(width), non_negative(height)});
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_launch_route(ViewRoute route) &&
 {
     if (const auto* search = std::get_if<route::Search>(&route)) {
-        model_.search_query = search->query;
+        model_->search_query = search->query;
         publish_text(search_text_, search->query);
     }
-    back_stack_ = BackStack(route);
-    model_.route = std::move(route);
+    model_->route = std::move(route);
+    navigation_->restart_at_model_route();
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_offline_empty_state() &&
 {
-    model_ = empty_model();
+    *model_ = empty_model();
     adopt_owner_key();
-    model_.status = {"offline — network unavailable", false};
-    model_.route = route::Home{};
-    back_stack_ = BackStack();
+    model_->status = {"offline — network unavailable", false};
+    model_->route = route::Home{};
+    navigation_->restart_at_model_route();
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_loading_state() &&
 {
-    model_ = empty_model();
+    *model_ = empty_model();
     adopt_owner_key();
-    model_.trending_loading = true;
-    model_.route = route::Home{};
-    back_stack_ = BackStack();
+    model_->trending_loading = true;
+    model_->route = route::Home{};
+    navigation_->restart_at_model_route();
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_device_sync_preview() &&
 {
-    model_.route = route::Settings{};
-    back_stack_ = BackStack(route::Settings{});
+    model_->route = route::Settings{};
+    navigation_->restart_at_model_route();
     device_sync_ = visual_sync_state();
-    double width = bounds_.x1 - bounds_.x0;
-    scroll_offset("settings")->y = width < compact_width_ ? 1330.0f : 930.0f;
+    double width = bounds().x1 - bounds().x0;
+    scroll_offset("settings")->y = width < navigation_->compact_width() ? 1330.0f : 930.0f;
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_palette_query(std::string query) &&
 {
-    model_.palette_open = true;
-    model_.palette_query = query;
+    model_->palette_open = true;
+    model_->palette_query = query;
     publish_text(palette_query_, std::move(query));
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_demo_playback() &&
 {
-    std::string id = model_.videos.empty() ? std::string(demo_video_id) : model_.videos.front().id;
-    model_.route = route::Watch{id};
-    back_stack_ = BackStack(model_.route);
+    std::string id = model_->videos.empty() ? std::string(demo_video_id) : model_->videos.front().id;
+    model_->route = route::Watch{id};
+    navigation_->restart_at_model_route();
     player_->replace_engine(MediaEngine::new_synthesized());
-    player_->open(MediaSource::url(setup_.demo_clip_url));
+    player_->open(MediaSource::url(setup_->demo_clip_url));
     player_->seek(45'000);
     player_->play();
     player_->reveal_controls();
@@ -100,8 +99,8 @@ AmbroApp AmbroApp::with_model(AmbroModel model) &&
 {
     publish_text(search_text_, model.search_query);
     publish_text(palette_query_, model.palette_query);
-    model_ = std::move(model);
-    back_stack_ = BackStack(model_.route);
+    *model_ = std::move(model);
+    navigation_->restart_at_model_route();
     history_ = new_owner_history();
     history_open_failed_ = false;
     return std::move(*this);
@@ -115,10 +114,10 @@ AmbroApp AmbroApp::with_image_store(kesto_ui::image_store::ImageStore store) &&
 
 AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
 {
-    model_.route = route::Watch{video_id};
-    back_stack_ = BackStack(model_.route);
+    model_->route = route::Watch{video_id};
+    navigation_->restart_at_model_route();
     player_ = widgets::player_host::new_shared_player(VideoPlayer::with_engine(MediaEngine::new_synthesized()));
-    player_->open(MediaSource::url(setup_.demo_clip_url));
+    player_->open(MediaSource::url(setup_->demo_clip_url));
     player_->seek(30'000);
     player_sync_once();
     player_->pause();
@@ -139,8 +138,8 @@ bool AmbroApp::wait_for_player(std::chrono::seconds timeout, const std::function
 
 AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) &&
 {
-    model_.route = route::Watch{video_id};
-    back_stack_ = BackStack(model_.route);
+    model_->route = route::Watch{video_id};
+    navigation_->restart_at_model_route();
     ensure_engine();
     player_->open(source);
     player_->play();

@@ -43,7 +43,7 @@ bool AmbroApp::apply_history_change(const OwnerHistoryAction& action)
     bool applied = apply_owner_history_action(history_, history_host_, action);
     note_history_write();
     if (applied) return true;
-    model_.history_error =
+    model_->history_error =
         std::string(history_open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
     return false;
 }
@@ -56,8 +56,8 @@ void AmbroApp::note_history_write()
         problem = fmt::format("Your watch history could not be saved ({}). It is kept and saving is tried again.",
                               *history_.unsaved);
     }
-    if (problem == model_.history_unsaved) return;
-    model_.history_unsaved = std::move(problem);
+    if (problem == model_->history_unsaved) return;
+    model_->history_unsaved = std::move(problem);
     structure_dirty_ = true;
 }
 
@@ -73,25 +73,34 @@ std::optional<std::string> AmbroApp::save_for_quit()
     if (!history_.unsaved) return std::nullopt;
     (void)save_unsaved_history(history_);
     note_history_write();
-    return model_.history_unsaved;
+    return model_->history_unsaved;
+}
+
+std::optional<double> AmbroApp::current_video_duration() const
+{
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
+    if (!watch) return std::nullopt;
+    const Video* video = model_->video_by_id(watch->video_id);
+    if (!video) return std::nullopt;
+    return static_cast<double>(video->duration);
 }
 
 void AmbroApp::navigate_to(const std::string& video_id)
 {
     if (!is_valid_video_id(video_id)) {
-        model_.push_notice("That video is no longer available");
+        model_->push_notice("That video is no longer available");
         return;
     }
     std::uint64_t now = this->now();
     owner_history::SetEntry entry{video_id, now, true,
-                                  fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
-    if (apply_history_change(entry)) model_.record_watched(video_id);
+                                  fmt::format("{}:watch:{}:{}", model_->history_owner, video_id, now)};
+    if (apply_history_change(entry)) model_->record_watched(video_id);
     push_route(route::Watch{video_id});
-    model_.playback_position = 0.0;
-    model_.playing = true;
+    model_->playback_position = 0.0;
+    model_->playing = true;
     autoplayed_ = false;
     skipped_segment_.reset();
-    api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_.settings);
+    api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_->settings);
     enrichment_seen_ = enrich;
     // Previews show sample data, and a switched-off service must not learn what is watched.
     if (live_services_ && (enrich.segments || enrich.branding || enrich.dislikes))
@@ -104,8 +113,8 @@ void AmbroApp::navigate_to(const std::string& video_id)
 void AmbroApp::open_video_details(const std::string& video_id)
 {
     if (!live_services_) return;
-    asked_route_ = model_.route;
-    model_.video_loads.start(video_id);
+    asked_route_ = model_->route;
+    model_->video_loads.start(video_id);
     video_details_requested_.insert(video_id);
     send_fetch_request(api::fetch_request::OpenVideo{video_id});
 }
@@ -118,8 +127,8 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 
 void AmbroApp::enrich_on_switch()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
-    api::fetch_request::Enrich now = enrichment_wanted(watch ? watch->video_id : std::string(), model_.settings);
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
+    api::fetch_request::Enrich now = enrichment_wanted(watch ? watch->video_id : std::string(), model_->settings);
     api::fetch_request::Enrich before = std::exchange(enrichment_seen_, now);
     // Only the services that came on: the others answered when the video opened.
     api::fetch_request::Enrich missing{now.video_id, now.segments && !before.segments, now.branding && !before.branding,
@@ -131,7 +140,7 @@ void AmbroApp::enrich_on_switch()
 void AmbroApp::sync_watch_stream()
 {
     if (!live_services_) return;
-    if (const auto* watch = std::get_if<route::Watch>(&model_.route)) {
+    if (const auto* watch = std::get_if<route::Watch>(&model_->route)) {
         if (stream_requested_for_ != watch->video_id) {
             stream_requested_for_ = watch->video_id;
             player_video_.reset();
@@ -140,7 +149,7 @@ void AmbroApp::sync_watch_stream()
             send_fetch_request(api::fetch_request::ResolveStream{watch->video_id});
         }
         // Until the stream tells its own, the player shows the length the page knows, or none.
-        const Video* video = model_.video_by_id(watch->video_id);
+        const Video* video = model_->video_by_id(watch->video_id);
         if (player_video_ != watch->video_id && video && video->duration > 0)
             player_->set_expected_duration_ms(std::int64_t(video->duration) * 1000);
         return;
@@ -160,27 +169,27 @@ bool AmbroApp::sponsor_skip()
 {
     // The timeline, the arrow keys, the media controls and the application all seek the player.
     if (auto landed = player_->take_earliest_seek()) seeked_to(*landed);
-    if (!model_.settings.sponsorblock) return false;
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!model_->settings.sponsorblock) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
     if (!watch) return false;
-    const Video* video = model_.video_by_id(watch->video_id);
+    const Video* video = model_->video_by_id(watch->video_id);
     if (!video) return false;
-    double position = model_.playback_position;
+    double position = model_->playback_position;
     // Back before the skipped segment (or another video): entering it again skips again.
     if (skipped_segment_ && (skipped_segment_->video_id != video->id || position < skipped_segment_->start))
         skipped_segment_.reset();
     for (const Segment& segment : video->sponsor) {
-        if (!sponsor_category_skips(model_.settings, segment.category)) continue;
+        if (!sponsor_category_skips(model_->settings, segment.category)) continue;
         if (!(segment.start <= position && position < segment.end)) continue;
         // The seek has not landed yet, or a late position report reads inside the segment we left.
         if (skipped_segment_ && skipped_segment_->start == segment.start) return false;
         auto end_ms = static_cast<std::int64_t>(segment.end * 1000.0);
-        model_.playback_position = segment.end;
+        model_->playback_position = segment.end;
         player_->seek(end_ms);
         // Our own seek, short of the end when the stream is shorter, re-arms nothing.
         (void)player_->take_earliest_seek();
         skipped_segment_ = SkippedSegment{video->id, segment.start, end_ms};
-        model_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
+        model_->push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
                                        timecode(whole_seconds(segment.start)), timecode(whole_seconds(segment.end))));
         return true;
     }
@@ -189,13 +198,13 @@ bool AmbroApp::sponsor_skip()
 
 bool AmbroApp::autoplay_next(bool stream_ended)
 {
-    if (!model_.settings.autoplay) return false;
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!model_->settings.autoplay) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
     if (!watch) return false;
-    const Video* video = model_.video_by_id(watch->video_id);
+    const Video* video = model_->video_by_id(watch->video_id);
     if (!video) return false;
-    if (!stream_ended && model_.playback_position < static_cast<double>(video->duration) - 0.001) return false;
-    auto related = model_.related_videos(watch->video_id);
+    if (!stream_ended && model_->playback_position < static_cast<double>(video->duration) - 0.001) return false;
+    auto related = model_->related_videos(watch->video_id);
     if (related.empty() || related.front()->id == watch->video_id) return false;
     std::string next = related.front()->id;
     navigate_to(next);
@@ -204,7 +213,7 @@ bool AmbroApp::autoplay_next(bool stream_ended)
 
 void AmbroApp::current_video_bindings()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
     auto drop = [&] {
         play_pause_emitter_ = ActionEmitter();
         share_emitter_ = ActionEmitter();
@@ -215,7 +224,7 @@ void AmbroApp::current_video_bindings()
         return;
     }
     if (bindings_video_ == watch->video_id) return;
-    auto tree = build_action_tree(model_);
+    auto tree = build_action_tree(*model_);
     const kesto_actions::Resource* current = nullptr;
     std::string id = fmt::format("ambro.current:{}", watch->video_id);
     for (const auto& root : tree)

@@ -48,20 +48,21 @@ std::uint64_t now_ms()
 }
 
 AmbroApp::AmbroApp(AppSetup setup)
-    : setup_(complete_setup(std::move(setup))), history_(open_history_of(setup_)),
+    : setup_(std::make_unique<const AppSetup>(complete_setup(std::move(setup)))),
+      model_(std::make_unique<AmbroModel>(sample_catalogue())), navigation_(std::make_unique<Navigation>(*model_)),
+      history_(open_history_of(*setup_)),
       history_host_(owner_history_host()), library_host_([] {
           kesto_actions::ActionRegistry registry;
           register_action_contracts(registry);
           return registry;
       }()),
-      model_(sample_catalogue()), device_sync_(placeholder_sync_state()),
+      device_sync_(placeholder_sync_state()),
       player_(widgets::player_host::new_shared_player(VideoPlayer())),
-      pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({})),
-      scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
+      pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({}))
 {
     adopt_owner_key();
     history_open_failed_ = history_.recovery_required;
-    if (history_open_failed_) model_.history_error = std::string(history_open_failed_text);
+    if (history_open_failed_) model_->history_error = std::string(history_open_failed_text);
 }
 
 AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
@@ -69,22 +70,22 @@ AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
 AmbroApp with_live_services(AmbroApp app)
 {
     app.live_services_ = true;
-    auto history_error = app.model_.history_error;
-    app.model_ = empty_model();
+    auto history_error = app.model_->history_error;
+    *app.model_ = empty_model();
     // What was fetched about the held items shows from the first frame, offline too.
     app.load_library_cache();
     app.adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
-    app.model_.history_error = std::move(history_error);
-    app.model_.trending_loading = true;
+    app.model_->history_error = std::move(history_error);
+    app.model_->trending_loading = true;
     // The second frame asks the worker: connecting, not offline, until it reports.
-    app.model_.status = {"connecting…", false};
+    app.model_->status = {"connecting…", false};
     return app;
 }
 
 void AmbroApp::ensure_engine()
 {
-    if (!player_->engine()) player_->replace_engine(setup_.make_engine());
+    if (!player_->engine()) player_->replace_engine(setup_->make_engine());
 }
 
 // Nothing here is needed to draw the first frame, and on one core every thread started before it
@@ -94,7 +95,7 @@ void AmbroApp::start_services()
     if (std::exchange(services_started_, true)) return;
     ensure_engine();
     if (!live_services_) return;
-    device_sync_ = setup_.start_sync();
+    device_sync_ = setup_->start_sync();
     if (!images_) images_ = networked_image_store();
     trending_requested_ = true;
     send_fetch_request(api::fetch_request::Trending{});

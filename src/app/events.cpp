@@ -57,40 +57,21 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     if (const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
         key && key->pressed && event.modifiers.ctrl && key->character.size() == 1 &&
         (key->character == "k" || key->character == "K")) {
-        pending_->push_invocation(model_.palette_open ? ControlIntent(intent::ClosePalette{})
+        pending_->push_invocation(model_->palette_open ? ControlIntent(intent::ClosePalette{})
                                                       : ControlIntent(intent::OpenPalette{}));
         event.handled = true;
     }
-    if (!model_.palette_open) {
+    if (!model_->palette_open) {
         const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
         bool back_key = pressed_named(input, kesto_ui::NamedKey::BrowserBack) ||
                         (key && key->pressed && key->key == kesto_ui::NamedKey::ArrowLeft && event.modifiers.alt);
-        if (back_key && back_stack_.can_go_back()) {
+        if (back_key && back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
     }
-    if (const auto* moved = std::get_if<kesto_ui::PointerMoved>(&input)) {
-        double scale = event.scale_factor > 0.0 ? event.scale_factor : 1.0;
-        pointer_ = {moved->position.x / scale, moved->position.y / scale};
-        if (back_swipe_tracking_ && !back_swipe_fired_) {
-            double dx = pointer_.x - back_swipe_press_.x;
-            double dy = std::abs(pointer_.y - back_swipe_press_.y);
-            if (dx >= back_swipe_distance_ && dx > dy) {
-                back_swipe_fired_ = true;
-                if (back_stack_.can_go_back()) pending_->push_invocation(intent::GoBack{});
-            }
-        }
-    } else if (const auto* pressed = std::get_if<kesto_ui::PointerPressed>(&input);
-               pressed && pressed->button == kesto_ui::PointerButton::Primary) {
-        back_swipe_fired_ = false;
-        back_swipe_press_ = pointer_;
-        back_swipe_tracking_ = pointer_.x <= back_swipe_edge_;
-    } else if (const auto* released = std::get_if<kesto_ui::PointerReleased>(&input);
-               released && released->button == kesto_ui::PointerButton::Primary) {
-        back_swipe_tracking_ = false;
-        back_swipe_fired_ = false;
-    }
+    if (navigation_->back_swipe(input, event.scale_factor) && back_stack().can_go_back())
+        pending_->push_invocation(intent::GoBack{});
 
     bool handled_before_view = event.handled;
     if (view_) view_->handle_event(event, node);
@@ -99,9 +80,9 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     // the first result; otherwise it searches from the search box, or when nothing else answered
     // it, and never for a blank query.
     if (pressed_named(input, kesto_ui::NamedKey::Enter)) {
-        bool in_palette = model_.palette_open && view_ && focused_with_id(*view_, "palette_input");
+        bool in_palette = model_->palette_open && view_ && focused_with_id(*view_, "palette_input");
         if (in_palette) {
-            if (auto link = first_palette_link(model_, palette_query_->read())) pending_->push_invocation(intent::OpenSearchResult{*link});
+            if (auto link = first_palette_link(*model_, palette_query_->read())) pending_->push_invocation(intent::OpenSearchResult{*link});
         } else if (((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)) &&
                    !base::unicode::trim(search_text_->read()).empty()) {
             pending_->push_invocation(intent::SubmitSearch{});
@@ -109,12 +90,12 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     }
 
     if (pressed_named(input, kesto_ui::NamedKey::Escape)) {
-        if (model_.palette_open) {
+        if (model_->palette_open) {
             pending_->push_invocation(intent::ClosePalette{});
             event.handled = true;
         } else if (is_compact() && nav_visible()) {
-            nav_state_ = NavState::Hidden;
-        } else if (back_stack_.can_go_back()) {
+            navigation_->set_state(NavState::Hidden);
+        } else if (back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
@@ -139,25 +120,23 @@ void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widg
 void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
 {
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
-        auto entry = model_.subscription_entry_for(toggle->channel_id);
+        auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
         dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
     } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
-        LibrarySettings stepped = model_.settings;
+        LibrarySettings stepped = model_->settings;
         cycle_sponsor_mode(stepped, cycle->category);
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
         dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
     } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
-        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_.settings, setting->flag)}, dispatch);
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)}, dispatch);
     } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
         if (accepted_quality(quality->quality)) dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
     } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
-        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_.is_liked(like->video_id)}, dispatch);
+        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
     }
 }
-
-void AmbroApp::toggle_navigation() { nav_state_ = nav_visible() ? NavState::Hidden : NavState::Shown; }
 
 void AmbroApp::open_channel(const std::string& channel_id)
 {
@@ -176,17 +155,17 @@ void AmbroApp::open_playlist(const std::string& playlist_id)
 void AmbroApp::ask_for_playlist(const std::string& playlist_id)
 {
     if (!live_services_) return;
-    asked_route_ = model_.route;
-    model_.playlist_loads.start(playlist_id);
+    asked_route_ = model_->route;
+    model_->playlist_loads.start(playlist_id);
     send_fetch_request(api::fetch_request::Playlist{playlist_id});
 }
 
 void AmbroApp::ask_for_trending()
 {
     if (!live_services_) return;
-    asked_route_ = model_.route;
-    model_.trending_error.reset();
-    model_.trending_loading = true;
+    asked_route_ = model_->route;
+    model_->trending_error.reset();
+    model_->trending_loading = true;
     send_fetch_request(api::fetch_request::Trending{});
 }
 
@@ -196,31 +175,31 @@ void AmbroApp::ask_again(bool only_failed)
         [&](const auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, route::Watch>) {
-                if (only_failed && !model_.video_loads.failure(r.video_id)) return;
+                if (only_failed && !model_->video_loads.failure(r.video_id)) return;
                 open_video_details(r.video_id);
                 // A stream that never came is asked for again too.
                 if (player_video_ != r.video_id) stream_requested_for_.reset();
             } else if constexpr (std::is_same_v<R, route::Playlist>) {
-                if (only_failed && !model_.playlist_loads.failure(r.playlist_id)) return;
+                if (only_failed && !model_->playlist_loads.failure(r.playlist_id)) return;
                 ask_for_playlist(r.playlist_id);
             } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
-                if (only_failed && !(model_.trending_error && !model_.trending_loading)) return;
+                if (only_failed && !(model_->trending_error && !model_->trending_loading)) return;
                 ask_for_trending();
             } else {
                 return;
             }
             structure_dirty_ = true;
         },
-        model_.route);
+        model_->route);
 }
 
 void AmbroApp::clear_history_entries(bool with_notice)
 {
     std::uint64_t now = this->now();
-    if (!apply_history_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history_owner, now)}))
+    if (!apply_history_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_->history_owner, now)}))
         return;
-    model_.history.clear();
-    if (with_notice) model_.push_notice("Watch history cleared for this profile");
+    model_->history.clear();
+    if (with_notice) model_->push_notice("Watch history cleared for this profile");
 }
 
 void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchContext* dispatch)
@@ -233,7 +212,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             using T = std::decay_t<decltype(i)>;
             if constexpr (std::is_same_v<T, intent::Navigate>) {
                 if (const auto* search = std::get_if<route::Search>(&i.route)) {
-                    model_.search_query = search->query;
+                    model_->search_query = search->query;
                     publish_text(search_text_, search->query);
                 }
                 push_route(i.route);
@@ -248,19 +227,16 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::OpenPlaylist>) {
                 open_playlist(i.playlist_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
-                toggle_result_kind(model_.result_kinds, i.kind);
+                toggle_result_kind(model_->result_kinds, i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
-                if (auto previous = back_stack_.pop()) {
-                    model_.route = std::move(*previous);
-                    collapse_nav_if_compact();
-                }
+                if (navigation_->go_back()) collapse_nav_if_compact();
             } else if constexpr (std::is_same_v<T, intent::ToggleSubscription>) {
-                model_.toggle_subscription(i.channel_id);
+                model_->toggle_subscription(i.channel_id);
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
                 if (auto duration = current_video_duration()) {
                     double target = std::clamp(i.fraction * *duration, 0.0, *duration);
                     if (std::isnan(target)) target = 0.0;
-                    model_.playback_position = target;
+                    model_->playback_position = target;
                     player_->seek(static_cast<std::int64_t>(target * 1000.0));
                     seeked_to(static_cast<std::int64_t>(target * 1000.0));
                     sponsor_skip();
@@ -270,44 +246,44 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 current_video_bindings();
                 if (play_pause_emitter_.binding()) (void)play_pause_emitter_.emit();
             } else if constexpr (std::is_same_v<T, intent::CycleSponsorMode>) {
-                cycle_sponsor_mode(model_.settings, i.category);
+                cycle_sponsor_mode(model_->settings, i.category);
             } else if constexpr (std::is_same_v<T, intent::SkipTo>) {
                 if (auto duration = current_video_duration()) {
                     double target = std::clamp(std::isnan(i.seconds) ? 0.0 : i.seconds, 0.0, *duration);
-                    model_.playback_position = target;
+                    model_->playback_position = target;
                     player_->seek(static_cast<std::int64_t>(target * 1000.0));
-                    model_.push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(
+                    model_->push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(
                                                                          kesto_ui::format::whole_seconds(target))));
                 }
             } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
-                bool& field = flag_field(model_.settings, i.flag);
+                bool& field = flag_field(model_->settings, i.flag);
                 field = !field;
             } else if constexpr (std::is_same_v<T, intent::TryAgain>) {
                 ask_again(false);
             } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
                 std::string query = search_text_->read();
-                model_.search_query = query;
-                model_.search_error.reset();
+                model_->search_query = query;
+                model_->search_error.reset();
                 push_route(route::Search{query});
                 if (query.empty()) return;
-                if (live_services_) model_.search_loading = true;
+                if (live_services_) model_->search_loading = true;
                 send_fetch_request(api::fetch_request::Search{query});
             } else if constexpr (std::is_same_v<T, intent::SetQuality>) {
-                if (accepted_quality(i.quality)) model_.settings.preferred_quality = i.quality;
+                if (accepted_quality(i.quality)) model_->settings.preferred_quality = i.quality;
             } else if constexpr (std::is_same_v<T, intent::ToggleLike>) {
-                model_.toggle_liked(i.video_id);
+                model_->toggle_liked(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
-                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                const auto* watch = std::get_if<route::Watch>(&model_->route);
                 if (watch && watch->video_id == i.video_id) {
                     current_video_bindings();
                     if (share_emitter_.binding()) (void)share_emitter_.emit();
                 }
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
-                toggle_navigation();
+                navigation_->toggle();
             } else if constexpr (std::is_same_v<T, intent::OpenPalette>) {
-                model_.palette_open = true;
+                model_->palette_open = true;
             } else if constexpr (std::is_same_v<T, intent::ClosePalette>) {
-                model_.palette_open = false;
+                model_->palette_open = false;
             } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
                 constexpr std::string_view watch_prefix = "ambro://watch/";
                 constexpr std::string_view channel_prefix = "ambro://channel/";
@@ -319,17 +295,17 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     push_route(route::Channel{id});
                     if (live_services_) send_fetch_request(api::fetch_request::Channel{id});
                 }
-                model_.palette_open = false;
+                model_->palette_open = false;
                 collapse_nav_if_compact();
             } else if constexpr (std::is_same_v<T, intent::PairDevice>) {
                 if (!device_action("pair", std::nullopt))
-                    model_.push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                    model_->push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
             } else if constexpr (std::is_same_v<T, intent::SyncDevices>) {
-                if (!device_action("sync", std::nullopt)) model_.push_notice("Device sync is unavailable");
+                if (!device_action("sync", std::nullopt)) model_->push_notice("Device sync is unavailable");
             } else if constexpr (std::is_same_v<T, intent::ApproveDevice>) {
-                if (!device_action("approve", i.peer_id)) model_.push_notice("Device approval is unavailable");
+                if (!device_action("approve", i.peer_id)) model_->push_notice("Device approval is unavailable");
             } else if constexpr (std::is_same_v<T, intent::RevokeDevice>) {
-                if (!device_action("revoke", i.peer_id)) model_.push_notice("Device revocation is unavailable");
+                if (!device_action("revoke", i.peer_id)) model_->push_notice("Device revocation is unavailable");
             }
         },
         next);

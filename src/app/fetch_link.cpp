@@ -63,7 +63,7 @@ std::optional<kesto_runtime::Rejected<api::FetchRequest>> AmbroApp::try_send_fet
         if (!client && client.error().kind == kesto_net::http::HttpError::Kind::LibraryUnavailable &&
             add_lasting_notice(network_library_text(client.error().detail)))
             structure_dirty_ = true;
-        fetch_link_ = setup_.spawn_fetch(setup_);
+        fetch_link_ = setup_->spawn_fetch(*setup_);
     }
     return api::send_without_waiting(*fetch_link_, std::move(request));
 }
@@ -78,21 +78,21 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
         [&](auto& refused) {
             using T = std::decay_t<decltype(refused)>;
             if constexpr (std::is_same_v<T, api::fetch_request::Search>) {
-                if (model_.search_query == refused.query) {
-                    model_.search_loading = false;
-                    model_.search_error = text;
+                if (model_->search_query == refused.query) {
+                    model_->search_loading = false;
+                    model_->search_error = text;
                 }
             } else if constexpr (std::is_same_v<T, api::fetch_request::Trending>) {
-                model_.trending_loading = false;
-                model_.trending_error = text;
+                model_->trending_loading = false;
+                model_->trending_error = text;
             } else if constexpr (std::is_same_v<T, api::fetch_request::Playlist>) {
-                model_.playlist_loads.fail(refused.playlist_id, text);
+                model_->playlist_loads.fail(refused.playlist_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::OpenVideo>) {
-                model_.video_loads.fail(refused.video_id, text);
+                model_->video_loads.fail(refused.video_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::ResolveStream>) {
                 player_->set_notice(text);
             } else {
-                model_.push_notice(text);
+                model_->push_notice(text);
             }
         },
         returned->value);
@@ -102,7 +102,7 @@ void AmbroApp::send_fetch_request(api::FetchRequest request)
 void AmbroApp::request_channel_details(const std::string& channel_id)
 {
     if (channel_id.empty() || channel_details_requested_.contains(channel_id)) return;
-    const Channel* channel = model_.channel_by_id(channel_id);
+    const Channel* channel = model_->channel_by_id(channel_id);
     if (channel && !channel->avatar_url.empty() && channel->subscribers != 0) return;
     channel_details_requested_.insert(channel_id);
     if (live_services_) send_fetch_request(api::fetch_request::Channel{channel_id});
@@ -122,10 +122,10 @@ bool AmbroApp::apply_worker_results()
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;
-    const std::size_t videos_before = model_.videos.size();
+    const std::size_t videos_before = model_->videos.size();
     for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
-    if (model_.videos.size() != videos_before) library_read_stale_ = true;
+    if (model_->videos.size() != videos_before) library_read_stale_ = true;
     // Answers free room for the next held items; what they brought goes into the cache.
     if (changed) library_changed_ = true;
     tend_library();
@@ -143,141 +143,141 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
         [&](auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, event::Segments>) {
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video == model_.videos.end()) return false;
+                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
+                if (video == model_->videos.end()) return false;
                 video->sponsor = std::move(e.segments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Branding>) {
                 bool changed = false;
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video != model_.videos.end()) {
+                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
+                if (video != model_->videos.end()) {
                     if (e.title) video->dearrow_title = *e.title;
                     video->dearrow_thumb = e.thumbnail_url.has_value();
                     changed = true;
                 }
                 if (e.thumbnail_url && !e.thumbnail_url->empty()) {
-                    model_.dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
+                    model_->dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
                     changed = true;
                 }
                 return changed;
             } else if constexpr (std::is_same_v<T, event::Dislikes>) {
-                model_.dislikes[e.video_id] = e.dislikes;
+                model_->dislikes[e.video_id] = e.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
-                model_.search_loading = false;
-                model_.search_error.reset();
+                model_->search_loading = false;
+                model_->search_error.reset();
                 // The results carry their channels' avatars: no channel page is asked for them.
-                model_.result_video_ids = ids_of(e.videos);
-                model_.result_playlist_ids = ids_of(e.playlists);
-                model_.result_channel_ids = ids_of(e.channels);
-                for (auto& video : e.videos) add_video(model_, std::move(video));
+                model_->result_video_ids = ids_of(e.videos);
+                model_->result_playlist_ids = ids_of(e.playlists);
+                model_->result_channel_ids = ids_of(e.channels);
+                for (auto& video : e.videos) add_video(*model_, std::move(video));
                 for (auto& playlist : e.playlists) {
-                    model_.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
-                    model_.upsert_playlist(std::move(playlist));
+                    model_->ensure_channel_stub(playlist.channel_id, playlist.channel_name);
+                    model_->upsert_playlist(std::move(playlist));
                 }
-                for (auto& channel : e.channels) merge_channel(model_, std::move(channel));
-                model_.fill_missing_avatars();
-                model_.results_query = e.query;
-                if (std::holds_alternative<route::Search>(model_.route)) push_route(route::Search{e.query});
+                for (auto& channel : e.channels) merge_channel(*model_, std::move(channel));
+                model_->fill_missing_avatars();
+                model_->results_query = e.query;
+                if (std::holds_alternative<route::Search>(model_->route)) push_route(route::Search{e.query});
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
-                model_.playlist_loads.succeed(e.playlist.id);
+                model_->playlist_loads.succeed(e.playlist.id);
                 for (auto& video : e.videos) {
-                    model_.ensure_channel_stub(video.channel_id, video.channel_name);
-                    model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
-                    model_.upsert_video(std::move(video));
+                    model_->ensure_channel_stub(video.channel_id, video.channel_name);
+                    model_->set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
+                    model_->upsert_video(std::move(video));
                 }
-                model_.ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
-                model_.upsert_playlist(std::move(e.playlist));
+                model_->ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
+                model_->upsert_playlist(std::move(e.playlist));
                 return true;
             } else if constexpr (std::is_same_v<T, event::Trending>) {
                 // The trending videos go first in their order; the rest stay, so the video being
                 // watched, the queue, history and search results keep their rows.
                 std::map<std::string, std::size_t, std::less<>> rank;
                 for (const Video& video : e.videos) rank.emplace(video.id, rank.size());
-                for (auto& video : e.videos) add_video(model_, std::move(video));
-                std::ranges::stable_sort(model_.videos, {}, [&](const Video& video) {
+                for (auto& video : e.videos) add_video(*model_, std::move(video));
+                std::ranges::stable_sort(model_->videos, {}, [&](const Video& video) {
                     auto at = rank.find(video.id);
                     return at == rank.end() ? rank.size() : at->second;
                 });
-                model_.fill_missing_avatars();
-                model_.status = {"live (skelda)", true};
-                model_.trending_loading = false;
-                model_.trending_error.reset();
+                model_->fill_missing_avatars();
+                model_->status = {"live (skelda)", true};
+                model_->trending_loading = false;
+                model_->trending_error.reset();
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 std::string id = e.video.id;
-                model_.video_errors.erase(id);
+                model_->video_errors.erase(id);
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
                 std::string channel_id = e.video.channel_id;
                 std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;
-                add_video(model_, std::move(e.video));
+                add_video(*model_, std::move(e.video));
                 // The watch page counts its owner's subscribers: no channel page is needed for them.
-                if (subscribers) model_.set_channel_subscribers(channel_id, *subscribers);
-                if (needs_details(model_, channel_id, true)) collect(channel_id);
+                if (subscribers) model_->set_channel_subscribers(channel_id, *subscribers);
+                if (needs_details(*model_, channel_id, true)) collect(channel_id);
                 std::vector<std::string> related = ids_of(e.related);
-                for (auto& video : e.related) add_video(model_, std::move(video));
-                model_.fill_missing_avatars();
-                if (!related.empty()) model_.related[id] = std::move(related);
-                model_.video_loads.succeed(id);
+                for (auto& video : e.related) add_video(*model_, std::move(video));
+                model_->fill_missing_avatars();
+                if (!related.empty()) model_->related[id] = std::move(related);
+                model_->video_loads.succeed(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Comments>) {
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video == model_.videos.end()) return false;
+                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
+                if (video == model_->videos.end()) return false;
                 video->comments = std::move(e.comments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
-                model_.channel_errors.erase(e.requested_id);
-                model_.channel_errors.erase(e.channel.id);
+                model_->channel_errors.erase(e.requested_id);
+                model_->channel_errors.erase(e.channel.id);
                 library_answer({HeldItem::Kind::Channel, e.requested_id}, nullptr);
-                model_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
-                model_.upsert_channel(std::move(e.channel));
-                for (auto& video : e.uploads) add_video(model_, std::move(video));
-                model_.fill_missing_avatars();
+                model_->apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
+                model_->upsert_channel(std::move(e.channel));
+                for (auto& video : e.uploads) add_video(*model_, std::move(video));
+                model_->fill_missing_avatars();
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelFailed>) {
                 library_answer({HeldItem::Kind::Channel, e.channel_id}, &e.reason);
-                model_.channel_errors[e.channel_id] = std::move(e.reason);
+                model_->channel_errors[e.channel_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoInfoFailed>) {
                 library_answer({HeldItem::Kind::Video, e.video_id}, &e.reason);
-                model_.video_errors[e.video_id] = std::move(e.reason);
+                model_->video_errors[e.video_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Status>) {
                 // The service answers again: the held items left unasked are asked for after all.
                 if (e.live) library_refresh_.resume();
                 if (!e.live && lowercase_trimmed(e.text).find("offline") != std::string::npos) {
-                    model_.trending_loading = false;
-                    model_.search_loading = false;
+                    model_->trending_loading = false;
+                    model_->search_loading = false;
                 }
                 ServiceStatus status{e.text, e.live};
-                if (status == model_.status) return false;
-                model_.status = std::move(status);
+                if (status == model_->status) return false;
+                model_->status = std::move(status);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Stream>) {
-                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                const auto* watch = std::get_if<route::Watch>(&model_->route);
                 if (!watch || watch->video_id != e.video_id) return false;
                 apply_stream(e);
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchFailed>) {
-                if (e.query != model_.search_query) return false;
-                model_.search_loading = false;
-                model_.search_error = std::move(e.reason);
+                if (e.query != model_->search_query) return false;
+                model_->search_loading = false;
+                model_->search_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::TrendingFailed>) {
-                model_.trending_loading = false;
-                model_.trending_error = std::move(e.reason);
+                model_->trending_loading = false;
+                model_->trending_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
-                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                const auto* watch = std::get_if<route::Watch>(&model_->route);
                 if (!watch || watch->video_id != e.video_id || player_video_ == e.video_id) return false;
                 player_->set_notice(std::string(no_stream_text));
                 return false;
             } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
-                model_.video_loads.fail(e.video_id, std::move(e.reason));
+                model_->video_loads.fail(e.video_id, std::move(e.reason));
                 return true;
             } else if constexpr (std::is_same_v<T, event::PlaylistFailed>) {
-                model_.playlist_loads.fail(e.playlist_id, std::move(e.reason));
+                model_->playlist_loads.fail(e.playlist_id, std::move(e.reason));
                 return true;
             } else {
                 logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});
@@ -291,11 +291,11 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
 {
     std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
     std::optional<std::int64_t> known_length;
-    if (const Video* video = model_.video_by_id(stream.video_id)) {
+    if (const Video* video = model_->video_by_id(stream.video_id)) {
         if (video->duration > 0) known_length = std::int64_t(video->duration) * 1000;
         kesto_ui::widget::video_player::NowPlaying record;
         record.video_id = video->id;
-        record.title = display_title(model_, *video);
+        record.title = display_title(*model_, *video);
         record.artist = video->channel_name;
         record.artwork_url = video->thumbnail_url;
         now_playing = std::move(record);
@@ -311,7 +311,7 @@ void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
         (void)player_->enable_mpris("kesto-ambro", "Kesto Ambro");
     }
     player_video_ = stream.video_id;
-    model_.playing = true;
+    model_->playing = true;
     logger().debug("stream loaded into player", {kesto_runtime::log::field("quality", stream.label),
                                                  kesto_runtime::log::field("has_audio", stream.has_audio)});
 }

@@ -43,7 +43,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
         library_seen_ = true;
         library_fresh_ = frame.library_fresh;
     }
-    if (document && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    if (document && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
     if (document) library_document_read_ = true;
     library_read_stale_ = false;
     // The first frame is on screen once the second begins.
@@ -59,23 +59,23 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) structure_dirty_ = true;
     }
-    if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) structure_dirty_ = true;
+    if (document && !drained.pulled.empty() && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
     if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
     retry_history_save();
     refresh_history();
     // A visit to a page whose last ask failed asks again: the service may answer by now.
-    if (visited_route_ != model_.route) {
+    if (visited_route_ != model_->route) {
         bool first = !visited_route_;
-        visited_route_ = model_.route;
-        if (!first && asked_route_ != model_.route) ask_again(true);
+        visited_route_ = model_->route;
+        if (!first && asked_route_ != model_->route) ask_again(true);
         asked_route_.reset();
     }
     sync_watch_stream();
     enrich_on_switch();
-    if (model_.palette_open) {
+    if (model_->palette_open) {
         std::string text = palette_query_->read();
-        if (text != model_.palette_query) {
-            model_.palette_query = std::move(text);
+        if (text != model_->palette_query) {
+            model_->palette_query = std::move(text);
             structure_dirty_ = true;
         }
     }
@@ -93,7 +93,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 
 bool AmbroApp::offer_sync_snapshot()
 {
-    SyncSnapshot snapshot = sync_snapshot_from_model(model_, setup_.endpoints);
+    SyncSnapshot snapshot = sync_snapshot_from_model(*model_, setup_->endpoints);
     // Without the library document the model is not the library.
     if (!library_seen_) snapshot.scope = SnapshotScope::Partial;
     else if (library_fresh_) snapshot.scope = SnapshotScope::Fresh;
@@ -106,38 +106,38 @@ bool AmbroApp::offer_sync_snapshot()
 
 void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
 {
-    const auto& endpoints = setup_.endpoints;
+    const auto& endpoints = setup_->endpoints;
     // The sync worker has decided each channel by time; what is left here is matching links.
     for (const std::string& pulled : snapshot.subscriptions) {
         auto link = canonical_share_link(pulled, endpoints);
-        if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
+        if (!link || link_already_subscribed(*model_, *link, endpoints)) continue;
         // Later entries of the same snapshot see this one, once the document holds it.
         if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}))
-            model_.subscriptions.push_back(*link);
+            model_->subscriptions.push_back(*link);
     }
     for (const auto& [removed, when] : snapshot.removed_subscriptions) {
         auto link = canonical_share_link(removed, endpoints);
         if (!link) continue;
-        auto entry = subscription_entry_for_link(model_, *link, endpoints);
+        auto entry = subscription_entry_for_link(*model_, *link, endpoints);
         if (!entry) continue;
         if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}))
-            std::erase(model_.subscriptions, *entry);
+            std::erase(model_->subscriptions, *entry);
     }
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;
     for (SettingFlag flag : all_setting_flags) {
         bool value = flag_value(pulled, flag);
-        if (flag_value(model_.settings, flag) != value)
+        if (flag_value(model_->settings, flag) != value)
             import_pulled_action(document, library_host_, action::SetSetting{flag, value});
     }
     if (std::ranges::find(resolution_choices, pulled.preferred_quality) != resolution_choices.end() &&
-        pulled.preferred_quality != model_.settings.preferred_quality)
+        pulled.preferred_quality != model_->settings.preferred_quality)
         import_pulled_action(document, library_host_, action::SetPreferredQuality{pulled.preferred_quality});
     for (SponsorCategory category : all_sponsor_categories) {
         auto theirs = pulled.sponsor_categories.find(api_key(category));
         if (theirs == pulled.sponsor_categories.end()) continue;
-        auto ours = model_.settings.sponsor_categories.find(api_key(category));
-        if (ours == model_.settings.sponsor_categories.end() || ours->second != theirs->second)
+        auto ours = model_->settings.sponsor_categories.find(api_key(category));
+        if (ours == model_->settings.sponsor_categories.end() || ours->second != theirs->second)
             import_pulled_action(document, library_host_, action::SetSponsorCategory{category, theirs->second});
     }
 }
@@ -150,18 +150,18 @@ bool AmbroApp::import_history(const SyncSnapshot& snapshot)
     std::set<std::string, std::less<>> seen;
     for (auto& [id, record] : history_rows(history_.document, true)) seen.insert(std::move(id));
     for (std::size_t i = 0; i < snapshot.history.size(); ++i) {
-        auto id = video_id_from_history_item(snapshot.history[i], setup_.endpoints);
+        auto id = video_id_from_history_item(snapshot.history[i], setup_->endpoints);
         if (!id || !seen.insert(*id).second) continue;
         std::uint64_t watched = times[i];
         // Made in place: g++ 12 takes a moved variant's other alternatives for uninitialised.
         entries.emplace_back(std::in_place_type<owner_history::SetEntry>, *id, watched, true,
-                             fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched));
+                             fmt::format("{}:device-sync:{}:{}", model_->history_owner, *id, watched));
     }
     if (entries.empty()) return false;
     // One write for the round.
     bool applied = apply_owner_history_actions(history_, history_host_, entries);
     note_history_write();
-    if (!applied && history_.recovery_required) model_.history_error = std::string(history_open_failed_text);
+    if (!applied && history_.recovery_required) model_->history_error = std::string(history_open_failed_text);
     return applied || history_.recovery_required;
 }
 
@@ -169,7 +169,7 @@ void AmbroApp::migrate_legacy_history(const automerge::Document& document)
 {
     auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
-    auto owner = shared ? child_map(document, *shared, model_.history_owner) : std::nullopt;
+    auto owner = shared ? child_map(document, *shared, model_->history_owner) : std::nullopt;
     if (!owner) return;
     std::size_t malformed = 0;
     for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
@@ -193,16 +193,16 @@ void AmbroApp::refresh_history()
 {
     // Decoding every entry costs time in proportion to the history on every idle frame.
     auto heads = history_.document.heads();
-    if (history_read_ && history_read_->first == heads && history_read_->second == model_.history) return;
+    if (history_read_ && history_read_->first == heads && history_read_->second == model_->history) return;
     ++history_decodes_;
     std::map<std::string, std::uint64_t, std::less<>> entries;
     for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
     if (!entries.empty() || child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) {
-        auto before = model_.history;
-        model_.set_history_from_entries(entries);
-        if (model_.history != before) structure_dirty_ = true;
+        auto before = model_->history;
+        model_->set_history_from_entries(entries);
+        if (model_->history != before) structure_dirty_ = true;
     }
-    history_read_.emplace(std::move(heads), model_.history);
+    history_read_.emplace(std::move(heads), model_->history);
 }
 
 void AmbroApp::sync_player_controls(automerge::Document* document)
@@ -211,9 +211,9 @@ void AmbroApp::sync_player_controls(automerge::Document* document)
     for (const auto& choice : player_->take_setting_choices()) {
         if (choice.setting != "resolution" || choice.index >= resolution_choices.size()) continue;
         std::string quality(resolution_choices[choice.index]);
-        if (quality == model_.settings.preferred_quality) continue;
+        if (quality == model_->settings.preferred_quality) continue;
         // The document holds the preference: written there, it survives the next re-read.
-        model_.settings.preferred_quality = quality;
+        model_->settings.preferred_quality = quality;
         if (document) {
             action::SetPreferredQuality chosen{std::move(quality)};
             (void)library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
@@ -225,21 +225,21 @@ void AmbroApp::sync_player_controls(automerge::Document* document)
 
 void AmbroApp::sync_playback_state()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
     if (!watch || player_video_ != watch->video_id) return;
     // The player paints its own position and state: a tick changes the page only when it crosses a
     // segment boundary or ends the video.
-    model_.playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
-    model_.playing = player_->is_playing();
-    double& played = model_.played_to[watch->video_id];
-    played = std::max(played, model_.playback_position);
+    model_->playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
+    model_->playing = player_->is_playing();
+    double& played = model_->played_to[watch->video_id];
+    played = std::max(played, model_->playback_position);
     bool changed = sponsor_skip();
     std::optional<double> shown;
-    if (model_.settings.sponsorblock)
-        if (const Video* video = model_.video_by_id(watch->video_id))
+    if (model_->settings.sponsorblock)
+        if (const Video* video = model_->video_by_id(watch->video_id))
             for (const Segment& segment : video->sponsor)
-                if (sponsor_category_shown(model_.settings, segment.category) && segment.start <= model_.playback_position &&
-                    model_.playback_position < segment.end) {
+                if (sponsor_category_shown(model_->settings, segment.category) && segment.start <= model_->playback_position &&
+                    model_->playback_position < segment.end) {
                     shown = segment.end;
                     break;
                 }
@@ -251,16 +251,16 @@ void AmbroApp::sync_playback_state()
     if (changed) structure_dirty_ = true;
     auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
     // Ticks lay nothing out, so observers of what the window shows hear of playback here.
-    std::pair<bool, std::uint64_t> reported{model_.playing, at / 1000};
-    if (setup_.after_layout && reported != reported_playback_) {
+    std::pair<bool, std::uint64_t> reported{model_->playing, at / 1000};
+    if (setup_->after_layout && reported != reported_playback_) {
         reported_playback_ = reported;
-        setup_.after_layout(*this);
+        setup_->after_layout(*this);
     }
 }
 
 bool AmbroApp::autoplay_at_stream_end()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_->route);
     if (autoplayed_ || !watch || player_video_ != watch->video_id) return false;
     // Only the stream's own length counts: a catalogue length shown meanwhile may be wrong.
     const auto* engine = player_->engine();
@@ -286,69 +286,40 @@ bool AmbroApp::take_structure_dirty()
     return dirty;
 }
 
-std::string scroll_key(const ViewRoute& route)
-{
-    return std::visit(
-        [](const auto& r) -> std::string {
-            using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return "home";
-            else if constexpr (std::is_same_v<T, route::Trending>) return "trending";
-            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "subs";
-            else if constexpr (std::is_same_v<T, route::Queue>) return "queue";
-            else if constexpr (std::is_same_v<T, route::Watch>) return fmt::format("watch:{}", r.video_id);
-            else if constexpr (std::is_same_v<T, route::Channel>) return fmt::format("channel:{}", r.channel_id);
-            else if constexpr (std::is_same_v<T, route::Playlist>) return fmt::format("playlist:{}", r.playlist_id);
-            else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("search:{}", r.query);
-            else if constexpr (std::is_same_v<T, route::History>) return "history";
-            else return "settings";
-        },
-        route);
-}
-
-namespace {
-
-double resolve_scaled_length(double length, float text_scale)
-{
-    double scale = std::isfinite(text_scale) ? std::max(1.0, double(text_scale)) : 1.0;
-    return length * scale;
-}
-
-} // namespace
-
 layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext& context,
                                       kesto_ui::widget::NodeRegistry& registry)
 {
-    text_scale_ = context.theme.text_scale;
+    navigation_->begin_layout(context.theme.text_scale);
     current_video_bindings();
-    compact_width_ = resolve_scaled_length(760.0, text_scale_);
-    built_compact_ = is_compact() ? 1 : 0;
+    const kesto_ui::Rect& bounds = navigation_->viewport();
+    const float text_scale = navigation_->text_scale();
     const screens::Images& images = images_;
-    double height = std::max(1.0, bounds_.y1 - bounds_.y0);
+    double height = std::max(1.0, bounds.y1 - bounds.y0);
     Scrollable screen = std::visit(
         [&](const auto& r) -> Scrollable {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return screens::home_screen(model_, context, pending_, images);
+            if constexpr (std::is_same_v<T, route::Home>) return screens::home_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Trending>)
-                return screens::trending_screen(model_, context, pending_, images);
+                return screens::trending_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
-                return screens::subscriptions_screen(model_, context, pending_, images);
+                return screens::subscriptions_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Queue>)
-                return screens::queue_screen(model_, context, pending_, images, content_width());
+                return screens::queue_screen(*model_, context, pending_, images, content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
-                return screens::watch_screen(model_, context, pending_, images, r.video_id, player_, content_width(), height);
+                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player_, content_width(), height);
             else if constexpr (std::is_same_v<T, route::Channel>)
-                return screens::channel_screen(model_, context, pending_, images, r.channel_id);
+                return screens::channel_screen(*model_, context, pending_, images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
-                return screens::playlist_screen(model_, context, pending_, images, r.playlist_id);
+                return screens::playlist_screen(*model_, context, pending_, images, r.playlist_id);
             else if constexpr (std::is_same_v<T, route::Search>)
-                return screens::search_screen(model_, context, pending_, images, r.query);
+                return screens::search_screen(*model_, context, pending_, images, r.query);
             else if constexpr (std::is_same_v<T, route::History>)
-                return screens::history_screen(model_, context, pending_, images);
+                return screens::history_screen(*model_, context, pending_, images);
             else
-                return screens::settings_screen(model_, context, pending_, device_sync_.status, device_sync_.invite);
+                return screens::settings_screen(*model_, context, pending_, device_sync_.status, device_sync_.invite);
         },
-        model_.route);
-    screen = std::move(screen).with_persisted_offset(scroll_offset(scroll_key(model_.route)));
+        model_->route);
+    screen = std::move(screen).with_persisted_offset(scroll_offset(scroll_key(model_->route)));
     screen.scrollbar_width = 14.0f;
 
     Flex content = Flex::column();
@@ -356,25 +327,25 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     content.height = Length::fill();
     content.grow = 1.0f;
     content.clip = true;
-    if (auto notices = screens::lasting_notices_bar(model_, context)) content = std::move(content).with_child(std::move(*notices));
+    if (auto notices = screens::lasting_notices_bar(*model_, context)) content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
-    auto rail = screens::nav_rail(model_, context, rail_width());
+    auto rail = screens::nav_rail(*model_, context, rail_width());
     kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(std::move(rail)),
                                                 std::make_unique<Flex>(std::move(content)));
-    split.compact_threshold = text_scale_ >= 1.5f ? 1760.0f : 760.0f;
+    split.compact_threshold = text_scale >= 1.5f ? 1760.0f : 760.0f;
     split.rail_width = static_cast<float>(rail_width());
     split.rail_shown = narrow_ || nav_visible();
     split.open_fraction = split.rail_shown ? 1.0f : 0.0f;
 
-    bool compact_bar = (bounds_.x1 - bounds_.x0) <= 480.0 && text_scale_ >= 1.5f;
+    bool compact_bar = (bounds.x1 - bounds.x0) <= 480.0 && text_scale >= 1.5f;
     Flex outer = Flex::column();
     outer.width = Length::fill();
     outer.height = Length::fill();
     outer = std::move(outer)
-                .with_child(screens::top_bar(model_, context, pending_, back_stack_.can_go_back(), search_text_, compact_bar))
+                .with_child(screens::top_bar(*model_, context, pending_, back_stack().can_go_back(), search_text_, compact_bar))
                 .with_child(std::move(split));
-    if (auto palette = screens::command_palette(model_, context, pending_, palette_query_)) {
+    if (auto palette = screens::command_palette(*model_, context, pending_, palette_query_)) {
         palette->overlay = true;
         outer = std::move(outer).with_child(std::move(*palette));
     }
@@ -384,23 +355,17 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
 
 void AmbroApp::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
 {
-    bounds_ = kesto_ui::widget::node_rect(tree, node, origin_x, origin_y);
+    kesto_ui::Rect placed = kesto_ui::widget::node_rect(tree, node, origin_x, origin_y);
     if (view_) view_->apply_layout(tree, node, origin_x, origin_y);
-    if (bounds_.x1 - bounds_.x0 <= 0.0) return;
-    std::uint8_t compact = is_compact() ? 1 : 0;
-    if (observed_compact_ != 2 && observed_compact_ != compact) {
-        nav_state_ = NavState::Automatic;
-        structure_dirty_ = true;
-    }
-    observed_compact_ = compact;
-    if (built_compact_ != compact) structure_dirty_ = true;
-    if (setup_.after_layout) setup_.after_layout(*this);
+    if (navigation_->placed(placed)) structure_dirty_ = true;
+    if (placed.x1 - placed.x0 <= 0.0) return;
+    if (setup_->after_layout) setup_->after_layout(*this);
 }
 
 void AmbroApp::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
                     const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context)
 {
-    scene.fill(kesto_ui::RoundedRect{bounds_, 0}, theme.background, transform);
+    scene.fill(kesto_ui::RoundedRect{bounds(), 0}, theme.background, transform);
     if (view_) view_->draw(scene, transform, text, theme, context);
 }
 
@@ -409,7 +374,7 @@ void AmbroApp::draw_with_presence(kesto_ui::Scene& scene, const kesto_ui::Affine
                                   kesto_ui::widget::DrawContext& context,
                                   const kesto_ui::widget::PresenceContext& presence)
 {
-    scene.fill(kesto_ui::RoundedRect{bounds_, 0}, theme.background, transform);
+    scene.fill(kesto_ui::RoundedRect{bounds(), 0}, theme.background, transform);
     if (view_) view_->draw_with_presence(scene, transform, text, theme, context, presence);
 }
 
@@ -425,43 +390,18 @@ std::span<kesto_ui::widget::WidgetBox> AmbroApp::children_mut()
     return {&view_, 1};
 }
 
-std::string route_title(const AmbroModel& model, const ViewRoute& route)
-{
-    return std::visit(
-        [&](const auto& r) -> std::string {
-            using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return "Home";
-            else if constexpr (std::is_same_v<T, route::Trending>) return "Trending";
-            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "Subscriptions";
-            else if constexpr (std::is_same_v<T, route::Queue>) return "Shared watch queue";
-            else if constexpr (std::is_same_v<T, route::Watch>) {
-                const Video* video = model.video_by_id(r.video_id);
-                return video ? video->title : "Video";
-            } else if constexpr (std::is_same_v<T, route::Channel>) {
-                const Channel* channel = model.channel_by_id(r.channel_id);
-                return channel ? channel->name : "Creator";
-            } else if constexpr (std::is_same_v<T, route::Playlist>) {
-                const Playlist* playlist = model.playlist_by_id(r.playlist_id);
-                return playlist ? playlist->title : "Playlist";
-            } else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("Search results for {}", r.query);
-            else if constexpr (std::is_same_v<T, route::History>) return "Watch history";
-            else return "Settings";
-        },
-        route);
-}
-
 std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
 {
     kesto_ui::a11y::AccessNode node;
     node.role = kesto_ui::a11y::Role::Window;
-    node.name = fmt::format("Ambro — {}", route_title(model_, model_.route));
-    node.bounds = bounds_;
-    node.description = model_.status.live ? "Privacy-respecting video client; live catalogue"
+    node.name = fmt::format("Ambro — {}", route_title(*model_, model_->route));
+    node.bounds = bounds();
+    node.description = model_->status.live ? "Privacy-respecting video client; live catalogue"
                                           : "Privacy-respecting video client; offline";
-    node.busy = model_.trending_loading || model_.search_loading;
-    if (!model_.notices.empty()) node.status = model_.notices.front();
-    else if (model_.save_problem) node.status = *model_.save_problem;
-    else if (!model_.lasting_notices.empty()) node.status = model_.lasting_notices.front();
+    node.busy = model_->trending_loading || model_->search_loading;
+    if (!model_->notices.empty()) node.status = model_->notices.front();
+    else if (model_->save_problem) node.status = *model_->save_problem;
+    else if (!model_->lasting_notices.empty()) node.status = model_->lasting_notices.front();
     return node;
 }
 
@@ -499,12 +439,12 @@ std::vector<std::string> AmbroApp::operation_contracts() const { return {std::st
 
 std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
 {
-    return collect_action_resources(model_, device_sync_.status);
+    return collect_action_resources(*model_, device_sync_.status);
 }
 
 std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
 {
-    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(index_search_entries(model_));
+    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(index_search_entries(*model_));
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 
@@ -514,7 +454,7 @@ bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || library_read_s
 
 bool AmbroApp::needs_animation_frame() const
 {
-    if (const auto* watch = std::get_if<route::Watch>(&model_.route))
+    if (const auto* watch = std::get_if<route::Watch>(&model_->route))
         if (live_services_ && stream_requested_for_ == watch->video_id && player_video_ != watch->video_id) return true;
     return view_ ? view_->needs_animation_frame() : false;
 }

@@ -50,10 +50,10 @@ Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked&
 
 void AmbroApp::load_library_cache()
 {
-    library_cache_path_ = setup_.library_cache_path ? setup_.library_cache_path() : std::nullopt;
+    library_cache_path_ = setup_->library_cache_path ? setup_->library_cache_path() : std::nullopt;
     if (!library_cache_path_) return;
     library_cache_saved_ = ambro::load_library_cache(*library_cache_path_);
-    merge_library_cache(model_, library_cache_saved_);
+    merge_library_cache(*model_, library_cache_saved_);
 }
 
 void AmbroApp::library_answer(const HeldItem& item, const std::string* failure)
@@ -66,12 +66,12 @@ void AmbroApp::library_answer(const HeldItem& item, const std::string* failure)
 void AmbroApp::tend_library()
 {
     if (!live_services_) return;
-    if (model_.queue != refresh_queue_ || model_.history != refresh_history_ ||
-        model_.subscriptions != refresh_subscriptions_) {
-        refresh_queue_ = model_.queue;
-        refresh_history_ = model_.history;
-        refresh_subscriptions_ = model_.subscriptions;
-        Held held = held_items(model_, video_details_requested_, channel_details_requested_);
+    if (model_->queue != refresh_queue_ || model_->history != refresh_history_ ||
+        model_->subscriptions != refresh_subscriptions_) {
+        refresh_queue_ = model_->queue;
+        refresh_history_ = model_->history;
+        refresh_subscriptions_ = model_->subscriptions;
+        Held held = held_items(*model_, video_details_requested_, channel_details_requested_);
         library_refresh_.offer(held.unknown, held.known);
         library_changed_ = true;
     }
@@ -89,19 +89,19 @@ void AmbroApp::tend_library()
         }
         // Left unasked once the service seemed out of reach: they say why instead of loading.
         for (const HeldItem& item : library_refresh_.take_abandoned()) {
-            auto& errors = item.kind == HeldItem::Kind::Video ? model_.video_errors : model_.channel_errors;
+            auto& errors = item.kind == HeldItem::Kind::Video ? model_->video_errors : model_->channel_errors;
             errors.emplace(item.id, refresh_failure_);
             structure_dirty_ = true;
         }
     }
     bool loading = library_refresh_.pending(HeldItem::Kind::Channel);
-    if (loading != model_.subscriptions_loading) {
-        model_.subscriptions_loading = loading;
+    if (loading != model_->subscriptions_loading) {
+        model_->subscriptions_loading = loading;
         structure_dirty_ = true;
     }
     // Before the shared document is read the held lists are empty: saving then would drop them all.
     if (!std::exchange(library_changed_, false) || !library_cache_path_ || !library_document_read_) return;
-    LibraryCache cache = library_cache_of(model_);
+    LibraryCache cache = library_cache_of(*model_);
     if (cache == library_cache_saved_) return;
     library_cache_saved_ = cache;
     if (!library_cache_writer_) {

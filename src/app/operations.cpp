@@ -56,7 +56,7 @@ bool AmbroApp::device_action(std::string_view name, std::optional<std::string_vi
     if (!invocation) {
         // The action exists but refused this input: say why instead of "unavailable".
         if (name != "pair") return false;
-        model_.push_notice(fmt::format("The pairing invite was refused: {}", invocation.error()));
+        model_->push_notice(fmt::format("The pairing invite was refused: {}", invocation.error()));
         return true;
     }
     control_invocations_.push_back(std::move(*invocation));
@@ -78,51 +78,51 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
             using T = std::decay_t<decltype(o)>;
             if constexpr (std::is_same_v<T, operation::TogglePlayback>) {
                 player_->toggle_play();
-                model_.playing = player_->is_playing();
+                model_->playing = player_->is_playing();
             } else if constexpr (std::is_same_v<T, operation::ToggleSidebar>) {
-                toggle_navigation();
+                navigation_->toggle();
             } else if constexpr (std::is_same_v<T, operation::Share>) {
-                std::string link = fmt::format("{}/{}", setup_.endpoints.short_link_origin, o.video_id);
+                std::string link = fmt::format("{}/{}", setup_->endpoints.short_link_origin, o.video_id);
                 (void)kesto_ui::text_selection::clipboard_copy(link);
-                model_.push_notice(fmt::format("Link copied: {}", link));
+                model_->push_notice(fmt::format("Link copied: {}", link));
             } else if constexpr (std::is_same_v<T, operation::Navigate>) {
                 push_route(o.route);
                 collapse_nav_if_compact();
             } else if constexpr (std::is_same_v<T, operation::OpenVideo>) {
-                if (model_.video_by_id(o.video_id)) {
+                if (model_->video_by_id(o.video_id)) {
                     navigate_to(o.video_id);
                     collapse_nav_if_compact();
                 } else {
-                    model_.push_notice("That video is no longer available");
+                    model_->push_notice("That video is no longer available");
                 }
             } else if constexpr (std::is_same_v<T, operation::OpenChannel>) {
-                if (model_.channel_by_id(o.channel_id)) open_channel(o.channel_id);
-                else model_.push_notice("That creator is no longer available");
+                if (model_->channel_by_id(o.channel_id)) open_channel(o.channel_id);
+                else model_->push_notice("That creator is no longer available");
             } else if constexpr (std::is_same_v<T, operation::OpenPlaylist>) {
-                if (model_.playlist_by_id(o.playlist_id)) open_playlist(o.playlist_id);
-                else model_.push_notice("That playlist is no longer available");
+                if (model_->playlist_by_id(o.playlist_id)) open_playlist(o.playlist_id);
+                else model_->push_notice("That playlist is no longer available");
             } else if constexpr (std::is_same_v<T, operation::Download>) {
-                model_.push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
+                model_->push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
-                if (!send_pair_command(device_sync_, o.invite)) model_.push_notice("Device pairing is busy or unavailable");
+                if (!send_pair_command(device_sync_, o.invite)) model_->push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
                 if (!offer_sync_snapshot())
-                    model_.push_notice("Device sync is busy or unavailable");
+                    model_->push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
-                if (!send_approve_command(device_sync_, o.peer_id)) model_.push_notice("Could not queue device approval");
+                if (!send_approve_command(device_sync_, o.peer_id)) model_->push_notice("Could not queue device approval");
             } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
-                if (!send_revoke_command(device_sync_, o.peer_id)) model_.push_notice("Could not queue device revocation");
+                if (!send_revoke_command(device_sync_, o.peer_id)) model_->push_notice("Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
                 if (!is_valid_video_id(o.video_id)) return;
                 std::uint64_t now = this->now();
                 owner_history::SetEntry entry{o.video_id, now, true,
-                                              fmt::format("{}:watch:{}:{}", model_.history_owner, o.video_id, now)};
-                if (apply_history_change(entry)) model_.record_watched(o.video_id);
+                                              fmt::format("{}:watch:{}:{}", model_->history_owner, o.video_id, now)};
+                if (apply_history_change(entry)) model_->record_watched(o.video_id);
             } else if constexpr (std::is_same_v<T, operation::RemoveHistory>) {
                 std::uint64_t now = this->now();
                 owner_history::SetEntry entry{o.video_id, now, false,
-                                              fmt::format("{}:remove:{}:{}", model_.history_owner, o.video_id, now)};
-                if (apply_history_change(entry)) std::erase(model_.history, o.video_id);
+                                              fmt::format("{}:remove:{}:{}", model_->history_owner, o.video_id, now)};
+                if (apply_history_change(entry)) std::erase(model_->history, o.video_id);
             } else if constexpr (std::is_same_v<T, operation::ClearHistory>) {
                 clear_history_entries(false);
             }

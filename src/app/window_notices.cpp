@@ -10,17 +10,17 @@ namespace ambro::app {
 
 void AmbroApp::adopt_owner_key()
 {
-    OwnerIdentity owner = setup_.owner();
-    model_.history_owner = std::move(owner.key);
+    OwnerIdentity owner = setup_->owner();
+    model_->history_owner = std::move(owner.key);
     auto& notice = owner.notice;
-    if (notice && std::ranges::find(model_.lasting_notices, *notice) == model_.lasting_notices.end())
-        model_.lasting_notices.push_back(std::move(*notice));
+    if (notice && std::ranges::find(model_->lasting_notices, *notice) == model_->lasting_notices.end())
+        model_->lasting_notices.push_back(std::move(*notice));
 }
 
 bool AmbroApp::add_lasting_notice(std::string text)
 {
-    if (std::ranges::find(model_.lasting_notices, text) != model_.lasting_notices.end()) return false;
-    model_.lasting_notices.push_back(std::move(text));
+    if (std::ranges::find(model_->lasting_notices, text) != model_->lasting_notices.end()) return false;
+    model_->lasting_notices.push_back(std::move(text));
     return true;
 }
 
@@ -33,11 +33,11 @@ std::string network_library_text(std::string_view detail)
 void AmbroApp::take_frame_notices(const kesto_ui::widget::FrameContext& frame)
 {
     if (frame.notice) {
-        model_.lasting_notices.push_back(*frame.notice);
+        model_->lasting_notices.push_back(*frame.notice);
         structure_dirty_ = true;
     }
-    if (frame.save_problem != model_.save_problem) {
-        model_.save_problem = frame.save_problem;
+    if (frame.save_problem != model_->save_problem) {
+        model_->save_problem = frame.save_problem;
         structure_dirty_ = true;
     }
 }
