@@ -40,7 +40,7 @@ std::optional<std::int64_t> MediaEngine::duration_ms() const { return backend_->
 int MediaEngine::buffering_percent() const { return backend_->buffering_percent(); }
 FrameStats MediaEngine::frame_stats() const { return backend_->frame_stats(); }
 
-std::uint64_t frame_fingerprint(const kesto_ui::Image& picture)
+std::uint64_t frame_fingerprint(const kesto_image::Image& picture)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(picture.argb.data());
     std::size_t size = picture.argb.size() * sizeof(std::uint32_t);

@@ -2,7 +2,7 @@
 
 namespace kesto_player::engine {
 
-std::unique_ptr<kesto_ui::Image> FramePool::take(std::uint32_t width, std::uint32_t height)
+std::unique_ptr<kesto_image::Image> FramePool::take(std::uint32_t width, std::uint32_t height)
 {
     std::vector<std::uint32_t> pixels;
     {
@@ -13,14 +13,14 @@ std::unique_ptr<kesto_ui::Image> FramePool::take(std::uint32_t width, std::uint3
         }
     }
     pixels.resize(std::size_t(width) * height);
-    return std::make_unique<kesto_ui::Image>(kesto_ui::Image{width, height, std::move(pixels), false});
+    return std::make_unique<kesto_image::Image>(kesto_image::Image{width, height, std::move(pixels), false});
 }
 
-kesto_ui::SharedImage FramePool::share(std::unique_ptr<kesto_ui::Image> picture)
+kesto_image::SharedImage FramePool::share(std::unique_ptr<kesto_image::Image> picture)
 {
     std::weak_ptr<FramePool> pool = weak_from_this();
-    return kesto_ui::SharedImage(picture.release(), [pool](const kesto_ui::Image* shown) {
-        std::unique_ptr<kesto_ui::Image> owned(const_cast<kesto_ui::Image*>(shown));
+    return kesto_image::SharedImage(picture.release(), [pool](const kesto_image::Image* shown) {
+        std::unique_ptr<kesto_image::Image> owned(const_cast<kesto_image::Image*>(shown));
         if (auto alive = pool.lock()) alive->give_back(std::move(owned->argb));
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kesto_ui/image.hpp>
+#include <kesto_image/image.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +14,9 @@ namespace kesto_player::engine {
 class FramePool : public std::enable_shared_from_this<FramePool> {
 public:
     // A picture of the given size whose pixels are to be overwritten.
-    std::unique_ptr<kesto_ui::Image> take(std::uint32_t width, std::uint32_t height);
+    std::unique_ptr<kesto_image::Image> take(std::uint32_t width, std::uint32_t height);
     // Shares the picture; its pixel buffer returns here when the last holder drops it.
-    kesto_ui::SharedImage share(std::unique_ptr<kesto_ui::Image> picture);
+    kesto_image::SharedImage share(std::unique_ptr<kesto_image::Image> picture);
 
 private:
     void give_back(std::vector<std::uint32_t> pixels);

@@ -59,7 +59,7 @@ void deliver(GstSample* sample, SinkShared& shared)
     auto width = std::uint32_t(GST_VIDEO_INFO_WIDTH(&input));
     auto height = std::uint32_t(GST_VIDEO_INFO_HEIGHT(&input));
     if (width == 0 || height == 0 || std::uint64_t(width) * height > shared.max_frame_pixels ||
-        width > kesto_ui::max_image_side || height > kesto_ui::max_image_side) {
+        width > kesto_image::max_image_side || height > kesto_image::max_image_side) {
         shared.oversized.store(true, std::memory_order_relaxed);
         return;
     }

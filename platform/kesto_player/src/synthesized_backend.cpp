@@ -14,7 +14,7 @@ constexpr std::uint32_t clip_height = 360;
 
 // Colour bars that drift sideways with a bright column sweeping across once a second, so every
 // frame differs from its neighbours and the position can be read off the picture.
-void paint(kesto_ui::Image& picture, std::int64_t index)
+void paint(kesto_image::Image& picture, std::int64_t index)
 {
     constexpr std::uint32_t bars[] = {0xFFC0C0C0, 0xFFC0C000, 0xFF00C0C0, 0xFF00C000,
                                       0xFFC000C0, 0xFFC00000, 0xFF0000C0, 0xFF202020};

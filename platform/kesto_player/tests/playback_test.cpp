@@ -292,7 +292,7 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
 }
 
 // Mean brightness of each colour channel, 0 to 255.
-std::array<double, 3> mean_colour(const kesto_ui::Image& picture)
+std::array<double, 3> mean_colour(const kesto_image::Image& picture)
 {
     std::array<double, 3> sum{};
     for (std::uint32_t p : picture.argb) {

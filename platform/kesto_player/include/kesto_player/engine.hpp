@@ -3,7 +3,7 @@
 #include "kesto_player/engine_event.hpp"
 #include "kesto_player/media_source.hpp"
 
-#include <kesto_ui/image.hpp>
+#include <kesto_image/image.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +34,7 @@ struct EngineSettings {
 // A decoded picture as the UI draws it: premultiplied ARGB (opaque when the stream has no alpha),
 // shared, never copied again.
 struct VideoFrame {
-    kesto_ui::SharedImage picture;
+    kesto_image::SharedImage picture;
     std::int64_t pts_ms = 0;
 };
 
@@ -103,6 +103,6 @@ private:
 };
 
 // 64-bit FNV-1a over every 97th byte of the frame's pixels: cheap enough to tell pictures apart.
-std::uint64_t frame_fingerprint(const kesto_ui::Image& picture);
+std::uint64_t frame_fingerprint(const kesto_image::Image& picture);
 
 } // namespace kesto_player::engine

@@ -47,18 +47,6 @@ std::expected<void, std::string> check_png_header(const std::string& path)
 
 } // namespace
 
-std::expected<Image, std::string> make_image(std::uint32_t width, std::uint32_t height)
-{
-    if (width > max_image_side || height > max_image_side || std::uint64_t(width) * height > max_image_pixels) {
-        return std::unexpected(fmt::format("image: {}x{} exceeds the pixel limit", width, height));
-    }
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.argb.assign(std::size_t(width) * height, 0);
-    return image;
-}
-
 std::expected<Image, std::string> read_png(const std::string& path)
 {
     std::error_code ec;
