@@ -5,7 +5,7 @@
 // the whole page's layout.
 #include "screens/screens.hpp"
 
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "library/sample.hpp"
 
 #include <kesto_ui/frame_painter.hpp>

@@ -1,7 +1,6 @@
 #include "actions/action_contracts.hpp"
 
 #include "actions/action_json.hpp"
-#include "stores/library_document.hpp"
 
 #include "kesto_actions/document_action.hpp"
 #include "kesto_actions/humanize.hpp"
@@ -13,32 +12,25 @@
 namespace ambro {
 namespace {
 
-class LibraryDocumentAction final : public kesto_actions::DocumentAction {
+// A decoded action bound to the writer of its document.
+template <class Action>
+class WrittenAction final : public kesto_actions::DocumentAction {
 public:
-    explicit LibraryDocumentAction(AmbroAction action) : action_(std::move(action)) {}
+    WrittenAction(Action action, const DocumentWriter<Action>& writer, bool collaborative)
+        : action_(std::move(action)), writer_(writer), collaborative_(collaborative)
+    {
+    }
     std::string fmt() const override { return debug_text(action_); }
     std::expected<void, kesto_actions::ActionError> apply(automerge::Transaction& transaction) const override
     {
-        return apply_library_action(action_, transaction);
+        return writer_.apply(action_, transaction);
     }
-    bool is_collaborative() const override { return ambro::is_collaborative(action_); }
+    bool is_collaborative() const override { return collaborative_; }
 
 private:
-    AmbroAction action_;
-};
-
-class OwnerHistoryDocumentAction final : public kesto_actions::DocumentAction {
-public:
-    explicit OwnerHistoryDocumentAction(OwnerHistoryAction action) : action_(std::move(action)) {}
-    std::string fmt() const override { return debug_text(action_); }
-    std::expected<void, kesto_actions::ActionError> apply(automerge::Transaction& transaction) const override
-    {
-        return apply_owner_history_action_to(action_, transaction);
-    }
-    bool is_collaborative() const override { return false; }
-
-private:
-    OwnerHistoryAction action_;
+    Action action_;
+    const DocumentWriter<Action>& writer_;
+    bool collaborative_;
 };
 
 using Decoded = std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError>;
@@ -89,21 +81,23 @@ kesto_actions::ActionContext owner_history_label(std::string_view app_id, const 
     return context_for(app_id, owner_history_actor, name_of(action));
 }
 
-void register_action_contracts(kesto_actions::ActionRegistry& registry)
+void register_action_contracts(kesto_actions::ActionRegistry& registry, const DocumentWriter<AmbroAction>& library)
 {
-    registry.register_contract(std::string(action_contract), [](std::string_view json) -> Decoded {
+    registry.register_contract(std::string(action_contract), [&library](std::string_view json) -> Decoded {
         auto action = decode_action_payload(json);
         if (!action) return std::unexpected(decode_error(action.error()));
-        return std::make_unique<LibraryDocumentAction>(std::move(*action));
+        const bool collaborative = is_collaborative(*action);
+        return std::make_unique<WrittenAction<AmbroAction>>(std::move(*action), library, collaborative);
     });
 }
 
-void register_owner_history_contract(kesto_actions::ActionRegistry& registry)
+void register_owner_history_contract(kesto_actions::ActionRegistry& registry,
+                                     const DocumentWriter<OwnerHistoryAction>& history)
 {
-    registry.register_contract(std::string(owner_history_contract), [](std::string_view json) -> Decoded {
+    registry.register_contract(std::string(owner_history_contract), [&history](std::string_view json) -> Decoded {
         auto action = decode_owner_history_payload(json);
         if (!action) return std::unexpected(decode_error(action.error()));
-        return std::make_unique<OwnerHistoryDocumentAction>(std::move(*action));
+        return std::make_unique<WrittenAction<OwnerHistoryAction>>(std::move(*action), history, false);
     });
 }
 

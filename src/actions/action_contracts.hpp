@@ -4,6 +4,7 @@
 // labels and the decoders registered with the executor.
 
 #include "actions/action.hpp"
+#include "actions/document_writer.hpp"
 #include "actions/owner_history_action.hpp"
 
 #include "kesto_actions/encoded_action.hpp"
@@ -25,9 +26,11 @@ kesto_actions::EncodedAction encode_owner_history_action(const OwnerHistoryActio
 kesto_actions::ActionContext action_label(std::string_view app_id, std::string_view actor, const AmbroAction& action);
 kesto_actions::ActionContext owner_history_label(std::string_view app_id, const OwnerHistoryAction& action);
 
-// "ambro.action" only: operations never reach a document.
-void register_action_contracts(kesto_actions::ActionRegistry& registry);
+// "ambro.action" only: operations never reach a document. The writers are held by reference and
+// must outlive the registry and every host built from it.
+void register_action_contracts(kesto_actions::ActionRegistry& registry, const DocumentWriter<AmbroAction>& library);
 // "ambro.owner-history.action", for the history store's own host.
-void register_owner_history_contract(kesto_actions::ActionRegistry& registry);
+void register_owner_history_contract(kesto_actions::ActionRegistry& registry,
+                                     const DocumentWriter<OwnerHistoryAction>& history);
 
 } // namespace ambro

@@ -1,13 +1,10 @@
 #include "actions/owner_history_action.hpp"
 
 #include "library/debug_text.hpp"
-#include "stores/document_maps.hpp"
 
 #include "json/encode.hpp"
 #include "json/json.hpp"
 #include "json/locate.hpp"
-
-#include <fmt/format.h>
 
 namespace ambro {
 
@@ -41,11 +38,11 @@ constexpr auto Clear::json_schema()
 
 namespace {
 
-struct ActionHolder {
+struct HistoryActionHolder {
     OwnerHistoryAction value;
     static constexpr auto json_schema()
     {
-        return json::keyed<&ActionHolder::value>("OwnerHistoryAction", json::struct_variant<0>("SetEntry"),
+        return json::keyed<&HistoryActionHolder::value>("OwnerHistoryAction", json::struct_variant<0>("SetEntry"),
                                                  json::struct_variant<1>("Clear"),
                                                  json::unit<2>("LegacyMigrationComplete"));
     }
@@ -59,37 +56,6 @@ std::expected<T, std::string> decode_text(std::string_view text)
     return std::move(*decoded);
 }
 
-using ApplyResult = std::expected<void, kesto_actions::ActionError>;
-
-ApplyResult fail(const automerge::Error& error) { return std::unexpected(kesto_actions::ActionError::document(error.message)); }
-
-struct Writer {
-    automerge::Transaction& tx;
-    const automerge::ObjId& root;
-
-    ApplyResult operator()(const owner_history::SetEntry& entry) const
-    {
-        auto entries = ensure_child_map(tx, root, "entries");
-        if (!entries) return fail(entries.error());
-        std::string text = to_json(HistoryEntryRecord{entry.present, entry.watched_at_ms, entry.mutation_id});
-        if (auto put = tx.put(*entries, entry.video_id, std::move(text)); !put) return fail(put.error());
-        return {};
-    }
-    ApplyResult operator()(const owner_history::Clear& clear) const
-    {
-        auto clears = ensure_child_map(tx, root, "clears");
-        if (!clears) return fail(clears.error());
-        if (auto put = tx.put(*clears, clear.clear_id, fmt::format("{}", clear.cleared_at_ms)); !put)
-            return fail(put.error());
-        return {};
-    }
-    ApplyResult operator()(const owner_history::LegacyMigrationComplete&) const
-    {
-        if (auto put = tx.put(root, legacy_migration_key, true); !put) return fail(put.error());
-        return {};
-    }
-};
-
 } // namespace
 
 std::string to_json(const HistoryEntryRecord& record) { return json::write_compact(json::encode(record)); }
@@ -101,7 +67,7 @@ std::expected<HistoryEntryRecord, std::string> history_entry_from_json(std::stri
 
 std::string to_json(const OwnerHistoryAction& action)
 {
-    return json::write_compact(json::encode(ActionHolder{action}));
+    return json::write_compact(json::encode(HistoryActionHolder{action}));
 }
 
 std::expected<OwnerHistoryAction, std::string> owner_history_action_from_json(std::string_view text)
@@ -113,7 +79,7 @@ std::expected<OwnerHistoryAction, std::string> owner_history_action_from_json(st
 
 std::expected<OwnerHistoryAction, json::Error> decode_owner_history_payload(std::string_view text)
 {
-    auto holder = json::decode_document_located<ActionHolder>(text);
+    auto holder = json::decode_document_located<HistoryActionHolder>(text);
     if (!holder) return std::unexpected(std::move(holder.error()));
     return std::move(holder->value);
 }
@@ -140,14 +106,6 @@ std::string debug_text(const OwnerHistoryAction& action)
         }
     };
     return std::visit(Render{}, action);
-}
-
-std::expected<void, kesto_actions::ActionError> apply_owner_history_action_to(const OwnerHistoryAction& action,
-                                                                              automerge::Transaction& transaction)
-{
-    auto root = ensure_child_map(transaction, automerge::ObjId::root(), owner_history_root_key);
-    if (!root) return fail(root.error());
-    return std::visit(Writer{transaction, *root}, action);
 }
 
 } // namespace ambro

@@ -4,7 +4,6 @@
 // the history document stores as JSON text.
 
 #include "json/error.hpp"
-#include "kesto_actions/action_error.hpp"
 
 #include <array>
 #include <cstdint>
@@ -12,10 +11,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-
-namespace automerge {
-class Transaction;
-}
 
 namespace ambro {
 
@@ -76,8 +71,5 @@ std::expected<OwnerHistoryAction, std::string> owner_history_action_from_json(st
 std::expected<OwnerHistoryAction, json::Error> decode_owner_history_payload(std::string_view text);
 
 std::string debug_text(const OwnerHistoryAction& action);
-
-std::expected<void, kesto_actions::ActionError> apply_owner_history_action_to(const OwnerHistoryAction& action,
-                                                                              automerge::Transaction& transaction);
 
 } // namespace ambro

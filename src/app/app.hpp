@@ -15,7 +15,7 @@
 #include "actions/intent.hpp"
 #include "library/model.hpp"
 #include "actions/owner_history_action.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "stores/library_cache.hpp"
 #include "widgets/player_host.hpp"
 

@@ -1,6 +1,7 @@
 #include "app/launch_spec.hpp"
 
 #include "actions/action_contracts.hpp"
+#include "stores/library_document.hpp"
 #include "app/app.hpp"
 #include "library/app_id.hpp"
 

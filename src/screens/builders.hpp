@@ -6,7 +6,7 @@
 // `ControlIntent` or carries an action binding and never changes the model itself.
 
 #include "library/model.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "library/records.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/controls.hpp"

@@ -6,7 +6,7 @@
 
 #include "actions/device_sync.hpp"
 #include "library/model.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "widgets/player_host.hpp"
 
 #include <kesto_ui/image_store.hpp>

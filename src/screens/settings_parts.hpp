@@ -3,7 +3,7 @@
 // Pieces of the settings page that its tests reach directly.
 
 #include "actions/device_sync.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "library/records.hpp"
 
 #include <kesto_ui/widget/contexts.hpp>

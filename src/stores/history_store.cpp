@@ -3,6 +3,7 @@
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
 #include "stores/document_maps.hpp"
+#include "stores/history_writer.hpp"
 
 #include "automerge/transaction.hpp"
 #include "blake3/blake3.hpp"
@@ -86,17 +87,17 @@ std::expected<automerge::Document, std::string> compacted(const automerge::Docum
     automerge::Document fresh(automerge::ActorId::random());
     auto transaction = fresh.transaction();
     for (const auto& [video_id, record] : rows) {
-        auto applied = apply_owner_history_action_to(
+        auto applied = history_document_writer().apply(
             owner_history::SetEntry{video_id, record.watched_at_ms, true, record.mutation_id}, transaction);
         if (!applied) return std::unexpected(applied.error().text());
     }
     if (latest_clear != 0) {
-        auto applied = apply_owner_history_action_to(
+        auto applied = history_document_writer().apply(
             owner_history::Clear{latest_clear, fmt::format("compacted-clear:{}", latest_clear)}, transaction);
         if (!applied) return std::unexpected(applied.error().text());
     }
     if (legacy_migration_done(document)) {
-        auto applied = apply_owner_history_action_to(owner_history::LegacyMigrationComplete{}, transaction);
+        auto applied = history_document_writer().apply(owner_history::LegacyMigrationComplete{}, transaction);
         if (!applied) return std::unexpected(applied.error().text());
     }
     transaction.commit();
@@ -193,7 +194,7 @@ void restore_owner_history(OwnerHistoryStore& store, base::ByteView snapshot)
 kesto_actions::ActionHost owner_history_host()
 {
     kesto_actions::ActionRegistry registry;
-    register_owner_history_contract(registry);
+    register_owner_history_contract(registry, history_document_writer());
     return kesto_actions::ActionHost(std::move(registry));
 }
 

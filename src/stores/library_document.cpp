@@ -1,5 +1,6 @@
 #include "stores/library_document.hpp"
 
+#include "actions/action_contracts.hpp"
 #include "stores/document_maps.hpp"
 
 #include <fmt/format.h>
@@ -198,6 +199,24 @@ std::expected<void, kesto_actions::ActionError> apply_library_action(const Ambro
         return std::unexpected(
             kesto_actions::ActionError::refused(fmt::format("unsupported preferred quality: {}", quality->quality)));
     return std::visit(LibraryWriter{transaction}, action);
+}
+
+const DocumentWriter<AmbroAction>& library_document_writer()
+{
+    class Writer final : public DocumentWriter<AmbroAction> {
+    public:
+        ApplyResult apply(const AmbroAction& action, automerge::Transaction& transaction) const override
+        {
+            return apply_library_action(action, transaction);
+        }
+    };
+    static const Writer writer;
+    return writer;
+}
+
+void register_action_contracts(kesto_actions::ActionRegistry& registry)
+{
+    register_action_contracts(registry, library_document_writer());
 }
 
 bool hydrate_from_library_document(AmbroModel& model, const automerge::Document& document)

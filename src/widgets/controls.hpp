@@ -2,7 +2,7 @@
 
 #include "widgets/leaf_widget.hpp"
 #include "actions/intent.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/widget/widget.hpp>
 

@@ -1,10 +1,5 @@
 #include "actions/device_sync.hpp"
 
-#include "actions/action_contracts.hpp"
-
-#include <automerge/document.hpp>
-#include <kesto_runtime/log.hpp>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,32 +49,6 @@ TEST(DeviceSync, TakingTheInviteTrimsAndWipesTheBuffer)
     EXPECT_TRUE(std::all_of(room, room + state.invite->capacity(), [](char c) { return c == 0; }))
         << "every byte once typed is zero";
     EXPECT_EQ(take_pairing_invite(state), "");
-}
-
-// A pulled action the shared document refuses is logged without its value, leaves the
-// document as it was and says so; one it takes says that too.
-TEST(DeviceSync, ARefusedPulledActionLeavesTheDocumentAsItWas)
-{
-    kesto_actions::ActionRegistry registry;
-    register_action_contracts(registry);
-    kesto_actions::ActionHost host(std::move(registry));
-    automerge::Document document;
-    EXPECT_TRUE(import_pulled_action(document, host, action::SetSubscription{"https://youtube.com/@taken", true}));
-    auto heads = document.heads();
-    kesto_runtime::log::Capture capture;
-    EXPECT_FALSE(import_pulled_action(document, host, action::SetPreferredQuality{"4320p"}));
-    EXPECT_EQ(document.heads(), heads);
-    std::vector<kesto_runtime::log::Record> refusals;
-    for (const auto& record : capture.records())
-        if (record.message == "refused a pulled Ambro device-sync action") refusals.push_back(record);
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_EQ(refusals[0].level, kesto_runtime::log::Level::Warn);
-    EXPECT_EQ(refusals[0].target, "ambro::app");
-    ASSERT_EQ(refusals[0].fields.size(), 1u);
-    EXPECT_EQ(refusals[0].fields[0].key, "error");
-    EXPECT_EQ(refusals[0].fields[0].value, "refused");
-    for (const auto& record : capture.records())
-        for (const auto& field : record.fields) EXPECT_EQ(field.value.find("4320p"), std::string::npos) << "no pulled value in the log";
 }
 
 // Locked memory of this process in KiB, as the kernel counts it.

@@ -5,6 +5,7 @@
 #include "app_harness.hpp"
 
 #include "actions/action_contracts.hpp"
+#include "stores/library_document.hpp"
 #include "library/app_id.hpp"
 
 #include <gmock/gmock.h>

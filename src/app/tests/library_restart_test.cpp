@@ -5,6 +5,7 @@
 #include "scripted_ytdlp.hpp"
 
 #include "actions/action_contracts.hpp"
+#include "stores/library_document.hpp"
 #include "library/app_id.hpp"
 
 #include <kesto_ui/wake.hpp>

@@ -3,7 +3,7 @@
 // Probes for the library pages' tests: a tree dump that keeps each widget's announced value,
 // focusability and the widget itself, and a frame that sends laid-out pages input.
 
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/event.hpp>
 #include <kesto_ui/text_render.hpp>

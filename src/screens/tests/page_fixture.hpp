@@ -6,7 +6,7 @@
 #include "screen_frame.hpp"
 
 #include "library/model.hpp"
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/theme.hpp>
 #include <kesto_ui/widget/widget.hpp>

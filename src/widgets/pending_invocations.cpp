@@ -1,4 +1,4 @@
-#include "actions/pending_invocations.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <string>
 
