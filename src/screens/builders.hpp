@@ -114,6 +114,10 @@ Flex divider(Color color);
 Flex panel_divider(const LayoutContext& ctx);
 // The page in block flow inside a new scroll container; the caller adds the scroll key.
 Scrollable scroll_page(Flex page);
+// `scroll_page` for a page that spaces its children with `gap`: block flow ignores gaps, so the
+// page keeps its flex layout, children as wide as the page as in block flow, inside a block
+// wrapper that takes the scroll container's width.
+Scrollable gapped_scroll_page(Flex page);
 
 // ---- Cards and grids --------------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // The channel page: banner, creator header with the subscribe chip, and the creator's videos.
 #include "screens/builders.hpp"
-#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 

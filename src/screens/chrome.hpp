@@ -1,10 +1,14 @@
 #pragma once
 
-// Pieces of the shell chrome beyond what screens.hpp declares: one rail item and the rail's
-// destinations.
+// Pieces of the shell chrome beyond what screens.hpp declares: one rail item, the rail's
+// destinations and the hairline of the rail and the top bar.
 
 #include "screens/builders.hpp"
 #include "library/vocabulary.hpp"
+
+#include <kesto_ui/color.hpp>
+#include <kesto_ui/surface.hpp>
+#include <kesto_ui/theme.hpp>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +32,9 @@ std::optional<std::string_view> nav_route_key(const ViewRoute& route);
 
 // Wider than this, the rail shows labels beside its icons.
 inline constexpr double nav_rail_expanded_above = 86.0;
+
+// The thin border colour of the rail and the top bar: the edge that goes with the panel fill.
+inline kesto_ui::Color chrome_hairline(const kesto_ui::Theme& theme) { return kesto_ui::surface::edge_on(theme.panel); }
 
 Flex nav_rail_item(const LayoutContext& ctx, std::uint8_t icon, std::string_view label, const ViewRoute& route,
                    bool selected, bool expanded);

@@ -1,6 +1,5 @@
 // The Home, Trending and Subscriptions pages: feeds of video cards under a heading.
 #include "screens/builders.hpp"
-#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 #include "library/subscription_entries.hpp"

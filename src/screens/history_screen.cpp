@@ -1,6 +1,5 @@
 // The history page: the owner-local watch history as rows, newest first, with "Clear history".
 #include "screens/builders.hpp"
-#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 

@@ -53,4 +53,12 @@ Scrollable scroll_page(Flex page)
     return Scrollable::with_child(std::move(page));
 }
 
+Scrollable gapped_scroll_page(Flex page)
+{
+    page.align_items = FlexAlign::Stretch;
+    Flex flow = Flex::column();
+    flow.width = Length::fill();
+    return scroll_page(std::move(flow).with_child(std::move(page)));
+}
+
 } // namespace ambro::screens

@@ -1,6 +1,5 @@
 // The navigation rail: the product mark, the main destinations and Settings at the bottom.
 #include "screens/chrome.hpp"
-#include "screens/chrome_hairline.hpp"
 #include "screens/screens.hpp"
 
 #include "actions/action_resources.hpp"

@@ -1,6 +1,5 @@
 // The playlist page: picture, title, "Play all" and the playlist's known videos as rows.
 #include "screens/builders.hpp"
-#include "screens/page_flow.hpp"
 #include "screens/screens.hpp"
 
 

@@ -1,6 +1,6 @@
 // The top bar: navigation toggle, back, search, connection status and the user's avatar.
 #include "screens/builders.hpp"
-#include "screens/chrome_hairline.hpp"
+#include "screens/chrome.hpp"
 #include "screens/screens.hpp"
 
 #include "actions/action_resources.hpp"
