@@ -3,6 +3,7 @@
 // The application object: the root widget the launcher drives, owning the library model, the
 // stores, the player, device sync and the fetch link. UI thread only.
 
+#include "app/history_import.hpp"
 #include "app/library_refresh.hpp"
 #include "app/navigation.hpp"
 #include "app/setup.hpp"
@@ -40,13 +41,6 @@
 namespace ambro::app {
 
 using TextCell = kesto_ui::state::SharedState<std::string>;
-
-inline constexpr std::string_view history_open_failed_text =
-    "Watch history couldn't be opened. The existing local file was preserved; new history will not save. "
-    "Restore or replace it in Ambro's local data folder, then restart.";
-inline constexpr std::string_view history_save_failed_text =
-    "Watch history could not be saved locally. Your shared library was not changed; retry after checking local "
-    "storage.";
 
 // What the player says while a watch page has no stream in it.
 inline constexpr std::string_view finding_stream_text = "Finding a stream…";
@@ -107,9 +101,13 @@ public:
     // The stream's end moves on whatever the model's duration says.
     bool autoplay_next(bool stream_ended = false);
     void current_video_bindings();
-    bool apply_history_change(const OwnerHistoryAction& action);
-    // Watch history a failed write kept in memory is written again this often, and at quit.
-    static constexpr std::uint64_t history_retry_ms = 1000;
+    // History and device import's names.
+    bool apply_history_change(const OwnerHistoryAction& action) { return history_->apply_change(action); }
+    static constexpr std::uint64_t history_retry_ms = HistoryImport::retry_ms;
+    const OwnerHistoryStore& history_store() const { return history_->store(); }
+    std::size_t history_decodes() const { return history_->decodes(); }
+    const DeviceSyncState& device_sync() const { return history_->devices(); }
+    DeviceSyncState& device_sync_mut() { return history_->devices_mut(); }
 
     // The media engine and, when live, device sync, the image store and the first fetch. The second
     // frame starts them, once the first is on screen; a test of a running application may at once.
@@ -129,19 +127,16 @@ public:
     // Read access for tests, probes and the still-image mode.
     const AmbroModel& model() const { return *model_; }
     AmbroModel& model_mut() { return *model_; }
-    const DeviceSyncState& device_sync() const { return device_sync_; }
-    DeviceSyncState& device_sync_mut() { return device_sync_; }
     const widgets::player_host::SharedPlayer& player() const { return player_; }
     const SharedPendingInvocations& pending_invocations() const { return pending_; }
     const TextCell& search_text() const { return search_text_; }
     const TextCell& palette_text() const { return palette_query_; }
-    const OwnerHistoryStore& history_store() const { return history_; }
     const std::optional<api::FetchLink>& fetch_link() const { return fetch_link_; }
     const std::optional<std::string>& player_video() const { return player_video_; }
     const std::optional<std::string>& stream_requested_for() const { return stream_requested_for_; }
     bool live_services() const { return live_services_; }
     bool narrow() const { return narrow_; }
-    bool structure_dirty() const { return structure_dirty_; }
+    bool structure_dirty() const { return structure_dirty_ || history_->changed(); }
     const std::optional<kesto_ui::image_store::ImageStore>& images() const { return images_; }
     const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return play_pause_emitter_; }
     const kesto_ui::widget::ActionEmitter& share_emitter() const { return share_emitter_; }
@@ -192,25 +187,12 @@ public:
     // Waits until the library cache handed to its writer is on disk; whether it was saved.
     bool flush_library_cache();
     std::optional<std::string> save_for_quit() override;
-    // How often the history store was read into the model: once per change, not per frame.
-    std::size_t history_decodes() const { return history_decodes_; }
 
 private:
     friend AmbroApp build_app_state(AppSetup setup);
     friend AmbroApp with_live_services(AmbroApp app);
     explicit AmbroApp(AppSetup setup);
 
-    // Offers the library to device sync as it is now; whether the worker took it.
-    bool offer_sync_snapshot();
-    void import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot);
-    bool import_history(const SyncSnapshot& snapshot);
-    void migrate_legacy_history(const automerge::Document& document);
-    void refresh_history();
-    // After every history write: schedules the next try while changes wait, and tells the user.
-    void note_history_write();
-    void retry_history_save();
-    // Reads the history owner key, and what the user must be told about it.
-    void adopt_owner_key();
     // The launcher's one-frame notice and its save state, kept above every page.
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
     // Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
@@ -222,7 +204,6 @@ private:
     void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
     void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
-    void clear_history_entries(bool with_notice);
     void open_channel(const std::string& channel_id);
     void open_playlist(const std::string& playlist_id);
     // Asks for the page of what the route shows (a watch page, a playlist, the feed).
@@ -246,16 +227,9 @@ private:
     // hold to them and to each other outlive the moves of the builder steps.
     std::unique_ptr<const AppSetup> setup_;
     std::unique_ptr<AmbroModel> model_;
+    std::unique_ptr<kesto_actions::ActionHost> library_host_;
     std::unique_ptr<Navigation> navigation_;
-    OwnerHistoryStore history_;
-    bool history_open_failed_ = false;
-    // The store's heads and the list read from it at the last refresh.
-    std::optional<std::pair<automerge::Heads, std::vector<std::string>>> history_read_;
-    std::size_t history_decodes_ = 0;
-    std::uint64_t history_retry_at_ = 0;
-    kesto_actions::ActionHost history_host_;
-    kesto_actions::ActionHost library_host_;
-    DeviceSyncState device_sync_;
+    std::unique_ptr<HistoryImport> history_;
     std::optional<api::FetchLink> fetch_link_;
     std::optional<kesto_ui::image_store::ImageStore> images_;
     widgets::player_host::SharedPlayer player_;
@@ -297,11 +271,6 @@ private:
     // The services the settings asked for when last looked at.
     api::fetch_request::Enrich enrichment_seen_;
     bool services_started_ = false;
-    bool snapshot_sent_ = false;
-    // Whether a library document has reached `sync`, and whether it started afresh this run; a
-    // fresh one is offered as such until the worker has taken one offer.
-    bool library_seen_ = false;
-    bool library_fresh_ = false;
     bool structure_dirty_ = false;
     bool narrow_ = false;
     bool live_services_ = false;

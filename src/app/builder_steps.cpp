@@ -45,7 +45,7 @@ AmbroApp AmbroApp::with_launch_route(ViewRoute route) &&
 AmbroApp AmbroApp::with_offline_empty_state() &&
 {
     *model_ = empty_model();
-    adopt_owner_key();
+    history_->adopt_owner_key();
     model_->status = {"offline — network unavailable", false};
     model_->route = route::Home{};
     navigation_->restart_at_model_route();
@@ -55,7 +55,7 @@ AmbroApp AmbroApp::with_offline_empty_state() &&
 AmbroApp AmbroApp::with_loading_state() &&
 {
     *model_ = empty_model();
-    adopt_owner_key();
+    history_->adopt_owner_key();
     model_->trending_loading = true;
     model_->route = route::Home{};
     navigation_->restart_at_model_route();
@@ -66,7 +66,7 @@ AmbroApp AmbroApp::with_device_sync_preview() &&
 {
     model_->route = route::Settings{};
     navigation_->restart_at_model_route();
-    device_sync_ = visual_sync_state();
+    device_sync_mut() = visual_sync_state();
     double width = bounds().x1 - bounds().x0;
     scroll_offset("settings")->y = width < navigation_->compact_width() ? 1330.0f : 930.0f;
     return std::move(*this);
@@ -101,8 +101,7 @@ AmbroApp AmbroApp::with_model(AmbroModel model) &&
     publish_text(palette_query_, model.palette_query);
     *model_ = std::move(model);
     navigation_->restart_at_model_route();
-    history_ = new_owner_history();
-    history_open_failed_ = false;
+    history_->start_in_memory();
     return std::move(*this);
 }
 

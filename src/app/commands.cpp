@@ -38,43 +38,7 @@ bool is_valid_video_id(std::string_view id)
     });
 }
 
-bool AmbroApp::apply_history_change(const OwnerHistoryAction& action)
-{
-    bool applied = apply_owner_history_action(history_, history_host_, action);
-    note_history_write();
-    if (applied) return true;
-    model_->history_error =
-        std::string(history_open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
-    return false;
-}
-
-void AmbroApp::note_history_write()
-{
-    std::optional<std::string> problem;
-    if (history_.unsaved) {
-        history_retry_at_ = now() + history_retry_ms;
-        problem = fmt::format("Your watch history could not be saved ({}). It is kept and saving is tried again.",
-                              *history_.unsaved);
-    }
-    if (problem == model_->history_unsaved) return;
-    model_->history_unsaved = std::move(problem);
-    structure_dirty_ = true;
-}
-
-void AmbroApp::retry_history_save()
-{
-    if (!history_.unsaved || now() < history_retry_at_) return;
-    (void)save_unsaved_history(history_);
-    note_history_write();
-}
-
-std::optional<std::string> AmbroApp::save_for_quit()
-{
-    if (!history_.unsaved) return std::nullopt;
-    (void)save_unsaved_history(history_);
-    note_history_write();
-    return model_->history_unsaved;
-}
+std::optional<std::string> AmbroApp::save_for_quit() { return history_->save_for_quit(); }
 
 std::optional<double> AmbroApp::current_video_duration() const
 {
@@ -91,10 +55,7 @@ void AmbroApp::navigate_to(const std::string& video_id)
         model_->push_notice("That video is no longer available");
         return;
     }
-    std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, true,
-                                  fmt::format("{}:watch:{}:{}", model_->history_owner, video_id, now)};
-    if (apply_history_change(entry)) model_->record_watched(video_id);
+    (void)history_->record_watched(video_id);
     push_route(route::Watch{video_id});
     model_->playback_position = 0.0;
     model_->playing = true;

@@ -14,18 +14,6 @@ namespace ambro::app {
 
 using kesto_ui::widget::video_player::VideoPlayer;
 
-namespace {
-
-// A key file that could not be read leaves the owner unknown: nothing may be saved under a stand-in.
-OwnerHistoryStore open_history_of(const AppSetup& setup)
-{
-    OwnerIdentity owner = setup.owner();
-    if (owner.key_unreadable) return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
-    return setup.open_history(owner.key);
-}
-
-} // namespace
-
 TextCell new_published_text(std::string text)
 {
     return std::make_shared<kesto_ui::state::LocalState<std::string>>(std::move(text));
@@ -50,20 +38,17 @@ std::uint64_t now_ms()
 
 AmbroApp::AmbroApp(AppSetup setup)
     : setup_(std::make_unique<const AppSetup>(complete_setup(std::move(setup)))),
-      model_(std::make_unique<AmbroModel>(sample_catalogue())), navigation_(std::make_unique<Navigation>(*model_)),
-      history_(open_history_of(*setup_)),
-      history_host_(owner_history_host()), library_host_([] {
+      model_(std::make_unique<AmbroModel>(sample_catalogue())),
+      library_host_(std::make_unique<kesto_actions::ActionHost>([] {
           kesto_actions::ActionRegistry registry;
           register_action_contracts(registry);
           return registry;
-      }()),
-      device_sync_(placeholder_sync_state()),
+      }())),
+      navigation_(std::make_unique<Navigation>(*model_)),
+      history_(std::make_unique<HistoryImport>(*model_, *setup_, *library_host_)),
       player_(widgets::player_host::new_shared_player(VideoPlayer())),
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({}))
 {
-    adopt_owner_key();
-    history_open_failed_ = history_.recovery_required;
-    if (history_open_failed_) model_->history_error = std::string(history_open_failed_text);
 }
 
 AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
@@ -75,7 +60,7 @@ AmbroApp with_live_services(AmbroApp app)
     *app.model_ = empty_model();
     // What was fetched about the held items shows from the first frame, offline too.
     app.load_library_cache();
-    app.adopt_owner_key();
+    app.history_->adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_->history_error = std::move(history_error);
     app.model_->trending_loading = true;
@@ -96,7 +81,7 @@ void AmbroApp::start_services()
     if (std::exchange(services_started_, true)) return;
     ensure_engine();
     if (!live_services_) return;
-    device_sync_ = setup_->start_sync();
+    history_->start_devices();
     if (!images_) images_ = networked_image_store();
     trending_requested_ = true;
     send_fetch_request(api::fetch_request::Trending{});
@@ -109,7 +94,7 @@ std::optional<kesto_ui::widget::WakeInstant> AmbroApp::next_wake_deadline() cons
     if (!services_started_) return now;
     auto deadline = Widget::next_wake_deadline();
     // The clock of the retry is the application's own; a wake each interval lets it come round.
-    if (history_.unsaved) {
+    if (history_->unsaved()) {
         auto retry = now + std::chrono::milliseconds(history_retry_ms);
         if (!deadline || retry < *deadline) deadline = retry;
     }

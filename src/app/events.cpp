@@ -4,6 +4,7 @@
 #include "library/app_id.hpp"
 #include "library/model_backend.hpp"
 #include "library/result_kind_filter.hpp"
+#include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
 
 #include "base/unicode.hpp"
@@ -42,11 +43,9 @@ std::optional<std::string> first_palette_link(const AmbroModel& model, const std
     return results.front().link;
 }
 
-constexpr std::array<std::string_view, 4> accepted_qualities{"1080p", "720p", "480p", "auto"};
-
 bool accepted_quality(std::string_view text)
 {
-    return std::ranges::find(accepted_qualities, text) != accepted_qualities.end();
+    return std::ranges::find(screens::watch::resolution_options, text) != screens::watch::resolution_options.end();
 }
 
 } // namespace
@@ -113,7 +112,7 @@ void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widg
 {
     if (!dispatch) return;
     // Fire and forget: the host logs refusals, the next sync shows the document's answer.
-    (void)library_host_.dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
+    (void)library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
                                               encode_action(action));
 }
 
@@ -193,15 +192,6 @@ void AmbroApp::ask_again(bool only_failed)
         model_->route);
 }
 
-void AmbroApp::clear_history_entries(bool with_notice)
-{
-    std::uint64_t now = this->now();
-    if (!apply_history_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_->history_owner, now)}))
-        return;
-    model_->history.clear();
-    if (with_notice) model_->push_notice("Watch history cleared for this profile");
-}
-
 void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchContext* dispatch)
 {
     // Whatever an intent changes, the next frame builds the page anew.
@@ -221,7 +211,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 navigate_to(i.video_id);
                 collapse_nav_if_compact();
             } else if constexpr (std::is_same_v<T, intent::ClearHistory>) {
-                clear_history_entries(true);
+                history_->clear(true);
             } else if constexpr (std::is_same_v<T, intent::OpenChannel>) {
                 open_channel(i.channel_id);
             } else if constexpr (std::is_same_v<T, intent::OpenPlaylist>) {

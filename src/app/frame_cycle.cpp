@@ -10,6 +10,7 @@
 #include "search/library_search_index.hpp"
 #include "search/palette_search.hpp"
 #include "screens/screens.hpp"
+#include "screens/watch_player_state.hpp"
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/log.hpp>
@@ -30,39 +31,15 @@ using kesto_ui::widget::flex::Flex;
 using kesto_ui::widget::flex::Length;
 using kesto_ui::widget::scrollable::Scrollable;
 
-namespace {
-
-constexpr std::array<std::string_view, 4> resolution_choices{"1080p", "720p", "480p", "auto"};
-
-} // namespace
-
 void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
-    if (document && !library_seen_) {
-        library_seen_ = true;
-        library_fresh_ = frame.library_fresh;
-    }
     if (document && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
     if (document) library_document_read_ = true;
     library_read_stale_ = false;
     // The first frame is on screen once the second begins.
     if (frame.frame > 0) start_services();
-    if (services_started_ && !snapshot_sent_) {
-        snapshot_sent_ = true;
-        (void)offer_sync_snapshot();
-    }
-    auto drained = drain_sync_events(device_sync_);
-    if (drained.status_changed) structure_dirty_ = true;
-    if (drained.snapshot_wanted) (void)offer_sync_snapshot();
-    for (const auto& snapshot : drained.pulled) {
-        if (document) import_snapshot(*document, snapshot);
-        if (import_history(snapshot)) structure_dirty_ = true;
-    }
-    if (document && !drained.pulled.empty() && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
-    if (document && !legacy_migration_done(history_.document)) migrate_legacy_history(*document);
-    retry_history_save();
-    refresh_history();
+    history_->sync(document, frame.library_fresh, services_started_);
     // A visit to a page whose last ask failed asks again: the service may answer by now.
     if (visited_route_ != model_->route) {
         bool first = !visited_route_;
@@ -91,132 +68,19 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     tend_library();
 }
 
-bool AmbroApp::offer_sync_snapshot()
-{
-    SyncSnapshot snapshot = sync_snapshot_from_model(*model_, setup_->endpoints);
-    // Without the library document the model is not the library.
-    if (!library_seen_) snapshot.scope = SnapshotScope::Partial;
-    else if (library_fresh_) snapshot.scope = SnapshotScope::Fresh;
-    bool sent = send_sync_command(device_sync_, sync_command::Sync{std::move(snapshot)});
-    // The worker takes commands in order: once it has the fresh offer, later ones compare against
-    // what that one left.
-    if (sent) library_fresh_ = false;
-    return sent;
-}
-
-void AmbroApp::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
-{
-    const auto& endpoints = setup_->endpoints;
-    // The sync worker has decided each channel by time; what is left here is matching links.
-    for (const std::string& pulled : snapshot.subscriptions) {
-        auto link = canonical_share_link(pulled, endpoints);
-        if (!link || link_already_subscribed(*model_, *link, endpoints)) continue;
-        // Later entries of the same snapshot see this one, once the document holds it.
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}))
-            model_->subscriptions.push_back(*link);
-    }
-    for (const auto& [removed, when] : snapshot.removed_subscriptions) {
-        auto link = canonical_share_link(removed, endpoints);
-        if (!link) continue;
-        auto entry = subscription_entry_for_link(*model_, *link, endpoints);
-        if (!entry) continue;
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}))
-            std::erase(model_->subscriptions, *entry);
-    }
-    if (!snapshot.settings) return;
-    const LibrarySettings& pulled = *snapshot.settings;
-    for (SettingFlag flag : all_setting_flags) {
-        bool value = flag_value(pulled, flag);
-        if (flag_value(model_->settings, flag) != value)
-            import_pulled_action(document, library_host_, action::SetSetting{flag, value});
-    }
-    if (std::ranges::find(resolution_choices, pulled.preferred_quality) != resolution_choices.end() &&
-        pulled.preferred_quality != model_->settings.preferred_quality)
-        import_pulled_action(document, library_host_, action::SetPreferredQuality{pulled.preferred_quality});
-    for (SponsorCategory category : all_sponsor_categories) {
-        auto theirs = pulled.sponsor_categories.find(api_key(category));
-        if (theirs == pulled.sponsor_categories.end()) continue;
-        auto ours = model_->settings.sponsor_categories.find(api_key(category));
-        if (ours == model_->settings.sponsor_categories.end() || ours->second != theirs->second)
-            import_pulled_action(document, library_host_, action::SetSponsorCategory{category, theirs->second});
-    }
-}
-
-bool AmbroApp::import_history(const SyncSnapshot& snapshot)
-{
-    std::vector<std::uint64_t> times = pulled_watch_times(snapshot, now());
-    std::vector<OwnerHistoryAction> entries;
-    // Against the whole history, removed entries included: a pull never brings back what is here.
-    std::set<std::string, std::less<>> seen;
-    for (auto& [id, record] : history_rows(history_.document, true)) seen.insert(std::move(id));
-    for (std::size_t i = 0; i < snapshot.history.size(); ++i) {
-        auto id = video_id_from_history_item(snapshot.history[i], setup_->endpoints);
-        if (!id || !seen.insert(*id).second) continue;
-        std::uint64_t watched = times[i];
-        // Made in place: g++ 12 takes a moved variant's other alternatives for uninitialised.
-        entries.emplace_back(std::in_place_type<owner_history::SetEntry>, *id, watched, true,
-                             fmt::format("{}:device-sync:{}:{}", model_->history_owner, *id, watched));
-    }
-    if (entries.empty()) return false;
-    // One write for the round.
-    bool applied = apply_owner_history_actions(history_, history_host_, entries);
-    note_history_write();
-    if (!applied && history_.recovery_required) model_->history_error = std::string(history_open_failed_text);
-    return applied || history_.recovery_required;
-}
-
-void AmbroApp::migrate_legacy_history(const automerge::Document& document)
-{
-    auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
-    auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
-    auto owner = shared ? child_map(document, *shared, model_->history_owner) : std::nullopt;
-    if (!owner) return;
-    std::size_t malformed = 0;
-    for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
-        // Other replicas wrote these: a malformed id stays behind like any other from outside.
-        if (!is_valid_video_id(video_id)) {
-            ++malformed;
-            continue;
-        }
-        owner_history::SetEntry entry{video_id, record.watched_at_ms, record.present,
-                                      fmt::format("legacy:{}", record.mutation_id)};
-        if (!apply_history_change(entry)) return;
-    }
-    if (malformed > 0)
-        logger().warn("left legacy shared history entries with malformed video ids behind",
-                      {kesto_runtime::log::field("count", malformed)});
-    logger().warn("migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
-    if (apply_history_change(owner_history::LegacyMigrationComplete{})) structure_dirty_ = true;
-}
-
-void AmbroApp::refresh_history()
-{
-    // Decoding every entry costs time in proportion to the history on every idle frame.
-    auto heads = history_.document.heads();
-    if (history_read_ && history_read_->first == heads && history_read_->second == model_->history) return;
-    ++history_decodes_;
-    std::map<std::string, std::uint64_t, std::less<>> entries;
-    for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
-    if (!entries.empty() || child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) {
-        auto before = model_->history;
-        model_->set_history_from_entries(entries);
-        if (model_->history != before) structure_dirty_ = true;
-    }
-    history_read_.emplace(std::move(heads), model_->history);
-}
-
 void AmbroApp::sync_player_controls(automerge::Document* document)
 {
     player_->pump_media_controls();
+    const auto& choices = screens::watch::resolution_options;
     for (const auto& choice : player_->take_setting_choices()) {
-        if (choice.setting != "resolution" || choice.index >= resolution_choices.size()) continue;
-        std::string quality(resolution_choices[choice.index]);
+        if (choice.setting != "resolution" || choice.index >= choices.size()) continue;
+        std::string quality(choices[choice.index]);
         if (quality == model_->settings.preferred_quality) continue;
         // The document holds the preference: written there, it survives the next re-read.
         model_->settings.preferred_quality = quality;
         if (document) {
             action::SetPreferredQuality chosen{std::move(quality)};
-            (void)library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
+            (void)library_host_->dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
                                                       encode_action(chosen));
         }
         structure_dirty_ = true;
@@ -281,6 +145,7 @@ bool AmbroApp::autoplay_at_stream_end()
 bool AmbroApp::take_structure_dirty()
 {
     bool dirty = std::exchange(structure_dirty_, false);
+    dirty = history_->take_changed() || dirty;
     dirty = apply_worker_results() || dirty;
     if (view_) dirty = view_->take_structure_dirty() || dirty;
     return dirty;
@@ -316,7 +181,7 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::History>)
                 return screens::history_screen(*model_, context, pending_, images);
             else
-                return screens::settings_screen(*model_, context, pending_, device_sync_.status, device_sync_.invite);
+                return screens::settings_screen(*model_, context, pending_, device_sync().status, device_sync().invite);
         },
         model_->route);
     screen = std::move(screen).with_persisted_offset(scroll_offset(scroll_key(model_->route)));
@@ -439,7 +304,7 @@ std::vector<std::string> AmbroApp::operation_contracts() const { return {std::st
 
 std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
 {
-    return collect_action_resources(*model_, device_sync_.status);
+    return collect_action_resources(*model_, device_sync().status);
 }
 
 std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
@@ -461,7 +326,7 @@ bool AmbroApp::needs_animation_frame() const
 
 bool AmbroApp::needs_redraw() const
 {
-    if (structure_dirty_ || !view_) return true;
+    if (structure_dirty() || !view_) return true;
     return view_->needs_redraw();
 }
 

@@ -35,14 +35,14 @@ std::uint8_t declared_kind_of(const AmbroOperation& operation)
 
 bool AmbroApp::device_action(std::string_view name, std::optional<std::string_view> peer_id)
 {
-    kesto_actions::Resource resources = device_sync_resources(device_sync_.status);
+    kesto_actions::Resource resources = device_sync_resources(device_sync().status);
     const kesto_actions::Resource* resource =
         peer_id ? resources.find(fmt::format("ambro.device:{}", *peer_id)) : &resources;
     if (!resource) return false;
     const kesto_actions::ActionSpec* spec = resource->action(name);
     kesto_actions::ActionArgs args;
     if (name == "pair") {
-        std::string invite = take_pairing_invite(device_sync_);
+        std::string invite = take_pairing_invite(device_sync_mut());
         if (invite.empty() || !spec) {
             wipe_text(invite);
             return false;
@@ -104,27 +104,20 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
             } else if constexpr (std::is_same_v<T, operation::Download>) {
                 model_->push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
-                if (!send_pair_command(device_sync_, o.invite)) model_->push_notice("Device pairing is busy or unavailable");
+                if (!send_pair_command(device_sync_mut(), o.invite)) model_->push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
-                if (!offer_sync_snapshot())
+                if (!history_->offer_snapshot())
                     model_->push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
-                if (!send_approve_command(device_sync_, o.peer_id)) model_->push_notice("Could not queue device approval");
+                if (!send_approve_command(device_sync_mut(), o.peer_id)) model_->push_notice("Could not queue device approval");
             } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
-                if (!send_revoke_command(device_sync_, o.peer_id)) model_->push_notice("Could not queue device revocation");
+                if (!send_revoke_command(device_sync_mut(), o.peer_id)) model_->push_notice("Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
-                if (!is_valid_video_id(o.video_id)) return;
-                std::uint64_t now = this->now();
-                owner_history::SetEntry entry{o.video_id, now, true,
-                                              fmt::format("{}:watch:{}:{}", model_->history_owner, o.video_id, now)};
-                if (apply_history_change(entry)) model_->record_watched(o.video_id);
+                if (is_valid_video_id(o.video_id)) (void)history_->record_watched(o.video_id);
             } else if constexpr (std::is_same_v<T, operation::RemoveHistory>) {
-                std::uint64_t now = this->now();
-                owner_history::SetEntry entry{o.video_id, now, false,
-                                              fmt::format("{}:remove:{}:{}", model_->history_owner, o.video_id, now)};
-                if (apply_history_change(entry)) std::erase(model_->history, o.video_id);
+                history_->remove_entry(o.video_id);
             } else if constexpr (std::is_same_v<T, operation::ClearHistory>) {
-                clear_history_entries(false);
+                history_->clear(false);
             }
         },
         op);

@@ -8,15 +8,6 @@
 
 namespace ambro::app {
 
-void AmbroApp::adopt_owner_key()
-{
-    OwnerIdentity owner = setup_->owner();
-    model_->history_owner = std::move(owner.key);
-    auto& notice = owner.notice;
-    if (notice && std::ranges::find(model_->lasting_notices, *notice) == model_->lasting_notices.end())
-        model_->lasting_notices.push_back(std::move(*notice));
-}
-
 bool AmbroApp::add_lasting_notice(std::string text)
 {
     if (std::ranges::find(model_->lasting_notices, text) != model_->lasting_notices.end()) return false;
