@@ -1,11 +1,13 @@
 #pragma once
 
-// The application object: the root widget the launcher drives, owning the library model, the
-// stores, the player, device sync and the fetch link. UI thread only.
+// The application object: the root widget the launcher drives. It owns the library model and
+// four parts (navigation, history and device import, fetch results, playback), hands frames,
+// input, intents and operations to them, and builds the page from the model. UI thread only.
 
+#include "app/fetch_results.hpp"
 #include "app/history_import.hpp"
-#include "app/library_refresh.hpp"
 #include "app/navigation.hpp"
+#include "app/playback.hpp"
 #include "app/setup.hpp"
 
 #include "actions/action.hpp"
@@ -41,10 +43,6 @@
 namespace ambro::app {
 
 using TextCell = kesto_ui::state::SharedState<std::string>;
-
-// What the player says while a watch page has no stream in it.
-inline constexpr std::string_view finding_stream_text = "Finding a stream…";
-inline constexpr std::string_view no_stream_text = "This video cannot be played: no playable stream was found.";
 
 class AmbroApp;
 AmbroApp build_app_state(AppSetup setup = {});
@@ -88,19 +86,21 @@ public:
         return navigation_->scroll_offset(key);
     }
 
-    // Playback.
-    std::optional<double> current_video_duration() const;
-    void navigate_to(const std::string& video_id);
-    void sync_watch_stream();
-    // A community service switched on while a video is open is asked for that video at once,
-    // whether the switch came from the settings, the palette or another device.
-    void enrich_on_switch();
-    bool sponsor_skip();
-    // A seek landing before the end of the segment skipped last is a new entry into it.
-    void seeked_to(std::int64_t position_ms);
-    // The stream's end moves on whatever the model's duration says.
-    bool autoplay_next(bool stream_ended = false);
-    void current_video_bindings();
+    // Playback's names.
+    std::optional<double> current_video_duration() const { return playback_->current_video_duration(); }
+    void navigate_to(const std::string& video_id) { playback_->open_video(video_id); }
+    void sync_watch_stream() { playback_->sync_watch_stream(); }
+    void enrich_on_switch() { playback_->enrich_on_switch(); }
+    bool sponsor_skip() { return playback_->sponsor_skip(); }
+    void seeked_to(std::int64_t position_ms) { playback_->seeked_to(position_ms); }
+    bool autoplay_next(bool stream_ended = false) { return playback_->autoplay_next(stream_ended); }
+    void current_video_bindings() { playback_->current_video_bindings(); }
+    const widgets::player_host::SharedPlayer& player() const { return playback_->player(); }
+    const std::optional<std::string>& player_video() const { return playback_->player_video(); }
+    const std::optional<std::string>& stream_requested_for() const { return playback_->stream_requested_for(); }
+    const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return playback_->play_pause_emitter(); }
+    const kesto_ui::widget::ActionEmitter& share_emitter() const { return playback_->share_emitter(); }
+
     // History and device import's names.
     bool apply_history_change(const OwnerHistoryAction& action) { return history_->apply_change(action); }
     static constexpr std::uint64_t history_retry_ms = HistoryImport::retry_ms;
@@ -108,18 +108,29 @@ public:
     std::size_t history_decodes() const { return history_->decodes(); }
     const DeviceSyncState& device_sync() const { return history_->devices(); }
     DeviceSyncState& device_sync_mut() { return history_->devices_mut(); }
+    std::optional<std::string> save_for_quit() override { return history_->save_for_quit(); }
+
+    // Fetch results' names.
+    void send_fetch_request(api::FetchRequest request) { (void)fetch_->send(std::move(request)); }
+    std::optional<kesto_runtime::Rejected<api::FetchRequest>> try_send_fetch_request(api::FetchRequest request)
+    {
+        return fetch_->try_send(std::move(request));
+    }
+    void request_channel_details(const std::string& channel_id) { fetch_->request_channel_details(channel_id); }
+    const std::set<std::string, std::less<>>& channel_details_requested() const
+    {
+        return fetch_->channel_details_requested();
+    }
+    const std::optional<api::FetchLink>& fetch_link() const { return fetch_->link(); }
+    bool live_services() const { return fetch_->live(); }
+    const LibraryRefresh& library_refresh() const { return fetch_->library_refresh(); }
+    bool flush_library_cache() { return fetch_->flush_library_cache(); }
+    // The worker's results, and the next video when they bring it to an ended stream.
+    bool apply_worker_results();
 
     // The media engine and, when live, device sync, the image store and the first fetch. The second
     // frame starts them, once the first is on screen; a test of a running application may at once.
     void start_services();
-
-    // Fetch link.
-    void send_fetch_request(api::FetchRequest request);
-    // Queues the request, or hands it back with the reason (refused, or previews that reach no
-    // service, as if no worker ran) and tells nobody.
-    std::optional<kesto_runtime::Rejected<api::FetchRequest>> try_send_fetch_request(api::FetchRequest request);
-    void request_channel_details(const std::string& channel_id);
-    bool apply_worker_results();
 
     // The intents queued by views, carried out in order.
     void carry_out(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
@@ -127,20 +138,12 @@ public:
     // Read access for tests, probes and the still-image mode.
     const AmbroModel& model() const { return *model_; }
     AmbroModel& model_mut() { return *model_; }
-    const widgets::player_host::SharedPlayer& player() const { return player_; }
     const SharedPendingInvocations& pending_invocations() const { return pending_; }
     const TextCell& search_text() const { return search_text_; }
     const TextCell& palette_text() const { return palette_query_; }
-    const std::optional<api::FetchLink>& fetch_link() const { return fetch_link_; }
-    const std::optional<std::string>& player_video() const { return player_video_; }
-    const std::optional<std::string>& stream_requested_for() const { return stream_requested_for_; }
-    bool live_services() const { return live_services_; }
     bool narrow() const { return narrow_; }
-    bool structure_dirty() const { return structure_dirty_ || history_->changed(); }
+    bool structure_dirty() const { return structure_dirty_ || history_->changed() || fetch_->changed(); }
     const std::optional<kesto_ui::image_store::ImageStore>& images() const { return images_; }
-    const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return play_pause_emitter_; }
-    const kesto_ui::widget::ActionEmitter& share_emitter() const { return share_emitter_; }
-    const std::set<std::string, std::less<>>& channel_details_requested() const { return channel_details_requested_; }
 
     // PlayerWindowHooks.
     std::optional<bool> requested_window_state() const override;
@@ -183,10 +186,6 @@ public:
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
-    const LibraryRefresh& library_refresh() const { return library_refresh_; }
-    // Waits until the library cache handed to its writer is on disk; whether it was saved.
-    bool flush_library_cache();
-    std::optional<std::string> save_for_quit() override;
 
 private:
     friend AmbroApp build_app_state(AppSetup setup);
@@ -195,33 +194,13 @@ private:
 
     // The launcher's one-frame notice and its save state, kept above every page.
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
-    // Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
-    bool add_lasting_notice(std::string text);
-    void sync_player_controls(automerge::Document* document);
-    void sync_playback_state();
-    // Moves on to the next related video once the stream has ended; whether it moved.
-    bool autoplay_at_stream_end();
     void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
     void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
     void open_channel(const std::string& channel_id);
     void open_playlist(const std::string& playlist_id);
-    // Asks for the page of what the route shows (a watch page, a playlist, the feed).
-    void open_video_details(const std::string& video_id);
-    void ask_for_playlist(const std::string& playlist_id);
-    void ask_for_trending();
     // The current route's page again: on "Try again", and on a visit to a page whose last ask failed.
     void ask_again(bool only_failed);
-    void apply_stream(const api::fetch_event::Stream& stream);
-    // The held items: the cache read at a live start, the refresh asked for them, the cache saved.
-    void load_library_cache();
-    void tend_library();
-    void library_answer(const HeldItem& item, const std::string* failure);
-    bool apply_event(api::FetchEvent event, std::vector<std::string>& collected);
-    std::uint64_t now() const { return setup_->clock(); }
-    void player_sync_once();
-    void ensure_engine();
-    bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
 
     // The setup, the model and the parts live apart from the application: the references the parts
     // hold to them and to each other outlive the moves of the builder steps.
@@ -230,62 +209,17 @@ private:
     std::unique_ptr<kesto_actions::ActionHost> library_host_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<HistoryImport> history_;
-    std::optional<api::FetchLink> fetch_link_;
+    std::unique_ptr<FetchResults> fetch_;
+    std::unique_ptr<Playback> playback_;
     std::optional<kesto_ui::image_store::ImageStore> images_;
-    widgets::player_host::SharedPlayer player_;
     SharedPendingInvocations pending_;
     TextCell search_text_;
     TextCell palette_query_;
     std::deque<kesto_ui::widget::ControlInvocation> control_invocations_;
-    kesto_ui::widget::ActionEmitter play_pause_emitter_;
-    kesto_ui::widget::ActionEmitter share_emitter_;
-    bool emitters_present_ = false;
-    std::optional<std::string> bindings_video_;
-    std::optional<std::string> stream_requested_for_;
-    std::optional<std::string> player_video_;
-    std::set<std::string, std::less<>> channel_details_requested_;
-    // Videos whose watch page was asked for this run: that answer is the refresh's too.
-    std::set<std::string, std::less<>> video_details_requested_;
-    LibraryRefresh library_refresh_;
-    // The held lists the refresh was last offered.
-    std::vector<std::string> refresh_queue_, refresh_history_, refresh_subscriptions_;
-    std::string refresh_failure_;
-    std::optional<std::filesystem::path> library_cache_path_;
-    LibraryCache library_cache_saved_;
-    std::unique_ptr<LibraryCacheWriter> library_cache_writer_;
-    // Something the cache holds may have changed; the shared document was read at least once.
-    bool library_changed_ = false;
-    bool library_document_read_ = false;
     kesto_ui::widget::WidgetBox view_;
-    std::optional<double> shown_segment_end_;
-    // The playing flag and whole second last given to the after-layout observer.
-    std::pair<bool, std::uint64_t> reported_playback_{false, 0};
-    // The segment the last auto-skip sought out of: one seek per entry into a segment. A seek
-    // that lands before its end, whoever makes it, is a new entry.
-    struct SkippedSegment {
-        std::string video_id;
-        double start = 0;
-        std::int64_t end_ms = 0;
-    };
-    std::optional<SkippedSegment> skipped_segment_;
-    // The services the settings asked for when last looked at.
-    api::fetch_request::Enrich enrichment_seen_;
     bool services_started_ = false;
     bool structure_dirty_ = false;
     bool narrow_ = false;
-    bool live_services_ = false;
-    bool trending_requested_ = false;
-    // The route the last sync saw, and the one whose page was last asked for: a change of route
-    // that asked for nothing is a visit, which asks again for a page that failed.
-    std::optional<ViewRoute> visited_route_;
-    std::optional<ViewRoute> asked_route_;
-    bool media_controls_enabled_ = false;
-    bool autoplayed_ = false;
-    // The last drain took a full share: more events may wait without a wake of their own.
-    bool fetch_backlog_ = false;
-    // Results brought videos after this frame's read of the library: their likes show at the next
-    // read, which must come without waiting for an unrelated wake.
-    bool library_read_stale_ = false;
 };
 
 // Cells shared with the views.

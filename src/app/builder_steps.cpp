@@ -19,12 +19,6 @@ double non_negative(double value) { return std::isnan(value) || value < 0.0 ? 0.
 
 } // namespace
 
-void AmbroApp::player_sync_once()
-{
-    kesto_ui::widget::FrameContext frame;
-    player_->sync(frame);
-}
-
 AmbroApp AmbroApp::with_viewport_size(double width, double height) &&
 {
     navigation_->set_viewport({0.0, 0.0, non_negative(width), non_negative(height)});
@@ -85,13 +79,7 @@ AmbroApp AmbroApp::with_demo_playback() &&
     std::string id = model_->videos.empty() ? std::string(demo_video_id) : model_->videos.front().id;
     model_->route = route::Watch{id};
     navigation_->restart_at_model_route();
-    player_->replace_engine(MediaEngine::new_synthesized());
-    player_->open(MediaSource::url(setup_->demo_clip_url));
-    player_->seek(45'000);
-    player_->play();
-    player_->reveal_controls();
-    player_sync_once();
-    player_video_ = id;
+    playback_->play_demo(id);
     return std::move(*this);
 }
 
@@ -115,44 +103,15 @@ AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
 {
     model_->route = route::Watch{video_id};
     navigation_->restart_at_model_route();
-    player_ = widgets::player_host::new_shared_player(VideoPlayer::with_engine(MediaEngine::new_synthesized()));
-    player_->open(MediaSource::url(setup_->demo_clip_url));
-    player_->seek(30'000);
-    player_sync_once();
-    player_->pause();
-    player_video_ = std::move(video_id);
+    playback_->pause_demo(std::move(video_id));
     return std::move(*this);
-}
-
-bool AmbroApp::wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        player_sync_once();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    return false;
 }
 
 AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) &&
 {
     model_->route = route::Watch{video_id};
     navigation_->restart_at_model_route();
-    ensure_engine();
-    player_->open(source);
-    player_->play();
-    player_->reveal_controls();
-    const auto initial = VideoPlayer().status();
-    (void)wait_for_player(std::chrono::seconds(25), [&] { return player_->status() != initial; });
-    if (player_->duration_ms().value_or(0) > 40'000) {
-        player_->seek(32'000);
-        (void)wait_for_player(std::chrono::seconds(15), [&] {
-            const auto* engine = player_->engine();
-            return engine && engine->position_ms() >= 30'000;
-        });
-    }
-    player_video_ = std::move(video_id);
+    playback_->play_until_past_30s(std::move(video_id), source);
     return std::move(*this);
 }
 

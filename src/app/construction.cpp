@@ -46,7 +46,8 @@ AmbroApp::AmbroApp(AppSetup setup)
       }())),
       navigation_(std::make_unique<Navigation>(*model_)),
       history_(std::make_unique<HistoryImport>(*model_, *setup_, *library_host_)),
-      player_(widgets::player_host::new_shared_player(VideoPlayer())),
+      fetch_(std::make_unique<FetchResults>(*model_, *setup_, *navigation_)),
+      playback_(std::make_unique<Playback>(*model_, *setup_, *library_host_, *navigation_, *history_, *fetch_)),
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({}))
 {
 }
@@ -55,11 +56,11 @@ AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
 
 AmbroApp with_live_services(AmbroApp app)
 {
-    app.live_services_ = true;
+    app.fetch_->go_live();
     auto history_error = app.model_->history_error;
     *app.model_ = empty_model();
     // What was fetched about the held items shows from the first frame, offline too.
-    app.load_library_cache();
+    app.fetch_->load_library_cache();
     app.history_->adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
     app.model_->history_error = std::move(history_error);
@@ -69,22 +70,16 @@ AmbroApp with_live_services(AmbroApp app)
     return app;
 }
 
-void AmbroApp::ensure_engine()
-{
-    if (!player_->engine()) player_->replace_engine(setup_->make_engine());
-}
-
 // Nothing here is needed to draw the first frame, and on one core every thread started before it
 // (GStreamer loading its plugins, the Secret Service, the fetch worker and its yt-dlp) delays it.
 void AmbroApp::start_services()
 {
     if (std::exchange(services_started_, true)) return;
-    ensure_engine();
-    if (!live_services_) return;
+    playback_->ensure_engine();
+    if (!live_services()) return;
     history_->start_devices();
     if (!images_) images_ = networked_image_store();
-    trending_requested_ = true;
-    send_fetch_request(api::fetch_request::Trending{});
+    fetch_->start();
 }
 
 std::optional<kesto_ui::widget::WakeInstant> AmbroApp::next_wake_deadline() const

@@ -141,31 +141,14 @@ void AmbroApp::open_channel(const std::string& channel_id)
 {
     push_route(route::Channel{channel_id});
     collapse_nav_if_compact();
-    if (live_services_) send_fetch_request(api::fetch_request::Channel{channel_id});
+    if (live_services()) send_fetch_request(api::fetch_request::Channel{channel_id});
 }
 
 void AmbroApp::open_playlist(const std::string& playlist_id)
 {
     push_route(route::Playlist{playlist_id});
     collapse_nav_if_compact();
-    ask_for_playlist(playlist_id);
-}
-
-void AmbroApp::ask_for_playlist(const std::string& playlist_id)
-{
-    if (!live_services_) return;
-    asked_route_ = model_->route;
-    model_->playlist_loads.start(playlist_id);
-    send_fetch_request(api::fetch_request::Playlist{playlist_id});
-}
-
-void AmbroApp::ask_for_trending()
-{
-    if (!live_services_) return;
-    asked_route_ = model_->route;
-    model_->trending_error.reset();
-    model_->trending_loading = true;
-    send_fetch_request(api::fetch_request::Trending{});
+    fetch_->ask_for_playlist(playlist_id);
 }
 
 void AmbroApp::ask_again(bool only_failed)
@@ -175,15 +158,14 @@ void AmbroApp::ask_again(bool only_failed)
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, route::Watch>) {
                 if (only_failed && !model_->video_loads.failure(r.video_id)) return;
-                open_video_details(r.video_id);
-                // A stream that never came is asked for again too.
-                if (player_video_ != r.video_id) stream_requested_for_.reset();
+                fetch_->open_video_details(r.video_id);
+                playback_->ask_stream_again(r.video_id);
             } else if constexpr (std::is_same_v<R, route::Playlist>) {
                 if (only_failed && !model_->playlist_loads.failure(r.playlist_id)) return;
-                ask_for_playlist(r.playlist_id);
+                fetch_->ask_for_playlist(r.playlist_id);
             } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
                 if (only_failed && !(model_->trending_error && !model_->trending_loading)) return;
-                ask_for_trending();
+                fetch_->ask_for_trending();
             } else {
                 return;
             }
@@ -223,28 +205,13 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ToggleSubscription>) {
                 model_->toggle_subscription(i.channel_id);
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
-                if (auto duration = current_video_duration()) {
-                    double target = std::clamp(i.fraction * *duration, 0.0, *duration);
-                    if (std::isnan(target)) target = 0.0;
-                    model_->playback_position = target;
-                    player_->seek(static_cast<std::int64_t>(target * 1000.0));
-                    seeked_to(static_cast<std::int64_t>(target * 1000.0));
-                    sponsor_skip();
-                    autoplay_next();
-                }
+                playback_->seek_fraction(i.fraction);
             } else if constexpr (std::is_same_v<T, intent::TogglePlayback>) {
-                current_video_bindings();
-                if (play_pause_emitter_.binding()) (void)play_pause_emitter_.emit();
+                playback_->play_pause();
             } else if constexpr (std::is_same_v<T, intent::CycleSponsorMode>) {
                 cycle_sponsor_mode(model_->settings, i.category);
             } else if constexpr (std::is_same_v<T, intent::SkipTo>) {
-                if (auto duration = current_video_duration()) {
-                    double target = std::clamp(std::isnan(i.seconds) ? 0.0 : i.seconds, 0.0, *duration);
-                    model_->playback_position = target;
-                    player_->seek(static_cast<std::int64_t>(target * 1000.0));
-                    model_->push_notice(fmt::format("Skipped to {}", kesto_ui::format::timecode(
-                                                                         kesto_ui::format::whole_seconds(target))));
-                }
+                playback_->skip_to(i.seconds);
             } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
                 bool& field = flag_field(model_->settings, i.flag);
                 field = !field;
@@ -256,18 +223,14 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 model_->search_error.reset();
                 push_route(route::Search{query});
                 if (query.empty()) return;
-                if (live_services_) model_->search_loading = true;
+                if (live_services()) model_->search_loading = true;
                 send_fetch_request(api::fetch_request::Search{query});
             } else if constexpr (std::is_same_v<T, intent::SetQuality>) {
                 if (accepted_quality(i.quality)) model_->settings.preferred_quality = i.quality;
             } else if constexpr (std::is_same_v<T, intent::ToggleLike>) {
                 model_->toggle_liked(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
-                const auto* watch = std::get_if<route::Watch>(&model_->route);
-                if (watch && watch->video_id == i.video_id) {
-                    current_video_bindings();
-                    if (share_emitter_.binding()) (void)share_emitter_.emit();
-                }
+                playback_->copy_share_link(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
                 navigation_->toggle();
             } else if constexpr (std::is_same_v<T, intent::OpenPalette>) {
@@ -283,7 +246,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 } else if (link.starts_with(channel_prefix)) {
                     std::string id(link.substr(channel_prefix.size()));
                     push_route(route::Channel{id});
-                    if (live_services_) send_fetch_request(api::fetch_request::Channel{id});
+                    if (live_services()) send_fetch_request(api::fetch_request::Channel{id});
                 }
                 model_->palette_open = false;
                 collapse_nav_if_compact();

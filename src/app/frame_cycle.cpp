@@ -35,18 +35,12 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
     if (document && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
-    if (document) library_document_read_ = true;
-    library_read_stale_ = false;
+    fetch_->library_read(document != nullptr);
     // The first frame is on screen once the second begins.
     if (frame.frame > 0) start_services();
     history_->sync(document, frame.library_fresh, services_started_);
     // A visit to a page whose last ask failed asks again: the service may answer by now.
-    if (visited_route_ != model_->route) {
-        bool first = !visited_route_;
-        visited_route_ = model_->route;
-        if (!first && asked_route_ != model_->route) ask_again(true);
-        asked_route_.reset();
-    }
+    fetch_->note_route([this] { ask_again(true); });
     sync_watch_stream();
     enrich_on_switch();
     if (model_->palette_open) {
@@ -62,90 +56,28 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
         // their page before their turn.
         if (images_) images_->drop_unasked();
     }
-    sync_player_controls(document);
-    sync_playback_state();
-    take_frame_notices(frame);
-    tend_library();
-}
-
-void AmbroApp::sync_player_controls(automerge::Document* document)
-{
-    player_->pump_media_controls();
-    const auto& choices = screens::watch::resolution_options;
-    for (const auto& choice : player_->take_setting_choices()) {
-        if (choice.setting != "resolution" || choice.index >= choices.size()) continue;
-        std::string quality(choices[choice.index]);
-        if (quality == model_->settings.preferred_quality) continue;
-        // The document holds the preference: written there, it survives the next re-read.
-        model_->settings.preferred_quality = quality;
-        if (document) {
-            action::SetPreferredQuality chosen{std::move(quality)};
-            (void)library_host_->dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
-                                                      encode_action(chosen));
-        }
-        structure_dirty_ = true;
-    }
-}
-
-void AmbroApp::sync_playback_state()
-{
-    const auto* watch = std::get_if<route::Watch>(&model_->route);
-    if (!watch || player_video_ != watch->video_id) return;
-    // The player paints its own position and state: a tick changes the page only when it crosses a
-    // segment boundary or ends the video.
-    model_->playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
-    model_->playing = player_->is_playing();
-    double& played = model_->played_to[watch->video_id];
-    played = std::max(played, model_->playback_position);
-    bool changed = sponsor_skip();
-    std::optional<double> shown;
-    if (model_->settings.sponsorblock)
-        if (const Video* video = model_->video_by_id(watch->video_id))
-            for (const Segment& segment : video->sponsor)
-                if (sponsor_category_shown(model_->settings, segment.category) && segment.start <= model_->playback_position &&
-                    model_->playback_position < segment.end) {
-                    shown = segment.end;
-                    break;
-                }
-    if (shown != shown_segment_end_) {
-        shown_segment_end_ = shown;
-        changed = true;
-    }
-    changed = autoplay_at_stream_end() || changed;
-    if (changed) structure_dirty_ = true;
-    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
+    if (playback_->sync_controls(document)) structure_dirty_ = true;
+    auto playback = playback_->sync_state();
+    if (playback.changed) structure_dirty_ = true;
     // Ticks lay nothing out, so observers of what the window shows hear of playback here.
-    std::pair<bool, std::uint64_t> reported{model_->playing, at / 1000};
-    if (setup_->after_layout && reported != reported_playback_) {
-        reported_playback_ = reported;
-        setup_->after_layout(*this);
-    }
+    if (playback.report) setup_->after_layout(*this);
+    take_frame_notices(frame);
+    fetch_->tend_library();
 }
 
-bool AmbroApp::autoplay_at_stream_end()
+bool AmbroApp::apply_worker_results()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_->route);
-    if (autoplayed_ || !watch || player_video_ != watch->video_id) return false;
-    // Only the stream's own length counts: a catalogue length shown meanwhile may be wrong.
-    const auto* engine = player_->engine();
-    bool duration_known = engine && engine->duration_ms().has_value();
-    auto duration = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->duration_ms().value_or(0)));
-    auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
-    bool ended = player_->status() == kesto_ui::widget::video_player::PlayerStatus::Ended ||
-                 (duration_known && duration > 0 && duration - 1 < at + 250);
-    if (!ended) return false;
-    // Moving on clears the mark for the next video; an id that cannot be opened keeps it, so it is told once.
-    autoplayed_ = true;
-    if (autoplay_next(true)) return true;
-    // Nothing to move on to yet: the related videos may still arrive.
-    autoplayed_ = false;
-    return false;
+    bool changed = fetch_->apply_results(*playback_);
+    // A loop over an ended stream runs no further frame: results that bring the next video move on here.
+    if (changed && playback_->autoplay_at_stream_end()) playback_->sync_watch_stream();
+    return changed;
 }
 
 bool AmbroApp::take_structure_dirty()
 {
     bool dirty = std::exchange(structure_dirty_, false);
     dirty = history_->take_changed() || dirty;
+    dirty = fetch_->take_changed() || dirty;
     dirty = apply_worker_results() || dirty;
     if (view_) dirty = view_->take_structure_dirty() || dirty;
     return dirty;
@@ -171,7 +103,7 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return screens::queue_screen(*model_, context, pending_, images, content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
-                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player_, content_width(), height);
+                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player(), content_width(), height);
             else if constexpr (std::is_same_v<T, route::Channel>)
                 return screens::channel_screen(*model_, context, pending_, images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
@@ -277,8 +209,7 @@ std::optional<kesto_ui::widget::ControlInvocation> AmbroApp::take_control_invoca
         control_invocations_.pop_front();
         return next;
     }
-    if (auto next = play_pause_emitter_.take()) return next;
-    if (auto next = share_emitter_.take()) return next;
+    if (auto next = playback_->take_control_invocation()) return next;
     if (view_) return view_->take_control_invocation();
     return std::nullopt;
 }
@@ -286,8 +217,7 @@ std::optional<kesto_ui::widget::ControlInvocation> AmbroApp::take_control_invoca
 std::vector<kesto_ui::widget::ControlBindingMetadata> AmbroApp::control_action_bindings() const
 {
     std::vector<kesto_ui::widget::ControlBindingMetadata> bindings;
-    if (play_pause_emitter_.binding()) bindings.push_back({"ambro.watch.play-pause", play_pause_emitter_.binding()});
-    if (share_emitter_.binding()) bindings.push_back({"ambro.watch.share", share_emitter_.binding()});
+    playback_->add_control_bindings(bindings);
     if (view_)
         for (auto& binding : view_->control_action_bindings()) bindings.push_back(std::move(binding));
     return bindings;
@@ -295,8 +225,7 @@ std::vector<kesto_ui::widget::ControlBindingMetadata> AmbroApp::control_action_b
 
 void AmbroApp::refresh_control_action_availability(const kesto_ui::widget::AvailableActions& available)
 {
-    play_pause_emitter_.refresh_availability(available);
-    share_emitter_.refresh_availability(available);
+    playback_->refresh_availability(available);
     if (view_) view_->refresh_control_action_availability(available);
 }
 
@@ -315,12 +244,11 @@ std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers()
 
 // The worker's results and the image store's arrivals wake the loop themselves; a sync is owed only
 // for events one drain left behind.
-bool AmbroApp::needs_idle_sync() const { return fetch_backlog_ || library_read_stale_; }
+bool AmbroApp::needs_idle_sync() const { return fetch_->needs_idle_sync(); }
 
 bool AmbroApp::needs_animation_frame() const
 {
-    if (const auto* watch = std::get_if<route::Watch>(&model_->route))
-        if (live_services_ && stream_requested_for_ == watch->video_id && player_video_ != watch->video_id) return true;
+    if (playback_->awaiting_stream()) return true;
     return view_ ? view_->needs_animation_frame() : false;
 }
 
@@ -339,21 +267,21 @@ bool AmbroApp::is_layout_dirty() const { return !view_ || view_->is_layout_dirty
 
 std::optional<bool> AmbroApp::requested_window_state() const
 {
-    return player_->window_mode_changed() ? std::optional(player_->window_mode()) : std::nullopt;
+    return player()->window_mode_changed() ? std::optional(player()->window_mode()) : std::nullopt;
 }
 
 kesto_ui::widget::ContentSize AmbroApp::content_size() const
 {
-    auto size = player_->content_size();
+    auto size = player()->content_size();
     size.flag = false;
     return size;
 }
 
 void AmbroApp::set_window_state(bool fullscreen)
 {
-    if (fullscreen == player_->window_mode()) return;
-    player_->set_window_state(fullscreen);
-    player_->set_redraw();
+    if (fullscreen == player()->window_mode()) return;
+    player()->set_window_state(fullscreen);
+    player()->set_redraw();
 }
 
 } // namespace ambro::app

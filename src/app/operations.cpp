@@ -77,8 +77,7 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
         [&](const auto& o) {
             using T = std::decay_t<decltype(o)>;
             if constexpr (std::is_same_v<T, operation::TogglePlayback>) {
-                player_->toggle_play();
-                model_->playing = player_->is_playing();
+                playback_->toggle_play();
             } else if constexpr (std::is_same_v<T, operation::ToggleSidebar>) {
                 navigation_->toggle();
             } else if constexpr (std::is_same_v<T, operation::Share>) {

@@ -8,13 +8,6 @@
 
 namespace ambro::app {
 
-bool AmbroApp::add_lasting_notice(std::string text)
-{
-    if (std::ranges::find(model_->lasting_notices, text) != model_->lasting_notices.end()) return false;
-    model_->lasting_notices.push_back(std::move(text));
-    return true;
-}
-
 std::string network_library_text(std::string_view detail)
 {
     // The oldest libcurl with every entry point the HTTP client binds.

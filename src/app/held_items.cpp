@@ -1,6 +1,7 @@
 // The items the user holds (queued and watched videos, subscribed channels): the cache that shows
 // them right after a start, the refresh that asks the service about them, the cache saved again.
-#include "app/app.hpp"
+#include "app/fetch_results.hpp"
+
 #include "app/app_logger.hpp"
 
 #include "library/subscription_entries.hpp"
@@ -48,60 +49,60 @@ Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked&
 
 } // namespace
 
-void AmbroApp::load_library_cache()
+void FetchResults::load_library_cache()
 {
-    library_cache_path_ = setup_->library_cache_path ? setup_->library_cache_path() : std::nullopt;
+    library_cache_path_ = setup_.library_cache_path ? setup_.library_cache_path() : std::nullopt;
     if (!library_cache_path_) return;
     library_cache_saved_ = ambro::load_library_cache(*library_cache_path_);
-    merge_library_cache(*model_, library_cache_saved_);
+    merge_library_cache(model_, library_cache_saved_);
 }
 
-void AmbroApp::library_answer(const HeldItem& item, const std::string* failure)
+void FetchResults::library_answer(const HeldItem& item, const std::string* failure)
 {
     library_refresh_.answered(item, failure == nullptr);
     if (failure) refresh_failure_ = *failure;
     library_changed_ = true;
 }
 
-void AmbroApp::tend_library()
+void FetchResults::tend_library()
 {
-    if (!live_services_) return;
-    if (model_->queue != refresh_queue_ || model_->history != refresh_history_ ||
-        model_->subscriptions != refresh_subscriptions_) {
-        refresh_queue_ = model_->queue;
-        refresh_history_ = model_->history;
-        refresh_subscriptions_ = model_->subscriptions;
-        Held held = held_items(*model_, video_details_requested_, channel_details_requested_);
+    if (!live_) return;
+    if (model_.queue != refresh_queue_ || model_.history != refresh_history_ ||
+        model_.subscriptions != refresh_subscriptions_) {
+        refresh_queue_ = model_.queue;
+        refresh_history_ = model_.history;
+        refresh_subscriptions_ = model_.subscriptions;
+        Held held = held_items(model_, video_details_requested_, channel_details_requested_);
         library_refresh_.offer(held.unknown, held.known);
         library_changed_ = true;
     }
-    if (services_started_) {
+    if (started_) {
         for (HeldItem& item : library_refresh_.next()) {
             api::FetchRequest request = api::fetch_request::VideoInfo{item.id};
             if (item.kind == HeldItem::Kind::Channel) {
                 channel_details_requested_.insert(item.id);
                 request = api::fetch_request::Channel{item.id};
             }
-            if (auto refused = try_send_fetch_request(std::move(request))) {
+            if (auto refused = try_send(std::move(request))) {
                 const std::string text(api::refused_text(refused->reason));
                 library_answer(item, &text);
             }
         }
         // Left unasked once the service seemed out of reach: they say why instead of loading.
         for (const HeldItem& item : library_refresh_.take_abandoned()) {
-            auto& errors = item.kind == HeldItem::Kind::Video ? model_->video_errors : model_->channel_errors;
+            auto& errors = item.kind == HeldItem::Kind::Video ? model_.video_errors : model_.channel_errors;
             errors.emplace(item.id, refresh_failure_);
-            structure_dirty_ = true;
+            changed_ = true;
         }
     }
     bool loading = library_refresh_.pending(HeldItem::Kind::Channel);
-    if (loading != model_->subscriptions_loading) {
-        model_->subscriptions_loading = loading;
-        structure_dirty_ = true;
+    if (loading != model_.subscriptions_loading) {
+        model_.subscriptions_loading = loading;
+        changed_ = true;
     }
     // Before the shared document is read the held lists are empty: saving then would drop them all.
     if (!std::exchange(library_changed_, false) || !library_cache_path_ || !library_document_read_) return;
-    LibraryCache cache = library_cache_of(*model_);
+    LibraryCache cache = library_cache_of(model_);
     if (cache == library_cache_saved_) return;
     library_cache_saved_ = cache;
     if (!library_cache_writer_) {
@@ -116,6 +117,6 @@ void AmbroApp::tend_library()
     library_cache_writer_->save(std::move(cache));
 }
 
-bool AmbroApp::flush_library_cache() { return !library_cache_writer_ || library_cache_writer_->flush(); }
+bool FetchResults::flush_library_cache() { return !library_cache_writer_ || library_cache_writer_->flush(); }
 
 } // namespace ambro::app

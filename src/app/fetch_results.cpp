@@ -1,3 +1,5 @@
+#include "app/fetch_results.hpp"
+
 #include "app/app.hpp"
 #include "app/app_logger.hpp"
 
@@ -50,91 +52,150 @@ std::vector<std::string> ids_of(const auto& records)
     return ids;
 }
 
+// Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
+bool add_lasting_notice(AmbroModel& model, std::string text)
+{
+    if (std::ranges::find(model.lasting_notices, text) != model.lasting_notices.end()) return false;
+    model.lasting_notices.push_back(std::move(text));
+    return true;
+}
+
 } // namespace
 
-std::optional<kesto_runtime::Rejected<api::FetchRequest>> AmbroApp::try_send_fetch_request(api::FetchRequest request)
+FetchResults::FetchResults(AmbroModel& model, const AppSetup& setup, Navigation& navigation)
+    : model_(model), setup_(setup), navigation_(navigation)
+{
+}
+
+void FetchResults::start()
+{
+    started_ = true;
+    (void)send(api::fetch_request::Trending{});
+}
+
+std::optional<kesto_runtime::Rejected<api::FetchRequest>> FetchResults::try_send(api::FetchRequest request)
 {
     // Previews show sample data: they start no worker and reach no service.
-    if (!live_services_)
+    if (!live_)
         return kesto_runtime::Rejected<api::FetchRequest>{kesto_runtime::SendError::Closed, std::move(request)};
-    if (!fetch_link_) {
+    if (!link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         auto client = kesto_net::http::blocking_client().build();
         if (!client && client.error().kind == kesto_net::http::HttpError::Kind::LibraryUnavailable &&
-            add_lasting_notice(network_library_text(client.error().detail)))
-            structure_dirty_ = true;
-        fetch_link_ = setup_->spawn_fetch(*setup_);
+            add_lasting_notice(model_, network_library_text(client.error().detail)))
+            changed_ = true;
+        link_ = setup_.spawn_fetch(setup_);
     }
-    return api::send_without_waiting(*fetch_link_, std::move(request));
+    return api::send_without_waiting(*link_, std::move(request));
 }
 
-void AmbroApp::send_fetch_request(api::FetchRequest request)
+std::optional<std::string> FetchResults::send(api::FetchRequest request)
 {
-    if (!live_services_) return;
-    auto returned = try_send_fetch_request(std::move(request));
-    if (!returned) return;
+    if (!live_) return std::nullopt;
+    auto returned = try_send(std::move(request));
+    if (!returned) return std::nullopt;
     std::string text(api::refused_text(returned->reason));
     std::visit(
         [&](auto& refused) {
             using T = std::decay_t<decltype(refused)>;
             if constexpr (std::is_same_v<T, api::fetch_request::Search>) {
-                if (model_->search_query == refused.query) {
-                    model_->search_loading = false;
-                    model_->search_error = text;
+                if (model_.search_query == refused.query) {
+                    model_.search_loading = false;
+                    model_.search_error = text;
                 }
             } else if constexpr (std::is_same_v<T, api::fetch_request::Trending>) {
-                model_->trending_loading = false;
-                model_->trending_error = text;
+                model_.trending_loading = false;
+                model_.trending_error = text;
             } else if constexpr (std::is_same_v<T, api::fetch_request::Playlist>) {
-                model_->playlist_loads.fail(refused.playlist_id, text);
+                model_.playlist_loads.fail(refused.playlist_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::OpenVideo>) {
-                model_->video_loads.fail(refused.video_id, text);
+                model_.video_loads.fail(refused.video_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::ResolveStream>) {
-                player_->set_notice(text);
+                // The player says it where the video would be.
             } else {
-                model_->push_notice(text);
+                model_.push_notice(text);
             }
         },
         returned->value);
-    structure_dirty_ = true;
+    changed_ = true;
+    return text;
 }
 
-void AmbroApp::request_channel_details(const std::string& channel_id)
+void FetchResults::request_channel_details(const std::string& channel_id)
 {
     if (channel_id.empty() || channel_details_requested_.contains(channel_id)) return;
-    const Channel* channel = model_->channel_by_id(channel_id);
+    const Channel* channel = model_.channel_by_id(channel_id);
     if (channel && !channel->avatar_url.empty() && channel->subscribers != 0) return;
     channel_details_requested_.insert(channel_id);
-    if (live_services_) send_fetch_request(api::fetch_request::Channel{channel_id});
+    if (live_) (void)send(api::fetch_request::Channel{channel_id});
 }
 
-bool AmbroApp::apply_worker_results()
+void FetchResults::open_video_details(const std::string& video_id)
 {
-    if (!fetch_link_) return false;
+    if (!live_) return;
+    asked_route_ = model_.route;
+    model_.video_loads.start(video_id);
+    video_details_requested_.insert(video_id);
+    (void)send(api::fetch_request::OpenVideo{video_id});
+}
+
+void FetchResults::ask_for_playlist(const std::string& playlist_id)
+{
+    if (!live_) return;
+    asked_route_ = model_.route;
+    model_.playlist_loads.start(playlist_id);
+    (void)send(api::fetch_request::Playlist{playlist_id});
+}
+
+void FetchResults::ask_for_trending()
+{
+    if (!live_) return;
+    asked_route_ = model_.route;
+    model_.trending_error.reset();
+    model_.trending_loading = true;
+    (void)send(api::fetch_request::Trending{});
+}
+
+void FetchResults::note_route(const std::function<void()>& visit)
+{
+    if (visited_route_ == model_.route) return;
+    bool first = !visited_route_;
+    visited_route_ = model_.route;
+    if (!first && asked_route_ != model_.route) visit();
+    asked_route_.reset();
+}
+
+void FetchResults::library_read(bool document_read)
+{
+    if (document_read) library_document_read_ = true;
+    library_read_stale_ = false;
+}
+
+bool FetchResults::apply_results(StreamListener& player)
+{
+    if (!link_) return false;
     std::vector<api::FetchEvent> events;
     while (events.size() < events_per_call) {
-        auto next = fetch_link_->events.try_recv();
+        auto next = link_->events.try_recv();
         if (!next) break;
         events.push_back(std::move(*next));
     }
     // The relay's wakes fold while one is queued: what is left over gets no wake of its own.
-    fetch_backlog_ = events.size() == events_per_call;
+    backlog_ = events.size() == events_per_call;
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;
-    const std::size_t videos_before = model_->videos.size();
-    for (auto& next : events) changed = apply_event(std::move(next), collected) || changed;
+    const std::size_t videos_before = model_.videos.size();
+    for (auto& next : events) changed = apply_event(std::move(next), collected, player) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
-    if (model_->videos.size() != videos_before) library_read_stale_ = true;
+    if (model_.videos.size() != videos_before) library_read_stale_ = true;
     // Answers free room for the next held items; what they brought goes into the cache.
     if (changed) library_changed_ = true;
     tend_library();
-    // A loop over an ended stream runs no further frame: results that bring the next video move on here.
-    if (changed && autoplay_at_stream_end()) sync_watch_stream();
     return changed;
 }
 
-bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& collected)
+bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& collected, StreamListener& player)
 {
     auto collect = [&](const std::string& id) {
         if (!id.empty() && std::ranges::find(collected, id) == collected.end()) collected.push_back(id);
@@ -143,141 +204,140 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
         [&](auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, event::Segments>) {
-                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
-                if (video == model_->videos.end()) return false;
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video == model_.videos.end()) return false;
                 video->sponsor = std::move(e.segments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Branding>) {
                 bool changed = false;
-                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
-                if (video != model_->videos.end()) {
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video != model_.videos.end()) {
                     if (e.title) video->dearrow_title = *e.title;
                     video->dearrow_thumb = e.thumbnail_url.has_value();
                     changed = true;
                 }
                 if (e.thumbnail_url && !e.thumbnail_url->empty()) {
-                    model_->dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
+                    model_.dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
                     changed = true;
                 }
                 return changed;
             } else if constexpr (std::is_same_v<T, event::Dislikes>) {
-                model_->dislikes[e.video_id] = e.dislikes;
+                model_.dislikes[e.video_id] = e.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
-                model_->search_loading = false;
-                model_->search_error.reset();
+                model_.search_loading = false;
+                model_.search_error.reset();
                 // The results carry their channels' avatars: no channel page is asked for them.
-                model_->result_video_ids = ids_of(e.videos);
-                model_->result_playlist_ids = ids_of(e.playlists);
-                model_->result_channel_ids = ids_of(e.channels);
-                for (auto& video : e.videos) add_video(*model_, std::move(video));
+                model_.result_video_ids = ids_of(e.videos);
+                model_.result_playlist_ids = ids_of(e.playlists);
+                model_.result_channel_ids = ids_of(e.channels);
+                for (auto& video : e.videos) add_video(model_, std::move(video));
                 for (auto& playlist : e.playlists) {
-                    model_->ensure_channel_stub(playlist.channel_id, playlist.channel_name);
-                    model_->upsert_playlist(std::move(playlist));
+                    model_.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
+                    model_.upsert_playlist(std::move(playlist));
                 }
-                for (auto& channel : e.channels) merge_channel(*model_, std::move(channel));
-                model_->fill_missing_avatars();
-                model_->results_query = e.query;
-                if (std::holds_alternative<route::Search>(model_->route)) push_route(route::Search{e.query});
+                for (auto& channel : e.channels) merge_channel(model_, std::move(channel));
+                model_.fill_missing_avatars();
+                model_.results_query = e.query;
+                if (std::holds_alternative<route::Search>(model_.route)) navigation_.push_route(route::Search{e.query});
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
-                model_->playlist_loads.succeed(e.playlist.id);
+                model_.playlist_loads.succeed(e.playlist.id);
                 for (auto& video : e.videos) {
-                    model_->ensure_channel_stub(video.channel_id, video.channel_name);
-                    model_->set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
-                    model_->upsert_video(std::move(video));
+                    model_.ensure_channel_stub(video.channel_id, video.channel_name);
+                    model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
+                    model_.upsert_video(std::move(video));
                 }
-                model_->ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
-                model_->upsert_playlist(std::move(e.playlist));
+                model_.ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
+                model_.upsert_playlist(std::move(e.playlist));
                 return true;
             } else if constexpr (std::is_same_v<T, event::Trending>) {
                 // The trending videos go first in their order; the rest stay, so the video being
                 // watched, the queue, history and search results keep their rows.
                 std::map<std::string, std::size_t, std::less<>> rank;
                 for (const Video& video : e.videos) rank.emplace(video.id, rank.size());
-                for (auto& video : e.videos) add_video(*model_, std::move(video));
-                std::ranges::stable_sort(model_->videos, {}, [&](const Video& video) {
+                for (auto& video : e.videos) add_video(model_, std::move(video));
+                std::ranges::stable_sort(model_.videos, {}, [&](const Video& video) {
                     auto at = rank.find(video.id);
                     return at == rank.end() ? rank.size() : at->second;
                 });
-                model_->fill_missing_avatars();
-                model_->status = {"live (skelda)", true};
-                model_->trending_loading = false;
-                model_->trending_error.reset();
+                model_.fill_missing_avatars();
+                model_.status = {"live (skelda)", true};
+                model_.trending_loading = false;
+                model_.trending_error.reset();
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 std::string id = e.video.id;
-                model_->video_errors.erase(id);
+                model_.video_errors.erase(id);
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
                 std::string channel_id = e.video.channel_id;
                 std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;
-                add_video(*model_, std::move(e.video));
+                add_video(model_, std::move(e.video));
                 // The watch page counts its owner's subscribers: no channel page is needed for them.
-                if (subscribers) model_->set_channel_subscribers(channel_id, *subscribers);
-                if (needs_details(*model_, channel_id, true)) collect(channel_id);
+                if (subscribers) model_.set_channel_subscribers(channel_id, *subscribers);
+                if (needs_details(model_, channel_id, true)) collect(channel_id);
                 std::vector<std::string> related = ids_of(e.related);
-                for (auto& video : e.related) add_video(*model_, std::move(video));
-                model_->fill_missing_avatars();
-                if (!related.empty()) model_->related[id] = std::move(related);
-                model_->video_loads.succeed(id);
+                for (auto& video : e.related) add_video(model_, std::move(video));
+                model_.fill_missing_avatars();
+                if (!related.empty()) model_.related[id] = std::move(related);
+                model_.video_loads.succeed(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Comments>) {
-                auto video = std::ranges::find(model_->videos, e.video_id, &Video::id);
-                if (video == model_->videos.end()) return false;
+                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
+                if (video == model_.videos.end()) return false;
                 video->comments = std::move(e.comments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
-                model_->channel_errors.erase(e.requested_id);
-                model_->channel_errors.erase(e.channel.id);
+                model_.channel_errors.erase(e.requested_id);
+                model_.channel_errors.erase(e.channel.id);
                 library_answer({HeldItem::Kind::Channel, e.requested_id}, nullptr);
-                model_->apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
-                model_->upsert_channel(std::move(e.channel));
-                for (auto& video : e.uploads) add_video(*model_, std::move(video));
-                model_->fill_missing_avatars();
+                model_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
+                model_.upsert_channel(std::move(e.channel));
+                for (auto& video : e.uploads) add_video(model_, std::move(video));
+                model_.fill_missing_avatars();
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelFailed>) {
                 library_answer({HeldItem::Kind::Channel, e.channel_id}, &e.reason);
-                model_->channel_errors[e.channel_id] = std::move(e.reason);
+                model_.channel_errors[e.channel_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoInfoFailed>) {
                 library_answer({HeldItem::Kind::Video, e.video_id}, &e.reason);
-                model_->video_errors[e.video_id] = std::move(e.reason);
+                model_.video_errors[e.video_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Status>) {
                 // The service answers again: the held items left unasked are asked for after all.
                 if (e.live) library_refresh_.resume();
                 if (!e.live && lowercase_trimmed(e.text).find("offline") != std::string::npos) {
-                    model_->trending_loading = false;
-                    model_->search_loading = false;
+                    model_.trending_loading = false;
+                    model_.search_loading = false;
                 }
                 ServiceStatus status{e.text, e.live};
-                if (status == model_->status) return false;
-                model_->status = std::move(status);
+                if (status == model_.status) return false;
+                model_.status = std::move(status);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Stream>) {
-                const auto* watch = std::get_if<route::Watch>(&model_->route);
+                const auto* watch = std::get_if<route::Watch>(&model_.route);
                 if (!watch || watch->video_id != e.video_id) return false;
-                apply_stream(e);
+                player.stream_arrived(e);
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchFailed>) {
-                if (e.query != model_->search_query) return false;
-                model_->search_loading = false;
-                model_->search_error = std::move(e.reason);
+                if (e.query != model_.search_query) return false;
+                model_.search_loading = false;
+                model_.search_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::TrendingFailed>) {
-                model_->trending_loading = false;
-                model_->trending_error = std::move(e.reason);
+                model_.trending_loading = false;
+                model_.trending_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
-                const auto* watch = std::get_if<route::Watch>(&model_->route);
-                if (!watch || watch->video_id != e.video_id || player_video_ == e.video_id) return false;
-                player_->set_notice(std::string(no_stream_text));
+                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id);
                 return false;
             } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
-                model_->video_loads.fail(e.video_id, std::move(e.reason));
+                model_.video_loads.fail(e.video_id, std::move(e.reason));
                 return true;
             } else if constexpr (std::is_same_v<T, event::PlaylistFailed>) {
-                model_->playlist_loads.fail(e.playlist_id, std::move(e.reason));
+                model_.playlist_loads.fail(e.playlist_id, std::move(e.reason));
                 return true;
             } else {
                 logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});
@@ -285,35 +345,6 @@ bool AmbroApp::apply_event(api::FetchEvent next, std::vector<std::string>& colle
             }
         },
         next);
-}
-
-void AmbroApp::apply_stream(const api::fetch_event::Stream& stream)
-{
-    std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
-    std::optional<std::int64_t> known_length;
-    if (const Video* video = model_->video_by_id(stream.video_id)) {
-        if (video->duration > 0) known_length = std::int64_t(video->duration) * 1000;
-        kesto_ui::widget::video_player::NowPlaying record;
-        record.video_id = video->id;
-        record.title = display_title(*model_, *video);
-        record.artist = video->channel_name;
-        record.artwork_url = video->thumbnail_url;
-        now_playing = std::move(record);
-    }
-    ensure_engine();
-    player_->open(kesto_player::engine::MediaSource::url(stream.url));
-    // Until the stream reports its length, the player shows the one the catalogue gave.
-    player_->set_expected_duration_ms(known_length);
-    player_->play();
-    if (now_playing) player_->set_now_playing(std::move(*now_playing));
-    if (live_services_ && !media_controls_enabled_) {
-        media_controls_enabled_ = true;
-        (void)player_->enable_mpris("kesto-ambro", "Kesto Ambro");
-    }
-    player_video_ = stream.video_id;
-    model_->playing = true;
-    logger().debug("stream loaded into player", {kesto_runtime::log::field("quality", stream.label),
-                                                 kesto_runtime::log::field("has_audio", stream.has_audio)});
 }
 
 } // namespace ambro::app
