@@ -67,7 +67,9 @@ TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
 
     harness.carry_out(app, intent::SubmitSearch{});
     EXPECT_TRUE(app.model().search_loading);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
+    // The asking clears the reason; only the answer to this search sets it again (the first failure's
+    // offline status may still arrive and end the loading first).
+    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading && app.model().search_error; }));
     EXPECT_EQ(std::ranges::count(*world.calls, "yt-dlp 2023.03.04 search"), 2);
 }
 
@@ -89,7 +91,9 @@ TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
         harness.carry_out(app, intent::Navigate{page});
         // A visit to the failed feed asks again; it fails again.
         harness.sync(app);
-        ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+        // Asking again clears the reason; the answer sets it (an earlier failure's offline status may
+        // end the loading before it comes).
+        ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading && app.model().trending_error; }));
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, title)) << title;
         EXPECT_TRUE(shows(texts, "Could not reach the service.")) << title;
