@@ -2,16 +2,11 @@
 
 #include "library/sample.hpp"
 
-#include <kesto_ui/widget/video_player.hpp>
-
 #include <cmath>
-#include <thread>
 
 namespace ambro::app {
 
-using kesto_player::engine::MediaEngine;
 using kesto_player::engine::MediaSource;
-using kesto_ui::widget::video_player::VideoPlayer;
 
 namespace {
 

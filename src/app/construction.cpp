@@ -5,14 +5,10 @@
 #include "app/image_fetch.hpp"
 #include "library/sample.hpp"
 
-#include <kesto_ui/widget/video_player.hpp>
-
 #include <chrono>
 #include <limits>
 
 namespace ambro::app {
-
-using kesto_ui::widget::video_player::VideoPlayer;
 
 TextCell new_published_text(std::string text)
 {

@@ -9,9 +9,6 @@
 
 #include "base/unicode.hpp"
 
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/widget/video_player.hpp>
-
 #include <fmt/format.h>
 
 #include <algorithm>

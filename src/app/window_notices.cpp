@@ -1,10 +1,8 @@
-// What the user must know about their data stays above every page: a reset library, a history
-// owner file kept aside, a library that cannot be saved, a system library that cannot be used.
+// The notices kept above every page that come from the window: the launcher's (a reset library, a
+// library that cannot be saved) and a system library that cannot be used.
 #include "app/app.hpp"
 
 #include <fmt/format.h>
-
-#include <algorithm>
 
 namespace ambro::app {
 
