@@ -3,10 +3,14 @@ JOBS ?= $(shell nproc)
 # Each phase's wall time lands here; `.ci/run` prints the summary.
 PHASE := bash scripts/phase.sh
 
-.PHONY: deps run test build-test unit-test fuzz-test bench clean
+.PHONY: deps lint run test build-test unit-test fuzz-test bench clean
 
 deps:
 	$(PHASE) deps bash scripts/install-deps.sh
+
+# Format and layering, before anything is built.
+lint: deps
+	$(PHASE) lint scripts/lint
 
 # The optimised build, without sanitizers: what a user runs.
 run: deps

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev lld-16
+  build-essential cmake ninja-build pkg-config git clang-16 libclang-rt-16-dev lld-16 clang-format-16
   # libraries
   libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libcairo2-dev
@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji fonts-noto-core
   # tests, benchmarks and oracles
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps yt-dlp b3sum python3
-  python3-dissononce protobuf-compiler playerctl dbus-daemon dbus-user-session gnome-keyring
+  python3-dissononce python3-xlib protobuf-compiler playerctl dbus-daemon dbus-user-session gnome-keyring
 )
 
 missing=()
