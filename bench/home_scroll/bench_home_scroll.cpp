@@ -5,8 +5,8 @@
 // the whole page's layout.
 #include "screens/screens.hpp"
 
-#include "widgets/pending_invocations.hpp"
 #include "library/sample.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/frame_painter.hpp>
 #include <kesto_ui/image.hpp>

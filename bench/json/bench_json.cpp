@@ -78,11 +78,10 @@ struct VideoRenderer {
     static constexpr auto json_schema()
     {
         using V = VideoRenderer;
-        return json::record<V>("VideoRenderer", json::required<&V::video_id>("videoId"),
-                               json::required<&V::title>("title"), json::defaulted<&V::thumbnails>("thumbnails"),
-                               json::optional<&V::views, json::DecimalString>("viewCount"),
-                               json::defaulted_on_error<&V::badges>("badges"),
-                               json::optional<&V::endpoint>("navigationEndpoint"));
+        return json::record<V>(
+            "VideoRenderer", json::required<&V::video_id>("videoId"), json::required<&V::title>("title"),
+            json::defaulted<&V::thumbnails>("thumbnails"), json::optional<&V::views, json::DecimalString>("viewCount"),
+            json::defaulted_on_error<&V::badges>("badges"), json::optional<&V::endpoint>("navigationEndpoint"));
     }
 };
 

@@ -20,8 +20,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sched.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -31,8 +31,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -160,7 +160,8 @@ void BM_PaintedPlayback1080p30(benchmark::State& state)
         frame.height = layout::Dimension::points(height);
         std::array<layout::NodeId, 1> children{node};
         auto root = tree.new_node(frame, children);
-        if (!root || !tree.compute(*root, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)})) {
+        if (!root ||
+            !tree.compute(*root, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)})) {
             state.SkipWithError("layout failed");
             return;
         }
@@ -236,8 +237,9 @@ public:
         bool over = player_->status() == PlayerStatus::Ended || player_->status() == PlayerStatus::Error;
         if (over && !reported_) {
             reported_ = true;
-            auto line = fmt::format("{} {} {} {} {} {}\n", painted_, since_start(first_), since_start(clock::now()),
-                                    cpu_first_, cpu_seconds(), player_->status() == PlayerStatus::Ended ? "ended" : "failed");
+            auto line =
+                fmt::format("{} {} {} {} {} {}\n", painted_, since_start(first_), since_start(clock::now()), cpu_first_,
+                            cpu_seconds(), player_->status() == PlayerStatus::Ended ? "ended" : "failed");
             (void)::write(3, line.data(), line.size());
             ::kill(::getpid(), SIGTERM);
         }

@@ -19,8 +19,7 @@ namespace {
 std::string video(int i)
 {
     return fmt::format(
-        R"({{"videoRenderer":{{"videoId":"vid{0:08}","thumbnail":{{"thumbnails":[{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg?sqp=-oaymwEcCOgCEMoBSFXyq4qpAw4IARUAAIhCGAFwAcABBg==","width":360,"height":202}},{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg","width":720,"height":404}}]}},"title":{{"runs":[{{"text":"Generated video number {0} with a fairly long title"}}],"accessibility":{{"accessibilityData":{{"label":"Generated video {0}"}}}}}},"longBylineText":{{"runs":[{{"text":"Channel {1}"}}]}},"publishedTimeText":{{"simpleText":"{2} days ago"}},"lengthText":{{"accessibility":{{"accessibilityData":{{"label":"{2} minutes"}}}},"simpleText":"{2}:{3:02}"}},"viewCountText":{{"simpleText":"{4} views"}},"navigationEndpoint":{{"clickTrackingParams":"CJUCENwwGAAiEwi","commandMetadata":{{"webCommandMetadata":{{"url":"/watch?v=vid{0:08}","webPageType":"WEB_PAGE_TYPE_WATCH","rootVe":3832}}}},"watchEndpoint":{{"videoId":"vid{0:08}","params":"qgcCCAE%3D","watchEndpointSupportedOnesieConfig":{{"html5PlaybackOnesieConfig":{{"commonConfig":{{"url":"https://rr1---sn.example.test/initplayback"}}}}}}}}}},"ownerBadges":[{{"metadataBadgeRenderer":{{"icon":{{"iconType":"CHECK_CIRCLE_THICK"}},"style":"BADGE_STYLE_TYPE_VERIFIED","tooltip":"Verified","trackingParams":"CJUCEPr"}}}}],"ownerText":{{"runs":[{{"text":"Channel {1}"}}]}},"shortBylineText":{{"runs":[{{"text":"Channel {1}","navigationEndpoint":{{"commandMetadata":{{"webCommandMetadata":{{"url":"/@channel{1}","webPageType":"WEB_PAGE_TYPE_CHANNEL"}}}},"browseEndpoint":{{"browseId":"UCchannel{1:013}","canonicalBaseUrl":"/@channel{1}"}}}}}}]}},"trackingParams":"CJUCENwwGAAiEwiGqLrKg","showActionMenu":false,"thumbnailOverlays":[{{"thumbnailOverlayTimeStatusRenderer":{{"text":{{"simpleText":"{2}:{3:02}"}},"style":"DEFAULT"}}}},{{"thumbnailOverlayToggleButtonRenderer":{{"isToggled":false,"untoggledIcon":{{"iconType":"WATCH_LATER"}}}}}}],"detailedMetadataSnippets":[{{"snippetText":{{"runs":[{{"text":"Snippet for "}},{{"text":"video {0}","bold":true}}]}}}}],"channelThumbnailSupportedRenderers":{{"channelThumbnailWithLinkRenderer":{{"thumbnail":{{"thumbnails":[{{"url":"https://yt3.example.test/channel{1}=s68","width":68,"height":68}}]}}}}}}}}}})",
-        i, i % 97, i % 60 + 1, i % 60, i * 37);
+        R"({{"videoRenderer":{{"videoId":"vid{0:08}","thumbnail":{{"thumbnails":[{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg?sqp=-oaymwEcCOgCEMoBSFXyq4qpAw4IARUAAIhCGAFwAcABBg==","width":360,"height":202}},{{"url":"https://i.example.test/vi/vid{0:08}/hq720.jpg","width":720,"height":404}}]}},"title":{{"runs":[{{"text":"Generated video number {0} with a fairly long title"}}],"accessibility":{{"accessibilityData":{{"label":"Generated video {0}"}}}}}},"longBylineText":{{"runs":[{{"text":"Channel {1}"}}]}},"publishedTimeText":{{"simpleText":"{2} days ago"}},"lengthText":{{"accessibility":{{"accessibilityData":{{"label":"{2} minutes"}}}},"simpleText":"{2}:{3:02}"}},"viewCountText":{{"simpleText":"{4} views"}},"navigationEndpoint":{{"clickTrackingParams":"CJUCENwwGAAiEwi","commandMetadata":{{"webCommandMetadata":{{"url":"/watch?v=vid{0:08}","webPageType":"WEB_PAGE_TYPE_WATCH","rootVe":3832}}}},"watchEndpoint":{{"videoId":"vid{0:08}","params":"qgcCCAE%3D","watchEndpointSupportedOnesieConfig":{{"html5PlaybackOnesieConfig":{{"commonConfig":{{"url":"https://rr1---sn.example.test/initplayback"}}}}}}}}}},"ownerBadges":[{{"metadataBadgeRenderer":{{"icon":{{"iconType":"CHECK_CIRCLE_THICK"}},"style":"BADGE_STYLE_TYPE_VERIFIED","tooltip":"Verified","trackingParams":"CJUCEPr"}}}}],"ownerText":{{"runs":[{{"text":"Channel {1}"}}]}},"shortBylineText":{{"runs":[{{"text":"Channel {1}","navigationEndpoint":{{"commandMetadata":{{"webCommandMetadata":{{"url":"/@channel{1}","webPageType":"WEB_PAGE_TYPE_CHANNEL"}}}},"browseEndpoint":{{"browseId":"UCchannel{1:013}","canonicalBaseUrl":"/@channel{1}"}}}}}}]}},"trackingParams":"CJUCENwwGAAiEwiGqLrKg","showActionMenu":false,"thumbnailOverlays":[{{"thumbnailOverlayTimeStatusRenderer":{{"text":{{"simpleText":"{2}:{3:02}"}},"style":"DEFAULT"}}}},{{"thumbnailOverlayToggleButtonRenderer":{{"isToggled":false,"untoggledIcon":{{"iconType":"WATCH_LATER"}}}}}}],"detailedMetadataSnippets":[{{"snippetText":{{"runs":[{{"text":"Snippet for "}},{{"text":"video {0}","bold":true}}]}}}}],"channelThumbnailSupportedRenderers":{{"channelThumbnailWithLinkRenderer":{{"thumbnail":{{"thumbnails":[{{"url":"https://yt3.example.test/channel{1}=s68","width":68,"height":68}}]}}}}}}}}}})", i, i % 97, i % 60 + 1, i % 60, i * 37);
 }
 
 std::string channel(int i)
@@ -58,23 +57,36 @@ std::string failing_video(int i)
 // tenth result is a full-size video that fails to decode.
 std::string generated_reply(int items, bool failing = false)
 {
-    std::string body = R"({"responseContext":{"visitorData":"CgtWaXNpdG9y"},"estimatedResults":"9876543","contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[)";
+    std::string body =
+        R"({"responseContext":{"visitorData":"CgtWaXNpdG9y"},"estimatedResults":"9876543","contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[)";
     for (int i = 0; i < items; ++i) {
-        if (i % 20 == 0) body += i == 0 ? R"({"itemSectionRenderer":{"contents":[)" : R"(]}},{"itemSectionRenderer":{"contents":[)";
-        else body += ',';
+        if (i % 20 == 0)
+            body += i == 0 ? R"({"itemSectionRenderer":{"contents":[)" : R"(]}},{"itemSectionRenderer":{"contents":[)";
+        else
+            body += ',';
         switch (i % 10) {
-        case 0: case 1: case 2: case 3: case 4: body += video(i); break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4: body += video(i); break;
         case 5: body += channel(i); break;
         case 6: body += lockup(i); break;
         case 7: body += shorts(i); break;
-        case 8: body += R"({"adSlotRenderer":{"slotId":"0:1","fulfillmentContent":{"fulfilledLayout":{"inFeedAdLayoutRenderer":{"renderingContent":{}}}}}})"; break;
+        case 8:
+            body +=
+                R"({"adSlotRenderer":{"slotId":"0:1","fulfillmentContent":{"fulfilledLayout":{"inFeedAdLayoutRenderer":{"renderingContent":{}}}}}})";
+            break;
         default:
-            if (failing) body += failing_video(i);
-            else body += i % 3 == 0 ? R"({"videoRenderer":{"videoId":"broken"}})" : video(i);
+            if (failing)
+                body += failing_video(i);
+            else
+                body += i % 3 == 0 ? R"({"videoRenderer":{"videoId":"broken"}})" : video(i);
             break;
         }
     }
-    body += R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EqMDEgRydXN0","request":"CONTINUATION_REQUEST_TYPE_SEARCH"}}}}]}}}}})";
+    body +=
+        R"(]}},{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"EqMDEgRydXN0","request":"CONTINUATION_REQUEST_TYPE_SEARCH"}}}}]}}}}})";
     return body;
 }
 
@@ -140,10 +152,7 @@ void BM_SimdjsonParseOnlyOneInTenFails(benchmark::State& state)
 }
 BENCHMARK(BM_SimdjsonParseOnlyOneInTenFails)->Unit(benchmark::kMillisecond);
 
-void BM_SimdjsonParseOnly(benchmark::State& state)
-{
-    skelda_bench::parse_only(state, reply());
-}
+void BM_SimdjsonParseOnly(benchmark::State& state) { skelda_bench::parse_only(state, reply()); }
 BENCHMARK(BM_SimdjsonParseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,7 +45,10 @@ auto decode_comments(const std::string& body) { return skelda::response::video_d
 auto decode_channel(const std::string& body) { return skelda::response::channel::decode_channel(body); }
 auto decode_playlist(const std::string& body) { return skelda::response::playlist::decode_playlist(body); }
 
-bool has_entities(const skelda::response::video_details::VideoComments& page) { return page.framework_updates.has_value(); }
+bool has_entities(const skelda::response::video_details::VideoComments& page)
+{
+    return page.framework_updates.has_value();
+}
 constexpr auto any_page = [](const auto&) { return true; };
 
 int count_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
@@ -101,8 +104,9 @@ void BM_DecodePlaylistContinuationAsServed(benchmark::State& state)
 {
     auto appended = [&](const skelda::response::playlist::Playlist& page) {
         return !page.on_response_received_actions.items.empty() &&
-               page.on_response_received_actions.items.front().append_continuation_items_action.continuation_items.items
-                       .size() >= std::size_t(count_of(state));
+               page.on_response_received_actions.items.front()
+                       .append_continuation_items_action.continuation_items.items.size() >=
+                   std::size_t(count_of(state));
     };
     decode_page(state, reply_of<served_replies::served_playlist_continuation>(count_of(state)), decode_playlist,
                 appended);

@@ -38,26 +38,36 @@ std::string generated_page(int related_count)
         description_runs += fmt::format(
             R"({}{{"text":"Paragraph {} of the description, with a link "}},{{"text":"https://example.test/{}","navigationEndpoint":{{"urlEndpoint":{{"url":"https://example.test/{}"}}}}}},{{"text":"\n"}})",
             i == 0 ? "" : ",", i, i, i);
-        attributed += fmt::format("Paragraph {} of the description \\ud83e\\udd80 with a link https://example.test/{}\\n", i, i);
+        attributed +=
+            fmt::format("Paragraph {} of the description \\ud83e\\udd80 with a link https://example.test/{}\\n", i, i);
     }
-    std::string body = R"({"responseContext":{"visitorData":"CgtXYXRjaA"},"contents":{"twoColumnWatchNextResults":{"results":{"results":{"contents":[)";
-    body += R"({"videoPrimaryInfoRenderer":{"title":{"runs":[{"text":"A generated video"}]},"viewCount":{"videoViewCountRenderer":{"viewCount":{"simpleText":"1,234,567 views"}}},"videoActions":{"menuRenderer":{"topLevelButtons":[{"segmentedLikeDislikeButtonViewModel":{"likeButtonViewModel":{"likeButtonViewModel":{"toggleButtonViewModel":{"toggleButtonViewModel":{"defaultButtonViewModel":{"buttonViewModel":{"accessibilityText":"like this video"}}}}}}}},{"buttonViewModel":{"title":"Share"}}]}},"dateText":{"simpleText":"Mar 3, 2024"}}},)";
-    body += R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000"}}}]},"thumbnail":{"thumbnails":[{"url":"https://yt3.example.test/ferris=s48","width":48,"height":48}]},"subscriberCountText":{"simpleText":"98.7K subscribers"},"badges":[{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_VERIFIED"}}]}},"description":{"runs":[)";
+    std::string body =
+        R"({"responseContext":{"visitorData":"CgtXYXRjaA"},"contents":{"twoColumnWatchNextResults":{"results":{"results":{"contents":[)";
+    body +=
+        R"({"videoPrimaryInfoRenderer":{"title":{"runs":[{"text":"A generated video"}]},"viewCount":{"videoViewCountRenderer":{"viewCount":{"simpleText":"1,234,567 views"}}},"videoActions":{"menuRenderer":{"topLevelButtons":[{"segmentedLikeDislikeButtonViewModel":{"likeButtonViewModel":{"likeButtonViewModel":{"toggleButtonViewModel":{"toggleButtonViewModel":{"defaultButtonViewModel":{"buttonViewModel":{"accessibilityText":"like this video"}}}}}}}},{"buttonViewModel":{"title":"Share"}}]}},"dateText":{"simpleText":"Mar 3, 2024"}}},)";
+    body +=
+        R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000"}}}]},"thumbnail":{"thumbnails":[{"url":"https://yt3.example.test/ferris=s48","width":48,"height":48}]},"subscriberCountText":{"simpleText":"98.7K subscribers"},"badges":[{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_VERIFIED"}}]}},"description":{"runs":[)";
     body += description_runs;
     body += R"(]},"attributedDescription":{"content":")" + attributed + R"("}}},)";
-    body += R"({"itemSectionRenderer":{"sectionIdentifier":"comments-entry-point","contents":[{"commentsEntryPointHeaderRenderer":{"commentCount":{"simpleText":"3,120"}}}]}},)";
-    body += R"({"itemSectionRenderer":{"sectionIdentifier":"comment-item-section","contents":[{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"Eg0SC2NvbW1lbnRz"}}}}]}},{"merchandiseShelfRenderer":{"items":[]}}]}},)";
+    body +=
+        R"({"itemSectionRenderer":{"sectionIdentifier":"comments-entry-point","contents":[{"commentsEntryPointHeaderRenderer":{"commentCount":{"simpleText":"3,120"}}}]}},)";
+    body +=
+        R"({"itemSectionRenderer":{"sectionIdentifier":"comment-item-section","contents":[{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"Eg0SC2NvbW1lbnRz"}}}}]}},{"merchandiseShelfRenderer":{"items":[]}}]}},)";
     body += R"("secondaryResults":{"secondaryResults":{"results":[)";
     for (int i = 0; i < related_count; ++i) {
         if (i > 0) body += ',';
         body += i % 25 == 24 ? R"({"adSlotRenderer":{"slotId":"0:1"}})" : related(i);
     }
-    body += R"(,{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"CBQSExIL"}}}}]}}}},)";
+    body +=
+        R"(,{"continuationItemRenderer":{"continuationEndpoint":{"continuationCommand":{"token":"CBQSExIL"}}}}]}}}},)";
     body += R"("currentVideoEndpoint":{"watchEndpoint":{"videoId":"vid00000001"}},"engagementPanels":[)";
-    body += R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-description-chapters","content":{"macroMarkersListRenderer":{"contents":[)";
+    body +=
+        R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-description-chapters","content":{"macroMarkersListRenderer":{"contents":[)";
     for (int i = 0; i < 300; ++i) body += (i == 0 ? "" : ",") + chapter(i);
-    body += R"(]}}}},{"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-comments-section","header":{"engagementPanelTitleHeaderRenderer":{"menu":{"sortFilterSubMenuRenderer":{"subMenuItems":[{"serviceEndpoint":{"continuationCommand":{"token":"top"}}},{"serviceEndpoint":{"continuationCommand":{"token":"new"}}}]}}}}}},)";
-    body += R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-searchable-transcript","content":{"continuationItemRenderer":{}}}}]})";
+    body +=
+        R"(]}}}},{"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-comments-section","header":{"engagementPanelTitleHeaderRenderer":{"menu":{"sortFilterSubMenuRenderer":{"subMenuItems":[{"serviceEndpoint":{"continuationCommand":{"token":"top"}}},{"serviceEndpoint":{"continuationCommand":{"token":"new"}}}]}}}}}},)";
+    body +=
+        R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-searchable-transcript","content":{"continuationItemRenderer":{}}}}]})";
     return body;
 }
 
@@ -75,8 +85,8 @@ void BM_DecodeWatchPage(benchmark::State& state)
     skelda_bench::decode_against_parse(state, body, [&] {
         auto details = skelda::response::video_details::decode_video_details(body);
         if (!details) return false;
-        related = details->contents->two_column_watch_next_results.secondary_results->secondary_results.results
-                      ->items.size();
+        related =
+            details->contents->two_column_watch_next_results.secondary_results->secondary_results.results->items.size();
         benchmark::DoNotOptimize(details);
         return true;
     });
@@ -106,10 +116,7 @@ void BM_DecodeWatchPageAsServed(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeWatchPageAsServed)->Arg(20)->Unit(benchmark::kMillisecond);
 
-void BM_SimdjsonParseOnly(benchmark::State& state)
-{
-    skelda_bench::parse_only(state, page(4000));
-}
+void BM_SimdjsonParseOnly(benchmark::State& state) { skelda_bench::parse_only(state, page(4000)); }
 BENCHMARK(BM_SimdjsonParseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

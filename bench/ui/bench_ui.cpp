@@ -31,13 +31,14 @@ Flex card(const Theme& theme, int index)
     avatar.height = Length::points(36);
     avatar.surface = kesto_ui::surface::Surface{false, 0, {}, 18, true, theme.accent_fill};
 
-    Flex lines = Flex::column()
-                     .with_child(kesto_ui::widget::text_label(
-                         fmt::format("Video number {} with a title long enough to wrap", index), 14.5))
-                     .with_child(kesto_ui::widget::text_label(
-                         fmt::format("Channel {} • {} views • {}", index % 17, kesto_ui::format::compact_count(1234u * index),
-                                     kesto_ui::format::relative(3600 * index)),
-                         12.5, theme.secondary_text));
+    Flex lines =
+        Flex::column()
+            .with_child(kesto_ui::widget::text_label(
+                fmt::format("Video number {} with a title long enough to wrap", index), 14.5))
+            .with_child(kesto_ui::widget::text_label(fmt::format("Channel {} • {} views • {}", index % 17,
+                                                                 kesto_ui::format::compact_count(1234u * index),
+                                                                 kesto_ui::format::relative(3600 * index)),
+                                                     12.5, theme.secondary_text));
     lines.gap = 3;
     lines.grow = 1;
     lines.shrink = 1;
@@ -96,15 +97,9 @@ void run_frames(benchmark::State& state, bool full_resolve)
     state.counters["draw_ops"] = double(grid.frame.scene().ops().size());
 }
 
-void BM_FrameFullResolve(benchmark::State& state)
-{
-    run_frames(state, true);
-}
+void BM_FrameFullResolve(benchmark::State& state) { run_frames(state, true); }
 
-void BM_FrameUnchangedTree(benchmark::State& state)
-{
-    run_frames(state, false);
-}
+void BM_FrameUnchangedTree(benchmark::State& state) { run_frames(state, false); }
 
 // What turning the recorded frame into pixels costs on top; BENCH_UI_PNG=path saves the frame.
 void BM_RasterizeFrame(benchmark::State& state)

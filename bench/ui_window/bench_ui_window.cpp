@@ -56,11 +56,12 @@ Flex card(const Theme& theme, int index)
     thumbnail.width = Length::points(160);
     thumbnail.height = Length::points(90);
     thumbnail.surface = filled(theme.subtle_surface, theme.card_radius);
-    Flex lines = Flex::column()
-                     .with_child(widget::text::Text(fmt::format("Video number {} with a longer title", index)).with_size(14.5))
-                     .with_child(widget::text::Text(fmt::format("Channel {} • {} views", index % 17, index * 1234))
-                                     .with_size(12.5)
-                                     .with_color(theme.secondary_text));
+    Flex lines =
+        Flex::column()
+            .with_child(widget::text::Text(fmt::format("Video number {} with a longer title", index)).with_size(14.5))
+            .with_child(widget::text::Text(fmt::format("Channel {} • {} views", index % 17, index * 1234))
+                            .with_size(12.5)
+                            .with_color(theme.secondary_text));
     lines.grow = 1;
     lines.gap = 4;
     Flex row = Flex::row().with_child(std::move(thumbnail)).with_child(std::move(lines));
@@ -108,7 +109,8 @@ void BM_ScrollFrame(benchmark::State& state)
         }
         scene.clear();
         widget::DrawContext context;
-        scroll.draw_with_presence(scene, Affine{}, text, theme, context, widget::PresenceContext{Rect{0, 0, width, height}});
+        scroll.draw_with_presence(scene, Affine{}, text, theme, context,
+                                  widget::PresenceContext{Rect{0, 0, width, height}});
         scroll.mark_drawn();
         auto painted = raster::rasterize_into(image, scene, text, 1.0, theme.background, Rect{0, 0, width, height});
         benchmark::DoNotOptimize(painted);
@@ -219,7 +221,8 @@ void BM_IdleWindowCpu(benchmark::State& state)
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, display_pipe[1], 3);
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3",  "-screen", "0",
+                                      "1400x900x24",   "-nolisten",  "tcp"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -244,7 +247,8 @@ void BM_IdleWindowCpu(benchmark::State& state)
             spec.args = std::vector<std::string>{"bench"};
             spec.library_path = data / "library.automerge";
             spec.make_app = [fd = ready[1]] {
-                return std::make_unique<ReadySignal>(std::make_unique<widget::scrollable::Scrollable>(page(Theme::dark())), fd);
+                return std::make_unique<ReadySignal>(
+                    std::make_unique<widget::scrollable::Scrollable>(page(Theme::dark())), fd);
             };
             spec.initial_window_size = [](const launch::LaunchArgs&) { return launch::WindowSize{1280, 800}; };
             auto result = launch::run(spec);

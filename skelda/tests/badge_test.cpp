@@ -27,8 +27,8 @@ TEST(Badges, StylesWithoutFallback)
         {R"("BADGE_STYLE_TYPE_VERIFIED")", "decoded"},
         {R"({"BADGE_STYLE_TYPE_VERIFIED":null})", "decoded"},
         {R"({"BADGE_STYLE_TYPE_VERIFIED":"x"})", "invalid type: string \"x\", expected unit variant"},
-        {R"("badge_style_type_verified")",
-         "unknown variant `badge_style_type_verified`, expected `BADGE_STYLE_TYPE_VERIFIED` or `BADGE_STYLE_TYPE_VERIFIED_ARTIST`"},
+        {R"("badge_style_type_verified")", "unknown variant `badge_style_type_verified`, expected "
+                                           "`BADGE_STYLE_TYPE_VERIFIED` or `BADGE_STYLE_TYPE_VERIFIED_ARTIST`"},
         {"1", "invalid type: integer `1`, expected string or map"},
         {"{}", "invalid value: map, expected map with a single key"},
     };

@@ -49,12 +49,14 @@ TEST(ChannelDocument, HandWrittenPageHeaderChannelDecodesEndToEnd)
 std::string with_header(const std::string& header)
 {
     // The tab list keeps a page whose header fails from being a reply with nothing of a channel.
-    return R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}},"header":)" + header + "}";
+    return R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}},"header":)" + header +
+           "}";
 }
 
 TEST(ChannelHeader, EachShapeAndEveryFailureEndsWithoutHeader)
 {
-    const std::string avatar = R"("image":{"decoratedAvatarViewModel":{"avatar":{"avatarViewModel":{"image":{"sources":[]}}}}})";
+    const std::string avatar =
+        R"("image":{"decoratedAvatarViewModel":{"avatar":{"avatarViewModel":{"image":{"sources":[]}}}}})";
     const std::string metadata = R"("metadata":{"contentMetadataViewModel":{"metadataRows":[]}})";
     struct Case {
         std::string header;
@@ -62,11 +64,15 @@ TEST(ChannelHeader, EachShapeAndEveryFailureEndsWithoutHeader)
     };
     const Case cases[] = {
         {R"({"c4TabbedHeaderRenderer":{}})", 0},
-        {R"({"c4TabbedHeaderRenderer":{"subscriberCountText":{"simpleText":"1K"},"badges":[{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_NEW"}},{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_VERIFIED"}}]}})", 0},
+        {R"({"c4TabbedHeaderRenderer":{"subscriberCountText":{"simpleText":"1K"},"badges":[{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_NEW"}},{"metadataBadgeRenderer":{"style":"BADGE_STYLE_TYPE_VERIFIED"}}]}})",
+         0},
         {R"({"carouselHeaderRenderer":{"contents":[]}})", 1},
         {R"({"carouselHeaderRenderer":"x"})", -1},
-        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + avatar + "," + metadata + "}}}}", 2},
-        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":{"x":1},)" + avatar + "," + metadata + "}}}}", 2},
+        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + avatar + "," + metadata + "}}}}",
+         2},
+        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":{"x":1},)" + avatar + "," + metadata +
+             "}}}}",
+         2},
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{)" + avatar + "," + metadata + "}}}}", -1},
         // The "Live" page: no avatar of the usual form.
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":null,)" + metadata + "}}}}", 2},
@@ -132,13 +138,13 @@ TEST(ChannelDocument, DocumentLevelOutcomes)
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<Channel>(c.body), c.outcome) << c.body;
 
-    auto alerts = decode_channel(
-        R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":"a"}},{"alertRenderer":{}}]})");
+    auto alerts =
+        decode_channel(R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":"a"}},{"alertRenderer":{}}]})");
     ASSERT_TRUE(alerts);
     ASSERT_TRUE(alerts->alerts);
     EXPECT_TRUE(alerts->alerts->empty());
-    auto no_alerts =
-        decode_channel(R"({"responseContext":{},"alerts":null,"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}}})");
+    auto no_alerts = decode_channel(
+        R"({"responseContext":{},"alerts":null,"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[]}}})");
     ASSERT_TRUE(no_alerts) << no_alerts.error().text();
     EXPECT_FALSE(no_alerts->alerts);
 }

@@ -18,8 +18,10 @@ TEST(ContinuationEndpoint, FormsAndTokens)
     };
     const Case cases[] = {
         {R"({"continuationCommand":{"token":"A"},"commandExecutorCommand":{"commands":[]}})", 0, "A"},
-        {R"({"commandExecutorCommand":{"commands":[{"showReloadUiCommand":{}},{"continuationCommand":{"token":"B"}}]}})", 1, "B"},
-        {R"({"continuationCommand":{},"commandExecutorCommand":{"commands":[{"continuationCommand":{"token":"C"}}]}})", 1, "C"},
+        {R"({"commandExecutorCommand":{"commands":[{"showReloadUiCommand":{}},{"continuationCommand":{"token":"B"}}]}})",
+         1, "B"},
+        {R"({"continuationCommand":{},"commandExecutorCommand":{"commands":[{"continuationCommand":{"token":"C"}}]}})",
+         1, "C"},
         {R"({"commandExecutorCommand":{"commands":[1,"x",{}]}})", 1, std::nullopt},
     };
     for (const Case& c : cases) {

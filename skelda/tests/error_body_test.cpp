@@ -54,7 +54,8 @@ TEST(ResponseContext, VisitorDataIsOptional)
 
 TEST(TokenReply, ErrorFormFirstAndNeverATokenWithAnErrorKey)
 {
-    auto token = decode_token_reply(R"({"access_token":"ya29.a0","expires_in":3599,"scope":"x","token_type":"Bearer"})");
+    auto token =
+        decode_token_reply(R"({"access_token":"ya29.a0","expires_in":3599,"scope":"x","token_type":"Bearer"})");
     ASSERT_TRUE(token);
     const auto& inner = std::get<OauthTokenResponseInner>(token->value);
     EXPECT_EQ(inner.access_token, "ya29.a0");
@@ -79,7 +80,8 @@ TEST(TokenReply, ErrorFormFirstAndNeverATokenWithAnErrorKey)
         R"(["a",null])",
     };
     for (const char* body : unmatched) {
-        EXPECT_EQ(error_of<OauthTokenResponse>(body), "data did not match any variant of untagged enum OauthTokenResponse")
+        EXPECT_EQ(error_of<OauthTokenResponse>(body),
+                  "data did not match any variant of untagged enum OauthTokenResponse")
             << body;
     }
 }

@@ -48,7 +48,8 @@ const T& item_as(const Item& item)
     return *held;
 }
 
-const std::string video = R"({"videoRenderer":{"videoId":"v1","thumbnail":{"thumbnails":[]},"title":{"simpleText":"T"}}})";
+const std::string video =
+    R"({"videoRenderer":{"videoId":"v1","thumbnail":{"thumbnails":[]},"title":{"simpleText":"T"}}})";
 const std::string sources = R"({"sources":[{"url":"https://i/1.jpg","width":1,"height":2}]})";
 // A metadata part as sent today: its text beside an accessibility label and layout keys.
 const std::string part_with_siblings =
@@ -66,8 +67,9 @@ std::string lockup_with_part(const std::string& part)
 
 std::string lockup_parts_text(const YouTubeListItem& item)
 {
-    const auto& rows = item_as<LockupViewModel>(item)
-                           .metadata.lockup_metadata_view_model.metadata.content_metadata_view_model.metadata_rows.items;
+    const auto& rows =
+        item_as<LockupViewModel>(item)
+            .metadata.lockup_metadata_view_model.metadata.content_metadata_view_model.metadata_rows.items;
     std::string texts;
     for (const auto& row : rows) {
         for (const auto& part : row.metadata_parts.items) {
@@ -89,8 +91,8 @@ std::string results(const std::string& items)
 
 std::string shelf(const char* list)
 {
-    return R"({"shelfRenderer":{"title":{"simpleText":"Latest"},"content":{")" + std::string(list) +
-           R"(":{"items":[)" + video + "," + video + "]}}}}";
+    return R"({"shelfRenderer":{"title":{"simpleText":"Latest"},"content":{")" + std::string(list) + R"(":{"items":[)" +
+           video + "," + video + "]}}}}";
 }
 
 void shelf_holds_two_videos(const Search& page)
@@ -115,34 +117,50 @@ TEST(LiveShapes, SearchDocument)
     run_table<Search>({
         {"shelf with a vertical list", results(shelf("verticalListRenderer")), {}, shelf_holds_two_videos},
         {"shelf with a horizontal list", results(shelf("horizontalListRenderer")), {}, shelf_holds_two_videos},
-        {"did you mean", results(R"({"didYouMeanRenderer":{"didYouMean":{"runs":[{"text":"Did you mean"}]},"correctedQuery":{"runs":[{"text":"rust "},{"text":"borrow"}]}}})"),
-         {}, corrected_to("rust borrow")},
-        {"including results for", results(R"({"includingResultsForRenderer":{"correctedQuery":{"runs":[{"text":"rust"}]}}})"),
-         {}, corrected_to("rust")},
-        {"showing results for (older form)", results(R"({"showingResultsForRenderer":{"correctedQuery":{"simpleText":"rust"}}})"),
-         {}, corrected_to("rust")},
-        {"shorts lockup with an image view", results(R"({"shortsLockupViewModel":{"entityId":"e1",
-             "thumbnailViewModel":{"thumbnailViewModel":{"image":)" + sources + R"(}},
+        {"did you mean",
+         results(
+             R"({"didYouMeanRenderer":{"didYouMean":{"runs":[{"text":"Did you mean"}]},"correctedQuery":{"runs":[{"text":"rust "},{"text":"borrow"}]}}})"),
+         {},
+         corrected_to("rust borrow")},
+        {"including results for",
+         results(R"({"includingResultsForRenderer":{"correctedQuery":{"runs":[{"text":"rust"}]}}})"),
+         {},
+         corrected_to("rust")},
+        {"showing results for (older form)",
+         results(R"({"showingResultsForRenderer":{"correctedQuery":{"simpleText":"rust"}}})"),
+         {},
+         corrected_to("rust")},
+        {"shorts lockup with an image view",
+         results(R"({"shortsLockupViewModel":{"entityId":"e1",
+             "thumbnailViewModel":{"thumbnailViewModel":{"image":)" +
+                 sources + R"(}},
              "overlayMetadata":{"primaryText":{"content":"Short"}}}})"),
-         {}, [](const Search& page) {
+         {},
+         [](const Search& page) {
              ASSERT_EQ(page.items().items.size(), 1u);
              const auto& shorts = item_as<ShortsLockupViewModel>(page.items().items[0]);
              ASSERT_EQ(shorts.thumbnail.thumbnails.size(), 1u);
              EXPECT_EQ(shorts.thumbnail.thumbnails[0].url, "https://i/1.jpg");
              EXPECT_EQ(shorts.overlay_metadata.primary_text, "Short");
          }},
-        {"shorts lockup with neither thumbnail form", results(R"({"shortsLockupViewModel":{"entityId":"e1","overlayMetadata":{"primaryText":{"content":"S"}}}})"),
-         {}, [](const Search& page) {
+        {"shorts lockup with neither thumbnail form",
+         results(R"({"shortsLockupViewModel":{"entityId":"e1","overlayMetadata":{"primaryText":{"content":"S"}}}})"),
+         {},
+         [](const Search& page) {
              EXPECT_TRUE(page.items().items.empty());
              EXPECT_EQ(page.items().warnings.size(), 1u);
          }},
-        {"playlist lockup whose description part has siblings", results(lockup_with_part(part_with_siblings)), {},
+        {"playlist lockup whose description part has siblings",
+         results(lockup_with_part(part_with_siblings)),
+         {},
          [](const Search& page) {
              ASSERT_EQ(page.items().items.size(), 1u);
              EXPECT_EQ(lockup_parts_text(page.items().items[0]), "2.52m subscribers|");
          }},
-        {"metadata part with neither text nor avatar stack", results(lockup_with_part(R"({"accessibilityLabel":"x","maxLines":1})")),
-         {}, [](const Search& page) { EXPECT_EQ(lockup_parts_text(page.items().items[0]), ""); }},
+        {"metadata part with neither text nor avatar stack",
+         results(lockup_with_part(R"({"accessibilityLabel":"x","maxLines":1})")),
+         {},
+         [](const Search& page) { EXPECT_EQ(lockup_parts_text(page.items().items[0]), ""); }},
     });
 }
 
@@ -153,7 +171,8 @@ namespace watch_shapes {
 using namespace video_details;
 
 const std::string menu = R"("menu":{"sortFilterSubMenuRenderer":{"subMenuItems":[]}})";
-const std::string chapter = R"({"macroMarkersListItemRenderer":{"title":{"simpleText":"Intro"},"onTap":{"watchEndpoint":{"startTimeSeconds":0}}}})";
+const std::string chapter =
+    R"({"macroMarkersListItemRenderer":{"title":{"simpleText":"Intro"},"onTap":{"watchEndpoint":{"startTimeSeconds":0}}}})";
 
 std::string page(const std::string& results, const std::string& panels = "")
 {
@@ -184,7 +203,8 @@ TEST(LiveShapes, WatchDocument)
         {"no result column, only related videos and autoplay",
          R"({"contents":{"twoColumnWatchNextResults":{"secondaryResults":{"secondaryResults":{"results":[)" + video +
              R"(]}},"autoplay":{"autoplay":{}}}},"engagementPanels":[],"responseContext":{}})",
-         {}, [](const VideoDetails& details) {
+         {},
+         [](const VideoDetails& details) {
              EXPECT_EQ(details.result_items(), nullptr);
              const auto& related = details.contents->two_column_watch_next_results.secondary_results;
              ASSERT_TRUE(related);
@@ -192,10 +212,12 @@ TEST(LiveShapes, WatchDocument)
          }},
         {"collaboration owner",
          page(secondary(R"({"attributedTitle":{"content":"A and B"},
-             "avatarStack":{"avatarStackViewModel":{"avatars":[{"avatarViewModel":{"image":)" + sources +
+             "avatarStack":{"avatarStackViewModel":{"avatars":[{"avatarViewModel":{"image":)" +
+                        sources +
                         R"(}},{"avatarViewModel":{"image":{"sources":[]}}}]}},
              "navigationEndpoint":{"browseEndpoint":{"browseId":"UCab"}}})")),
-         {}, [](const VideoDetails& details) {
+         {},
+         [](const VideoDetails& details) {
              const auto& owner = secondary_of(details).owner->video_owner_renderer;
              EXPECT_EQ(owner.title.text, "A and B");
              ASSERT_TRUE(owner.title.link);
@@ -203,7 +225,9 @@ TEST(LiveShapes, WatchDocument)
              ASSERT_EQ(owner.thumbnail.thumbnails.size(), 1u);
              EXPECT_EQ(owner.thumbnail.thumbnails[0].url, "https://i/1.jpg");
          }},
-        {"owner that fails keeps the description and rows", page(secondary(R"({"navigationEndpoint":{}})")), {},
+        {"owner that fails keeps the description and rows",
+         page(secondary(R"({"navigationEndpoint":{}})")),
+         {},
          [](const VideoDetails& details) {
              const auto& info = secondary_of(details);
              EXPECT_FALSE(info.owner);
@@ -213,53 +237,70 @@ TEST(LiveShapes, WatchDocument)
         {"comment count in the comments panel",
          page("", R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-comments-section",
              "header":{"engagementPanelTitleHeaderRenderer":{"title":{"runs":[{"text":"Comments"}]},
-             "contextualInfo":{"runs":[{"text":"2k"}]},)" + menu + "}}}}"),
-         {}, [](const VideoDetails& details) { EXPECT_EQ(details.comment_count(), "2k"); }},
+             "contextualInfo":{"runs":[{"text":"2k"}]},)" +
+                      menu + "}}}}"),
+         {},
+         [](const VideoDetails& details) { EXPECT_EQ(details.comment_count(), "2k"); }},
         {"comment count in an entry-point section (older form)",
          page(R"({"itemSectionRenderer":{"sectionIdentifier":"comments-entry-point","contents":[
              {"commentsEntryPointHeaderRenderer":{"commentCount":{"simpleText":"12"}}}]}})"),
-         {}, [](const VideoDetails& details) { EXPECT_EQ(details.comment_count(), "12"); }},
+         {},
+         [](const VideoDetails& details) { EXPECT_EQ(details.comment_count(), "12"); }},
         {"panels tagged only in identifier.tag",
          page("", R"({"engagementPanelSectionListRenderer":{"identifier":{"tag":"engagement-panel-comments-section"},
-             "header":{"engagementPanelTitleHeaderRenderer":{"contextualInfo":{"runs":[{"text":"7"}]},)" + menu +
+             "header":{"engagementPanelTitleHeaderRenderer":{"contextualInfo":{"runs":[{"text":"7"}]},)" +
+                      menu +
                       R"(}}}},
              {"engagementPanelSectionListRenderer":{"identifier":{"tag":"engagement-panel-structured-description"},"content":{}}},
              {"engagementPanelSectionListRenderer":{"content":{}}})"),
-         {}, [](const VideoDetails& details) {
+         {},
+         [](const VideoDetails& details) {
              EXPECT_TRUE(details.engagement_panels.warnings.empty());
              ASSERT_EQ(details.engagement_panels.items.size(), 3u);
              EXPECT_EQ(details.comment_count(), "7");
          }},
         {"auto chapters when the description has none",
-         page("", chapters_panel(R"("targetId":"engagement-panel-macro-markers-auto-chapters")")), {},
+         page("", chapters_panel(R"("targetId":"engagement-panel-macro-markers-auto-chapters")")),
+         {},
          [](const VideoDetails& details) {
              ASSERT_NE(details.chapters(), nullptr);
              EXPECT_EQ(details.chapters()->items.at(0).macro_markers_list_item_renderer.title, "Intro");
          }},
         {"description chapters ahead of auto chapters",
-         page("", chapters_panel(R"("identifier":{"tag":"engagement-panel-macro-markers-auto-chapters"})") + "," +
-                      R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-description-chapters",
-                 "content":{"macroMarkersListRenderer":{"contents":[)" + chapter + "," + chapter + "]}}}}"),
-         {}, [](const VideoDetails& details) { EXPECT_EQ(details.chapters()->items.size(), 2u); }},
+         page(
+             "",
+             chapters_panel(R"("identifier":{"tag":"engagement-panel-macro-markers-auto-chapters"})") + "," +
+                 R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-description-chapters",
+                 "content":{"macroMarkersListRenderer":{"contents":[)" +
+                 chapter + "," + chapter + "]}}}}"),
+         {},
+         [](const VideoDetails& details) { EXPECT_EQ(details.chapters()->items.size(), 2u); }},
         {"auto chapters start at fractions of a second",
-         page("", R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-auto-chapters",
-             "content":{"macroMarkersListRenderer":{"contents":[)" + chapter +
-                      R"(,{"macroMarkersListItemRenderer":{"title":{"simpleText":"Lifetimes"},"onTap":{"watchEndpoint":{"startTimeSeconds":525.83}}}}]}}}})"),
-         {}, [](const VideoDetails& details) {
+         page(
+             "",
+             R"({"engagementPanelSectionListRenderer":{"targetId":"engagement-panel-macro-markers-auto-chapters",
+             "content":{"macroMarkersListRenderer":{"contents":[)" +
+                 chapter +
+                 R"(,{"macroMarkersListItemRenderer":{"title":{"simpleText":"Lifetimes"},"onTap":{"watchEndpoint":{"startTimeSeconds":525.83}}}}]}}}})"),
+         {},
+         [](const VideoDetails& details) {
              ASSERT_NE(details.chapters(), nullptr);
              ASSERT_EQ(details.chapters()->items.size(), 2u);
              EXPECT_EQ(details.chapters()->items[1].macro_markers_list_item_renderer.start_time_seconds(), 525u);
          }},
         {"a video that is gone",
-         page(R"({"itemSectionRenderer":{"contents":[{"backgroundPromoRenderer":{"title":{"runs":[{"text":"This video isn't available any more"}]},"icon":{"iconType":"ERROR_OUTLINE"}}}]}})"),
-         {}, [](const VideoDetails& details) {
+         page(
+             R"({"itemSectionRenderer":{"contents":[{"backgroundPromoRenderer":{"title":{"runs":[{"text":"This video isn't available any more"}]},"icon":{"iconType":"ERROR_OUTLINE"}}}]}})"),
+         {},
+         [](const VideoDetails& details) {
              EXPECT_EQ(details.unavailable_reason(), "This video isn't available any more");
          }},
         {"related lockup whose age line has siblings",
          R"({"contents":{"twoColumnWatchNextResults":{"secondaryResults":{"secondaryResults":{"results":[)" +
              lockup_with_part(R"({"text":{"content":"3 weeks ago"},"accessibilityLabel":"3 weeks ago"})") +
              R"(]}}}},"engagementPanels":[],"responseContext":{}})",
-         {}, [](const VideoDetails& details) {
+         {},
+         [](const VideoDetails& details) {
              const auto& related = details.contents->two_column_watch_next_results.secondary_results;
              EXPECT_EQ(lockup_parts_text(related->secondary_results.results->items.at(0)), "3 weeks ago|");
          }},
@@ -279,23 +320,34 @@ TEST(LiveShapes, ChannelDocument)
         "image":{"decoratedAvatarViewModel":{"avatar":{"avatarViewModel":{"image":{"sources":[]}}}}},
         "metadata":{"contentMetadataViewModel":{"metadataRows":[
             {"metadataParts":[{"text":{"content":"@ferris"},"enableTruncation":true}]},
-            {"metadataParts":[)" + part_with_siblings + R"(,{"text":{"content":"120 videos"},"accessibilityLabel":"120 videos"}]}]}}}}}})";
+            {"metadataParts":[)" +
+                               part_with_siblings +
+                               R"(,{"text":{"content":"120 videos"},"accessibilityLabel":"120 videos"}]}]}}}}}})";
     run_table<Channel>({
-        {"page header whose handle and counts have siblings", R"({"header":)" + header + R"(,"responseContext":{}})", {},
+        {"page header whose handle and counts have siblings",
+         R"({"header":)" + header + R"(,"responseContext":{}})",
+         {},
          [](const Channel& page) {
              ASSERT_TRUE(page.header);
-             const auto& rows = std::get<channel::Header::PageHeader>(page.header->value)
-                                    .content.page_header_view_model.metadata.content_metadata_view_model.metadata_rows.items;
+             const auto& rows =
+                 std::get<channel::Header::PageHeader>(page.header->value)
+                     .content.page_header_view_model.metadata.content_metadata_view_model.metadata_rows.items;
              ASSERT_EQ(rows.size(), 2u);
-             EXPECT_EQ(std::get<MetadataPart::Text>(rows[0].metadata_parts.items.at(0).value).component.text, "@ferris");
+             EXPECT_EQ(std::get<MetadataPart::Text>(rows[0].metadata_parts.items.at(0).value).component.text,
+                       "@ferris");
              ASSERT_EQ(rows[1].metadata_parts.items.size(), 2u);
              EXPECT_EQ(std::get<MetadataPart::Text>(rows[1].metadata_parts.items[0].value).component.text,
                        "2.52m subscribers");
          }},
         {"a bare response context", R"({"responseContext":{"visitorData":"x"}})", "missing field `contents`", {}},
-        {"an unrelated reply", R"({"responseContext":{},"onResponseReceivedEndpoints":[]})", "missing field `contents`", {}},
-        {"alerts alone (a terminated channel)", R"({"alerts":[{"alertRenderer":{"type":"ERROR","text":{"simpleText":"Gone"}}}],"responseContext":{}})",
-         {}, [](const Channel& page) { ASSERT_TRUE(page.alerts); }},
+        {"an unrelated reply",
+         R"({"responseContext":{},"onResponseReceivedEndpoints":[]})",
+         "missing field `contents`",
+         {}},
+        {"alerts alone (a terminated channel)",
+         R"({"alerts":[{"alertRenderer":{"type":"ERROR","text":{"simpleText":"Gone"}}}],"responseContext":{}})",
+         {},
+         [](const Channel& page) { ASSERT_TRUE(page.alerts); }},
     });
 }
 
@@ -335,11 +387,14 @@ TEST(LiveShapes, PlaylistDocument)
     run_table<Playlist>({
         {"course video without a byline",
          with_tab(R"({"content":{"sectionListRenderer":{"contents":[{"itemSectionRenderer":{"contents":[
-             {"playlistVideoListRenderer":{"contents":[)" + bylineless + "]}}]}}]}}}"),
-         {}, [](const Playlist& page) {
+             {"playlistVideoListRenderer":{"contents":[)" +
+                  bylineless + "]}}]}}]}}}"),
+         {},
+         [](const Playlist& page) {
              const auto& tab = page.contents->two_column_browse_results_renderer.contents.items.at(0);
              const auto& section = tab.tab_renderer.content.section_list_renderer.contents.items.at(0);
-             const auto& list = section.item_section_renderer.contents.items.at(0).playlist_video_list_renderer.contents;
+             const auto& list =
+                 section.item_section_renderer.contents.items.at(0).playlist_video_list_renderer.contents;
              ASSERT_EQ(list.items.size(), 1u);
              EXPECT_FALSE(item_as<PlaylistVideoRenderer>(list.items[0]).short_byline_text);
          }},
@@ -348,9 +403,13 @@ TEST(LiveShapes, PlaylistDocument)
         {"videos in an action and nothing else",
          R"({"onResponseReceivedActions":[{"appendContinuationItemsAction":{"continuationItems":[)" + bylineless +
              R"(]}}],"responseContext":{}})",
-         {}, [](const Playlist& page) { EXPECT_EQ(page.on_response_received_actions.items.size(), 1u); }},
+         {},
+         [](const Playlist& page) { EXPECT_EQ(page.on_response_received_actions.items.size(), 1u); }},
         {"a bare response context", R"({"responseContext":{}})", "missing field `contents`", {}},
-        {"an unrelated reply", R"({"responseContext":{},"onResponseReceivedActions":[{"x":1}]})", "missing field `contents`", {}},
+        {"an unrelated reply",
+         R"({"responseContext":{},"onResponseReceivedActions":[{"x":1}]})",
+         "missing field `contents`",
+         {}},
     });
 }
 

@@ -56,7 +56,8 @@ TEST(PlaylistDocument, HandWrittenRendererHeaderPlaylistDecodesEndToEnd)
 
 TEST(PlaylistDocument, PageHeaderViewModelDecodes)
 {
-    auto page = decode_playlist(R"({"responseContext":{},"header":{"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{
+    auto page =
+        decode_playlist(R"({"responseContext":{},"header":{"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{
         "title":{"dynamicTextViewModel":{"text":{"content":"Rust from scratch"}}},
         "metadata":{"contentMetadataViewModel":{"metadataRows":[{"metadataParts":[{"text":{"content":"Ferris Talks"}}]}]}},
         "actions":{"flexibleActionsViewModel":{"actionsRows":[{"actions":[
@@ -82,7 +83,8 @@ TEST(PlaylistDocument, HeaderFailuresFailThePage)
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"playlistHeaderRenderer":{"playlistId":"p","title":{"simpleText":"t"},"numVideosText":{"simpleText":"1"}}})", "decoded"},
+        {R"({"playlistHeaderRenderer":{"playlistId":"p","title":{"simpleText":"t"},"numVideosText":{"simpleText":"1"}}})",
+         "decoded"},
         {R"({"playlistHeaderRenderer":{"playlistId":"p","title":"t","numVideosText":"1","ownerText":{"runs":[]}}})",
          "invalid length 0, expected at least 1"},
         {R"({"playlistHeaderRenderer":{"playlistId":"p","title":"t","numVideosText":"1","byline":null}})",
@@ -92,7 +94,8 @@ TEST(PlaylistDocument, HeaderFailuresFailThePage)
         {R"({"musicHeaderRenderer":{}})",
          "unknown variant `musicHeaderRenderer`, expected `playlistHeaderRenderer` or `pageHeaderRenderer`"},
         {R"({"pageHeaderRenderer":{"content":{}}})", "missing field `pageHeaderViewModel`"},
-        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{)" + view_model_rest + "}}}}", "missing field `title`"},
+        {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{)" + view_model_rest + "}}}}",
+         "missing field `title`"},
         {R"({"pageHeaderRenderer":{"content":{"pageHeaderViewModel":{"title":{"dynamicTextViewModel":{"text":{"content":"t"}}},)" +
              view_model_rest + "}}}}",
          "missing field `heroImage`"},

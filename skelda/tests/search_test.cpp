@@ -78,8 +78,9 @@ TEST(SearchDocument, HandWrittenReplyDecodesEndToEnd)
     const auto& collection = std::get<ContentImage::CollectionThumbnailViewModel>(lockup.content_image.value);
     const auto& overlays = collection.primary_thumbnail.thumbnail_view_model.overlays.items;
     ASSERT_EQ(overlays.size(), 1u);
-    EXPECT_EQ(overlays[0].thumbnail_overlay_badge_view_model.thumbnail_badges.items.at(0).thumbnail_badge_view_model.text,
-              "24 videos");
+    EXPECT_EQ(
+        overlays[0].thumbnail_overlay_badge_view_model.thumbnail_badges.items.at(0).thumbnail_badge_view_model.text,
+        "24 videos");
 
     const auto& shorts = item_as<ShortsLockupViewModel>(section.items[7]);
     EXPECT_EQ(shorts.overlay_metadata.primary_text, "Borrow checker in 30s");
@@ -130,9 +131,10 @@ TEST(SearchDocument, ShapeErrors)
     EXPECT_EQ(error_of<search::Search>("{" + contents + "}"), "missing field `responseContext`");
     EXPECT_EQ(error_of<search::Search>(R"(["1"])"), "invalid length 1, expected struct Search with 3 elements");
     EXPECT_EQ(error_of<search::Search>("[]"), "invalid length 1, expected struct Search with 3 elements");
-    EXPECT_EQ(error_of<search::Search>(
-                  R"({"responseContext":{},"contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[]}}},"twoColumnSearchResultsRenderer":{}}})"),
-              "duplicate field `twoColumnSearchResultsRenderer`");
+    EXPECT_EQ(
+        error_of<search::Search>(
+            R"({"responseContext":{},"contents":{"twoColumnSearchResultsRenderer":{"primaryContents":{"sectionListRenderer":{"contents":[]}}},"twoColumnSearchResultsRenderer":{}}})"),
+        "duplicate field `twoColumnSearchResultsRenderer`");
     EXPECT_EQ(error_of<search::Search>(R"({"responseContext":{},"contents":[]})"),
               "invalid length 0, expected struct Contents with 1 element");
     EXPECT_FALSE(search::decode_search("{" + contents + R"(,"responseContext":{}} {})"));
@@ -143,7 +145,8 @@ TEST(SearchDocument, NestingLimitCountsSkippedValues)
     auto with_noise = [](int levels) {
         return R"({"responseContext":{},"contents":{"twoColumnSearchResultsRenderer":{"primaryContents":)"
                R"({"sectionListRenderer":{"contents":[]}}}},"noise":)" +
-               std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']') + "}";
+               std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']') +
+               "}";
     };
     EXPECT_TRUE(search::decode_search(with_noise(126))); // 127 levels with the document's own object
     EXPECT_FALSE(search::decode_search(with_noise(127)));
@@ -175,8 +178,9 @@ TEST(TrendingDocument, HandWrittenReplyDecodesEndToEnd)
     ASSERT_EQ(shelf.items.size(), 1u);
     EXPECT_EQ(item_as<VideoRenderer>(shelf.items[0]).title, "Match highlights");
     ASSERT_EQ(shelf.warnings.size(), 1u);
-    EXPECT_EQ(shelf.warnings[0].text,
-              R"(error deserializing item: {"videoRenderer":{"videoId":"trend000003","title":{"simpleText":"No thumbnail"}}})");
+    EXPECT_EQ(
+        shelf.warnings[0].text,
+        R"(error deserializing item: {"videoRenderer":{"videoId":"trend000003","title":{"simpleText":"No thumbnail"}}})");
 
     const auto& continuation = item_as<ContinuationItemRenderer>(list.items[4]).continuation_endpoint;
     ASSERT_NE(continuation.token(), nullptr);
@@ -195,7 +199,8 @@ TEST(TrendingDocument, TabListUnderAnyContainerKey)
         ASSERT_TRUE(trending) << key;
         EXPECT_EQ(trending->tabs().size(), 2u) << key;
     }
-    auto broken = trends::decode_trending(R"({"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{}}]}}})");
+    auto broken =
+        trends::decode_trending(R"({"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{}}]}}})");
     ASSERT_TRUE(broken);
     EXPECT_TRUE(broken->tabs().empty());
     EXPECT_EQ(error_of<trends::Trending>(R"({"contents":{"twoColumnBrowseResultsRenderer":{}}})"),

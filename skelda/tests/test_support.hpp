@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/document.hpp"
 #include "test_support/files.hpp"
+#include "json/document.hpp"
 
 #include <string>
 #include <string_view>

@@ -77,10 +77,14 @@ TEST(AttributedTextComponents, RangesFromTheReplyNeverReachOutside)
         {"saturating end", "[" + browse_run(2, max) + "]", "[]", {"ab", "cdef"}},
         {"start at the maximum", "[" + browse_run(max, max) + "]", "[]", {"abcdef", ""}},
         {"runs out of order", "[" + browse_run(4, 1) + "]", "[" + bold_run(1, 1) + "]", {"a", "b", "cd", "e", "f"}},
-        {"style without effect", "[]", R"([{"startIndex":1,"length":2,"weightLabel":"FONT_WEIGHT_NORMAL"}])", {"abcdef"}},
+        {"style without effect",
+         "[]",
+         R"([{"startIndex":1,"length":2,"weightLabel":"FONT_WEIGHT_NORMAL"}])",
+         {"abcdef"}},
     };
     for (const Case& c : cases) {
-        auto text = attributed(R"({"content":"abcdef","commandRuns":)" + c.command_runs + R"(,"styleRuns":)" + c.style_runs + "}");
+        auto text = attributed(R"({"content":"abcdef","commandRuns":)" + c.command_runs + R"(,"styleRuns":)" +
+                               c.style_runs + "}");
         EXPECT_EQ(texts(attributed_text_components(text)), c.expected) << c.name;
     }
 
@@ -100,7 +104,8 @@ TEST(AttributedTextComponents, CommandRunTextCleaning)
     };
     const std::string url = R"({"urlEndpoint":{"url":"https://example.test/ferris"}})";
     const std::string browse = R"({"browseEndpoint":{"browseId":"UCx"}})";
-    const std::string label = R"(,"onTapOptions":{"accessibilityInfo":{"accessibilityLabel":"  Instagram Channel Link: ferris"}})";
+    const std::string label =
+        R"(,"onTapOptions":{"accessibilityInfo":{"accessibilityLabel":"  Instagram Channel Link: ferris"}})";
     struct Case {
         std::string content;
         std::string command;
@@ -128,8 +133,10 @@ TEST(TextConversions, FirstComponentsAndBoxes)
     auto none = first_attributed_component(attributed(R"({"content":""})"));
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message, "invalid length 0, expected at least 1");
-    EXPECT_EQ(attributed_text_string(attributed(R"({"content":"a\ud83e\udd80b","styleRuns":[)" + bold_run(1, 2) + "]}")),
-              "a\xF0\x9F\xA6\x80" "b");
+    EXPECT_EQ(
+        attributed_text_string(attributed(R"({"content":"a\ud83e\udd80b","styleRuns":[)" + bold_run(1, 2) + "]}")),
+        "a\xF0\x9F\xA6\x80"
+        "b");
 
     auto simple = testing::parse<RichTextInternal>(R"({"simpleText":"x"})");
     ASSERT_TRUE(simple);
@@ -163,8 +170,8 @@ TEST(TextConversions, FirstComponentsAndBoxes)
         auto whole = testing::parse<RichTextInternal>(byline);
         std::expected<TextComponent, json::Error> expected =
             whole ? first_text_component(*whole) : std::unexpected(whole.error());
-        auto video = testing::parse<VideoRenderer>(std::string(R"({"videoId":"v","thumbnail":{},"title":"t","shortBylineText":)") +
-                                                   byline + "}");
+        auto video = testing::parse<VideoRenderer>(
+            std::string(R"({"videoId":"v","thumbnail":{},"title":"t","shortBylineText":)") + byline + "}");
         ASSERT_EQ(video.has_value(), expected.has_value()) << byline;
         if (video) {
             EXPECT_EQ(video->short_byline_text, *expected) << byline;
@@ -194,15 +201,16 @@ TEST(TextConversions, FirstComponentsAndBoxes)
     auto component_box = testing::parse<TextComponentBox>(R"({"text":{"content":"12 people"}})");
     ASSERT_TRUE(component_box);
     EXPECT_EQ(component_box->text, TextComponent::plain("12 people"));
-    EXPECT_EQ(testing::error_of<TextComponentBox>(R"({"text":{"content":""}})"), "invalid length 0, expected at least 1");
+    EXPECT_EQ(testing::error_of<TextComponentBox>(R"({"text":{"content":""}})"),
+              "invalid length 0, expected at least 1");
 }
 
 TEST(TextConversions, PlainTextCompletesSitePaths)
 {
-    model::TextComponents text{TextComponent::plain("see "),
-                               TextComponent{"link", {}, Link{Link::Kind::Web, "/watch?v=abc", 0}, {}},
-                               TextComponent{" and ", {}, std::nullopt, {}},
-                               TextComponent{"example.test", {}, Link{Link::Kind::Web, "https://example.test/", 0}, {}}};
+    model::TextComponents text{
+        TextComponent::plain("see "), TextComponent{"link", {}, Link{Link::Kind::Web, "/watch?v=abc", 0}, {}},
+        TextComponent{" and ", {}, std::nullopt, {}},
+        TextComponent{"example.test", {}, Link{Link::Kind::Web, "https://example.test/", 0}, {}}};
     EXPECT_EQ(to_plaintext(text), "see https://www.youtube.com/watch?v=abc and example.test");
 }
 

@@ -77,9 +77,11 @@ TEST(AttributedText, RunsThatFailAreDroppedSilently)
 
     auto bare = testing::parse<AttributedText>(R"({"content":"x"})");
     ASSERT_TRUE(bare);
-    EXPECT_TRUE(bare->command_runs.items.empty() && bare->style_runs.items.empty() && bare->attachment_runs.items.empty());
+    EXPECT_TRUE(bare->command_runs.items.empty() && bare->style_runs.items.empty() &&
+                bare->attachment_runs.items.empty());
     EXPECT_EQ(error_of<AttributedText>(R"({"commandRuns":[]})"), "missing field `content`");
-    EXPECT_EQ(error_of<AttributedText>(R"({"content":"x","commandRuns":null})"), "invalid type: null, expected a sequence");
+    EXPECT_EQ(error_of<AttributedText>(R"({"content":"x","commandRuns":null})"),
+              "invalid type: null, expected a sequence");
 
     auto command = testing::parse<AttributedText>(
         R"({"content":"x","commandRuns":[{"startIndex":-1,"length":1,"onTap":{"innertubeCommand":{"browseEndpoint":{"browseId":"b"}}}},
@@ -108,11 +110,13 @@ TEST(StyleRun, EnumFormsWithFallback)
         {R"({"FONT_WEIGHT_MEDIUM":1})", "invalid type: integer `1`, expected unit variant"},
     };
     for (const Case& c : cases) {
-        auto run = testing::parse<StyleRun>(std::string(R"({"startIndex":0,"length":1,"weightLabel":)") + c.weight + "}");
+        auto run =
+            testing::parse<StyleRun>(std::string(R"({"startIndex":0,"length":1,"weightLabel":)") + c.weight + "}");
         std::string got = !run ? run.error().message : run->weight_label == WeightLabel::Medium ? "medium" : "other";
         EXPECT_EQ(got, c.expected) << c.weight;
     }
-    auto struck = testing::parse<StyleRun>(R"({"startIndex":0,"length":1,"strikethrough":"LINE_STYLE_SINGLE","italic":true})");
+    auto struck =
+        testing::parse<StyleRun>(R"({"startIndex":0,"length":1,"strikethrough":"LINE_STYLE_SINGLE","italic":true})");
     ASSERT_TRUE(struck);
     EXPECT_EQ(struck->strikethrough, Strikethrough::Single);
     EXPECT_TRUE(struck->italic);
@@ -130,8 +134,9 @@ TEST(AttachmentRun, IconChain)
     ASSERT_EQ(checked->sources().size(), 1u);
     EXPECT_EQ(checked->sources()[0].client_resource.image_name, IconName::CheckCircleFilled);
 
-    auto music = testing::parse<AttachmentRun>(chain(source(R"("MUSIC_FILLED")") + "," + source(R"({"AUDIO_BADGE":null})") +
-                                                     "," + source(R"("audio_badge")") + "," + source("0") + ",{}"));
+    auto music =
+        testing::parse<AttachmentRun>(chain(source(R"("MUSIC_FILLED")") + "," + source(R"({"AUDIO_BADGE":null})") +
+                                            "," + source(R"("audio_badge")") + "," + source("0") + ",{}"));
     ASSERT_TRUE(music);
     ASSERT_EQ(music->sources().size(), 2u);
     EXPECT_EQ(music->sources()[0].client_resource.image_name, IconName::AudioBadge);

@@ -12,7 +12,8 @@ using testing::error_of;
 TEST(Thumbnails, ListsAndSizes)
 {
     auto sources = testing::parse<Thumbnails>(R"({"sources":[{"url":"a","width":48,"height":48}]})");
-    auto thumbnails = testing::parse<Thumbnails>(R"({"thumbnails":[{"url":"a","width":48,"height":48}],"accessibility":{}})");
+    auto thumbnails =
+        testing::parse<Thumbnails>(R"({"thumbnails":[{"url":"a","width":48,"height":48}],"accessibility":{}})");
     ASSERT_TRUE(sources && thumbnails);
     EXPECT_EQ(*sources, *thumbnails);
     EXPECT_EQ(testing::parse<Thumbnails>("{}")->thumbnails.size(), 0u);
@@ -24,9 +25,11 @@ TEST(Thumbnails, ListsAndSizes)
     };
     const Case cases[] = {
         {R"({"thumbnails":[{"url":"a","width":4294967295,"height":0}]})", "decoded"},
-        {R"({"thumbnails":[{"url":"a","width":4294967296,"height":1}]})", "invalid value: integer `4294967296`, expected u32"},
+        {R"({"thumbnails":[{"url":"a","width":4294967296,"height":1}]})",
+         "invalid value: integer `4294967296`, expected u32"},
         {R"({"thumbnails":[{"url":"a","width":-1,"height":1}]})", "invalid value: integer `-1`, expected u32"},
-        {R"({"thumbnails":[{"url":"a","width":120.5,"height":1}]})", "invalid type: floating point `120.5`, expected u32"},
+        {R"({"thumbnails":[{"url":"a","width":120.5,"height":1}]})",
+         "invalid type: floating point `120.5`, expected u32"},
         // A collaboration's owner avatars carry no sizes.
         {R"({"thumbnails":[{"url":"a","width":1,"height":1},{"url":"b","width":1}]})", "decoded"},
         {R"({"thumbnails":[{"url":"//yt3.ggpht.com/a=s88"}]})", "decoded"},
@@ -54,8 +57,9 @@ TEST(ContentImage, KeyedForms)
     EXPECT_EQ(overlays[0].thumbnail_overlay_badge_view_model.thumbnail_badges.items[0].thumbnail_badge_view_model.text,
               "5:01");
 
-    auto collection = testing::parse<ContentImage>(
-        R"({"collectionThumbnailViewModel":{"primaryThumbnail":{"thumbnailViewModel":)" + image + R"(},"stackColor":{}}})");
+    auto collection =
+        testing::parse<ContentImage>(R"({"collectionThumbnailViewModel":{"primaryThumbnail":{"thumbnailViewModel":)" +
+                                     image + R"(},"stackColor":{}}})");
     ASSERT_TRUE(collection);
     EXPECT_EQ(collection->value.index(), 1u);
 
@@ -64,8 +68,10 @@ TEST(ContentImage, KeyedForms)
         const char* error;
     };
     const Case cases[] = {
-        {R"({"posterViewModel":{}})", "unknown variant `posterViewModel`, expected `thumbnailViewModel` or `collectionThumbnailViewModel`"},
-        {R"({"thumbnailViewModel":)" + image + R"(,"collectionThumbnailViewModel":{}})", "invalid value: map, expected map with a single key"},
+        {R"({"posterViewModel":{}})",
+         "unknown variant `posterViewModel`, expected `thumbnailViewModel` or `collectionThumbnailViewModel`"},
+        {R"({"thumbnailViewModel":)" + image + R"(,"collectionThumbnailViewModel":{}})",
+         "invalid value: map, expected map with a single key"},
         {R"("thumbnailViewModel")", "invalid type: unit variant, expected newtype variant"},
         {R"("collectionThumbnailViewModel")", "invalid type: unit variant, expected struct variant"},
         {"5", "invalid type: integer `5`, expected string or map"},

@@ -95,8 +95,10 @@ TEST(BrowseEndpoint, PlaylistPrefixFollowsThePageType)
     for (const Case& c : cases) {
         std::string body = std::string(R"({"browseId":")") + c.browse_id + '"';
         if (c.config) {
-            body += std::string(R"(,"browseEndpointContextSupportedConfigs":{"browseEndpointContextMusicConfig":{"pageType":)") +
-                    c.config + "}}";
+            body +=
+                std::string(
+                    R"(,"browseEndpointContextSupportedConfigs":{"browseEndpointContextMusicConfig":{"pageType":)") +
+                c.config + "}}";
         }
         auto endpoint = testing::parse<BrowseEndpoint>(body + "}");
         ASSERT_TRUE(endpoint) << body;
@@ -111,7 +113,8 @@ TEST(BrowseEndpoint, PlaylistPrefixFollowsThePageType)
     EXPECT_EQ(decoded.browse_endpoint.browse_id, "VLPL1");
     EXPECT_EQ(decoded.command_metadata->web_command_metadata.web_page_type, PageType::Playlist);
 
-    auto unknown = testing::parse<NavigationEndpoint>(R"({"browseEndpoint":{"browseId":"b"},"commandMetadata":{"webCommandMetadata":{}}})");
+    auto unknown = testing::parse<NavigationEndpoint>(
+        R"({"browseEndpoint":{"browseId":"b"},"commandMetadata":{"webCommandMetadata":{}}})");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(std::get<NavigationEndpoint::Browse>(unknown->value).command_metadata->web_command_metadata.web_page_type,
               PageType::Unknown);
@@ -120,10 +123,12 @@ TEST(BrowseEndpoint, PlaylistPrefixFollowsThePageType)
 
 TEST(OnTap, WrapsANavigationEndpoint)
 {
-    auto tap = testing::parse<OnTapWrap>(R"x({"onTap":{"innertubeCommand":{"urlEndpoint":{"url":"javascript:alert(1)"}}}})x");
+    auto tap =
+        testing::parse<OnTapWrap>(R"x({"onTap":{"innertubeCommand":{"urlEndpoint":{"url":"javascript:alert(1)"}}}})x");
     ASSERT_TRUE(tap);
     // Kept as sent: whoever opens a link checks its scheme.
-    EXPECT_EQ(std::get<NavigationEndpoint::Url>(tap->on_tap.innertube_command.value).url_endpoint.url, "javascript:alert(1)");
+    EXPECT_EQ(std::get<NavigationEndpoint::Url>(tap->on_tap.innertube_command.value).url_endpoint.url,
+              "javascript:alert(1)");
     EXPECT_EQ(error_of<OnTap>(R"({"innertubeCommand":{}})"), untagged);
     EXPECT_EQ(error_of<BrowseEndpointWrap>("{}"), "missing field `browseEndpoint`");
 }

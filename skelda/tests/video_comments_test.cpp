@@ -22,8 +22,9 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
     const auto& actions = page->on_response_received_endpoints;
     ASSERT_EQ(actions.items.size(), 2u);
     ASSERT_EQ(actions.warnings.size(), 1u);
-    EXPECT_EQ(actions.warnings[0].text,
-              R"(error deserializing item: {"appendContinuationItemsAction":{},"reloadContinuationItemsCommand":{"continuationItems":[]}})");
+    EXPECT_EQ(
+        actions.warnings[0].text,
+        R"(error deserializing item: {"appendContinuationItemsAction":{},"reloadContinuationItemsCommand":{"continuationItems":[]}})");
 
     const auto& items = actions.items[0].append_continuation_items_action.continuation_items;
     ASSERT_EQ(items.items.size(), 4u);
@@ -46,7 +47,8 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
     EXPECT_EQ(comment.vote_count, "1.2K");
     ASSERT_TRUE(comment.author_comment_badge);
     ASSERT_TRUE(comment.action_buttons.comment_action_buttons_renderer.creator_heart);
-    EXPECT_TRUE(comment.action_buttons.comment_action_buttons_renderer.creator_heart->creator_heart_renderer.is_hearted);
+    EXPECT_TRUE(
+        comment.action_buttons.comment_action_buttons_renderer.creator_heart->creator_heart_renderer.is_hearted);
     const auto& replies = thread.replies.comment_replies_renderer.contents.items;
     ASSERT_EQ(replies.size(), 1u);
     const auto& reply = std::get<CommentRenderer>(replies[0].value);
@@ -90,8 +92,9 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
     EXPECT_EQ(mutations.find("key-broken"), nullptr);
     ASSERT_EQ(mutations.warnings.size(), 2u);
     EXPECT_EQ(mutations.warnings[0].text, R"(error deserializing item: "bare-string")");
-    EXPECT_EQ(mutations.warnings[1].text,
-              R"(error deserializing item: {"entityKey":"key-broken","payload":{"engagementToolbarStateEntityPayload":{"heartState":"TOOLBAR_HEART_STATE_MAYBE"}}})");
+    EXPECT_EQ(
+        mutations.warnings[1].text,
+        R"(error deserializing item: {"entityKey":"key-broken","payload":{"engagementToolbarStateEntityPayload":{"heartState":"TOOLBAR_HEART_STATE_MAYBE"}}})");
 }
 
 TEST(VideoCommentsDocument, DocumentLevelOutcomes)
@@ -119,7 +122,9 @@ TEST(VideoCommentsDocument, DocumentLevelOutcomes)
 TEST(CommentListItems, ShapesOfItemsAndComments)
 {
     const std::string buttons = R"("actionButtons":{"commentActionButtonsRenderer":{}})";
-    const std::string base = R"("contentText":{"runs":[]},"publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" + buttons;
+    const std::string base =
+        R"("contentText":{"runs":[]},"publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" +
+        buttons;
     struct Case {
         std::string body;
         const char* outcome;
@@ -129,7 +134,8 @@ TEST(CommentListItems, ShapesOfItemsAndComments)
         {R"({"commentsHeaderRenderer":[{"simpleText":"5"}]})", "decoded"},
         {R"({"commentsHeaderRenderer":[null,null]})", "invalid length 2, expected 1 element in sequence"},
         {R"({"commentsHeaderRenderer":"x"})", "invalid type: string \"x\", expected struct variant"},
-        {R"({"continuationItemRenderer":{}})", "data did not match any variant of untagged enum ContinuationItemVariants"},
+        {R"({"continuationItemRenderer":{}})",
+         "data did not match any variant of untagged enum ContinuationItemVariants"},
         {R"("commentRenderer")", "invalid type: unit variant, expected newtype variant"},
         {R"({"commentRenderer":{},"commentViewModel":{}})", "invalid value: map, expected map with a single key"},
         {"{\"commentRenderer\":{" + base + "}}", "decoded"},
@@ -137,11 +143,14 @@ TEST(CommentListItems, ShapesOfItemsAndComments)
         {"{\"commentRenderer\":{" + base + R"(,"replyCount":-1}})", "invalid value: integer `-1`, expected u64"},
         {"{\"commentRenderer\":{" + base + R"(,"replyCount":"3"}})", "invalid type: string \"3\", expected u64"},
         {"{\"commentRenderer\":{" + base + R"(,"voteCount":null}})", "decoded"},
-        {"{\"commentRenderer\":{" + base + R"(,"voteCount":3}})", "data did not match any variant of untagged enum Text"},
+        {"{\"commentRenderer\":{" + base + R"(,"voteCount":3}})",
+         "data did not match any variant of untagged enum Text"},
         {"{\"commentRenderer\":{" + base + R"(,"contentText":"plain"}})", "duplicate field `contentText`"},
-        {R"({"commentRenderer":{"contentText":"plain","publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" + buttons + "}}",
+        {R"({"commentRenderer":{"contentText":"plain","publishedTimeText":"now","commentId":"c","authorIsChannelOwner":false,)" +
+             buttons + "}}",
          "invalid type: string \"plain\", expected struct RichTextInternal"},
-        {R"({"commentRenderer":{"contentText":{"runs":[]},"publishedTimeText":5,"commentId":"c","authorIsChannelOwner":false,)" + buttons + "}}",
+        {R"({"commentRenderer":{"contentText":{"runs":[]},"publishedTimeText":5,"commentId":"c","authorIsChannelOwner":false,)" +
+             buttons + "}}",
          "data did not match any variant of untagged enum Text"},
         {"{\"commentRenderer\":{" + base + R"(,"actionButtons":{}}})", "duplicate field `actionButtons`"},
         {R"({"commentThreadRenderer":{}})", "decoded"},
@@ -194,8 +203,8 @@ TEST(EntityMutationsList, TheLastMutationOfAKeyHoldsWhateverOrderTheKeysCome)
     };
     // "k-b" changes twice, "k-a" once after a failed mutation of its own; "k" sorts before both.
     std::string body = "[" + toolbar("k-b", "HEARTED") + "," + toolbar("k-a", "UNHEARTED") + "," +
-                       toolbar("k-b", "UNHEARTED") + "," + toolbar("k-a", "MAYBE") + "," + toolbar("k", "HEARTED") + "," +
-                       toolbar("k-a", "HEARTED") + "," + toolbar("k-b", "HEARTED") + "]";
+                       toolbar("k-b", "UNHEARTED") + "," + toolbar("k-a", "MAYBE") + "," + toolbar("k", "HEARTED") +
+                       "," + toolbar("k-a", "HEARTED") + "," + toolbar("k-b", "HEARTED") + "]";
     auto mutations = parse<EntityMutations>(body);
     ASSERT_TRUE(mutations) << mutations.error().text();
     EXPECT_EQ(mutations->size(), 3u);

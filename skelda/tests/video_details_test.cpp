@@ -75,8 +75,8 @@ TEST(VideoDetailsDocument, HandWrittenWatchPageDecodesEndToEnd)
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].comments_entry_point_header_renderer.comment_count, "312");
     const auto& comments = std::get<VideoResultsItem::ItemSectionRenderer>(results->items[3].value).section;
-    const auto& continuation =
-        std::get<ItemSectionComments>(std::get<ItemSection::CommentItemSection>(comments.value).contents.items.at(0).value);
+    const auto& continuation = std::get<ItemSectionComments>(
+        std::get<ItemSection::CommentItemSection>(comments.value).contents.items.at(0).value);
     ASSERT_NE(continuation.continuation_item_renderer.continuation_endpoint.token(), nullptr);
     EXPECT_EQ(*continuation.continuation_item_renderer.continuation_endpoint.token(), "Eg0SC2NvbW1lbnRzMQ");
     EXPECT_TRUE(std::holds_alternative<json::Skipped>(results->items[4].value));
@@ -103,8 +103,9 @@ TEST(VideoDetailsDocument, HandWrittenWatchPageDecodesEndToEnd)
     EXPECT_EQ(chapters.items[1].macro_markers_list_item_renderer.start_time_seconds(), 150u);
     EXPECT_TRUE(chapters.items[1].macro_markers_list_item_renderer.thumbnail.thumbnails.empty());
     ASSERT_EQ(chapters.warnings.size(), 1u);
-    EXPECT_EQ(chapters.warnings[0].text,
-              R"(error deserializing item: {"macroMarkersListItemRenderer":{"onTap":{"watchEndpoint":{"startTimeSeconds":75}}}})");
+    EXPECT_EQ(
+        chapters.warnings[0].text,
+        R"(error deserializing item: {"macroMarkersListItemRenderer":{"onTap":{"watchEndpoint":{"startTimeSeconds":75}}}})");
     const auto& header = std::get<EngagementPanelRenderer::EngagementPanelCommentsSection>(
                              panels.items[1].engagement_panel_section_list_renderer.value)
                              .header;
@@ -119,10 +120,7 @@ struct DocumentCase {
     const char* outcome;
 };
 
-void PrintTo(const DocumentCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const DocumentCase& c, std::ostream* out) { *out << c.name; }
 
 class VideoDetailsEdges : public ::testing::TestWithParam<DocumentCase> {};
 
@@ -135,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, VideoDetailsEdges,
     ::testing::Values(
         DocumentCase{"smallest", R"({"engagementPanels":[],"responseContext":{}})", "decoded"},
-        DocumentCase{"null_contents", R"({"contents":null,"currentVideoEndpoint":null,"engagementPanels":[],"responseContext":{}})",
+        DocumentCase{"null_contents",
+                     R"({"contents":null,"currentVideoEndpoint":null,"engagementPanels":[],"responseContext":{}})",
                      "decoded"},
         DocumentCase{"no_panels", R"({"responseContext":{}})", "missing field `engagementPanels`"},
         DocumentCase{"array_form", R"([null,null,[],{}])", "decoded"},
@@ -145,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"empty_endpoint",
                      R"({"currentVideoEndpoint":{"watchEndpoint":[]},"engagementPanels":[],"responseContext":{}})",
                      "invalid length 0, expected struct CurrentVideoWatchEndpoint with 1 element"},
-        DocumentCase{"empty_recommendations",
-                     R"({"contents":{"twoColumnWatchNextResults":{"results":{"results":{}},"secondaryResults":{"secondaryResults":[]}}},"engagementPanels":[],"responseContext":{}})",
-                     "invalid length 0, expected struct RecommendationResults with 2 elements"},
+        DocumentCase{
+            "empty_recommendations",
+            R"({"contents":{"twoColumnWatchNextResults":{"results":{"results":{}},"secondaryResults":{"secondaryResults":[]}}},"engagementPanels":[],"responseContext":{}})",
+            "invalid length 0, expected struct RecommendationResults with 2 elements"},
         DocumentCase{"panel_without_tag_is_dropped",
                      R"({"engagementPanels":[{"engagementPanelSectionListRenderer":{}}],"responseContext":{}})",
                      "decoded"}),
@@ -201,12 +201,14 @@ TEST(VideoResultsItemShapes, LenientSectionsAndStrictInfoBlocks)
         {"{\"videoSecondaryInfoRenderer\":{" + owner + "}}", "info"},
         {"{\"videoSecondaryInfoRenderer\":{" + owner + R"(,"description":"plain"}})", "dropped"},
         {"{\"videoSecondaryInfoRenderer\":{" + owner + R"(,"description":{"simpleText":"s"}}})", "info"},
-        {"{\"videoSecondaryInfoRenderer\":{" + owner + R"(,"metadataRowContainer":{"metadataRowContainerRenderer":{"rows":[{"metadataRowRenderer":{"contents":[]}},{}]}}}})",
+        {"{\"videoSecondaryInfoRenderer\":{" + owner +
+             R"(,"metadataRowContainer":{"metadataRowContainerRenderer":{"rows":[{"metadataRowRenderer":{"contents":[]}},{}]}}}})",
          "info"},
         // A failing owner is left out; the block keeps its description and rows.
         {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[]},"thumbnail":{"thumbnails":[]}}}}})",
          "info"},
-        {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]}}}}})", "info"},
+        {R"({"videoSecondaryInfoRenderer":{"owner":{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]}}}}})",
+         "info"},
         {R"({"videoSecondaryInfoRenderer":[{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}}]})",
          "dropped"},
         {R"({"videoSecondaryInfoRenderer":[{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}},null,{"content":"d"}]})",
@@ -234,7 +236,8 @@ TEST(VideoInfoBlocks, ButtonsAndMetadataRowsFailQuietly)
     EXPECT_FALSE(secondary->metadata_row_container);
     ASSERT_TRUE(secondary->owner);
     EXPECT_TRUE(secondary->owner->video_owner_renderer.badges.items.empty());
-    EXPECT_EQ(error_of<VideoSecondaryInfoRenderer>(R"([{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}}])"),
+    EXPECT_EQ(error_of<VideoSecondaryInfoRenderer>(
+                  R"([{"videoOwnerRenderer":{"title":{"runs":[{"text":"A"}]},"thumbnail":{"thumbnails":[]}}}])"),
               "invalid length 1, expected struct variant VideoResultsItem::VideoSecondaryInfoRenderer with 4 elements");
     EXPECT_EQ(error_of<VideoOwnerRenderer>(R"({"title":{"simpleText":"A"},"thumbnail":{"thumbnails":[]}})"),
               "invalid length 0, expected at least 1");

@@ -25,8 +25,9 @@ json::ItemSkippingList<YouTubeListItem> list(const std::string& elements)
 
 TEST(YouTubeListItem, KeysAliasesAndFallback)
 {
-    auto items = list(R"({"videoRenderer":)" + minimal_video + R"(},{"gridVideoRenderer":)" + minimal_video +
-                      R"(},{"compactVideoRenderer":)" + minimal_video + R"(},{"promotedSparklesWebRenderer":{"x":[1,2]}},
+    auto items =
+        list(R"({"videoRenderer":)" + minimal_video + R"(},{"gridVideoRenderer":)" + minimal_video +
+             R"(},{"compactVideoRenderer":)" + minimal_video + R"(},{"promotedSparklesWebRenderer":{"x":[1,2]}},
                       {"none":null},"videoRenderer",{"videoRenderer":{},"channelRenderer":{}},3)");
     ASSERT_EQ(items.items.size(), 5u);
     EXPECT_EQ(items.items[0], items.items[1]);
@@ -39,19 +40,25 @@ TEST(YouTubeListItem, KeysAliasesAndFallback)
                                           {"error deserializing item: 3"}}));
 
     EXPECT_EQ(error_of<YouTubeListItem>(R"("adSlotRenderer")"), "invalid type: unit variant, expected newtype variant");
-    EXPECT_EQ(error_of<YouTubeListItem>(R"("richItemRenderer")"), "invalid type: unit variant, expected struct variant");
+    EXPECT_EQ(error_of<YouTubeListItem>(R"("richItemRenderer")"),
+              "invalid type: unit variant, expected struct variant");
     EXPECT_EQ(error_of<YouTubeListItem>(R"({"richItemRenderer":{}})"), "missing field `content`");
-    EXPECT_EQ(error_of<YouTubeListItem>(R"({"richItemRenderer":5})"), "invalid type: integer `5`, expected struct variant");
-    EXPECT_EQ(error_of<YouTubeListItem>(R"({"itemSectionRenderer":{"contents":[],"items":[]}})"), "duplicate field `contents`");
+    EXPECT_EQ(error_of<YouTubeListItem>(R"({"richItemRenderer":5})"),
+              "invalid type: integer `5`, expected struct variant");
+    EXPECT_EQ(error_of<YouTubeListItem>(R"({"itemSectionRenderer":{"contents":[],"items":[]}})"),
+              "duplicate field `contents`");
     EXPECT_EQ(error_of<YouTubeListItem>(R"({"channelAgeGateRenderer":["title"]})"),
               "invalid length 1, expected struct variant YouTubeListItem::ChannelAgeGateRenderer with 2 elements");
 }
 
 TEST(YouTubeListItem, NestedItemsKeepTheirOwnWarnings)
 {
-    auto items = list(R"({"richItemRenderer":{"content":{"reelItemRenderer":{"videoId":"r","thumbnail":{},"headline":"h"}}}},
-        {"shelfRenderer":{"content":{"expandedShelfContentsRenderer":{"items":[{"videoRenderer":)" + minimal_video + R"(}]}}}},
-        {"gridRenderer":{"items":[{"videoRenderer":)" + minimal_video + R"(},{"unknownRenderer":{}},7]}},
+    auto items =
+        list(R"({"richItemRenderer":{"content":{"reelItemRenderer":{"videoId":"r","thumbnail":{},"headline":"h"}}}},
+        {"shelfRenderer":{"content":{"expandedShelfContentsRenderer":{"items":[{"videoRenderer":)" +
+             minimal_video + R"(}]}}}},
+        {"gridRenderer":{"items":[{"videoRenderer":)" +
+             minimal_video + R"(},{"unknownRenderer":{}},7]}},
         {"channelAgeGateRenderer":{"channelTitle":"C","mainText":{"simpleText":"Age-restricted"}}},
         {"channelAgeGateRenderer":{"channelTitle":"C"}})");
     ASSERT_EQ(items.items.size(), 4u);
@@ -71,7 +78,8 @@ TEST(YouTubeListItem, NestedItemsKeepTheirOwnWarnings)
     auto wrap = testing::parse<YouTubeListRendererWrap>(R"({"richGridRenderer":{"contents":[]}})");
     ASSERT_TRUE(wrap);
     EXPECT_TRUE(wrap->section_list_renderer.contents.items.empty());
-    EXPECT_EQ(error_of<YouTubeListRendererWrap>(R"({"sectionListRenderer":{"contents":[]},"richGridRenderer":{"contents":[]}})"),
+    EXPECT_EQ(error_of<YouTubeListRendererWrap>(
+                  R"({"sectionListRenderer":{"contents":[]},"richGridRenderer":{"contents":[]}})"),
               "duplicate field `sectionListRenderer`");
     EXPECT_EQ(error_of<YouTubeListRendererWrap>("{}"), "missing field `sectionListRenderer`");
     EXPECT_EQ(error_of<YouTubeListRenderer>(R"({"contents":{}})"), "invalid type: map, expected a sequence");
@@ -102,9 +110,11 @@ TEST(VideoRenderer, OptionalPartsAndLenientLists)
     EXPECT_EQ(video->badges.items.size(), 1u);
     EXPECT_TRUE(video->owner_badges.items.empty());
     std::vector<TimeOverlayStyle> styles;
-    for (const auto& overlay : video->thumbnail_overlays.items) styles.push_back(overlay.thumbnail_overlay_time_status_renderer.style);
-    EXPECT_EQ(styles, (std::vector<TimeOverlayStyle>{TimeOverlayStyle::Default, TimeOverlayStyle::Live, TimeOverlayStyle::Shorts,
-                                                     TimeOverlayStyle::Default, TimeOverlayStyle::Default}));
+    for (const auto& overlay : video->thumbnail_overlays.items)
+        styles.push_back(overlay.thumbnail_overlay_time_status_renderer.style);
+    EXPECT_EQ(styles, (std::vector<TimeOverlayStyle>{TimeOverlayStyle::Default, TimeOverlayStyle::Live,
+                                                     TimeOverlayStyle::Shorts, TimeOverlayStyle::Default,
+                                                     TimeOverlayStyle::Default}));
     ASSERT_TRUE(video->detailed_metadata_snippets);
     EXPECT_TRUE(video->detailed_metadata_snippets->items.empty());
     EXPECT_FALSE(video->published_time_text);
@@ -121,7 +131,8 @@ TEST(VideoRenderer, OptionalPartsAndLenientLists)
         {R"("upcomingEventData":{"startTime":1767225600})", "invalid type: integer `1767225600`, expected a string"},
         {R"("shortBylineText":{"simpleText":"Ferris"})", "invalid length 0, expected at least 1"},
         {R"("badges":null)", "invalid type: null, expected a sequence"},
-        {R"("channelThumbnailSupportedRenderers":{"channelThumbnailWithLinkRenderer":{}})", "missing field `thumbnail`"},
+        {R"("channelThumbnailSupportedRenderers":{"channelThumbnailWithLinkRenderer":{}})",
+         "missing field `thumbnail`"},
         {R"("detailedMetadataSnippets":null,"descriptionSnippet":null)", "decoded"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of<VideoRenderer>(video_with(c.extra)), c.error) << c.extra;
@@ -138,7 +149,9 @@ TEST(PlaylistAndChannelRenderers, CountsAndLenientFields)
         std::vector<std::string> info;
     };
     const Case cases[] = {
-        {with(R"("lengthSeconds":"213","videoInfo":{"runs":[{"text":"1K views"},{"text":" • "},{"text":"1 day ago"}]})"), 213,
+        {with(
+             R"("lengthSeconds":"213","videoInfo":{"runs":[{"text":"1K views"},{"text":" • "},{"text":"1 day ago"}]})"),
+         213,
          {"1K views", " • ", "1 day ago"}},
         {with(R"("lengthSeconds":"+00213","videoInfo":{"simpleText":"one"})"), 213, {"one"}},
         {with(R"("lengthSeconds":null,"videoInfo":5)"), std::nullopt, {}},
@@ -151,13 +164,16 @@ TEST(PlaylistAndChannelRenderers, CountsAndLenientFields)
         EXPECT_EQ(video->video_info, c.info) << c.body;
     }
     for (const char* length : {"213", R"("-1")", R"("4294967296")"}) {
-        EXPECT_NE(error_of<PlaylistVideoRenderer>(with(std::string(R"("lengthSeconds":)") + length)), "decoded") << length;
+        EXPECT_NE(error_of<PlaylistVideoRenderer>(with(std::string(R"("lengthSeconds":)") + length)), "decoded")
+            << length;
     }
 
     const std::string playlist = R"({"playlistId":"PL1","title":"p")";
     EXPECT_EQ(testing::parse<PlaylistRenderer>(playlist + R"(,"videoCount":"0"})")->video_count, 0u);
-    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"videoCount":"18446744073709551616"})"), "number too large to fit in target type");
-    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"thumbnails":[{"thumbnails":[]},{"thumbnails":[{"url":"u","width":-1}]}]})"),
+    EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"videoCount":"18446744073709551616"})"),
+              "number too large to fit in target type");
+    EXPECT_EQ(error_of<PlaylistRenderer>(
+                  playlist + R"(,"thumbnails":[{"thumbnails":[]},{"thumbnails":[{"url":"u","width":-1}]}]})"),
               "invalid value: integer `-1`, expected u32");
     EXPECT_EQ(error_of<PlaylistRenderer>(playlist + R"(,"thumbnails":[{"thumbnails":[{"url":"u"}]}]})"), "decoded")
         << "images without sizes";
@@ -178,9 +194,11 @@ TEST(PlaylistAndChannelRenderers, CountsAndLenientFields)
 
 TEST(ShortsAndLockups, RequiredPartsAndSwallowedFailures)
 {
-    const std::string chain = R"({"reelWatchEndpoint":{"overlay":{"reelPlayerOverlayRenderer":{"reelPlayerHeaderSupportedRenderers":
+    const std::string chain =
+        R"({"reelWatchEndpoint":{"overlay":{"reelPlayerOverlayRenderer":{"reelPlayerHeaderSupportedRenderers":
         {"reelPlayerHeaderRenderer":{"timestampText":{"simpleText":"3 days ago"}}}}}}})";
-    auto reel = testing::parse<ReelItemRenderer>(R"({"videoId":"r","thumbnail":{},"headline":"h","navigationEndpoint":)" + chain + "}");
+    auto reel = testing::parse<ReelItemRenderer>(
+        R"({"videoId":"r","thumbnail":{},"headline":"h","navigationEndpoint":)" + chain + "}");
     ASSERT_TRUE(reel);
     ASSERT_TRUE(reel->navigation_endpoint);
     auto broken = testing::parse<ReelItemRenderer>(
@@ -188,9 +206,11 @@ TEST(ShortsAndLockups, RequiredPartsAndSwallowedFailures)
     ASSERT_TRUE(broken);
     EXPECT_FALSE(broken->navigation_endpoint);
 
-    EXPECT_EQ(error_of<ShortsLockupViewModel>(R"({"entityId":"e","thumbnail":{},"overlayMetadata":{"secondaryText":{"content":"x"}}})"),
+    EXPECT_EQ(error_of<ShortsLockupViewModel>(
+                  R"({"entityId":"e","thumbnail":{},"overlayMetadata":{"secondaryText":{"content":"x"}}})"),
               "missing field `primaryText`");
-    auto shorts = testing::parse<ShortsLockupViewModel>(R"({"entityId":"e","thumbnail":{},"overlayMetadata":{"primaryText":{"content":"p"}}})");
+    auto shorts = testing::parse<ShortsLockupViewModel>(
+        R"({"entityId":"e","thumbnail":{},"overlayMetadata":{"primaryText":{"content":"p"}}})");
     ASSERT_TRUE(shorts);
     EXPECT_FALSE(shorts->overlay_metadata.secondary_text);
 
@@ -212,8 +232,10 @@ TEST(ShortsAndLockups, RequiredPartsAndSwallowedFailures)
         ASSERT_TRUE(lockup) << c.type;
         EXPECT_EQ(lockup->content_type, c.expected) << c.type;
     }
-    EXPECT_EQ(error_of<LockupViewModel>(R"({"contentId":"c","contentImage":{"thumbnailViewModel":{"image":{},"overlays":[]}},"metadata":{}})"),
-              "missing field `lockupMetadataViewModel`");
+    EXPECT_EQ(
+        error_of<LockupViewModel>(
+            R"({"contentId":"c","contentImage":{"thumbnailViewModel":{"image":{},"overlays":[]}},"metadata":{}})"),
+        "missing field `lockupMetadataViewModel`");
 }
 
 } // namespace

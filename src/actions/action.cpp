@@ -34,9 +34,8 @@ std::string variant_debug_text(const Held& held)
             if constexpr (std::is_same_v<Alternative, operation::PairDevice>) {
                 record.raw("invite", "<redacted>"); // a pairing secret: never in logs or renderings
             } else if constexpr (HasPayloadSchema<Alternative>) {
-                for_each_field(alternative, [&](std::string_view name, const auto& value) {
-                    record.raw(name, debug_value(value));
-                });
+                for_each_field(alternative,
+                               [&](std::string_view name, const auto& value) { record.raw(name, debug_value(value)); });
             }
         },
         held);
@@ -66,14 +65,8 @@ std::string debug_text(const ViewRoute& route)
     return std::string(name_of(route));
 }
 
-std::string debug_text(const AmbroAction& action)
-{
-    return variant_debug_text(action);
-}
+std::string debug_text(const AmbroAction& action) { return variant_debug_text(action); }
 
-std::string debug_text(const AmbroOperation& operation)
-{
-    return variant_debug_text(operation);
-}
+std::string debug_text(const AmbroOperation& operation) { return variant_debug_text(operation); }
 
 } // namespace ambro

@@ -174,39 +174,15 @@ inline constexpr std::string_view action_contract = "ambro.action";
 inline constexpr std::string_view operation_contract = "ambro.operation";
 
 inline constexpr std::array<std::string_view, 16> action_names{
-    "LikeVideo",
-    "SetVideoLiked",
-    "AddToQueue",
-    "SetQueueMembership",
-    "SetHistoryEntry",
-    "ClearHistory",
-    "ToggleSubscription",
-    "SetSubscription",
-    "SetSetting",
-    "CyclePreferredQuality",
-    "SetPreferredQuality",
-    "SetSponsorCategory",
-    "LikeComment",
-    "SetCommentLiked",
-    "ReplyToComment",
-    "SetCommentReply",
+    "LikeVideo",       "SetVideoLiked",         "AddToQueue",          "SetQueueMembership",
+    "SetHistoryEntry", "ClearHistory",          "ToggleSubscription",  "SetSubscription",
+    "SetSetting",      "CyclePreferredQuality", "SetPreferredQuality", "SetSponsorCategory",
+    "LikeComment",     "SetCommentLiked",       "ReplyToComment",      "SetCommentReply",
 };
 inline constexpr std::array<std::string_view, 15> operation_names{
-    "TogglePlayback",
-    "ToggleSidebar",
-    "Share",
-    "Navigate",
-    "OpenVideo",
-    "OpenChannel",
-    "OpenPlaylist",
-    "Download",
-    "PairDevice",
-    "SyncDevices",
-    "ApproveDevice",
-    "RevokeDevice",
-    "RecordHistory",
-    "RemoveHistory",
-    "ClearHistory",
+    "TogglePlayback", "ToggleSidebar", "Share",         "Navigate",      "OpenVideo",
+    "OpenChannel",    "OpenPlaylist",  "Download",      "PairDevice",    "SyncDevices",
+    "ApproveDevice",  "RevokeDevice",  "RecordHistory", "RemoveHistory", "ClearHistory",
 };
 
 constexpr std::string_view name_of(const AmbroAction& action) { return action_names[action.index()]; }

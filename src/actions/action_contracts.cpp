@@ -40,10 +40,13 @@ kesto_actions::ActionError decode_error(const json::Error& error)
     kesto_actions::ActionError out{kesto_actions::ActionError::Kind::Decode, error.text()};
     for (const json::PathStep& step : error.path) {
         if (!out.path.empty()) out.path += '.';
-        if (const auto* key = std::get_if<std::string>(&step)) out.path += *key;
-        else out.path += std::to_string(std::get<std::size_t>(step));
+        if (const auto* key = std::get_if<std::string>(&step))
+            out.path += *key;
+        else
+            out.path += std::to_string(std::get<std::size_t>(step));
     }
-    if (error.position) out.position = kesto_actions::ActionError::PayloadPosition{error.position->line, error.position->column};
+    if (error.position)
+        out.position = kesto_actions::ActionError::PayloadPosition{error.position->line, error.position->column};
     return out;
 }
 

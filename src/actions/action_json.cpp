@@ -57,10 +57,7 @@ json::Tree variant_tree(const Held& held)
     return json::Tree{std::move(object)};
 }
 
-json::Tree tree_of(const ViewRoute& route)
-{
-    return variant_tree(route);
-}
+json::Tree tree_of(const ViewRoute& route) { return variant_tree(route); }
 
 template <class Holder>
 std::expected<decltype(Holder::value), json::Error> decode_payload(std::string_view text)
@@ -92,10 +89,7 @@ void wipe_strings(json::Tree& tree)
 
 } // namespace
 
-std::string to_json(const AmbroAction& action)
-{
-    return json::write_compact(variant_tree(action));
-}
+std::string to_json(const AmbroAction& action) { return json::write_compact(variant_tree(action)); }
 
 std::string to_json(const AmbroOperation& operation)
 {
@@ -105,25 +99,13 @@ std::string to_json(const AmbroOperation& operation)
     return text;
 }
 
-std::string to_json(const ViewRoute& route)
-{
-    return json::write_compact(tree_of(route));
-}
+std::string to_json(const ViewRoute& route) { return json::write_compact(tree_of(route)); }
 
-std::string to_json(SponsorCategory category)
-{
-    return json::write_compact(tree_of(category));
-}
+std::string to_json(SponsorCategory category) { return json::write_compact(tree_of(category)); }
 
-std::string to_json(SponsorMode mode)
-{
-    return json::write_compact(tree_of(mode));
-}
+std::string to_json(SponsorMode mode) { return json::write_compact(tree_of(mode)); }
 
-std::string to_json(SettingFlag flag)
-{
-    return json::write_compact(tree_of(flag));
-}
+std::string to_json(SettingFlag flag) { return json::write_compact(tree_of(flag)); }
 
 std::expected<AmbroAction, std::string> action_from_json(std::string_view text)
 {
@@ -141,7 +123,7 @@ std::expected<AmbroOperation, std::string> operation_from_json(std::string_view 
 }
 
 std::optional<std::expected<AmbroOperation, std::string>> decode_operation(std::string_view contract,
-                                                                            std::string_view text)
+                                                                           std::string_view text)
 {
     if (contract != operation_contract) return std::nullopt;
     return operation_from_json(text);

@@ -32,6 +32,6 @@ std::expected<AmbroOperation, std::string> operation_from_json(std::string_view 
 // Nothing unless the contract is exactly "ambro.operation"; then the decoded operation or the
 // decoding error's text.
 std::optional<std::expected<AmbroOperation, std::string>> decode_operation(std::string_view contract,
-                                                                            std::string_view text);
+                                                                           std::string_view text);
 
 } // namespace ambro

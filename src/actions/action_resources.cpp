@@ -53,8 +53,8 @@ Resource comment_resource(const AmbroModel& model, std::string_view video_id, co
         "reply", "Reply to comment", std::string(action_contract), {std::move(reply_param)},
         [key](const kesto_actions::ActionArgs& args) { return encode_comment_reply(key, args); });
     return Resource(fmt::format("ambro.comment:{}", key), "ambro.comment", comment_label(comment))
-        .with_action(action_spec_for("like", liked ? "Unlike comment" : "Like comment",
-                                     action::SetCommentLiked{key, !liked}))
+        .with_action(
+            action_spec_for("like", liked ? "Unlike comment" : "Like comment", action::SetCommentLiked{key, !liked}))
         .with_action(std::move(reply));
 }
 
@@ -142,7 +142,8 @@ Resource library_resource(const AmbroModel& model)
         const Video* video = model.video_by_id(id);
         Resource resource(fmt::format("ambro.queue:{}", id), "ambro.queue-entry",
                           sanitize_label(video ? video->title : fmt::format("Queued video {}", id)));
-        resource.actions.push_back(action_spec_for("remove", "Remove from queue", action::SetQueueMembership{id, false}));
+        resource.actions.push_back(
+            action_spec_for("remove", "Remove from queue", action::SetQueueMembership{id, false}));
         if (video) add_operation(resource, "open", "Open video", operation::OpenVideo{id});
         return resource;
     });
@@ -161,8 +162,9 @@ Resource library_resource(const AmbroModel& model)
     });
 
     std::string query(base::unicode::trim(model.search_query));
-    Resource results("ambro.search-results", "ambro.collection",
-                     sanitize_label(query.empty() ? std::string("Search results") : fmt::format("Search results: {}", query)));
+    Resource results(
+        "ambro.search-results", "ambro.collection",
+        sanitize_label(query.empty() ? std::string("Search results") : fmt::format("Search results: {}", query)));
     if (!query.empty()) {
         // One "open" child per result the model can resolve; `find` gives its label and operation.
         auto add_results = [&](std::string_view kind, const std::vector<std::string>& ids, std::string_view label,
@@ -216,8 +218,8 @@ Resource settings_resource(const LibrarySettings& settings)
         {"dislikes", {"Toggle dislike counts", SettingFlag::ReturnDislike}},
     };
     for (const auto& [name, toggle] : toggles)
-        resource.actions.push_back(
-            action_spec_for(name, toggle.first, action::SetSetting{toggle.second, !flag_value(settings, toggle.second)}));
+        resource.actions.push_back(action_spec_for(
+            name, toggle.first, action::SetSetting{toggle.second, !flag_value(settings, toggle.second)}));
 
     resource.children.push_back(
         Resource("ambro.setting:preferred-quality", "ambro.setting",
@@ -351,9 +353,10 @@ Resource navigation_resource()
 
 Resource device_sync_resources(const SyncStatus& status)
 {
-    std::string message = base::unicode::trim(status.text).empty()
-                               ? std::string("Encrypted Grayjay sync is available when the desktop secret broker is unlocked.")
-                               : status.text;
+    std::string message =
+        base::unicode::trim(status.text).empty()
+            ? std::string("Encrypted Grayjay sync is available when the desktop secret broker is unlocked.")
+            : status.text;
     if (!status.available()) {
         Resource resource("ambro.device-sync", "ambro.device-sync", "Grayjay device sync (unavailable)");
         resource.actions.push_back(pair_action_spec().unavailable_because("grayjay_sync_unavailable", message));
@@ -413,7 +416,8 @@ std::optional<kesto_actions::ActionBinding> queue_binding(const AmbroModel& mode
         ActionSpec remove =
             action_spec_for("remove", "Remove from queue", action::SetQueueMembership{std::string(video_id), false});
         if (!remove.payload) return std::nullopt;
-        return kesto_actions::ActionBinding::unit_for(fmt::format("ambro.queue:{}", video_id), "remove", *remove.payload);
+        return kesto_actions::ActionBinding::unit_for(fmt::format("ambro.queue:{}", video_id), "remove",
+                                                      *remove.payload);
     }
     const ActionSpec* queue = resource ? resource->action("queue") : nullptr;
     if (!queue || !queue->payload) return std::nullopt;
@@ -429,13 +433,20 @@ std::optional<kesto_actions::ActionBinding> toggle_sidebar_binding()
 std::optional<kesto_actions::ActionBinding> navigation_binding(const ViewRoute& route)
 {
     std::string_view name;
-    if (std::holds_alternative<route::Home>(route)) name = "home";
-    else if (std::holds_alternative<route::Trending>(route)) name = "trending";
-    else if (std::holds_alternative<route::Subscriptions>(route)) name = "subscriptions";
-    else if (std::holds_alternative<route::Queue>(route)) name = "queue";
-    else if (std::holds_alternative<route::History>(route)) name = "history";
-    else if (std::holds_alternative<route::Settings>(route)) name = "settings";
-    else return std::nullopt;
+    if (std::holds_alternative<route::Home>(route))
+        name = "home";
+    else if (std::holds_alternative<route::Trending>(route))
+        name = "trending";
+    else if (std::holds_alternative<route::Subscriptions>(route))
+        name = "subscriptions";
+    else if (std::holds_alternative<route::Queue>(route))
+        name = "queue";
+    else if (std::holds_alternative<route::History>(route))
+        name = "history";
+    else if (std::holds_alternative<route::Settings>(route))
+        name = "settings";
+    else
+        return std::nullopt;
     return kesto_actions::ActionBinding::unit_for("ambro.navigation", std::string(name),
                                                   encode_operation(operation::Navigate{route}).json);
 }
@@ -456,8 +467,8 @@ std::expected<kesto_actions::EncodedAction, std::string> encode_pair_operation(c
     return encoded;
 }
 
-std::expected<kesto_actions::ControlInvocation, std::string> build_control_invocation(
-    const ActionSpec& spec, const std::string& resource_id, const kesto_actions::ActionArgs& args)
+std::expected<kesto_actions::ControlInvocation, std::string>
+build_control_invocation(const ActionSpec& spec, const std::string& resource_id, const kesto_actions::ActionArgs& args)
 {
     auto json = spec.build_json(args);
     if (!json) return std::unexpected(json.error());

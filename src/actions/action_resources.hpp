@@ -47,7 +47,8 @@ std::expected<kesto_actions::EncodedAction, std::string> encode_comment_reply(st
                                                                               const kesto_actions::ActionArgs& args);
 std::expected<kesto_actions::EncodedAction, std::string> encode_pair_operation(const kesto_actions::ActionArgs& args);
 
-std::expected<kesto_actions::ControlInvocation, std::string> build_control_invocation(
-    const kesto_actions::ActionSpec& spec, const std::string& resource_id, const kesto_actions::ActionArgs& args);
+std::expected<kesto_actions::ControlInvocation, std::string>
+build_control_invocation(const kesto_actions::ActionSpec& spec, const std::string& resource_id,
+                         const kesto_actions::ActionArgs& args);
 
 } // namespace ambro

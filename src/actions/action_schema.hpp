@@ -89,39 +89,34 @@ namespace ambro {
 namespace action {
 constexpr auto payload_schema(std::type_identity<action::LikeVideo>)
 {
-    return json::variant_record<action::LikeVideo>(
-        "AmbroAction::LikeVideo",
-        json::required<&action::LikeVideo::video_id>("video_id"));
+    return json::variant_record<action::LikeVideo>("AmbroAction::LikeVideo",
+                                                   json::required<&action::LikeVideo::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetVideoLiked>)
 {
-    return json::variant_record<action::SetVideoLiked>(
-        "AmbroAction::SetVideoLiked",
-        json::required<&action::SetVideoLiked::video_id>("video_id"),
-        json::required<&action::SetVideoLiked::liked>("liked"));
+    return json::variant_record<action::SetVideoLiked>("AmbroAction::SetVideoLiked",
+                                                       json::required<&action::SetVideoLiked::video_id>("video_id"),
+                                                       json::required<&action::SetVideoLiked::liked>("liked"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::AddToQueue>)
 {
-    return json::variant_record<action::AddToQueue>(
-        "AmbroAction::AddToQueue",
-        json::required<&action::AddToQueue::video_id>("video_id"));
+    return json::variant_record<action::AddToQueue>("AmbroAction::AddToQueue",
+                                                    json::required<&action::AddToQueue::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetQueueMembership>)
 {
     return json::variant_record<action::SetQueueMembership>(
-        "AmbroAction::SetQueueMembership",
-        json::required<&action::SetQueueMembership::video_id>("video_id"),
+        "AmbroAction::SetQueueMembership", json::required<&action::SetQueueMembership::video_id>("video_id"),
         json::required<&action::SetQueueMembership::queued>("queued"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetHistoryEntry>)
 {
     return json::variant_record<action::SetHistoryEntry>(
-        "AmbroAction::SetHistoryEntry",
-        json::required<&action::SetHistoryEntry::owner_id>("owner_id"),
+        "AmbroAction::SetHistoryEntry", json::required<&action::SetHistoryEntry::owner_id>("owner_id"),
         json::required<&action::SetHistoryEntry::video_id>("video_id"),
         json::required<&action::SetHistoryEntry::watched_at_ms>("watched_at_ms"),
         json::required<&action::SetHistoryEntry::present>("present"),
@@ -131,8 +126,7 @@ constexpr auto payload_schema(std::type_identity<action::SetHistoryEntry>)
 constexpr auto payload_schema(std::type_identity<action::ClearHistory>)
 {
     return json::variant_record<action::ClearHistory>(
-        "AmbroAction::ClearHistory",
-        json::required<&action::ClearHistory::owner_id>("owner_id"),
+        "AmbroAction::ClearHistory", json::required<&action::ClearHistory::owner_id>("owner_id"),
         json::required<&action::ClearHistory::cleared_at_ms>("cleared_at_ms"),
         json::required<&action::ClearHistory::clear_id>("clear_id"));
 }
@@ -140,63 +134,55 @@ constexpr auto payload_schema(std::type_identity<action::ClearHistory>)
 constexpr auto payload_schema(std::type_identity<action::ToggleSubscription>)
 {
     return json::variant_record<action::ToggleSubscription>(
-        "AmbroAction::ToggleSubscription",
-        json::required<&action::ToggleSubscription::channel_id>("channel_id"));
+        "AmbroAction::ToggleSubscription", json::required<&action::ToggleSubscription::channel_id>("channel_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetSubscription>)
 {
     return json::variant_record<action::SetSubscription>(
-        "AmbroAction::SetSubscription",
-        json::required<&action::SetSubscription::channel_id>("channel_id"),
+        "AmbroAction::SetSubscription", json::required<&action::SetSubscription::channel_id>("channel_id"),
         json::required<&action::SetSubscription::subscribed>("subscribed"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetSetting>)
 {
-    return json::variant_record<action::SetSetting>(
-        "AmbroAction::SetSetting",
-        json::required<&action::SetSetting::setting>("setting"),
-        json::required<&action::SetSetting::enabled>("enabled"));
+    return json::variant_record<action::SetSetting>("AmbroAction::SetSetting",
+                                                    json::required<&action::SetSetting::setting>("setting"),
+                                                    json::required<&action::SetSetting::enabled>("enabled"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetPreferredQuality>)
 {
     return json::variant_record<action::SetPreferredQuality>(
-        "AmbroAction::SetPreferredQuality",
-        json::required<&action::SetPreferredQuality::quality>("quality"));
+        "AmbroAction::SetPreferredQuality", json::required<&action::SetPreferredQuality::quality>("quality"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetSponsorCategory>)
 {
     return json::variant_record<action::SetSponsorCategory>(
-        "AmbroAction::SetSponsorCategory",
-        json::required<&action::SetSponsorCategory::category>("category"),
+        "AmbroAction::SetSponsorCategory", json::required<&action::SetSponsorCategory::category>("category"),
         json::required<&action::SetSponsorCategory::mode>("mode"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::LikeComment>)
 {
-    return json::variant_record<action::LikeComment>(
-        "AmbroAction::LikeComment",
-        json::required<&action::LikeComment::video_id>("video_id"),
-        json::required<&action::LikeComment::index>("index"),
-        json::required<&action::LikeComment::comment_id>("comment_id"));
+    return json::variant_record<action::LikeComment>("AmbroAction::LikeComment",
+                                                     json::required<&action::LikeComment::video_id>("video_id"),
+                                                     json::required<&action::LikeComment::index>("index"),
+                                                     json::required<&action::LikeComment::comment_id>("comment_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::SetCommentLiked>)
 {
     return json::variant_record<action::SetCommentLiked>(
-        "AmbroAction::SetCommentLiked",
-        json::required<&action::SetCommentLiked::comment_id>("comment_id"),
+        "AmbroAction::SetCommentLiked", json::required<&action::SetCommentLiked::comment_id>("comment_id"),
         json::required<&action::SetCommentLiked::liked>("liked"));
 }
 
 constexpr auto payload_schema(std::type_identity<action::ReplyToComment>)
 {
     return json::variant_record<action::ReplyToComment>(
-        "AmbroAction::ReplyToComment",
-        json::required<&action::ReplyToComment::video_id>("video_id"),
+        "AmbroAction::ReplyToComment", json::required<&action::ReplyToComment::video_id>("video_id"),
         json::required<&action::ReplyToComment::index>("index"),
         json::required<&action::ReplyToComment::comment_id>("comment_id"),
         json::required<&action::ReplyToComment::text>("text"));
@@ -205,8 +191,7 @@ constexpr auto payload_schema(std::type_identity<action::ReplyToComment>)
 constexpr auto payload_schema(std::type_identity<action::SetCommentReply>)
 {
     return json::variant_record<action::SetCommentReply>(
-        "AmbroAction::SetCommentReply",
-        json::required<&action::SetCommentReply::comment_id>("comment_id"),
+        "AmbroAction::SetCommentReply", json::required<&action::SetCommentReply::comment_id>("comment_id"),
         json::required<&action::SetCommentReply::reply_id>("reply_id"),
         json::required<&action::SetCommentReply::text>("text"),
         json::required<&action::SetCommentReply::active>("active"));
@@ -217,79 +202,68 @@ constexpr auto payload_schema(std::type_identity<action::SetCommentReply>)
 namespace operation {
 constexpr auto payload_schema(std::type_identity<operation::Share>)
 {
-    return json::variant_record<operation::Share>(
-        "AmbroOperation::Share",
-        json::required<&operation::Share::video_id>("video_id"));
+    return json::variant_record<operation::Share>("AmbroOperation::Share",
+                                                  json::required<&operation::Share::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::Navigate>)
 {
-    return json::variant_record<operation::Navigate>(
-        "AmbroOperation::Navigate",
-        json::required<&operation::Navigate::route, RouteCodec>("route"));
+    return json::variant_record<operation::Navigate>("AmbroOperation::Navigate",
+                                                     json::required<&operation::Navigate::route, RouteCodec>("route"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::OpenVideo>)
 {
-    return json::variant_record<operation::OpenVideo>(
-        "AmbroOperation::OpenVideo",
-        json::required<&operation::OpenVideo::video_id>("video_id"));
+    return json::variant_record<operation::OpenVideo>("AmbroOperation::OpenVideo",
+                                                      json::required<&operation::OpenVideo::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::OpenChannel>)
 {
     return json::variant_record<operation::OpenChannel>(
-        "AmbroOperation::OpenChannel",
-        json::required<&operation::OpenChannel::channel_id>("channel_id"));
+        "AmbroOperation::OpenChannel", json::required<&operation::OpenChannel::channel_id>("channel_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::OpenPlaylist>)
 {
     return json::variant_record<operation::OpenPlaylist>(
-        "AmbroOperation::OpenPlaylist",
-        json::required<&operation::OpenPlaylist::playlist_id>("playlist_id"));
+        "AmbroOperation::OpenPlaylist", json::required<&operation::OpenPlaylist::playlist_id>("playlist_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::Download>)
 {
-    return json::variant_record<operation::Download>(
-        "AmbroOperation::Download",
-        json::required<&operation::Download::video_id>("video_id"));
+    return json::variant_record<operation::Download>("AmbroOperation::Download",
+                                                     json::required<&operation::Download::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::PairDevice>)
 {
-    return json::variant_record<operation::PairDevice>(
-        "AmbroOperation::PairDevice",
-        json::required<&operation::PairDevice::invite>("invite"));
+    return json::variant_record<operation::PairDevice>("AmbroOperation::PairDevice",
+                                                       json::required<&operation::PairDevice::invite>("invite"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::ApproveDevice>)
 {
     return json::variant_record<operation::ApproveDevice>(
-        "AmbroOperation::ApproveDevice",
-        json::required<&operation::ApproveDevice::peer_id>("peer_id"));
+        "AmbroOperation::ApproveDevice", json::required<&operation::ApproveDevice::peer_id>("peer_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::RevokeDevice>)
 {
-    return json::variant_record<operation::RevokeDevice>(
-        "AmbroOperation::RevokeDevice",
-        json::required<&operation::RevokeDevice::peer_id>("peer_id"));
+    return json::variant_record<operation::RevokeDevice>("AmbroOperation::RevokeDevice",
+                                                         json::required<&operation::RevokeDevice::peer_id>("peer_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::RecordHistory>)
 {
     return json::variant_record<operation::RecordHistory>(
-        "AmbroOperation::RecordHistory",
-        json::required<&operation::RecordHistory::video_id>("video_id"));
+        "AmbroOperation::RecordHistory", json::required<&operation::RecordHistory::video_id>("video_id"));
 }
 
 constexpr auto payload_schema(std::type_identity<operation::RemoveHistory>)
 {
     return json::variant_record<operation::RemoveHistory>(
-        "AmbroOperation::RemoveHistory",
-        json::required<&operation::RemoveHistory::video_id>("video_id"));
+        "AmbroOperation::RemoveHistory", json::required<&operation::RemoveHistory::video_id>("video_id"));
 }
 
 } // namespace operation
@@ -329,22 +303,14 @@ struct ActionHolder {
     static constexpr auto json_schema()
     {
         return json::keyed<&ActionHolder::value>(
-            "AmbroAction", json::struct_variant<0>(action_names[0]),
-            json::struct_variant<1>(action_names[1]),
-            json::struct_variant<2>(action_names[2]),
-            json::struct_variant<3>(action_names[3]),
-            json::struct_variant<4>(action_names[4]),
-            json::struct_variant<5>(action_names[5]),
-            json::struct_variant<6>(action_names[6]),
-            json::struct_variant<7>(action_names[7]),
-            json::struct_variant<8>(action_names[8]),
-            json::unit<9>(action_names[9]),
-            json::struct_variant<10>(action_names[10]),
-            json::struct_variant<11>(action_names[11]),
-            json::struct_variant<12>(action_names[12]),
-            json::struct_variant<13>(action_names[13]),
-            json::struct_variant<14>(action_names[14]),
-            json::struct_variant<15>(action_names[15]));
+            "AmbroAction", json::struct_variant<0>(action_names[0]), json::struct_variant<1>(action_names[1]),
+            json::struct_variant<2>(action_names[2]), json::struct_variant<3>(action_names[3]),
+            json::struct_variant<4>(action_names[4]), json::struct_variant<5>(action_names[5]),
+            json::struct_variant<6>(action_names[6]), json::struct_variant<7>(action_names[7]),
+            json::struct_variant<8>(action_names[8]), json::unit<9>(action_names[9]),
+            json::struct_variant<10>(action_names[10]), json::struct_variant<11>(action_names[11]),
+            json::struct_variant<12>(action_names[12]), json::struct_variant<13>(action_names[13]),
+            json::struct_variant<14>(action_names[14]), json::struct_variant<15>(action_names[15]));
     }
 };
 
@@ -353,20 +319,13 @@ struct OperationHolder {
     static constexpr auto json_schema()
     {
         return json::keyed<&OperationHolder::value>(
-            "AmbroOperation", json::unit<0>(operation_names[0]),
-            json::unit<1>(operation_names[1]),
-            json::struct_variant<2>(operation_names[2]),
-            json::struct_variant<3>(operation_names[3]),
-            json::struct_variant<4>(operation_names[4]),
-            json::struct_variant<5>(operation_names[5]),
-            json::struct_variant<6>(operation_names[6]),
-            json::struct_variant<7>(operation_names[7]),
-            json::struct_variant<8>(operation_names[8]),
-            json::unit<9>(operation_names[9]),
-            json::struct_variant<10>(operation_names[10]),
-            json::struct_variant<11>(operation_names[11]),
-            json::struct_variant<12>(operation_names[12]),
-            json::struct_variant<13>(operation_names[13]),
+            "AmbroOperation", json::unit<0>(operation_names[0]), json::unit<1>(operation_names[1]),
+            json::struct_variant<2>(operation_names[2]), json::struct_variant<3>(operation_names[3]),
+            json::struct_variant<4>(operation_names[4]), json::struct_variant<5>(operation_names[5]),
+            json::struct_variant<6>(operation_names[6]), json::struct_variant<7>(operation_names[7]),
+            json::struct_variant<8>(operation_names[8]), json::unit<9>(operation_names[9]),
+            json::struct_variant<10>(operation_names[10]), json::struct_variant<11>(operation_names[11]),
+            json::struct_variant<12>(operation_names[12]), json::struct_variant<13>(operation_names[13]),
             json::unit<14>(operation_names[14]));
     }
 };

@@ -56,10 +56,22 @@ DeviceSyncState visual_sync_state()
     state.status.kind = SyncStatusKind::Ready;
     state.status.text = "Two devices are ready; one awaits your approval.";
     auto now = static_cast<std::int64_t>(std::time(nullptr));
-    PeerRecord active{"6A:1C:92:7E:4B:80", "Pixel phone", false, std::nullopt, now - 180, std::nullopt,
-                      PeerDescriptor{"visual-active-key", {"192.0.2.10"}, 12315}, 1};
-    PeerRecord pending{"B5:73:0D:11:9A:CE", "Living-room tablet", true, std::nullopt, std::nullopt, std::nullopt,
-                       PeerDescriptor{"visual-pending-key", {"192.0.2.11"}, 12315}, 0};
+    PeerRecord active{"6A:1C:92:7E:4B:80",
+                      "Pixel phone",
+                      false,
+                      std::nullopt,
+                      now - 180,
+                      std::nullopt,
+                      PeerDescriptor{"visual-active-key", {"192.0.2.10"}, 12315},
+                      1};
+    PeerRecord pending{"B5:73:0D:11:9A:CE",
+                       "Living-room tablet",
+                       true,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       PeerDescriptor{"visual-pending-key", {"192.0.2.11"}, 12315},
+                       0};
     state.status.devices = {std::move(active), std::move(pending)};
     state.status.own_key = "Zb7Nc3Lq9Hs5Wd2Gm8Ft";
     return state;
@@ -143,8 +155,8 @@ DrainedSyncEvents drain_sync_events(DeviceSyncState& state)
 bool import_pulled_action(automerge::Document& document, const kesto_actions::ActionHost& host,
                           const AmbroAction& action)
 {
-    auto result = host.dispatch_with_context(document, action_label(app_id, device_sync_actor, action),
-                                             encode_action(action));
+    auto result =
+        host.dispatch_with_context(document, action_label(app_id, device_sync_actor, action), encode_action(action));
     if (result) return true;
     // The refusal's message may quote the pulled payload: the log names its kind and where it
     // lies, never its value (the host has logged the same).

@@ -45,9 +45,6 @@ struct Title {
 
 } // namespace
 
-std::string_view action_title(const ControlIntent& intent)
-{
-    return std::visit(Title{}, intent);
-}
+std::string_view action_title(const ControlIntent& intent) { return std::visit(Title{}, intent); }
 
 } // namespace ambro

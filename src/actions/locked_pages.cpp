@@ -28,15 +28,9 @@ std::uintptr_t page_size()
 }
 
 // The system calls themselves: sanitizer runtimes turn the library's mlock into nothing.
-bool lock_page(std::uintptr_t page)
-{
-    return ::syscall(SYS_mlock, page, page_size()) == 0;
-}
+bool lock_page(std::uintptr_t page) { return ::syscall(SYS_mlock, page, page_size()) == 0; }
 
-void unlock_page(std::uintptr_t page)
-{
-    (void)::syscall(SYS_munlock, page, page_size());
-}
+void unlock_page(std::uintptr_t page) { (void)::syscall(SYS_munlock, page, page_size()); }
 
 struct PageRange {
     std::uintptr_t first = 0;

@@ -20,11 +20,10 @@ namespace owner_history {
 
 constexpr auto SetEntry::json_schema()
 {
-    return json::variant_record<SetEntry>("OwnerHistoryAction::SetEntry",
-                                          json::required<&SetEntry::video_id>("video_id"),
-                                          json::required<&SetEntry::watched_at_ms>("watched_at_ms"),
-                                          json::required<&SetEntry::present>("present"),
-                                          json::required<&SetEntry::mutation_id>("mutation_id"));
+    return json::variant_record<SetEntry>(
+        "OwnerHistoryAction::SetEntry", json::required<&SetEntry::video_id>("video_id"),
+        json::required<&SetEntry::watched_at_ms>("watched_at_ms"), json::required<&SetEntry::present>("present"),
+        json::required<&SetEntry::mutation_id>("mutation_id"));
 }
 
 constexpr auto Clear::json_schema()
@@ -43,8 +42,8 @@ struct HistoryActionHolder {
     static constexpr auto json_schema()
     {
         return json::keyed<&HistoryActionHolder::value>("OwnerHistoryAction", json::struct_variant<0>("SetEntry"),
-                                                 json::struct_variant<1>("Clear"),
-                                                 json::unit<2>("LegacyMigrationComplete"));
+                                                        json::struct_variant<1>("Clear"),
+                                                        json::unit<2>("LegacyMigrationComplete"));
     }
 };
 

@@ -168,9 +168,8 @@ struct Note {
 using FetchEvent = std::variant<fetch_event::Segments, fetch_event::Branding, fetch_event::Dislikes,
                                 fetch_event::SearchResults, fetch_event::Playlist, fetch_event::Trending,
                                 fetch_event::VideoDetails, fetch_event::Comments, fetch_event::ChannelPage,
-                                fetch_event::Status, fetch_event::Stream, fetch_event::Note,
-                                fetch_event::SearchFailed, fetch_event::TrendingFailed, fetch_event::PlaylistFailed,
-                                fetch_event::ChannelFailed, fetch_event::VideoInfoFailed, fetch_event::VideoFailed,
-                                fetch_event::StreamFailed>;
+                                fetch_event::Status, fetch_event::Stream, fetch_event::Note, fetch_event::SearchFailed,
+                                fetch_event::TrendingFailed, fetch_event::PlaylistFailed, fetch_event::ChannelFailed,
+                                fetch_event::VideoInfoFailed, fetch_event::VideoFailed, fetch_event::StreamFailed>;
 
 } // namespace ambro::api

@@ -79,9 +79,9 @@ private:
     // Why a page the user opened failed, for the log; the page says it in a user's words.
     void log_failure(std::string_view page, std::string_view id, const BackendError& error) const
     {
-        kesto_runtime::log::Logger("ambro::api").warn(
-            "page failed", {kesto_runtime::log::field("page", page), kesto_runtime::log::field("id", id),
-                            kesto_runtime::log::field("detail", error.text())});
+        kesto_runtime::log::Logger("ambro::api")
+            .warn("page failed", {kesto_runtime::log::field("page", page), kesto_runtime::log::field("id", id),
+                                  kesto_runtime::log::field("detail", error.text())});
     }
     LiveCatalogue* ensure_enrichment_backend();
 
@@ -316,8 +316,8 @@ void FetchWorker::trending()
         label = "live · popular";
     }
     if (!videos || videos->empty()) {
-        BackendError reason = videos ? BackendError{"no topic had any videos", FailureKind::Unreadable}
-                                     : std::move(videos.error());
+        BackendError reason =
+            videos ? BackendError{"no topic had any videos", FailureKind::Unreadable} : std::move(videos.error());
         log_failure("trending", "", reason);
         // The failure first: an offline status also ends the loading, and applied alone it would
         // leave the page showing what the library held instead of why the feed is missing.
@@ -392,14 +392,18 @@ void FetchWorker::playlist(const std::string& playlist_id)
     BackendError reason{std::string(no_catalogue)};
     if (primary_) {
         auto found = primary_->playlist(playlist_id);
-        if (found) page = std::move(*found);
-        else reason = std::move(found.error());
+        if (found)
+            page = std::move(*found);
+        else
+            reason = std::move(found.error());
     }
     if (!page) {
         if (LiveCatalogue* live = ensure_enrichment_backend()) {
             auto found = live->live_playlist(playlist_id);
-            if (found) page = std::move(*found);
-            else reason = std::move(found.error());
+            if (found)
+                page = std::move(*found);
+            else
+                reason = std::move(found.error());
         }
     }
     if (!page) {
@@ -420,12 +424,13 @@ void FetchWorker::resolve_stream(const std::string& video_id)
         auto source = primary_->resolve_stream(video_id);
         // Only http(s) URLs are handed to the player.
         if (source && !source->url.empty() && backend::is_http_url(source->url))
-            stream = fetch_event::Stream{video_id, std::move(source->url), std::move(source->quality), source->has_audio};
+            stream =
+                fetch_event::Stream{video_id, std::move(source->url), std::move(source->quality), source->has_audio};
     }
     if (!stream && services_.invidious) {
         if (auto proxied = services_.invidious(video_id))
-            stream = fetch_event::Stream{video_id, std::move(proxied->url), std::move(proxied->quality),
-                                         proxied->has_audio};
+            stream =
+                fetch_event::Stream{video_id, std::move(proxied->url), std::move(proxied->quality), proxied->has_audio};
     }
     if (!stream) {
         note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "

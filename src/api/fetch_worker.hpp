@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/fetch_messages.hpp"
-#include "library/backend.hpp"
 #include "backend/live/live_catalogue.hpp"
 #include "backend/proxy/invidious.hpp"
+#include "library/backend.hpp"
 #include "library/service_endpoints.hpp"
 
 #include <kesto_net/http/client.hpp>

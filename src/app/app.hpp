@@ -11,15 +11,15 @@
 #include "app/setup.hpp"
 
 #include "actions/action.hpp"
+#include "actions/device_sync.hpp"
+#include "actions/intent.hpp"
+#include "actions/owner_history_action.hpp"
 #include "api/fetch_messages.hpp"
 #include "api/fetch_worker.hpp"
-#include "actions/device_sync.hpp"
-#include "stores/history_store.hpp"
-#include "actions/intent.hpp"
 #include "library/model.hpp"
-#include "actions/owner_history_action.hpp"
-#include "widgets/pending_invocations.hpp"
+#include "stores/history_store.hpp"
 #include "stores/library_cache.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "widgets/player_host.hpp"
 
 #include <kesto_actions/action_host.hpp>
@@ -174,8 +174,9 @@ public:
     std::vector<kesto_ui::widget::ControlBindingMetadata> control_action_bindings() const override;
     void refresh_control_action_availability(const kesto_ui::widget::AvailableActions& available) override;
     std::vector<std::string> operation_contracts() const override;
-    kesto_ui::widget::OperationResult perform_operation(kesto_ui::widget::OperationKind kind,
-                                                        const kesto_ui::widget::OperationInvocation& invocation) override;
+    kesto_ui::widget::OperationResult
+    perform_operation(kesto_ui::widget::OperationKind kind,
+                      const kesto_ui::widget::OperationInvocation& invocation) override;
     std::optional<kesto_ui::widget::PendingDispatch> take_pending_dispatch() override { return std::nullopt; }
     std::vector<kesto_actions::Resource> action_resources() const override;
     std::vector<kesto_ui::widget::SearchProviderHandle> search_providers() const override;

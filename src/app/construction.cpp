@@ -1,9 +1,9 @@
 #include "app/app.hpp"
 
 #include "actions/action_contracts.hpp"
-#include "stores/library_document.hpp"
 #include "app/image_fetch.hpp"
 #include "library/sample.hpp"
+#include "stores/library_document.hpp"
 
 #include <chrono>
 #include <limits>

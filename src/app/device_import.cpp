@@ -38,7 +38,8 @@ std::string_view without_leading_slashes(std::string_view text)
 bool is_channel_id(std::string_view id)
 {
     return id.size() == 24 && id.starts_with("UC") && std::ranges::all_of(id, [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_';
            });
 }
 
@@ -73,7 +74,8 @@ std::optional<std::string> link_of_bare_entry(std::string_view entry, const Serv
 {
     if (auto link = canonical_share_link(entry, endpoints)) return link;
     if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + "channel/" + std::string(entry);
-    if (entry.starts_with('@') && sync::channel_path_key(entry)) return canonical_link_prefix(endpoints) + std::string(entry);
+    if (entry.starts_with('@') && sync::channel_path_key(entry))
+        return canonical_link_prefix(endpoints) + std::string(entry);
     return std::nullopt;
 }
 
@@ -86,18 +88,20 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
     for (const auto& entry : model.subscriptions) {
         const Channel* channel = model.channel_by_id(entry);
         if (!channel) {
-            if (auto link = link_of_bare_entry(entry, endpoints)) snapshot.subscriptions.push_back(std::move(*link));
-            else snapshot.scope = SnapshotScope::Partial;
+            if (auto link = link_of_bare_entry(entry, endpoints))
+                snapshot.subscriptions.push_back(std::move(*link));
+            else
+                snapshot.scope = SnapshotScope::Partial;
             continue;
         }
         std::optional<std::string> by_handle;
-        if (channel->handle.starts_with("http")) by_handle = canonical_share_link(channel->handle, endpoints);
+        if (channel->handle.starts_with("http"))
+            by_handle = canonical_share_link(channel->handle, endpoints);
         else if (!channel->handle.empty())
             by_handle = canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
         // The phone keeps a channel under its id's link; the handle's link goes along as another form.
         std::optional<std::string> by_id;
-        if (is_channel_id(channel->id))
-            by_id = canonical_link_prefix(endpoints) + "channel/" + channel->id;
+        if (is_channel_id(channel->id)) by_id = canonical_link_prefix(endpoints) + "channel/" + channel->id;
         std::optional<std::string> link = by_id ? by_id : by_handle;
         if (!link) {
             snapshot.scope = SnapshotScope::Partial;

@@ -50,11 +50,11 @@ bool accepted_quality(std::string_view text)
 void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node)
 {
     const auto& input = event.event;
-    if (const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
-        key && key->pressed && event.modifiers.ctrl && key->character.size() == 1 &&
-        (key->character == "k" || key->character == "K")) {
+    if (const auto* key = std::get_if<kesto_ui::KeyInput>(&input); key && key->pressed && event.modifiers.ctrl &&
+                                                                   key->character.size() == 1 &&
+                                                                   (key->character == "k" || key->character == "K")) {
         pending_->push_invocation(model_->palette_open ? ControlIntent(intent::ClosePalette{})
-                                                      : ControlIntent(intent::OpenPalette{}));
+                                                       : ControlIntent(intent::OpenPalette{}));
         event.handled = true;
     }
     if (!model_->palette_open) {
@@ -78,7 +78,8 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     if (pressed_named(input, kesto_ui::NamedKey::Enter)) {
         bool in_palette = model_->palette_open && view_ && focused_with_id(*view_, "palette_input");
         if (in_palette) {
-            if (auto link = first_palette_link(*model_, palette_query_->read())) pending_->push_invocation(intent::OpenSearchResult{*link});
+            if (auto link = first_palette_link(*model_, palette_query_->read()))
+                pending_->push_invocation(intent::OpenSearchResult{*link});
         } else if (((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)) &&
                    !base::unicode::trim(search_text_->read()).empty()) {
             pending_->push_invocation(intent::SubmitSearch{});
@@ -110,7 +111,7 @@ void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widg
     if (!dispatch) return;
     // Fire and forget: the host logs refusals, the next sync shows the document's answer.
     (void)library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
-                                              encode_action(action));
+                                               encode_action(action));
 }
 
 void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
@@ -126,9 +127,11 @@ void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
         dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
     } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
-        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)}, dispatch);
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
+                                dispatch);
     } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
-        if (accepted_quality(quality->quality)) dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
+        if (accepted_quality(quality->quality))
+            dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
     } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
         dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
     }

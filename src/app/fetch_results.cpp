@@ -76,8 +76,7 @@ void FetchResults::start()
 std::optional<kesto_runtime::Rejected<api::FetchRequest>> FetchResults::try_send(api::FetchRequest request)
 {
     // Previews show sample data: they start no worker and reach no service.
-    if (!live_)
-        return kesto_runtime::Rejected<api::FetchRequest>{kesto_runtime::SendError::Closed, std::move(request)};
+    if (!live_) return kesto_runtime::Rejected<api::FetchRequest>{kesto_runtime::SendError::Closed, std::move(request)};
     if (!link_) {
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         auto client = kesto_net::http::blocking_client().build();

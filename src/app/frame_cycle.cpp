@@ -3,14 +3,14 @@
 
 #include "actions/action_contracts.hpp"
 #include "actions/action_resources.hpp"
-#include "library/app_id.hpp"
 #include "app/device_import.hpp"
-#include "stores/document_maps.hpp"
-#include "stores/library_document.hpp"
-#include "search/library_search_index.hpp"
-#include "search/palette_search.hpp"
+#include "library/app_id.hpp"
 #include "screens/screens.hpp"
 #include "screens/watch_player_state.hpp"
+#include "search/library_search_index.hpp"
+#include "search/palette_search.hpp"
+#include "stores/document_maps.hpp"
+#include "stores/library_document.hpp"
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/log.hpp>
@@ -95,7 +95,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     Scrollable screen = std::visit(
         [&](const auto& r) -> Scrollable {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return screens::home_screen(*model_, context, pending_, images);
+            if constexpr (std::is_same_v<T, route::Home>)
+                return screens::home_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Trending>)
                 return screens::trending_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
@@ -103,7 +104,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return screens::queue_screen(*model_, context, pending_, images, content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
-                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player(), content_width(), height);
+                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player(), content_width(),
+                                             height);
             else if constexpr (std::is_same_v<T, route::Channel>)
                 return screens::channel_screen(*model_, context, pending_, images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
@@ -124,7 +126,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     content.height = Length::fill();
     content.grow = 1.0f;
     content.clip = true;
-    if (auto notices = screens::lasting_notices_bar(*model_, context)) content = std::move(content).with_child(std::move(*notices));
+    if (auto notices = screens::lasting_notices_bar(*model_, context))
+        content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
     auto rail = screens::nav_rail(*model_, context, rail_width());
@@ -140,7 +143,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     outer.width = Length::fill();
     outer.height = Length::fill();
     outer = std::move(outer)
-                .with_child(screens::top_bar(*model_, context, pending_, back_stack().can_go_back(), search_text_, compact_bar))
+                .with_child(
+                    screens::top_bar(*model_, context, pending_, back_stack().can_go_back(), search_text_, compact_bar))
                 .with_child(std::move(split));
     if (auto palette = screens::command_palette(*model_, context, pending_, palette_query_)) {
         palette->overlay = true;
@@ -159,8 +163,9 @@ void AmbroApp::apply_layout(const layout::Tree& tree, layout::NodeId node, doubl
     if (setup_->after_layout) setup_->after_layout(*this);
 }
 
-void AmbroApp::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
-                    const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context)
+void AmbroApp::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
+                    kesto_ui::text_render::TextRenderer& text, const kesto_ui::Theme& theme,
+                    kesto_ui::widget::DrawContext& context)
 {
     scene.fill(kesto_ui::RoundedRect{bounds(), 0}, theme.background, transform);
     if (view_) view_->draw(scene, transform, text, theme, context);
@@ -194,11 +199,14 @@ std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
     node.name = fmt::format("Ambro — {}", route_title(*model_, model_->route));
     node.bounds = bounds();
     node.description = model_->status.live ? "Privacy-respecting video client; live catalogue"
-                                          : "Privacy-respecting video client; offline";
+                                           : "Privacy-respecting video client; offline";
     node.busy = model_->trending_loading || model_->search_loading;
-    if (!model_->notices.empty()) node.status = model_->notices.front();
-    else if (model_->save_problem) node.status = *model_->save_problem;
-    else if (!model_->lasting_notices.empty()) node.status = model_->lasting_notices.front();
+    if (!model_->notices.empty())
+        node.status = model_->notices.front();
+    else if (model_->save_problem)
+        node.status = *model_->save_problem;
+    else if (!model_->lasting_notices.empty())
+        node.status = model_->lasting_notices.front();
     return node;
 }
 

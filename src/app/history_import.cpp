@@ -64,7 +64,8 @@ bool HistoryImport::apply_change(const OwnerHistoryAction& action)
 bool HistoryImport::record_watched(const std::string& video_id)
 {
     std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, true, fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
+    owner_history::SetEntry entry{video_id, now, true,
+                                  fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
     if (!apply_change(entry)) return false;
     model_.record_watched(video_id);
     return true;
@@ -141,8 +142,10 @@ bool HistoryImport::offer_snapshot()
 {
     SyncSnapshot snapshot = sync_snapshot_from_model(model_, setup_.endpoints);
     // Without the library document the model is not the library.
-    if (!library_seen_) snapshot.scope = SnapshotScope::Partial;
-    else if (library_fresh_) snapshot.scope = SnapshotScope::Fresh;
+    if (!library_seen_)
+        snapshot.scope = SnapshotScope::Partial;
+    else if (library_fresh_)
+        snapshot.scope = SnapshotScope::Fresh;
     bool sent = send_sync_command(devices_, sync_command::Sync{std::move(snapshot)});
     // The worker takes commands in order: once it has the fresh offer, later ones compare against
     // what that one left.
@@ -232,7 +235,8 @@ void HistoryImport::migrate_legacy(const automerge::Document& document)
     if (malformed > 0)
         logger().warn("left legacy shared history entries with malformed video ids behind",
                       {kesto_runtime::log::field("count", malformed)});
-    logger().warn("migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
+    logger().warn(
+        "migrated legacy shared Ambro history locally; existing shared replicas and exports cannot be recalled");
     if (apply_change(owner_history::LegacyMigrationComplete{})) changed_ = true;
 }
 

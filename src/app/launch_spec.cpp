@@ -1,9 +1,9 @@
 #include "app/launch_spec.hpp"
 
 #include "actions/action_contracts.hpp"
-#include "stores/library_document.hpp"
 #include "app/app.hpp"
 #include "library/app_id.hpp"
+#include "stores/library_document.hpp"
 
 #include <memory>
 
@@ -71,7 +71,8 @@ AmbroApp app_from_args(const LaunchArgs& args, AppSetup setup)
     } else if (args.has("--device-sync")) {
         app = std::move(app).with_device_sync_preview();
     } else if (args.has("--palette")) {
-        app = std::move(app).with_palette_query(args.value("--palette-query").value_or(std::string(default_palette_query)));
+        app = std::move(app).with_palette_query(
+            args.value("--palette-query").value_or(std::string(default_palette_query)));
     } else if (args.has("--play-demo")) {
         app = std::move(app).with_demo_playback();
     } else if (args.has("--narrow")) {

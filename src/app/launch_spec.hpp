@@ -17,8 +17,8 @@ ViewRoute parse_route(std::string_view value);
 
 kesto_ui::launch::WindowSize initial_window_size(const kesto_ui::launch::LaunchArgs& args);
 kesto_ui::widget::WidgetBox make_app();
-std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> make_app_from_args(
-    const kesto_ui::launch::LaunchArgs& args);
+std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError>
+make_app_from_args(const kesto_ui::launch::LaunchArgs& args);
 // The argument-built application over the given services.
 AmbroApp app_from_args(const kesto_ui::launch::LaunchArgs& args, AppSetup setup);
 void register_app_actions(kesto_ui::launch::App& app);

@@ -145,16 +145,26 @@ std::string scroll_key(const ViewRoute& route)
     return std::visit(
         [](const auto& r) -> std::string {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return "home";
-            else if constexpr (std::is_same_v<T, route::Trending>) return "trending";
-            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "subs";
-            else if constexpr (std::is_same_v<T, route::Queue>) return "queue";
-            else if constexpr (std::is_same_v<T, route::Watch>) return fmt::format("watch:{}", r.video_id);
-            else if constexpr (std::is_same_v<T, route::Channel>) return fmt::format("channel:{}", r.channel_id);
-            else if constexpr (std::is_same_v<T, route::Playlist>) return fmt::format("playlist:{}", r.playlist_id);
-            else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("search:{}", r.query);
-            else if constexpr (std::is_same_v<T, route::History>) return "history";
-            else return "settings";
+            if constexpr (std::is_same_v<T, route::Home>)
+                return "home";
+            else if constexpr (std::is_same_v<T, route::Trending>)
+                return "trending";
+            else if constexpr (std::is_same_v<T, route::Subscriptions>)
+                return "subs";
+            else if constexpr (std::is_same_v<T, route::Queue>)
+                return "queue";
+            else if constexpr (std::is_same_v<T, route::Watch>)
+                return fmt::format("watch:{}", r.video_id);
+            else if constexpr (std::is_same_v<T, route::Channel>)
+                return fmt::format("channel:{}", r.channel_id);
+            else if constexpr (std::is_same_v<T, route::Playlist>)
+                return fmt::format("playlist:{}", r.playlist_id);
+            else if constexpr (std::is_same_v<T, route::Search>)
+                return fmt::format("search:{}", r.query);
+            else if constexpr (std::is_same_v<T, route::History>)
+                return "history";
+            else
+                return "settings";
         },
         route);
 }
@@ -164,10 +174,14 @@ std::string route_title(const AmbroModel& model, const ViewRoute& route)
     return std::visit(
         [&](const auto& r) -> std::string {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, route::Home>) return "Home";
-            else if constexpr (std::is_same_v<T, route::Trending>) return "Trending";
-            else if constexpr (std::is_same_v<T, route::Subscriptions>) return "Subscriptions";
-            else if constexpr (std::is_same_v<T, route::Queue>) return "Shared watch queue";
+            if constexpr (std::is_same_v<T, route::Home>)
+                return "Home";
+            else if constexpr (std::is_same_v<T, route::Trending>)
+                return "Trending";
+            else if constexpr (std::is_same_v<T, route::Subscriptions>)
+                return "Subscriptions";
+            else if constexpr (std::is_same_v<T, route::Queue>)
+                return "Shared watch queue";
             else if constexpr (std::is_same_v<T, route::Watch>) {
                 const Video* video = model.video_by_id(r.video_id);
                 return video ? video->title : "Video";
@@ -177,9 +191,12 @@ std::string route_title(const AmbroModel& model, const ViewRoute& route)
             } else if constexpr (std::is_same_v<T, route::Playlist>) {
                 const Playlist* playlist = model.playlist_by_id(r.playlist_id);
                 return playlist ? playlist->title : "Playlist";
-            } else if constexpr (std::is_same_v<T, route::Search>) return fmt::format("Search results for {}", r.query);
-            else if constexpr (std::is_same_v<T, route::History>) return "Watch history";
-            else return "Settings";
+            } else if constexpr (std::is_same_v<T, route::Search>)
+                return fmt::format("Search results for {}", r.query);
+            else if constexpr (std::is_same_v<T, route::History>)
+                return "Watch history";
+            else
+                return "Settings";
         },
         route);
 }

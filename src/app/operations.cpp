@@ -95,22 +95,28 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
                     model_->push_notice("That video is no longer available");
                 }
             } else if constexpr (std::is_same_v<T, operation::OpenChannel>) {
-                if (model_->channel_by_id(o.channel_id)) open_channel(o.channel_id);
-                else model_->push_notice("That creator is no longer available");
+                if (model_->channel_by_id(o.channel_id))
+                    open_channel(o.channel_id);
+                else
+                    model_->push_notice("That creator is no longer available");
             } else if constexpr (std::is_same_v<T, operation::OpenPlaylist>) {
-                if (model_->playlist_by_id(o.playlist_id)) open_playlist(o.playlist_id);
-                else model_->push_notice("That playlist is no longer available");
+                if (model_->playlist_by_id(o.playlist_id))
+                    open_playlist(o.playlist_id);
+                else
+                    model_->push_notice("That playlist is no longer available");
             } else if constexpr (std::is_same_v<T, operation::Download>) {
                 model_->push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
-                if (!send_pair_command(device_sync_mut(), o.invite)) model_->push_notice("Device pairing is busy or unavailable");
+                if (!send_pair_command(device_sync_mut(), o.invite))
+                    model_->push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
-                if (!history_->offer_snapshot())
-                    model_->push_notice("Device sync is busy or unavailable");
+                if (!history_->offer_snapshot()) model_->push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
-                if (!send_approve_command(device_sync_mut(), o.peer_id)) model_->push_notice("Could not queue device approval");
+                if (!send_approve_command(device_sync_mut(), o.peer_id))
+                    model_->push_notice("Could not queue device approval");
             } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
-                if (!send_revoke_command(device_sync_mut(), o.peer_id)) model_->push_notice("Could not queue device revocation");
+                if (!send_revoke_command(device_sync_mut(), o.peer_id))
+                    model_->push_notice("Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
                 if (is_valid_video_id(o.video_id)) (void)history_->record_watched(o.video_id);
             } else if constexpr (std::is_same_v<T, operation::RemoveHistory>) {

@@ -29,7 +29,7 @@ using kesto_ui::widget::video_player::VideoPlayer;
 namespace {
 
 std::optional<kesto_actions::ActionBinding> unit_binding(const kesto_actions::Resource& resource,
-                                                          std::string_view action)
+                                                         std::string_view action)
 {
     const auto* spec = resource.action(action);
     if (!spec || !spec->payload) return std::nullopt;
@@ -246,8 +246,8 @@ Playback::StateSync Playback::sync_state()
     if (model_.settings.sponsorblock)
         if (const Video* video = model_.video_by_id(watch->video_id))
             for (const Segment& segment : video->sponsor)
-                if (sponsor_category_shown(model_.settings, segment.category) && segment.start <= model_.playback_position &&
-                    model_.playback_position < segment.end) {
+                if (sponsor_category_shown(model_.settings, segment.category) &&
+                    segment.start <= model_.playback_position && model_.playback_position < segment.end) {
                     shown = segment.end;
                     break;
                 }

@@ -109,7 +109,8 @@ AppSetup complete_setup(AppSetup setup)
     if (!setup.owner) setup.owner = [] { return load_owner_identity(); };
     if (!setup.open_history) setup.open_history = [](std::string_view key) { return open_owner_history(key); };
     if (!setup.make_engine) setup.make_engine = [] { return kesto_player::engine::MediaEngine::create(); };
-    if (!setup.start_sync) setup.start_sync = [] { return woken_device_sync(sync::start_device_sync(sync_display_name)); };
+    if (!setup.start_sync)
+        setup.start_sync = [] { return woken_device_sync(sync::start_device_sync(sync_display_name)); };
     if (!setup.spawn_fetch)
         setup.spawn_fetch = [](const AppSetup& own) {
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));

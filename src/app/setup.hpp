@@ -3,11 +3,11 @@
 // Everything the application reaches the outside through. The defaults are the real services;
 // tests and the developer modes put their own in.
 
-#include "api/fetch_worker.hpp"
 #include "actions/device_sync.hpp"
+#include "api/fetch_worker.hpp"
+#include "library/service_endpoints.hpp"
 #include "stores/history_store.hpp"
 #include "stores/owner_identity.hpp"
-#include "library/service_endpoints.hpp"
 
 #include <kesto_player/engine.hpp>
 

@@ -11,15 +11,9 @@ std::expected<PlaylistPage, BackendError> Backend::playlist(std::string_view)
     return std::unexpected(BackendError{"this backend cannot resolve playlists"});
 }
 
-std::expected<std::vector<Comment>, BackendError> Backend::comments(std::string_view)
-{
-    return std::vector<Comment>{};
-}
+std::expected<std::vector<Comment>, BackendError> Backend::comments(std::string_view) { return std::vector<Comment>{}; }
 
-std::expected<Feed, BackendError> Backend::popular_search(std::string_view seed)
-{
-    return search(seed);
-}
+std::expected<Feed, BackendError> Backend::popular_search(std::string_view seed) { return search(seed); }
 
 std::expected<StreamSource, BackendError> Backend::resolve_stream(std::string_view)
 {

@@ -43,8 +43,7 @@ std::vector<const Record*> known(const std::vector<Record>& records, const std::
 
 // The stored list when it was fetched for `key` and names at least one known video.
 std::optional<std::vector<const Video*>> stored_videos(const std::vector<Video>& videos, std::string_view key,
-                                                       std::string_view stored_for,
-                                                       const std::vector<std::string>& ids)
+                                                       std::string_view stored_for, const std::vector<std::string>& ids)
 {
     if (key != stored_for || ids.empty()) return std::nullopt;
     auto stored = known(videos, ids);
@@ -61,35 +60,17 @@ std::string lowercase_trimmed(std::string_view text)
     return std::string(base::unicode::trim(lowered));
 }
 
-AmbroModel empty_model()
-{
-    return AmbroModel{};
-}
+AmbroModel empty_model() { return AmbroModel{}; }
 
-const Video* AmbroModel::video_by_id(std::string_view id) const
-{
-    return find_by_id(videos, id);
-}
+const Video* AmbroModel::video_by_id(std::string_view id) const { return find_by_id(videos, id); }
 
-const Channel* AmbroModel::channel_by_id(std::string_view id) const
-{
-    return find_by_id(channels, id);
-}
+const Channel* AmbroModel::channel_by_id(std::string_view id) const { return find_by_id(channels, id); }
 
-const Playlist* AmbroModel::playlist_by_id(std::string_view id) const
-{
-    return find_by_id(playlists, id);
-}
+const Playlist* AmbroModel::playlist_by_id(std::string_view id) const { return find_by_id(playlists, id); }
 
-bool AmbroModel::is_liked(std::string_view video_id) const
-{
-    return contains(likes, video_id);
-}
+bool AmbroModel::is_liked(std::string_view video_id) const { return contains(likes, video_id); }
 
-bool AmbroModel::is_queued(std::string_view video_id) const
-{
-    return contains(queue, video_id);
-}
+bool AmbroModel::is_queued(std::string_view video_id) const { return contains(queue, video_id); }
 
 std::uint64_t AmbroModel::like_count_with_own(const Video& video) const
 {
@@ -170,10 +151,7 @@ bool AmbroModel::is_subscribed(std::string_view channel_id) const
     return subscription_entry_for(channel_id).has_value();
 }
 
-std::vector<const Video*> AmbroModel::history_videos() const
-{
-    return known(videos, history);
-}
+std::vector<const Video*> AmbroModel::history_videos() const { return known(videos, history); }
 
 std::vector<const Video*> AmbroModel::videos_of_channel(std::string_view channel_id) const
 {

@@ -19,7 +19,7 @@ LibrarySettings default_settings()
 namespace {
 // In SettingFlag order.
 constexpr std::array<bool LibrarySettings::*, 7> flag_members{
-    &LibrarySettings::sponsorblock,   &LibrarySettings::dearrow,  &LibrarySettings::dearrow_titles,
+    &LibrarySettings::sponsorblock,       &LibrarySettings::dearrow,        &LibrarySettings::dearrow_titles,
     &LibrarySettings::dearrow_thumbnails, &LibrarySettings::return_dislike, &LibrarySettings::autoplay,
     &LibrarySettings::show_comments,
 };

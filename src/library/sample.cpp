@@ -22,10 +22,8 @@ constexpr std::array<ChannelRow, 6> channel_rows{{
      "Lessons and project walk-throughs for 3D modelling, from the first cube to finished scenes."},
     {"ch_bytecellar", "Byte Cellar", "@bytecellar", 742000, true,
      "Low-level software explained through small experiments you can run yourself."},
-    {"ch_farlight", "Farlight", "@farlight", 22300000, true,
-     "Illustrated short films about physics and astronomy."},
-    {"ch_hushnet", "Hushnet", "@hushnet", 318000, true,
-     "Independent guides to keeping your personal data private."},
+    {"ch_farlight", "Farlight", "@farlight", 22300000, true, "Illustrated short films about physics and astronomy."},
+    {"ch_hushnet", "Hushnet", "@hushnet", 318000, true, "Independent guides to keeping your personal data private."},
     {"ch_timbre", "Timbre Notes", "@timbrenotes", 980000, false,
      "In-depth looks at how recorded music is made, from the microphone to the master."},
     {"ch_lullwave", "Lullwave", "@lullwave", 2100000, false,
@@ -75,9 +73,8 @@ constexpr std::array<VideoRow, 12> video_rows{{
      "Building a small user-space file system that keeps folders in sync between two machines."},
     {"vid_color", 2, "Science", 5200000, 260000, 360, "2 weeks ago", "A Short Trip Through How Eyes See Colour", "",
      "Three kinds of cone cells and a lot of processing: how we end up seeing colour."},
-    {"vid_amp", 4, "Music", 1100000, 58000, 800, "1 week ago",
-     "What Happens Between the Mixing Desk and the Back Row", "",
-     "Following a live mix through amplifiers and speakers to the back of the hall."},
+    {"vid_amp", 4, "Music", 1100000, 58000, 800, "1 week ago", "What Happens Between the Mixing Desk and the Back Row",
+     "", "Following a live mix through amplifiers and speakers to the back of the hall."},
     {"vid_compose", 1, "Tech", 670000, 33000, 960, "2 days ago", "The ONLY Desktop Setup You'll Ever Need??",
      "Six keyboard-driven window managers compared side by side",
      "Six keyboard-driven window managers, set up and used side by side for a week."},
@@ -120,30 +117,34 @@ std::vector<Segment> segments_of(std::size_t video)
 Comment comment(std::string_view author, std::string_view initials, std::string_view text, std::uint64_t likes,
                 std::string_view time_ago, std::uint32_t replies = 0, bool pinned = false, bool hearted = false)
 {
-    return Comment{std::string(author), std::string(initials), std::string(text), likes, std::string(time_ago),
-                   pinned,              hearted,               replies};
+    return Comment{std::string(author),
+                   std::string(initials),
+                   std::string(text),
+                   likes,
+                   std::string(time_ago),
+                   pinned,
+                   hearted,
+                   replies};
 }
 
 std::vector<Comment> comments_of(std::size_t video)
 {
     switch (video) {
     case 0:
-        return {comment("Byte Cellar", "BC", "Benchmarks and the full patch series are linked in the description.",
-                        2300, "3 days ago", 41, true, true),
-                comment("kernel_kit", "KK", "Finally someone measures frame latency instead of guessing.", 5400,
-                        "3 days ago"),
-                comment("mira.codes", "MC", "The part about task priorities clicked for me.", 1120, "2 days ago", 7),
-                comment("patchwork_pete", "PP", "The sponsor segment got skipped automatically, nice.", 880,
-                        "1 day ago")};
+        return {
+            comment("Byte Cellar", "BC", "Benchmarks and the full patch series are linked in the description.", 2300,
+                    "3 days ago", 41, true, true),
+            comment("kernel_kit", "KK", "Finally someone measures frame latency instead of guessing.", 5400,
+                    "3 days ago"),
+            comment("mira.codes", "MC", "The part about task priorities clicked for me.", 1120, "2 days ago", 7),
+            comment("patchwork_pete", "PP", "The sponsor segment got skipped automatically, nice.", 880, "1 day ago")};
     case 1:
-        return {comment("Farlight", "FL", "Sources and further reading are in the description.", 41000,
-                        "1 week ago", 120, true, true),
+        return {comment("Farlight", "FL", "Sources and further reading are in the description.", 41000, "1 week ago",
+                        120, true, true),
                 comment("comet_kim", "CK", "The animation at the event horizon is beautiful.", 12300, "6 days ago"),
-                comment("quiet_orbit", "QO", "Calm explanation, no hype. More like this please.", 8900,
-                        "5 days ago")};
+                comment("quiet_orbit", "QO", "Calm explanation, no hype. More like this please.", 8900, "5 days ago")};
     case 2:
-        return {comment("first_vertex", "FV", "Made my first render following this, thank you!", 4100,
-                        "1 month ago"),
+        return {comment("first_vertex", "FV", "Made my first render following this, thank you!", 4100, "1 month ago"),
                 comment("uv_wrangler", "UW", "The lighting section saved my scene.", 2050, "3 weeks ago")};
     case 3:
         return {comment("Hushnet", "HN",
@@ -210,15 +211,15 @@ AmbroModel sample_catalogue()
     }
     model.subscriptions = {"ch_bytecellar", "ch_farlight", "ch_meshwork"};
     model.history = {"vid_black_holes", "vid_donut"};
-    model.dislikes = {{"vid_async_compositor", 1240}, {"vid_black_holes", 8400}, {"vid_donut", 2300},
-                      {"vid_privacy", 3050},          {"vid_gpu", 410}};
+    model.dislikes = {{"vid_async_compositor", 1240},
+                      {"vid_black_holes", 8400},
+                      {"vid_donut", 2300},
+                      {"vid_privacy", 3050},
+                      {"vid_gpu", 410}};
     model.status = ServiceStatus{"offline — sample data", false};
     return model;
 }
 
-std::unique_ptr<api::Backend> boxed_sample_backend()
-{
-    return std::make_unique<ModelBackend>(sample_catalogue());
-}
+std::unique_ptr<api::Backend> boxed_sample_backend() { return std::make_unique<ModelBackend>(sample_catalogue()); }
 
 } // namespace ambro

@@ -27,8 +27,9 @@ struct ServiceEndpoints {
     std::string return_dislike_origin = "https://returnyoutubedislikeapi.com";
     // Tried in order after any instances named by KESTO_AMBRO_INVIDIOUS.
     std::vector<std::string> invidious_instances = {
-        "https://inv.nadeko.net",         "https://yewtu.be",         "https://invidious.nerdvpn.de",
-        "https://invidious.privacyredirect.com", "https://iv.ggtyler.dev", "https://invidious.f5.si",
+        "https://inv.nadeko.net",       "https://yewtu.be",
+        "https://invidious.nerdvpn.de", "https://invidious.privacyredirect.com",
+        "https://iv.ggtyler.dev",       "https://invidious.f5.si",
     };
 
     friend bool operator==(const ServiceEndpoints&, const ServiceEndpoints&) = default;

@@ -20,10 +20,7 @@ std::string_view display_label(SponsorCategory category)
     return labels[static_cast<std::size_t>(category)];
 }
 
-std::string_view api_key(SponsorCategory category)
-{
-    return api_keys[static_cast<std::size_t>(category)];
-}
+std::string_view api_key(SponsorCategory category) { return api_keys[static_cast<std::size_t>(category)]; }
 
 std::optional<SponsorCategory> sponsor_category_from_api_key(std::string_view key)
 {
@@ -33,15 +30,9 @@ std::optional<SponsorCategory> sponsor_category_from_api_key(std::string_view ke
     return std::nullopt;
 }
 
-std::string_view document_key(SettingFlag flag)
-{
-    return document_keys[static_cast<std::size_t>(flag)];
-}
+std::string_view document_key(SettingFlag flag) { return document_keys[static_cast<std::size_t>(flag)]; }
 
-std::string_view document_text(SponsorMode mode)
-{
-    return mode_texts[static_cast<std::size_t>(mode)];
-}
+std::string_view document_text(SponsorMode mode) { return mode_texts[static_cast<std::size_t>(mode)]; }
 
 std::optional<SponsorMode> sponsor_mode_from_document_text(std::string_view text)
 {

@@ -34,15 +34,13 @@ enum class SettingFlag : std::uint8_t {
 };
 
 inline constexpr std::array all_sponsor_categories{
-    SponsorCategory::Sponsor, SponsorCategory::SelfPromo, SponsorCategory::Interaction,
-    SponsorCategory::Intro,   SponsorCategory::Outro,     SponsorCategory::Preview,
-    SponsorCategory::MusicOfftopic, SponsorCategory::Filler,
+    SponsorCategory::Sponsor, SponsorCategory::SelfPromo, SponsorCategory::Interaction,   SponsorCategory::Intro,
+    SponsorCategory::Outro,   SponsorCategory::Preview,   SponsorCategory::MusicOfftopic, SponsorCategory::Filler,
 };
 
 inline constexpr std::array all_setting_flags{
-    SettingFlag::SponsorBlock,  SettingFlag::DeArrow,  SettingFlag::DeArrowTitles,
-    SettingFlag::DeArrowThumbnails, SettingFlag::ReturnDislike, SettingFlag::Autoplay,
-    SettingFlag::ShowComments,
+    SettingFlag::SponsorBlock,  SettingFlag::DeArrow,  SettingFlag::DeArrowTitles, SettingFlag::DeArrowThumbnails,
+    SettingFlag::ReturnDislike, SettingFlag::Autoplay, SettingFlag::ShowComments,
 };
 
 inline constexpr std::array<std::string_view, 8> sponsor_category_names{
@@ -58,14 +56,8 @@ constexpr std::string_view name_of(SponsorCategory category)
 {
     return sponsor_category_names[static_cast<std::size_t>(category)];
 }
-constexpr std::string_view name_of(SponsorMode mode)
-{
-    return sponsor_mode_names[static_cast<std::size_t>(mode)];
-}
-constexpr std::string_view name_of(SettingFlag flag)
-{
-    return setting_flag_names[static_cast<std::size_t>(flag)];
-}
+constexpr std::string_view name_of(SponsorMode mode) { return sponsor_mode_names[static_cast<std::size_t>(mode)]; }
+constexpr std::string_view name_of(SettingFlag flag) { return setting_flag_names[static_cast<std::size_t>(flag)]; }
 
 // The key of the category in the SponsorBlock API and in the settings' category map.
 std::string_view api_key(SponsorCategory category);

@@ -53,8 +53,8 @@ std::optional<std::pair<const Video*, std::size_t>> dominant_channel(const std::
     return best;
 }
 
-void print_channel(std::string_view source, std::string_view id, const std::expected<api::Feed, api::BackendError>& found,
-                   Streams io)
+void print_channel(std::string_view source, std::string_view id,
+                   const std::expected<api::Feed, api::BackendError>& found, Streams io)
 {
     if (!found) {
         fmt::print(io.out, "  {} channel FAILED: {}\n", source, found.error().text());

@@ -72,8 +72,8 @@ std::optional<std::string> flag_value(std::span<const std::string> args, std::st
 std::optional<DeveloperMode> select_mode(std::span<const std::string> args)
 {
     if (has_switch(args, "--probe-trending")) return mode::ProbeTrending{};
-    for (std::string_view flag : std::array<std::string_view, 4>{"--probe-engine", "--probe-play", "--probe-stream",
-                                                                 "--probe-gst"}) {
+    for (std::string_view flag :
+         std::array<std::string_view, 4>{"--probe-engine", "--probe-play", "--probe-stream", "--probe-gst"}) {
         if (auto id = flag_value(args, flag)) return mode::ProbeEngine{or_default(std::move(*id), default_video_id)};
     }
     if (auto shots = live_shots(args)) return std::move(*shots);

@@ -78,7 +78,8 @@ ProbeResult engine_probe(std::string_view video_id, const ProbeSettings& setting
     fmt::print(io.out, "probe-engine: {} DISTINCT frames; final pos={}ms dur={}ms buffering={}%\n", seen.size(),
                player.position_ms(), optional_ms(player.duration_ms()), player.buffering_percent());
     if (seen.empty()) {
-        fmt::print(io.err, "probe-engine: the media engine produced NO frame (errored={}) — reported honestly, not faked.\n",
+        fmt::print(io.err,
+                   "probe-engine: the media engine produced NO frame (errored={}) — reported honestly, not faked.\n",
                    errored);
         return no_frame_status;
     }

@@ -32,7 +32,10 @@ std::string debug_feed(const api::Feed& feed)
         return DebugRecord("Video").raw("video", debug_text(video->video)).finish();
     }
     const auto& channel = std::get<api::feed::Channel>(feed);
-    return DebugRecord("Channel").raw("channel", debug_text(channel.channel)).raw("uploads", list(channel.uploads)).finish();
+    return DebugRecord("Channel")
+        .raw("channel", debug_text(channel.channel))
+        .raw("uploads", list(channel.uploads))
+        .finish();
 }
 
 void report_details(backend::live::LiveBackend& backend, const Video& first, Streams io)

@@ -107,8 +107,8 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
         (void)store.get(avatar);
         (void)store.wait_idle(watch_image_wait);
     }
-    app::AmbroApp application = shot_app(std::move(model), store, settings)
-                                    .with_playing_video(video_id, engine::MediaSource::url(stream->url));
+    app::AmbroApp application =
+        shot_app(std::move(model), store, settings).with_playing_video(video_id, engine::MediaSource::url(stream->url));
     std::string path = (folder / "watch.png").string();
     auto shot = write_shot(application, path, io);
     if (!shot) return shot;
@@ -117,8 +117,8 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
 }
 
 // The search results as a model, with the avatars of the channels most of its videos name.
-AmbroModel search_model(const backend::live::SearchItems& items, std::string_view query, backend::ytdlp::YtDlpBackend& ytdlp,
-                        Streams io)
+AmbroModel search_model(const backend::live::SearchItems& items, std::string_view query,
+                        backend::ytdlp::YtDlpBackend& ytdlp, Streams io)
 {
     AmbroModel model = live_still_model();
     for (const Video& video : items.videos) add_video(model, video);
@@ -260,9 +260,8 @@ ProbeResult live_shots(const mode::LiveShots& shots, const ProbeSettings& settin
     Store store = networked_image_store(settings);
     auto urls = image_urls(model);
     prewarm_images(store, urls);
-    fmt::print(io.out, "  prewarming {} thumbnails + avatars…\n", std::ranges::count_if(urls, [](const auto& u) {
-                   return !u.empty();
-               }));
+    fmt::print(io.out, "  prewarming {} thumbnails + avatars…\n",
+               std::ranges::count_if(urls, [](const auto& u) { return !u.empty(); }));
     (void)store.wait_idle(search_image_wait);
     fmt::print(io.out, "  images settled: {} still pending\n", store.pending());
     fmt::print(io.out, "  -- render-time channel-record state --\n");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "library/model.hpp"
 #include "probes/developer_flags.hpp"
 #include "probes/probe_run.hpp"
 #include "probes/probe_settings.hpp"
-#include "library/model.hpp"
 
 #include <kesto_ui/image_store.hpp>
 #include <kesto_ui/theme.hpp>

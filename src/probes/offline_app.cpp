@@ -11,8 +11,8 @@ app::AmbroApp offline_app(std::function<kesto_player::engine::MediaEngine()> mak
     app::AppSetup setup;
     setup.owner = [] { return OwnerIdentity{"user:developer", std::nullopt}; };
     setup.open_history = [](std::string_view key) { return open_owner_history_in(std::nullopt, key); };
-    setup.make_engine = make_engine ? std::move(make_engine)
-                                    : [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
+    setup.make_engine =
+        make_engine ? std::move(make_engine) : [] { return kesto_player::engine::MediaEngine::new_synthesized(); };
     setup.start_sync = [] { return sync_unavailable_state("Device sync is off in developer modes"); };
     // Requests land in a channel whose far end is gone: the application sees a closed worker.
     setup.spawn_fetch = [](const app::AppSetup&) {

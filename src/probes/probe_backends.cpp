@@ -21,7 +21,8 @@ std::expected<std::unique_ptr<backend::live::LiveBackend>, api::BackendError> bu
 
 std::expected<kesto_net::http::Client, std::string> probe_http_client(const ProbeSettings& settings)
 {
-    auto client = kesto_net::http::blocking_client().user_agent(settings.user_agent).timeout(settings.http_timeout).build();
+    auto client =
+        kesto_net::http::blocking_client().user_agent(settings.user_agent).timeout(settings.http_timeout).build();
     if (!client) return std::unexpected(client.error().text());
     return std::move(*client);
 }
@@ -32,7 +33,8 @@ std::optional<ResolvedStream> resolve_playable_stream(backend::ytdlp::YtDlpBacke
     if (auto direct = ytdlp.resolve_stream(video_id); direct && !direct->url.empty()) {
         return ResolvedStream{direct->quality, direct->url};
     }
-    auto proxied = backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(settings.endpoints));
+    auto proxied =
+        backend::proxy::resolve_via_invidious(video_id, backend::proxy::invidious_settings(settings.endpoints));
     if (!proxied) return std::nullopt;
     return ResolvedStream{proxied->quality, proxied->url};
 }

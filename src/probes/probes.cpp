@@ -15,7 +15,10 @@
 
 namespace ambro::probes {
 
-std::optional<int> run(std::span<const std::string> args) { return run(args, probe_settings_from_env(), std::cout, std::cerr); }
+std::optional<int> run(std::span<const std::string> args)
+{
+    return run(args, probe_settings_from_env(), std::cout, std::cerr);
+}
 
 std::optional<int> run(std::span<const std::string> args, const ProbeSettings& settings, std::ostream& out,
                        std::ostream& err)

@@ -1,8 +1,8 @@
 #include "probes/scroll_bench.hpp"
 
+#include "library/sample.hpp"
 #include "probes/frame_stats.hpp"
 #include "probes/offline_app.hpp"
-#include "library/sample.hpp"
 
 #include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
@@ -171,7 +171,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     auto root = tree.new_node(root_style, children);
     if (!root) return std::unexpected(layout_error(root.error()));
     const layout::AvailableSize space{layout::AvailableSpace::definite(float(bench_width)),
-                                                     layout::AvailableSpace::definite(float(bench_height))};
+                                      layout::AvailableSpace::definite(float(bench_height))};
     kesto_ui::launch::FramePainter painter;
     if (painted) {
         if (auto sized = painter.resize(bench_width, bench_height, 1.0); !sized) return std::unexpected(sized.error());
@@ -258,9 +258,7 @@ ProbeResult scroll_window(const mode::BenchScroll& bench)
     auto spec = app::launch_spec();
     spec.args = std::vector<std::string>{"ambro"};
     spec.library_path = data / "library.automerge";
-    spec.make_app = [bench] {
-        return std::make_unique<app::AmbroApp>(bench_app(bench, bench_width, bench_height));
-    };
+    spec.make_app = [bench] { return std::make_unique<app::AmbroApp>(bench_app(bench, bench_width, bench_height)); };
     spec.make_app_from_args = nullptr;
     spec.initial_window_size = [](const kesto_ui::launch::LaunchArgs&) {
         return kesto_ui::launch::WindowSize{bench_width, bench_height};
@@ -274,9 +272,10 @@ ProbeResult scroll_window(const mode::BenchScroll& bench)
 ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
 {
     if (bench.window) return scroll_window(bench);
-    std::string page = bench.watch ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
-                                                 bench.loaded ? " [loaded+paused player]" : "")
-                                   : fmt::format("{} Home cards{}", bench_home_cards, bench.thumbnails ? " with thumbnails" : "");
+    std::string page =
+        bench.watch ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
+                                  bench.loaded ? " [loaded+paused player]" : "")
+                    : fmt::format("{} Home cards{}", bench_home_cards, bench.thumbnails ? " with thumbnails" : "");
     io.out << fmt::format("ambro scroll bench: {}, {}x{}, {} scroll frames\n\n", page, bench_width, bench_height,
                           bench.frames);
     auto baseline = scroll_pass(bench, true);

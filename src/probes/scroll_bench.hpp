@@ -36,8 +36,8 @@ struct ScrollPass {
 // first video with comments, its comments repeated up to 60.
 AmbroModel bench_model(bool watch);
 
-// Scrolls the page `frames` wheel steps, down and back up from either end, solving the layout on every frame when `force`. When
-// `painted`, each frame is also painted off-screen through the window's own frame painter.
+// Scrolls the page `frames` wheel steps, down and back up from either end, solving the layout on every frame when
+// `force`. When `painted`, each frame is also painted off-screen through the window's own frame painter.
 std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& bench, bool force, bool painted = false);
 
 // "--bench-scroll": both passes and their report.

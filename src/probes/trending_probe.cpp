@@ -56,8 +56,8 @@ ProbeResult trending_probe(const ProbeSettings& settings, Streams io)
         }
         total += videos->videos.size();
         const Video& top = videos->videos.front();
-        fmt::print(io.out, "  {:>10}: {} popular videos; top: [{}] {} ({} views)\n", topic, videos->videos.size(), top.id,
-                   top.title, top.views);
+        fmt::print(io.out, "  {:>10}: {} popular videos; top: [{}] {} ({} views)\n", topic, videos->videos.size(),
+                   top.id, top.title, top.views);
     }
     if (total == 0) {
         fmt::print(io.err, "probe-trending: no popular results at all — network/parse failure.\n");

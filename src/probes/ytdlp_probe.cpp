@@ -68,7 +68,8 @@ ProbeResult ytdlp_probe(std::string_view query, const ProbeSettings& settings, S
         }
         for (std::size_t i = 0; i < page->uploads.size() && i < listed_uploads; ++i) {
             const Video& upload = page->uploads[i];
-            fmt::print(io.out, "    upload [{}] {} — thumb={}\n", upload.id, upload.title, short_url(upload.thumbnail_url));
+            fmt::print(io.out, "    upload [{}] {} — thumb={}\n", upload.id, upload.title,
+                       short_url(upload.thumbnail_url));
         }
     }
     return 0;

@@ -6,12 +6,12 @@
 // `ControlIntent` or carries an action binding and never changes the model itself.
 
 #include "library/model.hpp"
-#include "widgets/pending_invocations.hpp"
 #include "library/records.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/controls.hpp"
 #include "widgets/image_box.hpp"
 #include "widgets/large_video_meta.hpp"
+#include "widgets/pending_invocations.hpp"
 #include "widgets/thumbnail.hpp"
 
 #include <kesto_ui/color.hpp>

@@ -54,10 +54,10 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     texts.min_width = 0;
     texts.align_items = FlexAlign::Stretch;
 
-    Flex info = std::move(Flex::row())
-                    .with_child_if(has_channel,
-                                   channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
-                    .with_child(std::move(texts));
+    Flex info =
+        std::move(Flex::row())
+            .with_child_if(has_channel, channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
+            .with_child(std::move(texts));
     info.width = Length::fill();
     info.gap = 10;
     info.align_items = FlexAlign::Start;
@@ -116,11 +116,12 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = row_thumbnail_height;
     std::string meta = meta_line(video.views, video.published);
-    Flex texts = std::move(Flex::column().with_child(text_label(title, 13)))
-                     .with_child_if(!video.channel_name.empty(),
-                                    text_label(video.channel_name, 12, theme.secondary_text))
-                     .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
-    return compact_row(ctx, pending, Flex::column().with_child(std::move(thumbnail)), std::move(texts), video.id, title);
+    Flex texts =
+        std::move(Flex::column().with_child(text_label(title, 13)))
+            .with_child_if(!video.channel_name.empty(), text_label(video.channel_name, 12, theme.secondary_text))
+            .with_child_if(!meta.empty(), text_label(meta, 11.5, theme.secondary_text));
+    return compact_row(ctx, pending, Flex::column().with_child(std::move(thumbnail)), std::move(texts), video.id,
+                       title);
 }
 
 Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,

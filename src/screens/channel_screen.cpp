@@ -2,24 +2,21 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-
-
 #include <fmt/format.h>
 
 #include <vector>
 
 namespace ambro::screens {
 
-
 Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                           const Images& images, const std::string& channel_id)
 {
     const auto& theme = ctx.theme;
     const Channel* channel = model.channel_by_id(channel_id);
-    if (!channel) return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Channel not found", "")));
+    if (!channel)
+        return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Channel not found", "")));
 
-    auto banner = ImageBox(channel->seed, nullptr, 160, theme.card_radius)
-                      .with_image(images, channel->banner_url);
+    auto banner = ImageBox(channel->seed, nullptr, 160, theme.card_radius).with_image(images, channel->banner_url);
 
     Flex name_row = Flex::row();
     name_row.gap = 8;
@@ -40,8 +37,9 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                .with_child(text_label(channel->description, 13, theme.secondary_text));
 
     const bool subscribed = model.is_subscribed(channel->id);
-    Flex subscribe = subscribed ? chip(ctx, pending, "Subscribed", 73, intent::ToggleSubscription{channel->id}, false)
-                                : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{channel->id}, true);
+    Flex subscribe = subscribed
+                         ? chip(ctx, pending, "Subscribed", 73, intent::ToggleSubscription{channel->id}, false)
+                         : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{channel->id}, true);
 
     Flex header = Flex::row();
     header.width = Length::fill();

@@ -3,8 +3,8 @@
 // Pieces of the shell chrome beyond what screens.hpp declares: one rail item, the rail's
 // destinations and the hairline of the rail and the top bar.
 
-#include "screens/builders.hpp"
 #include "library/vocabulary.hpp"
+#include "screens/builders.hpp"
 
 #include <kesto_ui/color.hpp>
 #include <kesto_ui/surface.hpp>

@@ -15,9 +15,9 @@
 namespace ambro::screens {
 namespace {
 
+using kesto_actions::search::SearchResult;
 using kesto_ui::widget::text_input::InputKind;
 using kesto_ui::widget::text_input::TextInput;
-using kesto_actions::search::SearchResult;
 
 constexpr std::size_t shown_results = 8;
 
@@ -49,7 +49,8 @@ Flex input_row(const LayoutContext& ctx, const TextCell& palette_text)
     row.padding = {14, 0, 14, 0};
     row.gap = 10;
     row.align_items = FlexAlign::Center;
-    row.surface = kesto_ui::surface::Surface{true, 1.0, theme.input_border, theme.row_radius, true, theme.subtle_surface};
+    row.surface =
+        kesto_ui::surface::Surface{true, 1.0, theme.input_border, theme.row_radius, true, theme.subtle_surface};
     return std::move(row)
         .with_child(icon(19, 18, theme.accent))
         .with_child(std::move(field))
@@ -129,8 +130,8 @@ std::optional<Flex> command_palette(const AmbroModel& model, const LayoutContext
     card.width = Length::percent(0.94f);
     card.max_width = 560;
     card.gap = 10;
-    card.surface = kesto_ui::surface::Surface{true, 1.0, panel_border(theme), theme.card_radius, true,
-                                              panel_ground(theme)};
+    card.surface =
+        kesto_ui::surface::Surface{true, 1.0, panel_border(theme), theme.card_radius, true, panel_ground(theme)};
     card = std::move(card)
                .with_child(input_row(ctx, palette_text))
                .with_child(divider(panel_ground(theme)))

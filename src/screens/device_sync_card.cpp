@@ -62,8 +62,8 @@ Flex header_row(const LayoutContext& ctx, const SyncStatus& status)
     Flex pill = Flex::row();
     pill.padding = {10, 6, 10, 6};
     pill.surface = kesto_ui::surface::control_surface(theme);
-    pill = std::move(pill).with_child(
-        text_label(std::string(sync_status_label(status.kind)), 12, theme.secondary_text));
+    pill =
+        std::move(pill).with_child(text_label(std::string(sync_status_label(status.kind)), 12, theme.secondary_text));
 
     return full_row(14)
         .with_child(std::move(tile))
@@ -77,9 +77,9 @@ Flex own_key_row(const LayoutContext& ctx, std::string_view key)
 {
     return full_row(10)
         .with_child(icon(11, 16, ctx.theme.key_mark))
-        .with_child(text_label(
-            fmt::format("This device · {}… · key held by desktop secret broker", leading_characters(key, own_key_shown)),
-            12, ctx.theme.secondary_text));
+        .with_child(text_label(fmt::format("This device · {}… · key held by desktop secret broker",
+                                           leading_characters(key, own_key_shown)),
+                               12, ctx.theme.secondary_text));
 }
 
 Flex pairing_block(const LayoutContext& ctx, const SharedPendingInvocations& pending, const InviteBuffer& invite)
@@ -96,8 +96,8 @@ Flex pairing_block(const LayoutContext& ctx, const SharedPendingInvocations& pen
                           .with_label("Grayjay pairing invite");
     return std::move(block)
         .with_child(text_label("Pair a device", 14))
-        .with_child(text_label("In Grayjay, open Sync → Add device, then paste its invite here.", 12,
-                               ctx.theme.secondary_text))
+        .with_child(
+            text_label("In Grayjay, open Sync → Add device, then paste its invite here.", 12, ctx.theme.secondary_text))
         .with_child(std::move(input))
         .with_child(pill_button(ctx, pending, "grayjay_pair", "Pair device", intent::PairDevice{}, false));
 }
@@ -113,8 +113,8 @@ Flex confirmation_card(const LayoutContext& ctx, const SharedPendingInvocations&
         .with_child(icon(11, 19, theme.accent))
         .with_child(text_column(2)
                         .with_child(text_label("Confirm this device", 13.5))
-                        .with_child(text_label(fmt::format("Fingerprint {} · verify it on Grayjay", fingerprint),
-                                               11.5, theme.secondary_text)))
+                        .with_child(text_label(fmt::format("Fingerprint {} · verify it on Grayjay", fingerprint), 11.5,
+                                               theme.secondary_text)))
         // Ids from the whole key: two keys that share a prefix must not share a button.
         .with_child(pill_button(ctx, pending, fmt::format("grayjay_approve_{}", device.id), "Approve",
                                 intent::ApproveDevice{device.id}, false));
@@ -131,8 +131,8 @@ Flex approved_row(const LayoutContext& ctx, const SharedPendingInvocations& pend
         .with_child(icon(9, 19, theme.secondary_text))
         .with_child(text_column(2)
                         .with_child(text_label(device.name, 13.5))
-                        .with_child(text_label(fmt::format("{} · {}", fingerprint, device_sync_line(device, now)),
-                                               11.5, theme.secondary_text)))
+                        .with_child(text_label(fmt::format("{} · {}", fingerprint, device_sync_line(device, now)), 11.5,
+                                               theme.secondary_text)))
         .with_child(pill_button(ctx, pending, fmt::format("grayjay_revoke_{}", device.id), "Revoke",
                                 intent::RevokeDevice{device.id}, true));
 }
@@ -206,11 +206,11 @@ Flex device_sync_card(const LayoutContext& ctx, const SharedPendingInvocations& 
     bool any_approved = false;
     for (const PeerRecord& device : status.devices) any_approved = any_approved || is_approved(device);
     if (any_approved) {
-        rows.push_back(full_row(0)
-                           .with_child(text_label("Approved devices", 14))
-                           .with_child(flexible_spacer())
-                           .with_child(pill_button(ctx, pending, "grayjay_sync_now", "Sync now",
-                                                   intent::SyncDevices{}, false)));
+        rows.push_back(
+            full_row(0)
+                .with_child(text_label("Approved devices", 14))
+                .with_child(flexible_spacer())
+                .with_child(pill_button(ctx, pending, "grayjay_sync_now", "Sync now", intent::SyncDevices{}, false)));
         for (const PeerRecord& device : status.devices) {
             if (is_approved(device)) rows.push_back(approved_row(ctx, pending, device, now));
         }

@@ -70,8 +70,7 @@ Flex trending_body(const AmbroModel& model, const LayoutContext& ctx, const Shar
     if (model.trending_error)
         return failure_block(ctx, pending, "Trending unavailable", *model.trending_error, "trending_retry");
     std::vector<const Video*> videos = all_videos(model);
-    if (videos.empty())
-        return section_header(ctx, "Nothing trending yet", "Check back when the trending feed loads.");
+    if (videos.empty()) return section_header(ctx, "Nothing trending yet", "Check back when the trending feed loads.");
     std::ranges::stable_sort(videos, [](const Video* a, const Video* b) { return a->views > b->views; });
     return video_grid(ctx, cards_for(model, ctx, pending, images, videos));
 }
@@ -193,12 +192,12 @@ Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ct
                                             counted(model.subscriptions.size(), "channel", "channels")))
                     .with_child(std::move(strip.strip));
     if (strip.more > 0)
-        page = std::move(page).with_child(text_label(fmt::format("and {} more", counted(strip.more, "channel", "channels")),
-                                                     12.5, ctx.theme.secondary_text));
+        page = std::move(page).with_child(text_label(
+            fmt::format("and {} more", counted(strip.more, "channel", "channels")), 12.5, ctx.theme.secondary_text));
     if (strip.failed > 0)
-        page = std::move(page).with_child(
-            text_label(fmt::format("{} could not be loaded. {}", counted(strip.failed, "channel", "channels"), strip.reason),
-                       12.5, ctx.theme.secondary_text));
+        page = std::move(page).with_child(text_label(
+            fmt::format("{} could not be loaded. {}", counted(strip.failed, "channel", "channels"), strip.reason), 12.5,
+            ctx.theme.secondary_text));
     page = std::move(page)
                .with_child(panel_divider(ctx))
                .with_child(text_label("Latest from your subscriptions", 16))

@@ -2,9 +2,7 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-
 namespace ambro::screens {
-
 
 Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                           const Images& images)

@@ -2,7 +2,6 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-
 #include <kesto_ui/format.hpp>
 
 #include <fmt/format.h>
@@ -27,9 +26,8 @@ Flex empty_list_state(const LayoutContext& ctx, const SharedPendingInvocations& 
 
 } // namespace
 
-Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
-                           const SharedPendingInvocations& pending, const Images& images,
-                           const std::string& playlist_id)
+Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                           const Images& images, const std::string& playlist_id)
 {
     const auto& theme = ctx.theme;
     const Playlist* playlist = model.playlist_by_id(playlist_id);
@@ -53,12 +51,12 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     info.min_width = 0;
     info.gap = 8;
     info.align_items = FlexAlign::Start;
-    info = std::move(info)
-               .with_child(text_label(playlist->title, 26))
-               .with_child(text_label(joined_nonblank({playlist->channel_name,
-                                                       counted(playlist->video_count, "video", "videos")},
-                                                      "  •  "),
-                                      13.5, theme.secondary_text));
+    info =
+        std::move(info)
+            .with_child(text_label(playlist->title, 26))
+            .with_child(text_label(
+                joined_nonblank({playlist->channel_name, counted(playlist->video_count, "video", "videos")}, "  •  "),
+                13.5, theme.secondary_text));
     if (!entries.empty())
         info = std::move(info).with_child(
             chip(ctx, pending, "Play all", 74, intent::OpenVideo{entries.front()->id}, true).with_id("playlist_play"));
@@ -82,7 +80,8 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
     if (entries.empty()) {
         list = std::move(list).with_child(empty_list_state(ctx, pending, *playlist, loading, failure));
     } else {
-        for (const Video* video : entries) list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
+        for (const Video* video : entries)
+            list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
     }
 
     Flex page = Flex::column().with_id("playlist_page").with_padding(theme.page_padding);

@@ -41,8 +41,8 @@ std::optional<Flex> command_palette(const AmbroModel& model, const LayoutContext
 // route's persisted offset.
 Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                        const Images& images);
-Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx,
-                           const SharedPendingInvocations& pending, const Images& images);
+Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                           const Images& images);
 Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
                                 const SharedPendingInvocations& pending, const Images& images);
 Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
@@ -52,9 +52,8 @@ Scrollable watch_screen(const AmbroModel& model, const LayoutContext& ctx, const
                         const widgets::player_host::SharedPlayer& player, double width, double viewport_height);
 Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                           const Images& images, const std::string& channel_id);
-Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx,
-                           const SharedPendingInvocations& pending, const Images& images,
-                           const std::string& playlist_id);
+Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                           const Images& images, const std::string& playlist_id);
 Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                          const Images& images, const std::string& query);
 Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,

@@ -3,8 +3,8 @@
 // Pieces of the settings page that its tests reach directly.
 
 #include "actions/device_sync.hpp"
-#include "widgets/pending_invocations.hpp"
 #include "library/records.hpp"
+#include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/widget/contexts.hpp>
 #include <kesto_ui/widget/flex.hpp>

@@ -7,7 +7,6 @@
 #include "backend/enrichment/sponsorblock.hpp"
 #include "widgets/controls.hpp"
 
-
 #include <fmt/format.h>
 
 #include <array>
@@ -16,7 +15,10 @@
 namespace ambro::screens {
 namespace {
 
-kesto_ui::Color subtle_edge_color(const kesto_ui::Theme& theme) { return kesto_ui::surface::edge_on(theme.subtle_surface); }
+kesto_ui::Color subtle_edge_color(const kesto_ui::Theme& theme)
+{
+    return kesto_ui::surface::edge_on(theme.subtle_surface);
+}
 
 struct SwitchRow {
     std::string_view id;
@@ -37,7 +39,8 @@ constexpr SwitchRow sponsorblock_row{"switch_sponsorblock", "Enable SponsorBlock
                                      "Use community segment data to mark and skip parts of videos.",
                                      SettingFlag::SponsorBlock};
 constexpr std::array dearrow_rows{
-    SwitchRow{"switch_dearrow", "Enable DeArrow", "Use community branding in place of clickbait.", SettingFlag::DeArrow},
+    SwitchRow{"switch_dearrow", "Enable DeArrow", "Use community branding in place of clickbait.",
+              SettingFlag::DeArrow},
     SwitchRow{"switch_dearrow_titles", "Replace clickbait titles",
               "Show community-submitted, factual titles instead of clickbait.", SettingFlag::DeArrowTitles},
     SwitchRow{"switch_dearrow_thumbs", "Replace thumbnails",
@@ -71,8 +74,8 @@ Flex quality_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
     button.gap = 6;
     button.padding = {10, 6, 10, 6};
     button.align_items = FlexAlign::Center;
-    button.surface = kesto_ui::surface::Surface{true, 1.0, subtle_edge_color(theme), theme.row_radius, true,
-                                               theme.subtle_surface};
+    button.surface =
+        kesto_ui::surface::Surface{true, 1.0, subtle_edge_color(theme), theme.row_radius, true, theme.subtle_surface};
     button = std::move(button)
                  .with_child(text_label(settings.preferred_quality, 12.5, theme.primary_text))
                  .with_child(icon(42, 12, theme.secondary_text));
@@ -131,8 +134,8 @@ Flex mode_chip(const LayoutContext& ctx, const SharedPendingInvocations& pending
     chip.align_items = FlexAlign::Center;
     chip.justify = FlexAlign::Center;
     chip.surface = surface;
-    chip.hover_surface = kesto_ui::surface::Surface{surface.border, surface.border_width, surface.border_color,
-                                                    theme.control_radius, true, theme.subtle_hover};
+    chip.hover_surface = kesto_ui::surface::Surface{
+        surface.border, surface.border_width, surface.border_color, theme.control_radius, true, theme.subtle_hover};
     chip = std::move(chip).with_child(text_label(std::string(label), 12.5, text_color));
     return bind_control_intent(std::move(chip), pending, intent::CycleSponsorMode{category})
         .with_label(fmt::format("{}: {}", display_label(category), label));
@@ -186,7 +189,8 @@ Flex sponsorblock_card(const LayoutContext& ctx, const SharedPendingInvocations&
 {
     std::vector<Flex> rows;
     rows.push_back(switch_row(ctx, pending, settings, sponsorblock_row, true));
-    for (SponsorCategory category : all_sponsor_categories) rows.push_back(category_row(ctx, pending, settings, category));
+    for (SponsorCategory category : all_sponsor_categories)
+        rows.push_back(category_row(ctx, pending, settings, category));
     return settings_section(ctx, "SponsorBlock", std::move(rows));
 }
 

@@ -90,7 +90,8 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                                           : meta_line(video.views, video.published),
                                       13, theme.secondary_text))
               .with_child(flexible_spacer())
-              .with_child(chip(ctx, pending, likes_known(video) ? compact_count(model.like_count_with_own(video)) : "Like",
+              .with_child(chip(ctx, pending,
+                               likes_known(video) ? compact_count(model.like_count_with_own(video)) : "Like",
                                icon_code::like, intent::ToggleLike{video.id}, model.is_liked(video.id))
                               .with_id("like_btn"));
     if (model.settings.return_dislike) {
@@ -225,7 +226,8 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
     }
     // The service's count; the first page holds only some of them, and its notes are no comments.
     // No count and no comments is no "0".
-    auto comments = static_cast<std::uint64_t>(std::ranges::count_if(video.comments, [](const Comment& c) { return !c.note; }));
+    auto comments =
+        static_cast<std::uint64_t>(std::ranges::count_if(video.comments, [](const Comment& c) { return !c.note; }));
     std::string title = "Comments";
     if (video.comment_count || comments > 0)
         title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(comments)));

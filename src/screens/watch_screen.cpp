@@ -92,12 +92,11 @@ Scrollable watch_screen(const AmbroModel& model, const LayoutContext& ctx, const
 {
     const Video* video = model.video_by_id(video_id);
     if (!video) {
-        Flex state = model.video_loads.is_loading(video_id)
-                         ? section_header(ctx, "Loading video…", "Fetching the video's page.")
-                     : model.video_loads.failure(video_id)
-                         ? failure_block(ctx, pending, "Video unavailable", *model.video_loads.failure(video_id),
-                                         "watch_retry")
-                         : section_header(ctx, "Video unavailable", "");
+        Flex state =
+            model.video_loads.is_loading(video_id) ? section_header(ctx, "Loading video…", "Fetching the video's page.")
+            : model.video_loads.failure(video_id)
+                ? failure_block(ctx, pending, "Video unavailable", *model.video_loads.failure(video_id), "watch_retry")
+                : section_header(ctx, "Video unavailable", "");
         return scroll_page(Flex::column().with_padding(24).with_child(std::move(state)));
     }
 

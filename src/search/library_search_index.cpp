@@ -35,8 +35,7 @@ std::string search_text(std::string_view a, std::string_view b, std::string_view
 template <class Item, class Visit>
 void first_items(const std::vector<Item>& items, Visit visit)
 {
-    for (std::size_t index = 0; index < items.size() && index < resource_collection_limit; ++index)
-        visit(items[index]);
+    for (std::size_t index = 0; index < items.size() && index < resource_collection_limit; ++index) visit(items[index]);
 }
 
 } // namespace
@@ -51,9 +50,9 @@ kesto_actions::search::SearchCatalog index_search_entries(const AmbroModel& mode
                        search_text(video.title, video.channel_name, video.id));
     });
     first_items(model.channels, [&](const Channel& channel) {
-        catalog.insert(entry("Creators", channel.name, channel.handle, fmt::format("ambro.channel:{}", channel.id),
-                             creator_icon),
-                       search_text(channel.name, channel.handle, channel.id));
+        catalog.insert(
+            entry("Creators", channel.name, channel.handle, fmt::format("ambro.channel:{}", channel.id), creator_icon),
+            search_text(channel.name, channel.handle, channel.id));
     });
     first_items(model.playlists, [&](const Playlist& playlist) {
         catalog.insert(entry("Playlists", playlist.title, playlist.channel_name,

@@ -91,9 +91,10 @@ std::vector<SearchResult> PaletteSearchProvider::search_limited(std::string_view
     return query_page(query, std::nullopt, provider_result_limit, std::min(limit, provider_result_limit)).results;
 }
 
-kesto_actions::search::SearchPage PaletteSearchProvider::query_page(
-    std::string_view query, const std::optional<kesto_actions::search::SearchCursor>& cursor, std::size_t page_size,
-    std::size_t limit) const
+kesto_actions::search::SearchPage
+PaletteSearchProvider::query_page(std::string_view query,
+                                  const std::optional<kesto_actions::search::SearchCursor>& cursor,
+                                  std::size_t page_size, std::size_t limit) const
 {
     if (!catalog_) return {};
     return catalog_->query_page(query, cursor, page_size, limit);

@@ -13,8 +13,7 @@ std::optional<automerge::ObjId> as_map(const automerge::Value& value)
 } // namespace
 
 std::expected<automerge::ObjId, automerge::Error> ensure_child_map(automerge::Transaction& transaction,
-                                                                   const automerge::ObjId& parent,
-                                                                   std::string_view key)
+                                                                   const automerge::ObjId& parent, std::string_view key)
 {
     auto existing = transaction.get(parent, key);
     if (!existing) return std::unexpected(existing.error());

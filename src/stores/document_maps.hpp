@@ -13,9 +13,8 @@
 namespace ambro {
 
 // The map under `key`; anything else there (or nothing) is replaced by a new empty map.
-std::expected<automerge::ObjId, automerge::Error> ensure_child_map(automerge::Transaction& transaction,
-                                                                   const automerge::ObjId& parent,
-                                                                   std::string_view key);
+std::expected<automerge::ObjId, automerge::Error>
+ensure_child_map(automerge::Transaction& transaction, const automerge::ObjId& parent, std::string_view key);
 
 // Readers: nothing when the key is absent, holds another type or cannot be read.
 std::optional<automerge::ObjId> child_map(const automerge::Document& document, const automerge::ObjId& parent,

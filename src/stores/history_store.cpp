@@ -135,9 +135,10 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
     }
     if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
         return recovery_store(path, checked.error());
-    auto bytes = kesto_safewrite::read_owned_file(path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
-                                                     .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
-                                                     .enforce_private_mode = true});
+    auto bytes = kesto_safewrite::read_owned_file(
+        path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
+                                             .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
+                                             .enforce_private_mode = true});
     if (!bytes) return recovery_store(path, bytes.error());
     auto document = automerge::Document::load(*bytes, {history_file_limit});
     if (!document) return recovery_store(path, document.error().message);
@@ -213,8 +214,10 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
     for (const auto& action : actions) {
         auto dispatched = host.dispatch_with_context(store.document, owner_history_label(app_id, action),
                                                      encode_owner_history_action(action));
-        if (dispatched) applied = true;
-        else logger().warn("refused owner-local Ambro history action", {log::field("error", dispatched.error().text())});
+        if (dispatched)
+            applied = true;
+        else
+            logger().warn("refused owner-local Ambro history action", {log::field("error", dispatched.error().text())});
     }
     if (!applied) return false;
     // One save serves the size check and the write.
@@ -283,9 +286,8 @@ std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows(const autom
     return history_rows_in(document, *root, include_removed);
 }
 
-std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows_in(const automerge::Document& document,
-                                                                        const automerge::ObjId& owner,
-                                                                        bool include_removed)
+std::vector<std::pair<std::string, HistoryEntryRecord>>
+history_rows_in(const automerge::Document& document, const automerge::ObjId& owner, bool include_removed)
 {
     std::vector<std::pair<std::string, HistoryEntryRecord>> rows;
     auto entries = child_map(document, owner, "entries");

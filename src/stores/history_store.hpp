@@ -70,8 +70,7 @@ std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows(const autom
 // The same readers over any map laid out like the history root ("clears", "entries"), such as
 // the legacy per-owner map of the shared library document.
 std::uint64_t latest_clear_in(const automerge::Document& document, const automerge::ObjId& owner);
-std::vector<std::pair<std::string, HistoryEntryRecord>> history_rows_in(const automerge::Document& document,
-                                                                        const automerge::ObjId& owner,
-                                                                        bool include_removed);
+std::vector<std::pair<std::string, HistoryEntryRecord>>
+history_rows_in(const automerge::Document& document, const automerge::ObjId& owner, bool include_removed);
 
 } // namespace ambro

@@ -4,13 +4,13 @@
 #include "library/subscription_entries.hpp"
 
 #include "base/bytes.hpp"
-#include "json/json.hpp"
 #include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
 #include "kesto_runtime/thread.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 #include "kesto_safewrite/stale_temporaries.hpp"
+#include "json/json.hpp"
 
 #include <sys/stat.h>
 
@@ -66,10 +66,11 @@ struct CachedChannel {
 
     static constexpr auto json_schema()
     {
-        return json::record<CachedChannel>(
-            "CachedChannel", json::required<&CachedChannel::id>("id"), json::required<&CachedChannel::name>("name"),
-            json::defaulted<&CachedChannel::handle>("handle"), json::defaulted<&CachedChannel::avatar_url>("avatar_url"),
-            json::defaulted<&CachedChannel::verified>("verified"));
+        return json::record<CachedChannel>("CachedChannel", json::required<&CachedChannel::id>("id"),
+                                           json::required<&CachedChannel::name>("name"),
+                                           json::defaulted<&CachedChannel::handle>("handle"),
+                                           json::defaulted<&CachedChannel::avatar_url>("avatar_url"),
+                                           json::defaulted<&CachedChannel::verified>("verified"));
     }
 };
 
@@ -187,7 +188,8 @@ LibraryCache load_library_cache(const std::filesystem::path& path)
     std::unordered_set<std::string> seen;
     for (CachedVideo& video : read->videos.items) {
         if (cache.videos.size() == library_cache_max_videos) break;
-        if (cache_record_fits(video) && seen.insert(video.id).second) cache.videos.push_back(video_from(std::move(video)));
+        if (cache_record_fits(video) && seen.insert(video.id).second)
+            cache.videos.push_back(video_from(std::move(video)));
     }
     seen.clear();
     for (CachedChannel& channel : read->channels.items) {
@@ -215,7 +217,8 @@ std::expected<void, std::string> save_library_cache(const std::filesystem::path&
 {
     std::string text = library_cache_text(cache);
     // A file the next start would refuse is not written.
-    if (text.size() > library_cache_file_limit) return std::unexpected(std::string("library cache exceeds its size limit"));
+    if (text.size() > library_cache_file_limit)
+        return std::unexpected(std::string("library cache exceeds its size limit"));
     if (auto written = kesto_safewrite::write_private(path, base::as_bytes(text)); !written)
         return std::unexpected(written.error().message());
     return {};
@@ -268,7 +271,8 @@ void LibraryCacheWriter::run()
         lock.unlock();
         auto saved = save_library_cache(path_, cache);
         if (!saved)
-            cache_logger().warn("library cache not saved", {log::field("path", path_.string()), log::field("error", saved.error())});
+            cache_logger().warn("library cache not saved",
+                                {log::field("path", path_.string()), log::field("error", saved.error())});
         lock.lock();
         writing_ = false;
         last_saved_ = saved.has_value();

@@ -50,7 +50,8 @@ std::expected<void, std::string> save_library_cache(const std::filesystem::path&
 // changes it with every answer). What was handed over last is written before the writer goes.
 class LibraryCacheWriter {
 public:
-    explicit LibraryCacheWriter(std::filesystem::path path, std::chrono::milliseconds spacing = std::chrono::seconds(5));
+    explicit LibraryCacheWriter(std::filesystem::path path,
+                                std::chrono::milliseconds spacing = std::chrono::seconds(5));
     ~LibraryCacheWriter();
     LibraryCacheWriter(const LibraryCacheWriter&) = delete;
     LibraryCacheWriter& operator=(const LibraryCacheWriter&) = delete;

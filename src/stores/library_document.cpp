@@ -30,7 +30,8 @@ ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list
         map = ensure_child_map(transaction, *map, step);
     }
     if (!map) return std::unexpected(document_error(map.error()));
-    if (auto put = transaction.put(*map, key, std::move(value)); !put) return std::unexpected(document_error(put.error()));
+    if (auto put = transaction.put(*map, key, std::move(value)); !put)
+        return std::unexpected(document_error(put.error()));
     return {};
 }
 
@@ -55,7 +56,10 @@ std::string comment_key_of(std::string_view video_id, std::uint64_t index, const
 struct LibraryWriter {
     automerge::Transaction& tx;
 
-    ApplyResult operator()(const action::SetVideoLiked& a) const { return put_under(tx, {"likes"}, a.video_id, a.liked); }
+    ApplyResult operator()(const action::SetVideoLiked& a) const
+    {
+        return put_under(tx, {"likes"}, a.video_id, a.liked);
+    }
     ApplyResult operator()(const action::AddToQueue& a) const { return put_under(tx, {"queue"}, a.video_id, true); }
     ApplyResult operator()(const action::SetQueueMembership& a) const
     {

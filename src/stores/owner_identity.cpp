@@ -75,7 +75,8 @@ std::expected<std::string, kesto_safewrite::OwnedFileProblem> read_key_file(cons
 {
     using Problem = kesto_safewrite::OwnedFileProblem;
     auto bytes = kesto_safewrite::read_owned_file_classified(
-        path, kesto_safewrite::OwnedFileRead{.max_bytes = identity_file_cap, .expected = std::nullopt, .enforce_private_mode = false});
+        path, kesto_safewrite::OwnedFileRead{
+                  .max_bytes = identity_file_cap, .expected = std::nullopt, .enforce_private_mode = false});
     if (!bytes) return std::unexpected(bytes.error());
     std::string_view text = base::as_text(*bytes);
     if (text.empty()) return std::unexpected(Problem{Problem::Kind::Untrusted, "empty"});
@@ -90,7 +91,8 @@ std::optional<std::filesystem::path> kept_copy(const std::filesystem::path& path
     const std::string prefix = path.filename().string() + ".corrupt-";
     std::optional<std::filesystem::path> newest;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
         std::string name = it->path().filename().string();
         if (name.starts_with(prefix) && (!newest || name > newest->filename().string())) newest = it->path();
     }
@@ -133,10 +135,11 @@ OwnerIdentity compute_owner_identity(const std::optional<std::filesystem::path>&
         if (key) {
             OwnerIdentity identity{std::move(*key), std::nullopt};
             if (auto kept = kept_copy(path))
-                identity.notice = fmt::format("Your earlier watch history is hidden: its owner file was damaged and kept "
-                                              "as {}. Repair it and put it back as {} to see that history again, or "
-                                              "delete it to hide this notice.",
-                                              kept->filename().string(), path.filename().string());
+                identity.notice =
+                    fmt::format("Your earlier watch history is hidden: its owner file was damaged and kept "
+                                "as {}. Repair it and put it back as {} to see that history again, or "
+                                "delete it to hide this notice.",
+                                kept->filename().string(), path.filename().string());
             return identity;
         }
         if (key.error().kind == kesto_safewrite::OwnedFileProblem::Kind::Unreadable) {
@@ -153,14 +156,14 @@ OwnerIdentity compute_owner_identity(const std::optional<std::filesystem::path>&
         if (!kept) {
             // The old key may still be recovered from the file: never write over it.
             identity_logger().warn("history owner file could not be read nor moved aside",
-                          {log::field("problem", problem), log::field("error", kept.error().message())});
+                                   {log::field("problem", problem), log::field("error", kept.error().message())});
             return {account_key(std::move(fresh)),
                     fmt::format("Your watch history could not be opened: the file {} is damaged ({}) and could "
                                 "not be moved aside. New history is not kept with it.",
                                 path.filename().string(), problem)};
         }
         identity_logger().warn("history owner file could not be read; kept aside and started a new owner",
-                      {log::field("problem", problem), log::field("kept", kept->filename().string())});
+                               {log::field("problem", problem), log::field("kept", kept->filename().string())});
         std::string notice = fmt::format("Your earlier watch history is hidden: its owner file was damaged ({}) "
                                          "and was kept as {}. New history is kept under a new owner.",
                                          problem, kept->filename().string());

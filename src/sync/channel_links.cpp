@@ -26,7 +26,8 @@ std::string lower(std::string_view text)
 
 std::optional<std::string> channel_link_key(std::string_view link)
 {
-    while (!link.empty() && (link.front() == ' ' || link.front() == '\t' || link.front() == '\n' || link.front() == '\r'))
+    while (!link.empty() &&
+           (link.front() == ' ' || link.front() == '\t' || link.front() == '\n' || link.front() == '\r'))
         link.remove_prefix(1);
     while (!link.empty() && (link.back() == ' ' || link.back() == '\t' || link.back() == '\n' || link.back() == '\r'))
         link.remove_suffix(1);
@@ -50,10 +51,12 @@ std::optional<std::string> channel_path_key(std::string_view path)
     second = second.substr(0, second.find('/'));
     auto valid = [](std::string_view part) { return !part.empty() && std::ranges::all_of(part, is_key_byte); };
     std::string key;
-    if (first.starts_with('@') && first.size() > 1 && valid(first)) key = lower(first);
+    if (first.starts_with('@') && first.size() > 1 && valid(first))
+        key = lower(first);
     else if ((first == "channel" || first == "c" || first == "user") && valid(second))
         key = std::string(first) + "/" + std::string(second);
-    else return std::nullopt;
+    else
+        return std::nullopt;
     if (key.size() > max_key_bytes) return std::nullopt;
     return key;
 }

@@ -3,9 +3,9 @@
 #include "channel_links.hpp"
 #include "json_map.hpp"
 
-#include "json/json.hpp"
-#include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/keep_previous.hpp"
+#include "kesto_safewrite/owned_file.hpp"
+#include "json/json.hpp"
 
 #include <set>
 

@@ -64,7 +64,8 @@ SyncResult<std::vector<base::Bytes>> plan_frames(std::uint8_t opcode, std::uint8
         frames.push_back(build_frame(opcode, sub_opcode, encoding, encoded));
         return frames;
     }
-    if (encoded.size() > max_stream_declaration) return std::unexpected(transport_error("stream segment bounds are invalid"));
+    if (encoded.size() > max_stream_declaration)
+        return std::unexpected(transport_error("stream segment bounds are invalid"));
     base::Bytes start;
     put_u32(start, stream_id);
     put_u32(start, static_cast<std::uint32_t>(encoded.size()));
@@ -110,7 +111,8 @@ SyncResult<base::Bytes> gzip_compress(base::ByteView bytes)
 SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit)
 {
     z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::unexpected(transport_error("io: gzip initialisation failed"));
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return std::unexpected(transport_error("io: gzip initialisation failed"));
     base::Bytes out;
     std::uint8_t chunk[64 * 1024];
     stream.next_in = const_cast<Bytef*>(bytes.data());
@@ -142,7 +144,8 @@ SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit)
 SyncResult<std::optional<DataPayload>> decode_data_payload(const SyncFrame& frame)
 {
     if (frame.opcode != std::uint8_t(SyncOpcode::Data)) return std::optional<DataPayload>{};
-    if (frame.encoding != std::uint8_t(ContentEncoding::Gzip)) return std::optional<DataPayload>{DataPayload{frame.sub_opcode, frame.payload}};
+    if (frame.encoding != std::uint8_t(ContentEncoding::Gzip))
+        return std::optional<DataPayload>{DataPayload{frame.sub_opcode, frame.payload}};
     auto inflated = gunzip_bounded(frame.payload, max_payload_bytes);
     if (!inflated) return std::unexpected(inflated.error());
     return std::optional<DataPayload>{DataPayload{frame.sub_opcode, std::move(*inflated)}};
@@ -193,13 +196,16 @@ SyncResult<std::optional<SyncFrame>> StreamAssembler::accept(std::uint8_t segmen
     if (header->second != partial->received)
         return std::unexpected(transport_error(end ? "stream offset mismatch at end" : "stream offset mismatch"));
     if (header->rest.size() > partial->declared - partial->received)
-        return std::unexpected(transport_error(end ? "stream end exceeds declared size" : "stream data exceeds declared size"));
+        return std::unexpected(
+            transport_error(end ? "stream end exceeds declared size" : "stream data exceeds declared size"));
     if (partial->kept) partial->buffer.insert(partial->buffer.end(), header->rest.begin(), header->rest.end());
     partial->received += header->rest.size();
     if (!end) return std::optional<SyncFrame>{};
-    if (partial->received != partial->declared) return std::unexpected(transport_error("reassembled stream size mismatch"));
+    if (partial->received != partial->declared)
+        return std::unexpected(transport_error("reassembled stream size mismatch"));
     if (!partial->kept) return std::optional<SyncFrame>{};
-    return std::optional<SyncFrame>{SyncFrame{partial->opcode, partial->sub_opcode, partial->encoding, std::move(partial->buffer)}};
+    return std::optional<SyncFrame>{
+        SyncFrame{partial->opcode, partial->sub_opcode, partial->encoding, std::move(partial->buffer)}};
 }
 
 } // namespace ambro::sync

@@ -27,9 +27,9 @@ enum class ContentEncoding : std::uint8_t { Raw = 0, Gzip = 1 };
 inline constexpr std::size_t frame_header_size = 7;
 inline constexpr std::size_t max_noise_message = 65535;
 inline constexpr std::size_t max_frame_plaintext = max_noise_message - 16;
-inline constexpr std::size_t max_frame_payload = max_frame_plaintext - frame_header_size;     // 65,512
-inline constexpr std::size_t first_chunk_size = max_frame_payload - 11;                          // 65,501
-inline constexpr std::size_t later_chunk_size = max_frame_payload - 8;                           // 65,504
+inline constexpr std::size_t max_frame_payload = max_frame_plaintext - frame_header_size; // 65,512
+inline constexpr std::size_t first_chunk_size = max_frame_payload - 11;                   // 65,501
+inline constexpr std::size_t later_chunk_size = max_frame_payload - 8;                    // 65,504
 inline constexpr std::size_t max_payload_bytes = 8 * 1024 * 1024;
 // What a peer may declare for a stream the desktop does not use, counted and dropped: the
 // peer's own limit. A stream that is kept may be declared at most `max_payload_bytes`.
@@ -88,7 +88,8 @@ public:
     using Wanted = std::function<bool(std::uint8_t sub_opcode)>;
 
     // A completed stream comes back as a frame with the Start's opcode, sub-opcode and encoding.
-    SyncResult<std::optional<SyncFrame>> accept(std::uint8_t segment_kind, base::ByteView payload, const Wanted& wanted);
+    SyncResult<std::optional<SyncFrame>> accept(std::uint8_t segment_kind, base::ByteView payload,
+                                                const Wanted& wanted);
     std::size_t open_streams() const { return streams_.size(); }
 
 private:

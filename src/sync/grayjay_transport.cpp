@@ -1,7 +1,7 @@
 #include "grayjay_transport.hpp"
 
-#include "base/unicode.hpp"
 #include "actions/device_sync.hpp"
+#include "base/unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -44,7 +44,8 @@ constexpr std::uint8_t history_kind = std::uint8_t(SyncDataKind::History);
 
 std::int64_t unix_now_secs()
 {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return std::max<std::int64_t>(0, seconds.count());
 }
 
@@ -53,11 +54,13 @@ SyncResult<void> validate_device_info(const SyncDeviceInfo& info)
     auto key = decode_base64_any(info.public_key);
     if (!key) return std::unexpected(key.error());
     bool key_ok = key->size() == noise::key_size;
-    if (!key_ok || info.addresses.empty() || info.addresses.size() > max_peer_addresses) return std::unexpected(malformed_info());
+    if (!key_ok || info.addresses.empty() || info.addresses.size() > max_peer_addresses)
+        return std::unexpected(malformed_info());
     for (const std::string& address : info.addresses)
         if (address.empty() || address.size() > 255) return std::unexpected(malformed_info());
     if (info.port < 1 || info.port > 65535) return std::unexpected(malformed_info());
-    if (info.pairing_code && info.pairing_code->size() > max_pairing_code_bytes) return std::unexpected(malformed_info());
+    if (info.pairing_code && info.pairing_code->size() > max_pairing_code_bytes)
+        return std::unexpected(malformed_info());
     return {};
 }
 
@@ -65,9 +68,11 @@ SyncResult<SyncDeviceInfo> read_invite(std::string_view invite)
 {
     if (auto direct = read_device_info(invite)) return std::move(*direct);
     auto from_blob = [](base::Bytes& blob) -> SyncResult<SyncDeviceInfo> {
-        if (blob.size() > max_invite_bytes) return std::unexpected(pairing_error("decoded pairing invite is too large"));
+        if (blob.size() > max_invite_bytes)
+            return std::unexpected(pairing_error("decoded pairing invite is too large"));
         auto info = read_device_info(base::as_text(blob));
-        if (!info) return std::unexpected(pairing_error("unrecognized pairing blob: " + invite_reader_detail(info.error())));
+        if (!info)
+            return std::unexpected(pairing_error("unrecognized pairing blob: " + invite_reader_detail(info.error())));
         return info;
     };
     // The whole text first: a Base64 blob may itself hold "/".
@@ -150,7 +155,8 @@ SyncResult<std::string> GrayjaySyncTransport::pair_with_invite(const std::string
 SyncResult<void> GrayjaySyncTransport::restore_peer(const PeerDescriptor& descriptor)
 {
     SyncDeviceInfo info{descriptor.public_key, descriptor.addresses, descriptor.port, std::nullopt};
-    if (!validate_device_info(info)) return std::unexpected(peer_store_error("stored peer connection metadata is invalid"));
+    if (!validate_device_info(info))
+        return std::unexpected(peer_store_error("stored peer connection metadata is invalid"));
     remember_peer(std::move(info));
     return {};
 }
@@ -185,10 +191,12 @@ SyncResult<PulledFromPeer> GrayjaySyncTransport::sync_with_peer(const std::strin
     const auto began = Clock::now();
     const auto limit = began + settings_.pull_limit;
     auto moved = began;
-    auto broken = [](std::string why) { return std::unexpected(transport_error("pull broken off: " + std::move(why))); };
+    auto broken = [](std::string why) {
+        return std::unexpected(transport_error("pull broken off: " + std::move(why)));
+    };
     auto wanted = [](std::uint8_t kind) { return kind == subscriptions_kind || kind == history_kind; };
     for (;;) {
-        auto quiet = session->stream_open() ? settings_.io_timeout
+        auto quiet = session->stream_open()  ? settings_.io_timeout
                      : subscriptions_arrived ? settings_.history_wait
                                              : settings_.response_timeout;
         auto event = session->receive_frames(std::min(moved + quiet, limit), wanted);
@@ -226,7 +234,8 @@ SyncResult<void> GrayjaySyncTransport::push_subscriptions(const std::string& pee
     if (snapshot.subscriptions.empty()) return {};
     // A list too long for one payload goes as several packages; the phone applies each. They are
     // written before connecting: a session left silent while they are made is one the phone drops.
-    auto packages = write_subscriptions_packages(subscriptions_package_from(snapshot, unix_now_secs()), max_payload_bytes);
+    auto packages =
+        write_subscriptions_packages(subscriptions_package_from(snapshot, unix_now_secs()), max_payload_bytes);
     auto session = connect_and_authorize(settings_, keys_, device_name_, *info, nullptr);
     if (!session) return std::unexpected(session.error());
     for (const std::string& package : packages)

@@ -28,11 +28,10 @@ constexpr auto StateExchange::json_schema()
 
 constexpr auto PlatformId::json_schema()
 {
-    return json::record<PlatformId>("PlatformID", json::required<&PlatformId::platform>("platform"),
-                                    json::optional<&PlatformId::value>("value"),
-                                    json::optional<&PlatformId::plugin_id>("pluginId"),
-                                    json::defaulted<&PlatformId::claim_type>("claimType"),
-                                    json::defaulted<&PlatformId::claim_field_type>("claimFieldType"));
+    return json::record<PlatformId>(
+        "PlatformID", json::required<&PlatformId::platform>("platform"), json::optional<&PlatformId::value>("value"),
+        json::optional<&PlatformId::plugin_id>("pluginId"), json::defaulted<&PlatformId::claim_type>("claimType"),
+        json::defaulted<&PlatformId::claim_field_type>("claimFieldType"));
 }
 
 constexpr auto SerializedChannel::json_schema()
@@ -42,8 +41,8 @@ constexpr auto SerializedChannel::json_schema()
         json::required<&SerializedChannel::name>("name"), json::optional<&SerializedChannel::thumbnail>("thumbnail"),
         json::optional<&SerializedChannel::banner>("banner"),
         json::defaulted<&SerializedChannel::subscribers>("subscribers"),
-        json::optional<&SerializedChannel::description>("description"),
-        json::required<&SerializedChannel::url>("url"), json::defaulted<&SerializedChannel::links>("links"),
+        json::optional<&SerializedChannel::description>("description"), json::required<&SerializedChannel::url>("url"),
+        json::defaulted<&SerializedChannel::links>("links"),
         json::defaulted<&SerializedChannel::url_alternatives>("urlAlternatives"));
 }
 
@@ -60,10 +59,7 @@ constexpr auto SyncSubscriptionsPackage::json_schema()
         json::defaulted<&SyncSubscriptionsPackage::subscription_removals>("subscriptionRemovals"));
 }
 
-constexpr auto Vid::json_schema()
-{
-    return json::record<Vid>("Vid", json::optional<&Vid::url>("url"));
-}
+constexpr auto Vid::json_schema() { return json::record<Vid>("Vid", json::optional<&Vid::url>("url")); }
 
 constexpr auto Hist::json_schema()
 {
@@ -83,10 +79,7 @@ SyncResult<T> read_record(std::string_view text)
 
 } // namespace
 
-SyncResult<SyncDeviceInfo> read_device_info(std::string_view text)
-{
-    return read_record<SyncDeviceInfo>(text);
-}
+SyncResult<SyncDeviceInfo> read_device_info(std::string_view text) { return read_record<SyncDeviceInfo>(text); }
 
 SyncResult<SyncSubscriptionsPackage> read_subscriptions_package(base::ByteView bytes)
 {
@@ -98,10 +91,7 @@ SyncResult<std::vector<Hist>> read_history(base::ByteView bytes)
     return read_record<std::vector<Hist>>(base::as_text(bytes));
 }
 
-std::string write_state_exchange(const StateExchange& record)
-{
-    return json::write_compact(json::encode(record));
-}
+std::string write_state_exchange(const StateExchange& record) { return json::write_compact(json::encode(record)); }
 
 std::string write_subscriptions_package(const SyncSubscriptionsPackage& record)
 {
@@ -145,7 +135,8 @@ SerializedChannel channel_record_from_id(const std::string& link, const SyncChan
             auto other_key = channel_link_key(other);
             if (!other_key || other_key == key) continue;
             channel.url_alternatives.push_back(grayjay_channel_url(*other_key));
-            for (std::string& form : channel_url_alternatives(*other_key)) channel.url_alternatives.push_back(std::move(form));
+            for (std::string& form : channel_url_alternatives(*other_key))
+                channel.url_alternatives.push_back(std::move(form));
         }
     return channel;
 }
@@ -162,7 +153,8 @@ SyncSubscriptionsPackage subscriptions_package_from(const SyncSnapshot& snapshot
              since == snapshot.subscribed_at.end() ? creation_time : since->second});
     }
     for (const auto& [link, when] : snapshot.removed_subscriptions)
-        if (auto key = channel_link_key(link)) keep_newest(package.subscription_removals, grayjay_channel_url(*key), when);
+        if (auto key = channel_link_key(link))
+            keep_newest(package.subscription_removals, grayjay_channel_url(*key), when);
     return package;
 }
 
@@ -170,10 +162,13 @@ void merge_subscriptions_package(SyncSnapshot& pulled, const SyncSubscriptionsPa
 {
     for (const Subscription& subscription : package.subscriptions) {
         const std::string& link = subscription.channel.url;
-        if (pulled.subscribed_at.try_emplace(link, subscription.creation_time).second) pulled.subscriptions.push_back(link);
-        else keep_newest(pulled.subscribed_at, link, subscription.creation_time);
+        if (pulled.subscribed_at.try_emplace(link, subscription.creation_time).second)
+            pulled.subscriptions.push_back(link);
+        else
+            keep_newest(pulled.subscribed_at, link, subscription.creation_time);
     }
-    for (const auto& [link, when] : package.subscription_removals) keep_newest(pulled.removed_subscriptions, link, when);
+    for (const auto& [link, when] : package.subscription_removals)
+        keep_newest(pulled.removed_subscriptions, link, when);
 }
 
 std::vector<std::string> channel_links_from_package(const SyncSubscriptionsPackage& package)

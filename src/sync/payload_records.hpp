@@ -5,8 +5,8 @@
 
 #include "sync_error.hpp"
 
-#include "base/bytes.hpp"
 #include "actions/device_sync.hpp"
+#include "base/bytes.hpp"
 
 #include <cstdint>
 #include <map>

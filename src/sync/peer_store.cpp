@@ -3,8 +3,8 @@
 #include "grayjay_transport.hpp"
 
 #include "base/unique_fd.hpp"
-#include "json/json.hpp"
 #include "kesto_safewrite/keep_previous.hpp"
+#include "json/json.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +30,8 @@ constexpr auto PeerRecord::json_schema()
         "PeerRecord", json::required<&PeerRecord::id>("id"), json::required<&PeerRecord::name>("name"),
         json::required<&PeerRecord::descriptor>("descriptor"), json::required<&PeerRecord::approved_at>("approved_at"),
         json::defaulted<&PeerRecord::pending_approval>("pending_approval"),
-        json::optional<&PeerRecord::revoked_at>("revoked_at"), json::optional<&PeerRecord::last_sync_at>("last_sync_at"),
+        json::optional<&PeerRecord::revoked_at>("revoked_at"),
+        json::optional<&PeerRecord::last_sync_at>("last_sync_at"),
         json::optional<&PeerRecord::last_error>("last_error"));
 }
 
@@ -49,8 +50,8 @@ struct PeerFile {
 };
 
 constexpr std::array<std::string_view, 3> file_keys{"version", "peers", "unreadable_peers"};
-constexpr std::array<std::string_view, 8> record_keys{"id",          "name",         "descriptor",   "approved_at",
-                                                      "pending_approval", "revoked_at", "last_sync_at", "last_error"};
+constexpr std::array<std::string_view, 8> record_keys{
+    "id", "name", "descriptor", "approved_at", "pending_approval", "revoked_at", "last_sync_at", "last_error"};
 constexpr std::array<std::string_view, 3> descriptor_keys{"public_key", "addresses", "port"};
 
 SyncError system_error(int code) { return peer_store_error(std::strerror(code)); }
@@ -72,7 +73,8 @@ bool known(const std::array<std::string_view, N>& keys, std::string_view key)
 
 // The members of an object that are not among `keys`, as compact JSON by key.
 template <std::size_t N>
-std::map<std::string, std::string> unknown_members(const json::Tree::Object& object, const std::array<std::string_view, N>& keys)
+std::map<std::string, std::string> unknown_members(const json::Tree::Object& object,
+                                                   const std::array<std::string_view, N>& keys)
 {
     std::map<std::string, std::string> rest;
     for (const json::TreeMember& member : object)
@@ -141,7 +143,8 @@ SyncResult<LoadedPeerStore> parse_peer_file(std::string_view text)
                                                  : signed_number && *signed_number >= 0
                                                      ? std::optional(static_cast<std::uint64_t>(*signed_number))
                                                      : std::nullopt;
-    if (!found_version || *found_version < 1) return std::unexpected(peer_store_error("unsupported peer store version"));
+    if (!found_version || *found_version < 1)
+        return std::unexpected(peer_store_error("unsupported peer store version"));
     if (*found_version > 1) loaded.newer_version = *found_version;
 
     for (const json::Tree& item : *items) {
@@ -186,8 +189,9 @@ SyncResult<LoadedPeerStore> load_peer_store(const std::filesystem::path& path)
     auto bytes = read_peer_file(path);
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->text && !bytes->oversized) return LoadedPeerStore{};
-    auto loaded = bytes->oversized ? SyncResult<LoadedPeerStore>(std::unexpected(peer_store_error("invalid peer store")))
-                                   : parse_peer_file(*bytes->text);
+    auto loaded = bytes->oversized
+                      ? SyncResult<LoadedPeerStore>(std::unexpected(peer_store_error("invalid peer store")))
+                      : parse_peer_file(*bytes->text);
     if (loaded) return loaded;
     // Damaged: what the file held before its last write, when that still reads.
     LoadedPeerStore fallback;
@@ -211,7 +215,8 @@ std::string peer_store_text(const std::vector<PeerRecord>& records, const PeerFi
         auto& fields = std::get<json::Tree::Object>(items[i].value);
         if (auto extra = rest.descriptor_fields.find(records[i].id); extra != rest.descriptor_fields.end()) {
             for (json::TreeMember& member : fields)
-                if (member.key == "descriptor") append_members(std::get<json::Tree::Object>(member.value.value), extra->second);
+                if (member.key == "descriptor")
+                    append_members(std::get<json::Tree::Object>(member.value.value), extra->second);
         }
         if (auto extra = rest.record_fields.find(records[i].id); extra != rest.record_fields.end())
             append_members(fields, extra->second);

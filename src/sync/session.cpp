@@ -29,8 +29,7 @@ SyncError io_error(int code) { return transport_error(fmt::format("io: {}", std:
 SyncError noise_error(const noise::Error& error) { return transport_error(fmt::format("noise: {}", error)); }
 
 // Waits until the socket is ready or the earlier of the I/O time-out and the deadline passes.
-SyncResult<void> wait_ready(int socket, short events, std::chrono::milliseconds io_timeout,
-                            Clock::time_point deadline)
+SyncResult<void> wait_ready(int socket, short events, std::chrono::milliseconds io_timeout, Clock::time_point deadline)
 {
     Clock::time_point now = Clock::now();
     if (now >= deadline) return std::unexpected(transport_error(deadline_passed));
@@ -53,7 +52,8 @@ SyncResult<base::Bytes> read_bytes(int socket, std::size_t count, std::chrono::m
     base::Bytes out(count);
     std::size_t done = 0;
     while (done < count) {
-        if (auto ready = wait_ready(socket, POLLIN, io_timeout, deadline); !ready) return std::unexpected(ready.error());
+        if (auto ready = wait_ready(socket, POLLIN, io_timeout, deadline); !ready)
+            return std::unexpected(ready.error());
         ssize_t got = ::recv(socket, out.data() + done, count - done, 0);
         // A reset is a close with something of ours still unread over there: the same end.
         if (got == 0 || (got < 0 && errno == ECONNRESET))
@@ -105,10 +105,12 @@ SyncResult<base::UniqueFd> connect_first(const std::vector<std::string>& address
         addrinfo* found = nullptr;
         int status = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
         if (status != 0 || !found) {
-            last = transport_error(fmt::format("resolve {}: {}", target, status ? ::gai_strerror(status) : "no address"));
+            last =
+                transport_error(fmt::format("resolve {}: {}", target, status ? ::gai_strerror(status) : "no address"));
             continue;
         }
-        base::UniqueFd socket(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
+        base::UniqueFd socket(
+            ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol));
         int started = socket.valid() ? ::connect(socket.get(), found->ai_addr, found->ai_addrlen) : -1;
         int error = errno;
         ::freeaddrinfo(found);
@@ -124,7 +126,8 @@ SyncResult<base::UniqueFd> connect_first(const std::vector<std::string>& address
         if (left.count() <= 0) return std::unexpected(io_error(ETIMEDOUT));
         std::vector<pollfd> entries;
         for (const Attempt& attempt : attempts) entries.push_back({attempt.socket.get(), POLLOUT, 0});
-        int ready = ::poll(entries.data(), entries.size(), static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        int ready =
+            ::poll(entries.data(), entries.size(), static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
         if (ready < 0 && errno != EINTR) return std::unexpected(io_error(errno));
         for (std::size_t i = entries.size(); i-- > 0;) {
             if (entries[i].revents == 0) continue;
@@ -143,10 +146,7 @@ SyncResult<base::UniqueFd> connect_first(const std::vector<std::string>& address
     return std::unexpected(last);
 }
 
-bool closed_by_peer(const SyncError& error)
-{
-    return error.detail == "io: connection closed by peer";
-}
+bool closed_by_peer(const SyncError& error) { return error.detail == "io: connection closed by peer"; }
 
 std::string peer_name_of(base::ByteView payload)
 {
@@ -161,10 +161,7 @@ std::string peer_name_of(base::ByteView payload)
 
 } // namespace
 
-std::string encode_base64(base::ByteView bytes)
-{
-    return base::base64::encode(bytes, base::base64::Variant::Standard);
-}
+std::string encode_base64(base::ByteView bytes) { return base::base64::encode(bytes, base::base64::Variant::Standard); }
 
 SyncResult<base::Bytes> decode_base64_any(std::string_view text)
 {
@@ -342,7 +339,8 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
             auto completed = streams_.accept(frame->sub_opcode, frame->payload, wanted);
             if (!completed) return std::unexpected(completed.error());
             // An unused stream ends without a frame: it still counts as a payload received.
-            if (!*completed && streams_.open_streams() < open_before) return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
+            if (!*completed && streams_.open_streams() < open_before)
+                return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
             if (!*completed) return InboundEvent{InboundEvent::Kind::Segment, {}, 0, {}};
             frame = std::move(**completed);
             break;
@@ -351,7 +349,8 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         default: continue;
         }
         // Payloads the caller does not use are skipped before they are inflated.
-        if (!wanted || !wanted(frame->sub_opcode)) return InboundEvent{InboundEvent::Kind::Skipped, {}, frame->sub_opcode, {}};
+        if (!wanted || !wanted(frame->sub_opcode))
+            return InboundEvent{InboundEvent::Kind::Skipped, {}, frame->sub_opcode, {}};
         auto data = decode_data_payload(*frame);
         if (!data) return std::unexpected(data.error());
         if (!*data) continue;
@@ -438,7 +437,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
         if (!n) return std::unexpected(noise_error(n.error()));
         auto written = n->write_message(base::as_bytes(*pairing_code));
         if (!written) return std::unexpected(noise_error(written.error()));
-        if (written->size() > handshake_buffer) return std::unexpected(noise_error("pairing message exceeds its buffer"));
+        if (written->size() > handshake_buffer)
+            return std::unexpected(noise_error("pairing message exceeds its buffer"));
         n_message = std::move(*written);
     }
     auto first = ik->write_message({});
@@ -466,7 +466,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
                                              "this desktop. Pair it again with a new invite."));
     }
     std::uint32_t length = read_u32(length_bytes->data());
-    if (length >= 65536) return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
+    if (length >= 65536)
+        return std::unexpected(transport_error(fmt::format("handshake response too large: {}", length)));
     auto reply = read_bytes(socket.get(), length, settings.io_timeout, deadline);
     if (!reply) return std::unexpected(handshake_error(reply.error()));
     if (auto read = ik->read_message(*reply); !read) return std::unexpected(noise_error(read.error()));
@@ -474,7 +475,8 @@ SyncResult<SyncSession> noise_handshake(base::UniqueFd socket, const noise::KeyP
     if (!ik->remote_static()) return std::unexpected(transport_error("peer did not present a static key"));
     std::string presented = encode_base64(*ik->remote_static());
     if (presented != encode_base64(remote))
-        return std::unexpected(pairing_error(fmt::format("peer key mismatch: expected {}, got {}", expected_key_text, presented)));
+        return std::unexpected(
+            pairing_error(fmt::format("peer key mismatch: expected {}, got {}", expected_key_text, presented)));
     auto transport = ik->split();
     if (!transport) return std::unexpected(noise_error(transport.error()));
     return SyncSession(std::move(socket), std::move(*transport), presented, device_name, settings);

@@ -21,16 +21,14 @@ static_assert(sizeof key_label == 34);
 
 SyncResult<noise::KeyPair> noise_static_keypair(base::ByteView private_key)
 {
-    if (private_key.size() != noise::key_size) return std::unexpected(device_key_error("device key material has an invalid length"));
+    if (private_key.size() != noise::key_size)
+        return std::unexpected(device_key_error("device key material has an invalid length"));
     auto pair = noise::keypair_from_private(private_key);
     if (!pair) return std::unexpected(device_key_error("Curve25519 is unavailable"));
     return std::move(*pair);
 }
 
-std::string public_key_text(const noise::KeyPair& keys)
-{
-    return encode_base64(keys.public_key);
-}
+std::string public_key_text(const noise::KeyPair& keys) { return encode_base64(keys.public_key); }
 
 SyncResult<noise::KeyPair> derive_device_key(base::ByteView material)
 {
@@ -62,7 +60,8 @@ SyncResult<std::filesystem::path> peers_file_path()
     return *state / "kesto-ambro" / "grayjay-peers.json";
 }
 
-DeviceSyncState start_device_sync_with(std::string_view display_name, std::shared_ptr<kesto_keystore::SecretPortal> portal,
+DeviceSyncState start_device_sync_with(std::string_view display_name,
+                                       std::shared_ptr<kesto_keystore::SecretPortal> portal,
                                        const StartOptions& options)
 {
     auto path = options.peers_path ? SyncResult<std::filesystem::path>(*options.peers_path) : peers_file_path();
@@ -79,12 +78,13 @@ DeviceSyncState start_device_sync_with(std::string_view display_name, std::share
             auto keys = device_keys(name, *portal);
             portal.reset();
             if (!keys) {
-                (void)sender->send(sync_event::Status{SyncStatus{SyncStatusKind::Unavailable, keys.error().text(), {}, std::nullopt}});
+                (void)sender->send(
+                    sync_event::Status{SyncStatus{SyncStatusKind::Unavailable, keys.error().text(), {}, std::nullopt}});
                 return;
             }
             auto transport = std::make_unique<GrayjaySyncTransport>(*keys, name, options.transport);
-            device_sync_worker_main(std::move(*receiver), std::move(*sender), path, public_key_text(*keys), std::move(transport),
-                                    options.worker);
+            device_sync_worker_main(std::move(*receiver), std::move(*sender), path, public_key_text(*keys),
+                                    std::move(transport), options.worker);
         };
         kesto_runtime::workers::spawn(std::string(worker_thread_name), std::move(body));
     } catch (const std::exception&) {

@@ -44,7 +44,8 @@ struct StartOptions {
 // timeout): a failure there arrives as the worker's one Unavailable status, after which it takes
 // no command.
 DeviceSyncState start_device_sync(std::string_view display_name);
-DeviceSyncState start_device_sync_with(std::string_view display_name, std::shared_ptr<kesto_keystore::SecretPortal> portal,
+DeviceSyncState start_device_sync_with(std::string_view display_name,
+                                       std::shared_ptr<kesto_keystore::SecretPortal> portal,
                                        const StartOptions& options = {});
 
 } // namespace ambro::sync

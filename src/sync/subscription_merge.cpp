@@ -29,8 +29,10 @@ void merge_pulled(SyncSnapshot& merged, const SyncSnapshot& pulled)
 {
     for (const std::string& link : pulled.subscriptions) {
         std::int64_t when = time_or(pulled.subscribed_at, link, 0);
-        if (merged.subscribed_at.try_emplace(link, when).second) merged.subscriptions.push_back(link);
-        else keep_newest(merged.subscribed_at, link, when);
+        if (merged.subscribed_at.try_emplace(link, when).second)
+            merged.subscriptions.push_back(link);
+        else
+            keep_newest(merged.subscribed_at, link, when);
     }
     for (const auto& [link, when] : pulled.removed_subscriptions) keep_newest(merged.removed_subscriptions, link, when);
     for (const auto& [link, when] : pulled.watched_at) keep_newest(merged.watched_at, link, when);
@@ -44,7 +46,8 @@ SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, c
     outgoing.channels = own.channels;
     for (const std::string& link : own.subscriptions) {
         auto key = channel_link_key(link);
-        if (key && time_or(removed, *key, -1) > std::max(time_or(desktop.subscribed, *key, 0), time_or(listed, *key, -1)))
+        if (key &&
+            time_or(removed, *key, -1) > std::max(time_or(desktop.subscribed, *key, 0), time_or(listed, *key, -1)))
             continue;
         // The desktop's own time, not the push's: a push must not outdate a removal made on
         // another device since the desktop subscribed.
@@ -54,7 +57,8 @@ SyncSnapshot outgoing_for(const SyncSnapshot& pulled, const SyncSnapshot& own, c
         }
         outgoing.subscriptions.push_back(link);
     }
-    for (const auto& [key, when] : desktop.removed) outgoing.removed_subscriptions.emplace(grayjay_channel_url(key), when);
+    for (const auto& [key, when] : desktop.removed)
+        outgoing.removed_subscriptions.emplace(grayjay_channel_url(key), when);
     return outgoing;
 }
 

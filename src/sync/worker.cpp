@@ -165,9 +165,12 @@ public:
                 notes.push_back(fmt::format("Could not restore {}: {}", peer.name, restored.error().text()));
             }
         }
-        if (!notes.empty()) post(SyncStatusKind::NeedsAttention, fmt::format("{}", fmt::join(notes, " ")));
-        else post(SyncStatusKind::Ready, has_approved_peer(peers_) ? "Approved devices are ready to sync."
-                                                                  : "Paste a Grayjay pairing invite to add your first device.");
+        if (!notes.empty())
+            post(SyncStatusKind::NeedsAttention, fmt::format("{}", fmt::join(notes, " ")));
+        else
+            post(SyncStatusKind::Ready, has_approved_peer(peers_)
+                                            ? "Approved devices are ready to sync."
+                                            : "Paste a Grayjay pairing invite to add your first device.");
         return true;
     }
 
@@ -230,7 +233,8 @@ public:
         if (peers_writable_) {
             if (auto saved = save_peer_store(path_, peers_, rest_); !saved) {
                 ++pass.failures;
-                pass.causes.push_back(fmt::format("The list of paired devices could not be saved: {}.", saved.error().text()));
+                pass.causes.push_back(
+                    fmt::format("The list of paired devices could not be saved: {}.", saved.error().text()));
                 if (!peers_.empty()) peers_.front().last_error = saved.error().text();
             }
         }
@@ -247,9 +251,10 @@ public:
             post(SyncStatusKind::Ready, std::move(done));
         } else {
             std::string causes = fmt::format("{}", fmt::join(pass.causes, " "));
-            post(SyncStatusKind::NeedsAttention, pass.failures == 1 && pass.causes.size() == 1
-                                                     ? causes
-                                                     : fmt::format("{} devices could not sync. {}", pass.failures, causes));
+            post(SyncStatusKind::NeedsAttention,
+                 pass.failures == 1 && pass.causes.size() == 1
+                     ? causes
+                     : fmt::format("{} devices could not sync. {}", pass.failures, causes));
         }
         if (then_waiting && waiting_snapshot_) start_pass(*std::exchange(waiting_snapshot_, std::nullopt));
     }
@@ -293,9 +298,11 @@ private:
         std::string kept = aside ? fmt::format(" The damaged file was kept as {}.", *aside) : std::string();
         notes.push_back(desktop.from_previous
                             ? "The record of the channels subscribed and unsubscribed on this computer was damaged; "
-                              "the copy saved before its last change is used." + kept
+                              "the copy saved before its last change is used." +
+                                  kept
                             : "The record of the channels subscribed and unsubscribed on this computer could not be "
-                              "read; channels unsubscribed here before now may come back from your devices." + kept);
+                              "read; channels unsubscribed here before now may come back from your devices." +
+                                  kept);
     }
 
     SyncResult<void> save_peers(const std::vector<PeerRecord>& list)
@@ -400,8 +407,8 @@ private:
         pass_ = PassState{};
         if (unsaved) {
             ++pass_.failures;
-            pass_.causes.push_back(fmt::format("The record of this computer's subscriptions could not be saved: {}.",
-                                               unsaved->text()));
+            pass_.causes.push_back(
+                fmt::format("The record of this computer's subscriptions could not be saved: {}.", unsaved->text()));
         }
         cancels_ = std::make_shared<PassCancels>();
         try {
@@ -416,7 +423,8 @@ private:
                             outcome.error = pulled.error();
                         } else {
                             // Nothing goes to a device whose pull broke: it could restore what its user removed.
-                            if (auto pushed = transport->push_subscriptions(id, outgoing_for(pulled->snapshot, snapshot, desktop));
+                            if (auto pushed = transport->push_subscriptions(
+                                    id, outgoing_for(pulled->snapshot, snapshot, desktop));
                                 !pushed)
                                 outcome.error = pushed.error();
                             outcome.pulled = std::move(*pulled);
@@ -485,9 +493,8 @@ void device_sync_worker_main(kesto_runtime::Receiver<SyncCommand> commands, kest
     // holds the rest and a full one refuses more, as when nothing ran beside the worker.
     auto handled = std::make_shared<std::binary_semaphore>(1);
     std::thread forwarder = kesto_runtime::spawn_named(
-        "ambro-gj-commands",
-        [commands = std::make_shared<kesto_runtime::Receiver<SyncCommand>>(std::move(commands)), inbox = inbox.sender,
-         handled]() mutable {
+        "ambro-gj-commands", [commands = std::make_shared<kesto_runtime::Receiver<SyncCommand>>(std::move(commands)),
+                              inbox = inbox.sender, handled]() mutable {
             for (;;) {
                 handled->acquire();
                 auto command = commands->recv();

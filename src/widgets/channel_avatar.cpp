@@ -21,8 +21,7 @@ layout::NodeId ChannelAvatar::build_layout(layout::Tree& tree, const kesto_ui::w
                                            kesto_ui::widget::NodeRegistry& registry)
 {
     // The initials are measured only as they are drawn.
-    if (!initials_.empty())
-        context.text.expect(initials_, kesto_ui::widget::avatar::Avatar::initials_style(size_));
+    if (!initials_.empty()) context.text.expect(initials_, kesto_ui::widget::avatar::Avatar::initials_style(size_));
     return register_leaf(tree, registry, *this,
                          fixed_leaf_style(layout::Dimension::points(size_), layout::Dimension::points(size_)));
 }

@@ -44,7 +44,8 @@ layout::NodeId Switch::build_layout(layout::Tree& tree, const kesto_ui::widget::
 void Switch::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer&,
                   const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context)
 {
-    kesto_ui::widget::toggle::Toggle::paint(scene, transform, theme, bounds_, on_, hovered_, focused_ && context.focus_ring);
+    kesto_ui::widget::toggle::Toggle::paint(scene, transform, theme, bounds_, on_, hovered_,
+                                            focused_ && context.focus_ring);
 }
 
 void Switch::handle_event(kesto_ui::widget::EventContext& event, layout::NodeId node)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/leaf_widget.hpp"
 #include "actions/intent.hpp"
+#include "widgets/leaf_widget.hpp"
 #include "widgets/pending_invocations.hpp"
 
 #include <kesto_ui/widget/widget.hpp>

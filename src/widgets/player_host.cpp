@@ -11,20 +11,11 @@ SharedPlayer new_shared_player(kesto_ui::widget::video_player::VideoPlayer playe
 
 PlayerHost::PlayerHost(SharedPlayer player, float height) : player_(std::move(player)), height_(height) {}
 
-std::optional<bool> PlayerHost::requested_window_state() const
-{
-    return player_->requested_window_state();
-}
+std::optional<bool> PlayerHost::requested_window_state() const { return player_->requested_window_state(); }
 
-void PlayerHost::set_window_state(bool fullscreen)
-{
-    player_->set_window_state(fullscreen);
-}
+void PlayerHost::set_window_state(bool fullscreen) { player_->set_window_state(fullscreen); }
 
-void PlayerHost::sync(kesto_ui::widget::FrameContext& frame)
-{
-    player_->sync(frame);
-}
+void PlayerHost::sync(kesto_ui::widget::FrameContext& frame) { player_->sync(frame); }
 
 layout::NodeId PlayerHost::build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
                                         kesto_ui::widget::NodeRegistry& registry)

@@ -8,7 +8,6 @@
 #include "op_decoding.hpp"
 #include "op_set.hpp"
 
-
 #include <algorithm>
 #include <map>
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <expected>
+#include <memory>
 #include <optional>
 
 namespace automerge::detail {

@@ -1,6 +1,5 @@
 #include "column_decoders.hpp"
 
-
 #include <bit>
 #include <type_traits>
 
@@ -59,8 +58,7 @@ std::expected<std::optional<T>, Error> RleDecoder<T>::next()
     }
     --remaining_;
     switch (kind_) {
-    case Kind::Run:
-        return value_;
+    case Kind::Run: return value_;
     case Kind::Literal: {
         auto value = read_value();
         if (!value) {
@@ -68,8 +66,7 @@ std::expected<std::optional<T>, Error> RleDecoder<T>::next()
         }
         return std::optional<T>(std::move(*value));
     }
-    case Kind::Nulls:
-        break;
+    case Kind::Nulls: break;
     }
     return std::nullopt;
 }
@@ -156,12 +153,9 @@ std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw)
         return number;
     };
     switch (raw.raw_type) {
-    case static_cast<std::uint8_t>(ValueType::Null):
-        return expect_empty(Null{});
-    case static_cast<std::uint8_t>(ValueType::False):
-        return expect_empty(false);
-    case static_cast<std::uint8_t>(ValueType::True):
-        return expect_empty(true);
+    case static_cast<std::uint8_t>(ValueType::Null): return expect_empty(Null{});
+    case static_cast<std::uint8_t>(ValueType::False): return expect_empty(false);
+    case static_cast<std::uint8_t>(ValueType::True): return expect_empty(true);
     case static_cast<std::uint8_t>(ValueType::Uint): {
         ByteReader reader(raw.bytes);
         auto number = reader.uleb();
@@ -197,8 +191,7 @@ std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw)
         }
         return std::string(text);
     }
-    case static_cast<std::uint8_t>(ValueType::Bytes):
-        return base::Bytes(raw.bytes.begin(), raw.bytes.end());
+    case static_cast<std::uint8_t>(ValueType::Bytes): return base::Bytes(raw.bytes.begin(), raw.bytes.end());
     case static_cast<std::uint8_t>(ValueType::Counter):
         return std::unexpected(Error{ErrorCode::Unsupported, "counters are not supported"});
     case static_cast<std::uint8_t>(ValueType::Timestamp): {
@@ -208,8 +201,7 @@ std::expected<ScalarValue, Error> decode_scalar(const RawValue& raw)
         }
         return Timestamp{*number};
     }
-    default:
-        return std::unexpected(Error{ErrorCode::Unsupported, "unknown value types are not supported"});
+    default: return std::unexpected(Error{ErrorCode::Unsupported, "unknown value types are not supported"});
     }
 }
 

@@ -49,11 +49,8 @@ void RleEncoder<T>::append(const T& value)
 {
     any_value_ = true;
     switch (state_) {
-    case State::Empty:
-        break;
-    case State::NullRun:
-        flush_nulls();
-        break;
+    case State::Empty: break;
+    case State::NullRun: flush_nulls(); break;
     case State::LoneValue:
         if (last_ == value) {
             state_ = State::Run;
@@ -98,12 +95,9 @@ void RleEncoder<T>::flush_values()
         ++literal_count_;
         flush_literal();
         break;
-    case State::Run:
-        flush_run();
-        break;
+    case State::Run: flush_run(); break;
     case State::Empty:
-    case State::NullRun:
-        break;
+    case State::NullRun: break;
     }
 }
 
@@ -140,8 +134,7 @@ template class RleEncoder<std::string>;
 void DeltaEncoder::append(std::int64_t value)
 {
     // Counters and times stay far from the limits; wrapping keeps the arithmetic defined anyway.
-    auto delta = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) -
-                                           static_cast<std::uint64_t>(absolute_));
+    auto delta = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(absolute_));
     deltas_.append(delta);
     absolute_ = value;
 }

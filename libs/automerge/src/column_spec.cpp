@@ -5,8 +5,8 @@
 
 namespace automerge::detail {
 
-void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data,
-                   std::size_t deflate_above, std::optional<base::Bytes> (*deflate)(base::ByteView))
+void write_columns(std::vector<EncodedColumn> columns, base::Bytes& meta, base::Bytes& data, std::size_t deflate_above,
+                   std::optional<base::Bytes> (*deflate)(base::ByteView))
 {
     std::size_t count = 0;
     std::size_t total = 0;

@@ -41,10 +41,7 @@ Value to_value(const DocumentState& state, const MapEntry& entry)
 namespace {
 
 // Both would change the state under the open transaction's undo log.
-Error transaction_open()
-{
-    return {ErrorCode::TransactionClosed, "a transaction is open on this document"};
-}
+Error transaction_open() { return {ErrorCode::TransactionClosed, "a transaction is open on this document"}; }
 
 // Allocation failure is one more limit reached, never an exception through the API.
 template <typename Action>
@@ -76,7 +73,8 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
         // the first chunk of a new document, whose whole state it then is.
         auto carry = [&]() -> std::expected<void, Error> {
             Limits fresh(options.max_bytes, bytes.size());
-            return load_carried_document(bytes.subspan(start, reader.position() - start), chunk->contents, fresh, state);
+            return load_carried_document(bytes.subspan(start, reader.position() - start), chunk->contents, fresh,
+                                         state);
         };
         if (chunk->type == ChunkType::Document) {
             // With nothing waiting, each change goes in as soon as it is rebuilt, in the order that
@@ -179,7 +177,8 @@ std::expected<void, Error> Document::load_incremental(base::ByteView bytes, cons
     }
     // In place, so that the cost follows the new changes rather than the document.
     detail::UndoRecord undo = state_->begin_undo();
-    auto applied = detail::out_of_memory_as_error([&] { return detail::apply_chunks(*state_, bytes, options, &undo.ops); });
+    auto applied =
+        detail::out_of_memory_as_error([&] { return detail::apply_chunks(*state_, bytes, options, &undo.ops); });
     if (!applied) {
         state_->roll_back(undo);
         return applied;
@@ -200,25 +199,13 @@ base::Bytes Document::save() const
     return out;
 }
 
-const ActorId& Document::actor() const
-{
-    return state_->actor;
-}
+const ActorId& Document::actor() const { return state_->actor; }
 
-void Document::set_actor(ActorId actor)
-{
-    state_->actor = std::move(actor);
-}
+void Document::set_actor(ActorId actor) { state_->actor = std::move(actor); }
 
-Heads Document::heads() const
-{
-    return state_->heads;
-}
+Heads Document::heads() const { return state_->heads; }
 
-Document Document::fork() const
-{
-    return fork(ActorId::random());
-}
+Document Document::fork() const { return fork(ActorId::random()); }
 
 Document Document::fork(ActorId actor) const
 {
@@ -233,7 +220,8 @@ std::expected<void, Error> Document::merge(const Document& other)
         return std::unexpected(detail::transaction_open());
     }
     if (other.state_->carried) {
-        return std::unexpected(Error{ErrorCode::Unsupported, "the other document carries changes this library does not read"});
+        return std::unexpected(
+            Error{ErrorCode::Unsupported, "the other document carries changes this library does not read"});
     }
     return detail::out_of_memory_as_error([&]() -> std::expected<void, Error> {
         std::vector<detail::Change> missing;
@@ -259,10 +247,7 @@ std::expected<void, Error> Document::merge(const Document& other)
     });
 }
 
-Transaction Document::transaction()
-{
-    return Transaction(*this);
-}
+Transaction Document::transaction() { return Transaction(*this); }
 
 std::expected<std::optional<Value>, Error> Document::get(const ObjId& obj, std::string_view key) const
 {
@@ -279,10 +264,7 @@ std::expected<std::vector<std::string>, Error> Document::keys(const ObjId& obj) 
     return detail::keys(*state_, obj);
 }
 
-std::expected<std::size_t, Error> Document::length(const ObjId& obj) const
-{
-    return detail::length(*state_, obj);
-}
+std::expected<std::size_t, Error> Document::length(const ObjId& obj) const { return detail::length(*state_, obj); }
 
 std::expected<ObjType, Error> Document::object_type(const ObjId& obj) const
 {
@@ -298,9 +280,6 @@ std::optional<base::Bytes> Document::change_chunk(const ChangeHash& hash) const
     return state_->history[it->second].chunk;
 }
 
-std::size_t Document::change_count() const
-{
-    return state_->history.size();
-}
+std::size_t Document::change_count() const { return state_->history.size(); }
 
 } // namespace automerge

@@ -160,10 +160,7 @@ struct DocChange {
     base::Bytes extra;
 };
 
-OpId key_of(const ColumnOpId& id)
-{
-    return {id.counter, id.actor};
-}
+OpId key_of(const ColumnOpId& id) { return {id.counter, id.actor}; }
 
 std::expected<std::vector<DocChange>, Error> decode_change_rows(const ColumnSet& columns, std::size_t actor_count,
                                                                 Limits& limits)
@@ -277,10 +274,9 @@ std::expected<std::vector<DocOp>, Error> decode_op_rows(const ColumnSet& columns
     return ops;
 }
 
-
 // Rebuilds the operations of every change from the stored ops and their successors.
 std::expected<std::vector<std::vector<RebuiltOp>>, Error> rebuild_ops(const std::vector<DocOp>& ops,
-                                                                     std::size_t actor_count, Limits& limits)
+                                                                      std::size_t actor_count, Limits& limits)
 {
     OpIdMap<OpId, std::size_t> index;
     index.reserve(ops.size());
@@ -525,7 +521,8 @@ std::expected<void, Error> load_document(base::ByteView contents, Limits& limits
     std::vector<Span> spans(rows->size());
     for (std::size_t actor = 0; actor < actors.size(); ++actor) {
         auto& list = changes_of[actor];
-        std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
+        std::sort(list.begin(), list.end(),
+                  [&](std::size_t a, std::size_t b) { return (*rows)[a].seq < (*rows)[b].seq; });
         auto& actor_ops = (*by_actor)[actor];
         std::size_t next = 0;
         std::uint64_t previous_seq = 0;
@@ -697,7 +694,7 @@ std::expected<void, Error> load_carried_document(base::ByteView chunk, base::Byt
         case Action::MakeText:
         case Action::MakeTable:
             entry.is_object = true;
-            entry.type = op.fields.action == Action::MakeList ? ObjType::List
+            entry.type = op.fields.action == Action::MakeList   ? ObjType::List
                          : op.fields.action == Action::MakeText ? ObjType::Text
                                                                 : ObjType::Table;
             break;
@@ -705,8 +702,7 @@ std::expected<void, Error> load_carried_document(base::ByteView chunk, base::Byt
             entry.unread = op.fields.unread_value;
             entry.value = std::move(op.fields.value);
             break;
-        default:
-            continue; // increments, marks: the entries they belong to are carried
+        default: continue; // increments, marks: the entries they belong to are carried
         }
         bool visible = true;
         for (const auto& s : op.succ) {
@@ -716,7 +712,8 @@ std::expected<void, Error> load_carried_document(base::ByteView chunk, base::Byt
                 entry.succ.push_back(successor);
             }
         }
-        if (auto inserted = state.ops.insert_read(obj, std::move(op.fields.key), std::move(entry), visible); !inserted) {
+        if (auto inserted = state.ops.insert_read(obj, std::move(op.fields.key), std::move(entry), visible);
+            !inserted) {
             return inserted;
         }
     }

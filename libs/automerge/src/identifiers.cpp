@@ -36,10 +36,7 @@ std::strong_ordering ActorId::operator<=>(const ActorId& other) const
     return bytes_.size() <=> other.bytes_.size();
 }
 
-std::string ActorId::to_hex() const
-{
-    return base::to_hex(bytes_);
-}
+std::string ActorId::to_hex() const { return base::to_hex(bytes_); }
 
 std::string ObjId::to_string() const
 {

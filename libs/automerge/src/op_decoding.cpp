@@ -6,10 +6,7 @@ namespace automerge::detail {
 
 namespace {
 
-Error unsupported(const char* what)
-{
-    return {ErrorCode::Unsupported, what};
-}
+Error unsupported(const char* what) { return {ErrorCode::Unsupported, what}; }
 
 struct RawOpId {
     std::optional<std::uint64_t> actor;
@@ -56,12 +53,9 @@ std::expected<Action, Error> to_action(std::optional<std::uint64_t> action)
         return std::unexpected(malformed("operation without an action"));
     }
     switch (*action) {
-    case static_cast<std::uint64_t>(Action::MakeMap):
-        return Action::MakeMap;
-    case static_cast<std::uint64_t>(Action::Put):
-        return Action::Put;
-    case static_cast<std::uint64_t>(Action::Delete):
-        return Action::Delete;
+    case static_cast<std::uint64_t>(Action::MakeMap): return Action::MakeMap;
+    case static_cast<std::uint64_t>(Action::Put): return Action::Put;
+    case static_cast<std::uint64_t>(Action::Delete): return Action::Delete;
     case static_cast<std::uint64_t>(Action::MakeList):
     case static_cast<std::uint64_t>(Action::MakeText):
         return std::unexpected(unsupported("list and text objects are not supported"));
@@ -69,10 +63,8 @@ std::expected<Action, Error> to_action(std::optional<std::uint64_t> action)
         return std::unexpected(unsupported("counters are not supported"));
     case static_cast<std::uint64_t>(Action::MakeTable):
         return std::unexpected(unsupported("table objects are not supported"));
-    case static_cast<std::uint64_t>(Action::Mark):
-        return std::unexpected(unsupported("marks are not supported"));
-    default:
-        return std::unexpected(malformed("unknown operation action"));
+    case static_cast<std::uint64_t>(Action::Mark): return std::unexpected(unsupported("marks are not supported"));
+    default: return std::unexpected(malformed("unknown operation action"));
     }
 }
 
@@ -182,9 +174,8 @@ std::expected<ColumnOpId, Error> read_op_id(UintDecoder& actor, DeltaDecoder& co
     return complete_id(*raw, actor_count);
 }
 
-std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
-                                                          DeltaDecoder& counter, std::size_t actor_count,
-                                                          Limits& limits)
+std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor, DeltaDecoder& counter,
+                                                        std::size_t actor_count, Limits& limits)
 {
     auto count = group.next();
     if (!count) {

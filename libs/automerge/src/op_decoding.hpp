@@ -55,8 +55,7 @@ private:
 
 std::expected<ColumnOpId, Error> read_op_id(UintDecoder& actor, DeltaDecoder& counter, std::size_t actor_count);
 // A group count, then that many op ids (preds or succs).
-std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor,
-                                                          DeltaDecoder& counter, std::size_t actor_count,
-                                                          Limits& limits);
+std::expected<SmallList<ColumnOpId>, Error> read_op_ids(UintDecoder& group, UintDecoder& actor, DeltaDecoder& counter,
+                                                        std::size_t actor_count, Limits& limits);
 
 } // namespace automerge::detail

@@ -32,15 +32,9 @@ std::optional<std::uint32_t> ActorTable::find(const ActorId& actor) const
     return it->second;
 }
 
-OpSet::OpSet()
-{
-    objects_.emplace(OpId{}, MapObject{});
-}
+OpSet::OpSet() { objects_.emplace(OpId{}, MapObject{}); }
 
-OpSet::OpSet(const OpSet& other) : actors_(other.actors_), objects_(other.objects_)
-{
-    rebuild_index();
-}
+OpSet::OpSet(const OpSet& other) : actors_(other.actors_), objects_(other.objects_) { rebuild_index(); }
 
 OpSet& OpSet::operator=(const OpSet& other)
 {
@@ -177,10 +171,7 @@ std::expected<void, Error> OpSet::insert_read(const OpId& obj, std::string key, 
     return {};
 }
 
-void OpSet::reserve(std::size_t more_ops)
-{
-    index_.reserve(index_.size() + more_ops);
-}
+void OpSet::reserve(std::size_t more_ops) { index_.reserve(index_.size() + more_ops); }
 
 void OpSet::undo(const AppliedOp& applied)
 {

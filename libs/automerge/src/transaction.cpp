@@ -6,7 +6,6 @@
 #include "document_reads.hpp"
 #include "document_state.hpp"
 
-
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
@@ -34,8 +33,7 @@ struct PendingChange {
     std::expected<OpId, Error> add(const ObjId& obj, std::string_view key, Action action, ScalarValue value);
 };
 
-std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view key, Action action,
-                                              ScalarValue value)
+std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view key, Action action, ScalarValue value)
 {
     // Text that is not UTF-8 would be committed and saved, and the document would no longer load.
     if (!detail::is_utf8(key)) {
@@ -73,15 +71,9 @@ std::expected<OpId, Error> PendingChange::add(const ObjId& obj, std::string_view
 
 namespace {
 
-Error closed()
-{
-    return {ErrorCode::TransactionClosed, "the transaction is already committed or rolled back"};
-}
+Error closed() { return {ErrorCode::TransactionClosed, "the transaction is already committed or rolled back"}; }
 
-Error document_gone()
-{
-    return {ErrorCode::TransactionClosed, "the transaction's document no longer exists"};
-}
+Error document_gone() { return {ErrorCode::TransactionClosed, "the transaction's document no longer exists"}; }
 
 Change build_change(const PendingChange& pending, const CommitOptions& options)
 {
@@ -109,9 +101,8 @@ Change build_change(const PendingChange& pending, const CommitOptions& options)
     }
     change.seq = pending.seq;
     change.start_op = pending.start_op;
-    change.time = options.time.value_or(std::chrono::duration_cast<std::chrono::seconds>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                            .count());
+    change.time = options.time.value_or(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     change.message = options.message;
     change.deps = state.heads;
     // The author's previous change is always a dependency, even when later changes cover it.
@@ -145,10 +136,7 @@ Transaction::Transaction(Document& document) : state_(document.state_)
 
 Transaction::Transaction(Transaction&&) noexcept = default;
 
-Transaction::~Transaction()
-{
-    rollback();
-}
+Transaction::~Transaction() { rollback(); }
 
 std::expected<std::shared_ptr<detail::DocumentState>, Error> Transaction::document() const
 {
@@ -240,10 +228,7 @@ std::expected<ObjType, Error> Transaction::object_type(const ObjId& obj) const
     return state ? detail::object_type(**state, obj) : std::unexpected(state.error());
 }
 
-std::size_t Transaction::pending_ops() const
-{
-    return pending_ && !state_.expired() ? pending_->ops.size() : 0;
-}
+std::size_t Transaction::pending_ops() const { return pending_ && !state_.expired() ? pending_->ops.size() : 0; }
 
 std::expected<std::optional<ChangeHash>, Error> Transaction::commit(const CommitOptions& options)
 {

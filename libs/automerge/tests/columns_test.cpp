@@ -1,8 +1,8 @@
+#include "byte_reader.hpp"
+#include "chunk.hpp"
 #include "column_decoders.hpp"
 #include "column_encoders.hpp"
 #include "column_spec.hpp"
-#include "byte_reader.hpp"
-#include "chunk.hpp"
 #include "limits.hpp"
 
 #include "base/hex.hpp"
@@ -85,9 +85,8 @@ TEST(AutomergeColumns, StringDeltaAndBooleanColumnsMatchTheReference)
         std::vector<bool> values;
         const char* hex;
     };
-    for (const auto& c : std::vector<BoolCase>{{{false, false, false, false, false}, "05"},
-                                               {{true}, "0001"},
-                                               {{false, true, true, false}, "010201"}}) {
+    for (const auto& c : std::vector<BoolCase>{
+             {{false, false, false, false, false}, "05"}, {{true}, "0001"}, {{false, true, true, false}, "010201"}}) {
         BooleanEncoder encoder;
         for (bool value : c.values) {
             encoder.append(value);
@@ -134,7 +133,8 @@ TEST(AutomergeColumns, MalformedColumnsAreErrors)
 TEST(AutomergeColumns, HugeRunsAreReadLazily)
 {
     // One run of 2^62 values: reading a few rows must not expand it.
-    auto bytes = *base::from_hex("8080808080808080c000" "09");
+    auto bytes = *base::from_hex("8080808080808080c000"
+                                 "09");
     UintDecoder decoder(bytes);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(decoder.next().value(), std::optional<std::uint64_t>(9));
@@ -154,7 +154,8 @@ TEST(AutomergeColumns, AColumnThatCannotBeDeflatedIsStoredWhole)
         {"deflated", deflate_raw, true},
         {"deflate fails", [](base::ByteView) -> std::optional<base::Bytes> { return std::nullopt; }, false},
     };
-    const base::Bytes column_data = *base::from_hex("7f0102027f0300017f04" "7f0102027f0300017f04");
+    const base::Bytes column_data = *base::from_hex("7f0102027f0300017f04"
+                                                    "7f0102027f0300017f04");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         base::Bytes meta, data;

@@ -11,10 +11,7 @@
 namespace automerge {
 namespace {
 
-ActorId actor(char digit)
-{
-    return *ActorId::from_hex(std::string(32, digit));
-}
+ActorId actor(char digit) { return *ActorId::from_hex(std::string(32, digit)); }
 
 ScalarValue scalar(const std::expected<std::optional<Value>, Error>& got)
 {
@@ -279,18 +276,10 @@ TEST(AutomergeDocument, InvalidUtf8NeverReachesACommittedChange)
                 }
             };
             switch (where) {
-            case Where::PutKey:
-                note(tx.put(ObjId::root(), text, true));
-                break;
-            case Where::ObjectKey:
-                note(tx.put_object(ObjId::root(), text, ObjType::Map));
-                break;
-            case Where::DeleteKey:
-                note(tx.delete_key(ObjId::root(), text));
-                break;
-            case Where::Value:
-                note(tx.put(ObjId::root(), "kept", text));
-                break;
+            case Where::PutKey: note(tx.put(ObjId::root(), text, true)); break;
+            case Where::ObjectKey: note(tx.put_object(ObjId::root(), text, ObjType::Map)); break;
+            case Where::DeleteKey: note(tx.delete_key(ObjId::root(), text)); break;
+            case Where::Value: note(tx.put(ObjId::root(), "kept", text)); break;
             case Where::Message:
                 ASSERT_TRUE(tx.put(ObjId::root(), "kept", std::int64_t{2}));
                 note(tx.commit({text, 0}));
@@ -367,12 +356,8 @@ TEST(AutomergeDocument, TransactionsNeverReachADocumentThatIsGone)
         auto tx = std::make_optional<Transaction>(document->transaction());
         ASSERT_TRUE(tx->put(ObjId::root(), "k", true));
         switch (fate) {
-        case Fate::Destroyed:
-            document.reset();
-            break;
-        case Fate::Replaced:
-            *document = Document(actor('b'));
-            break;
+        case Fate::Destroyed: document.reset(); break;
+        case Fate::Replaced: *document = Document(actor('b')); break;
         case Fate::Moved:
             moved.emplace(std::move(*document));
             document.reset();
@@ -410,8 +395,7 @@ TEST(AutomergeDocument, OverwrittenKeysShowOnlyTheirLatestValues)
         put(document, ObjId::root(), "other", true);
         std::vector<ScalarValue> expected{std::int64_t{199}}; // the one visible value
         switch (c) {
-        case Case::Overwrites:
-            break;
+        case Case::Overwrites: break;
         case Case::ConflictThenResolve: {
             Document left = document.fork(actor('b'));
             Document right = document.fork(actor('c'));

@@ -212,16 +212,16 @@ TEST(AutomergeLoadErrors, SequenceNumbersOfAnActorFollowEachOther)
         bool loads;
     };
     const std::vector<Case> cases{
-        {"seq 1 then 2", {first_change,
-                          "856f4a833aee5d1e014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0202"
-                          "000000061503340142025602570170027f016b017f017f14017f00"},
+        {"seq 1 then 2",
+         {first_change, "856f4a833aee5d1e014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0202"
+                        "000000061503340142025602570170027f016b017f017f14017f00"},
          true},
         {"first change has seq 2",
          {"856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00"},
          false},
-        {"seq 1 then 3", {first_change,
-                          "856f4a833f9feffe014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0302"
-                          "000000061503340142025602570170027f016b017f017f14017f00"},
+        {"seq 1 then 3",
+         {first_change, "856f4a833f9feffe014001baaa6f916e8d3a38797ee74906493acfcd14c9a62659e91e8a37497f56a5279201aa0302"
+                        "000000061503340142025602570170027f016b017f017f14017f00"},
          false},
     };
     for (const auto& c : cases) {
@@ -258,16 +258,18 @@ TEST(AutomergeLoadErrors, OnlyCanonicallyEncodedChangesAreAccepted)
         bool loads;
     };
     const std::vector<Case> cases{
-        {"canonical", "856f4a8302516a4101230001aa0101000000061505340142025602570270027e01610162020201021401010200", true},
+        {"canonical", "856f4a8302516a4101230001aa0101000000061505340142025602570270027e01610162020201021401010200",
+         true},
         {"literal run", "856f4a8322ee2a8501240001aa0101000000061505340142035602570270027e01610162027e0101021401010200",
          false},
         {"null column written out",
          "856f4a834521a1e601270001aa010100000007010215053401420256025702700200027e01610162020201021401010200", false},
         {"unknown column",
          "856f4a836232e81a01280001aa010100000007150534014202560257027002f003027e016101620202010214010102000200", false},
-        {"deflated column", "856f4a8304431b9e01250001aa0101000000061d0734014202560257027002ab634c644c0200020201021401010200",
+        {"deflated column",
+         "856f4a8304431b9e01250001aa0101000000061d0734014202560257027002ab634c644c0200020201021401010200", false},
+        {"no insert column", "856f4a8328d3237201200001aa010100000005150542025602570270027e016101620201021401010200",
          false},
-        {"no insert column", "856f4a8328d3237201200001aa010100000005150542025602570270027e016101620201021401010200", false},
         {"no pred column", "856f4a83c356f907011f0001aa010100000005150534014202560257027e0161016202020102140101", false},
     };
     for (const auto& c : cases) {
@@ -303,7 +305,8 @@ TEST(AutomergeLoadErrors, AFailureAfterAppliedChangesTakesThemAllBack)
         ErrorCode code;
     };
     const std::vector<Case> cases{
-        {"then a sequence gap", from_cc + "856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00",
+        {"then a sequence gap",
+         from_cc + "856f4a830bb179b101200001aa0201000000061503340142025602570170027f016b017f017f14017f00",
          ErrorCode::Malformed},
         {"then a missing dependency",
          from_cc + "856f4a835e1c14f6014001" + std::string(64, '0') +

@@ -85,15 +85,9 @@ std::string edit_json(const Edit& edit)
     }
     std::string tail;
     switch (edit.kind) {
-    case Edit::Kind::Put:
-        tail = R"("put":)" + value_json(edit.value);
-        break;
-    case Edit::Kind::Map:
-        tail = R"("map":true)";
-        break;
-    case Edit::Kind::Delete:
-        tail = R"("delete":true)";
-        break;
+    case Edit::Kind::Put: tail = R"("put":)" + value_json(edit.value); break;
+    case Edit::Kind::Map: tail = R"("map":true)"; break;
+    case Edit::Kind::Delete: tail = R"("delete":true)"; break;
     }
     return fmt::format(R"({{"path":[{}],"key":{},{}}})", path, json_string(edit.key), tail);
 }
@@ -162,27 +156,13 @@ std::string json_string(std::string_view text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
@@ -194,10 +174,7 @@ std::string json_string(std::string_view text)
     return out + "\"";
 }
 
-std::string value_json(const ScalarValue& value)
-{
-    return "{" + value_fields(value) + "}";
-}
+std::string value_json(const ScalarValue& value) { return "{" + value_fields(value) + "}"; }
 
 std::string dump(const Document& document)
 {
@@ -214,15 +191,11 @@ std::string scenario_json(const std::vector<Step>& steps)
     for (const auto& step : steps) {
         std::string fields;
         switch (step.op) {
-        case Step::Op::Init:
-            fields = fmt::format(R"("op":"init","actor":"{}")", step.actor_or_from);
-            break;
+        case Step::Op::Init: fields = fmt::format(R"("op":"init","actor":"{}")", step.actor_or_from); break;
         case Step::Op::Fork:
             fields = fmt::format(R"("op":"fork","actor":"{}","from":{})", step.actor_or_from, json_string(step.from));
             break;
-        case Step::Op::Merge:
-            fields = fmt::format(R"("op":"merge","from":{})", json_string(step.actor_or_from));
-            break;
+        case Step::Op::Merge: fields = fmt::format(R"("op":"merge","from":{})", json_string(step.actor_or_from)); break;
         case Step::Op::Change: {
             std::string edits;
             for (const auto& edit : step.edits) {
@@ -249,7 +222,8 @@ Played play(const std::vector<Step>& steps)
             played.docs.insert_or_assign(step.doc, Document(*ActorId::from_hex(step.actor_or_from)));
             break;
         case Step::Op::Fork:
-            played.docs.insert_or_assign(step.doc, played.docs.at(step.from).fork(*ActorId::from_hex(step.actor_or_from)));
+            played.docs.insert_or_assign(step.doc,
+                                         played.docs.at(step.from).fork(*ActorId::from_hex(step.actor_or_from)));
             break;
         case Step::Op::Merge:
             if (!played.docs.at(step.doc).merge(played.docs.at(step.actor_or_from))) {
@@ -261,9 +235,9 @@ Played play(const std::vector<Step>& steps)
             auto tx = document.transaction();
             for (const auto& edit : step.edits) {
                 ObjId obj = walk(document, edit.path);
-                bool ok = edit.kind == Edit::Kind::Put      ? tx.put(obj, edit.key, edit.value).has_value()
-                          : edit.kind == Edit::Kind::Map    ? tx.put_object(obj, edit.key, ObjType::Map).has_value()
-                                                            : tx.delete_key(obj, edit.key).has_value();
+                bool ok = edit.kind == Edit::Kind::Put   ? tx.put(obj, edit.key, edit.value).has_value()
+                          : edit.kind == Edit::Kind::Map ? tx.put_object(obj, edit.key, ObjType::Map).has_value()
+                                                         : tx.delete_key(obj, edit.key).has_value();
                 if (!ok) {
                     throw std::runtime_error("edit failed");
                 }
@@ -278,14 +252,8 @@ Played play(const std::vector<Step>& steps)
     return played;
 }
 
-std::string hex(base::ByteView bytes)
-{
-    return base::to_hex(bytes);
-}
+std::string hex(base::ByteView bytes) { return base::to_hex(bytes); }
 
-base::Bytes unhex(std::string_view text)
-{
-    return base::from_hex(text).value_or(base::Bytes{});
-}
+base::Bytes unhex(std::string_view text) { return base::from_hex(text).value_or(base::Bytes{}); }
 
 } // namespace automerge::testing

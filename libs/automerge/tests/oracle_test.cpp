@@ -28,20 +28,14 @@ Edit remove(std::vector<std::string> path, std::string key)
     return {std::move(path), std::move(key), Edit::Kind::Delete, Null{}};
 }
 
-Step init(std::string doc, std::string actor)
-{
-    return {Step::Op::Init, std::move(doc), std::move(actor), {}, {}, {}};
-}
+Step init(std::string doc, std::string actor) { return {Step::Op::Init, std::move(doc), std::move(actor), {}, {}, {}}; }
 
 Step fork(std::string doc, std::string from, std::string actor)
 {
     return {Step::Op::Fork, std::move(doc), std::move(actor), std::move(from), {}, {}};
 }
 
-Step merge(std::string doc, std::string from)
-{
-    return {Step::Op::Merge, std::move(doc), std::move(from), {}, {}, {}};
-}
+Step merge(std::string doc, std::string from) { return {Step::Op::Merge, std::move(doc), std::move(from), {}, {}, {}}; }
 
 Step change(std::string doc, std::vector<Edit> edits, std::optional<std::string> message = std::nullopt)
 {
@@ -53,13 +47,12 @@ std::vector<Step> rich_scenario()
 {
     return {
         init("a", actor_a),
-        change("a",
-               {put({}, "title", std::string("hello")), make_map({}, "m"), put({"m"}, "n", Null{}),
-                put({"m"}, "t", true), put({"m"}, "f", false), put({"m"}, "i", std::int64_t{-42}),
-                put({"m"}, "u", Uint{(std::uint64_t{1} << 53) - 1}), put({"m"}, "d", 3.25),
-                put({"m"}, "s", std::string("h\xc3\xa9llo \"q\"\n\x01")),
-                put({"m"}, "b", base::Bytes{0, 1, 255}), put({"m"}, "ts", Timestamp{1700000000000}),
-                make_map({"m"}, "inner"), put({"m", "inner"}, "deep", std::int64_t{1})}),
+        change("a", {put({}, "title", std::string("hello")), make_map({}, "m"), put({"m"}, "n", Null{}),
+                     put({"m"}, "t", true), put({"m"}, "f", false), put({"m"}, "i", std::int64_t{-42}),
+                     put({"m"}, "u", Uint{(std::uint64_t{1} << 53) - 1}), put({"m"}, "d", 3.25),
+                     put({"m"}, "s", std::string("h\xc3\xa9llo \"q\"\n\x01")), put({"m"}, "b", base::Bytes{0, 1, 255}),
+                     put({"m"}, "ts", Timestamp{1700000000000}), make_map({"m"}, "inner"),
+                     put({"m", "inner"}, "deep", std::int64_t{1})}),
         change("a", {remove({}, "title"), put({}, "gone", std::int64_t{1}), remove({"m"}, "f")}, "second"),
         fork("b", "a", actor_b),
         fork("c", "a", actor_c),
@@ -94,8 +87,8 @@ std::vector<Step> many_keys_scenario()
 {
     std::vector<Edit> edits{make_map({}, "ambro")};
     for (int i = 0; i < 400; ++i) {
-        edits.push_back(put({"ambro"}, fmt::format("video-{:04}", i), i % 3 == 0 ? ScalarValue{true}
-                                                                   : ScalarValue{std::string(i % 7, 'x')}));
+        edits.push_back(put({"ambro"}, fmt::format("video-{:04}", i),
+                            i % 3 == 0 ? ScalarValue{true} : ScalarValue{std::string(i % 7, 'x')}));
     }
     return {init("a", actor_a), change("a", std::move(edits)), change("a", {remove({"ambro"}, "video-0003")})};
 }
@@ -166,11 +159,12 @@ TEST_F(AutomergeOracle, OurSaveLoadsInTheReferenceAndComesBackChanged)
         ASSERT_FALSE(js.contains("error")) << js["error"];
         EXPECT_EQ(js.at("doc dump"), dump(document));
 
-        std::string request = fmt::format(
-            R"({{"cmd":"build","steps":[{{"op":"load","doc":"x","actor":"{}","hex":"{}"}},)"
-            R"({{"op":"change","doc":"x","time":5,"message":"from js","edits":[{},{},{}]}}]}})",
-            std::string(32, 'c'), saved, R"({"path":[],"key":"js","map":true})",
-            R"({"path":["js"],"key":"v","put":{"type":"uint","value":"9"}})", R"({"path":[],"key":"gone","delete":true})");
+        std::string request =
+            fmt::format(R"({{"cmd":"build","steps":[{{"op":"load","doc":"x","actor":"{}","hex":"{}"}},)"
+                        R"({{"op":"change","doc":"x","time":5,"message":"from js","edits":[{},{},{}]}}]}})",
+                        std::string(32, 'c'), saved, R"({"path":[],"key":"js","map":true})",
+                        R"({"path":["js"],"key":"v","put":{"type":"uint","value":"9"}})",
+                        R"({"path":[],"key":"gone","delete":true})");
         auto changed = run_oracle(request);
         ASSERT_FALSE(changed.contains("error")) << changed["error"];
         auto reloaded = Document::load(unhex(changed.at("x save")));
@@ -191,12 +185,12 @@ TEST_F(AutomergeOracle, ListTextAndCounterDocumentsAreReadAndCarriedThrough)
 {
     for (const char* kind : {"list", "text", "counter"}) {
         SCOPED_TRACE(kind);
-        auto js = run_oracle(fmt::format(
-            R"({{"cmd":"build","steps":[{{"op":"init","doc":"a","actor":"{}"}},)"
-            R"({{"op":"change","doc":"a","time":0,"edits":[{{"path":[],"key":"ambro","map":true}},)"
-            R"({{"path":["ambro"],"key":"v1","put":{{"type":"bool","value":"true"}}}},)"
-            R"({{"path":[],"key":"x","special":"{}"}}]}}]}})",
-            actor_a, kind));
+        auto js = run_oracle(
+            fmt::format(R"({{"cmd":"build","steps":[{{"op":"init","doc":"a","actor":"{}"}},)"
+                        R"({{"op":"change","doc":"a","time":0,"edits":[{{"path":[],"key":"ambro","map":true}},)"
+                        R"({{"path":["ambro"],"key":"v1","put":{{"type":"bool","value":"true"}}}},)"
+                        R"({{"path":[],"key":"x","special":"{}"}}]}}]}})",
+                        actor_a, kind));
         ASSERT_FALSE(js.contains("error")) << js["error"];
         auto loaded = Document::load(unhex(js.at("a save")));
         ASSERT_TRUE(loaded) << loaded.error().message;

@@ -23,10 +23,7 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-void Sha256::update(ByteView bytes)
-{
-    EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
-}
+void Sha256::update(ByteView bytes) { EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()); }
 
 Sha256Digest Sha256::finish()
 {

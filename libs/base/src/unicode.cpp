@@ -21,7 +21,8 @@ std::string by_pieces(std::string_view text, Convert convert)
     std::size_t start = 0;
     while (true) {
         std::size_t end = valid.find('\0', start);
-        std::string_view piece = std::string_view(valid).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view piece =
+            std::string_view(valid).substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::unique_ptr<gchar, decltype(&g_free)> converted(convert(piece), &g_free);
         if (converted) out += converted.get();
         if (end == std::string::npos) break;
@@ -35,9 +36,8 @@ std::string by_pieces(std::string_view text, Convert convert)
 
 std::string to_lower(std::string_view text)
 {
-    return by_pieces(text, [](std::string_view piece) {
-        return g_utf8_strdown(piece.data(), static_cast<gssize>(piece.size()));
-    });
+    return by_pieces(
+        text, [](std::string_view piece) { return g_utf8_strdown(piece.data(), static_cast<gssize>(piece.size())); });
 }
 
 std::string fold_accents(std::string_view text)
@@ -63,10 +63,7 @@ std::string fold_accents(std::string_view text)
     });
 }
 
-bool is_space(char32_t code_point)
-{
-    return g_unichar_isspace(static_cast<gunichar>(code_point)) != 0;
-}
+bool is_space(char32_t code_point) { return g_unichar_isspace(static_cast<gunichar>(code_point)) != 0; }
 
 std::string_view trim(std::string_view text)
 {

@@ -17,12 +17,12 @@ TEST(Utf8, LossyReplacesEachMaximalInvalidSubsequence)
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"a\x80z", "a\xEF\xBF\xBDz"},                       // lone continuation byte
-        {"\xC3", "\xEF\xBF\xBD"},                           // truncated at the end
-        {"\xE2\x82", "\xEF\xBF\xBD"},                       // one replacement for a cut prefix
+        {"a\x80z", "a\xEF\xBF\xBDz"}, // lone continuation byte
+        {"\xC3", "\xEF\xBF\xBD"},     // truncated at the end
+        {"\xE2\x82", "\xEF\xBF\xBD"}, // one replacement for a cut prefix
         {"\xE2\x82x", "\xEF\xBF\xBDx"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong lead
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // overlong lead
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // above U+10FFFF
         {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
         {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},

@@ -18,15 +18,12 @@ constexpr std::uint32_t chunk_end = 2;
 constexpr std::uint32_t parent = 4;
 constexpr std::uint32_t root = 8;
 
-constexpr Words8 iv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
-                       0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
-constexpr std::array<std::size_t, 16> permutation = {2, 6, 3, 10, 7, 0, 4, 13,
-                                                     1, 11, 12, 5, 9, 14, 15, 8};
+constexpr Words8 iv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+constexpr std::array<std::size_t, 16> permutation = {2, 6, 3, 10, 7, 0, 4, 13, 1, 11, 12, 5, 9, 14, 15, 8};
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void g(Words16& s, std::size_t a, std::size_t b, std::size_t c, std::size_t d, std::uint32_t mx,
-       std::uint32_t my)
+void g(Words16& s, std::size_t a, std::size_t b, std::size_t c, std::size_t d, std::uint32_t mx, std::uint32_t my)
 {
     s[a] = s[a] + s[b] + mx;
     s[d] = rotr(s[d] ^ s[a], 16);
@@ -53,9 +50,22 @@ void round(Words16& s, const Words16& m)
 Words16 compress(const Words8& cv, const Words16& block, std::uint64_t counter, std::uint32_t length,
                  std::uint32_t flags)
 {
-    Words16 s = {cv[0], cv[1], cv[2], cv[3], cv[4], cv[5], cv[6], cv[7],
-                 iv[0], iv[1], iv[2], iv[3], static_cast<std::uint32_t>(counter),
-                 static_cast<std::uint32_t>(counter >> 32), length, flags};
+    Words16 s = {cv[0],
+                 cv[1],
+                 cv[2],
+                 cv[3],
+                 cv[4],
+                 cv[5],
+                 cv[6],
+                 cv[7],
+                 iv[0],
+                 iv[1],
+                 iv[2],
+                 iv[3],
+                 static_cast<std::uint32_t>(counter),
+                 static_cast<std::uint32_t>(counter >> 32),
+                 length,
+                 flags};
     Words16 m = block;
     for (int r = 0; r < 7; ++r) {
         round(s, m);
@@ -75,8 +85,7 @@ Words16 words_of(const std::uint8_t* bytes)
 {
     Words16 words;
     for (std::size_t i = 0; i < 16; ++i) {
-        words[i] = static_cast<std::uint32_t>(bytes[4 * i]) |
-                   static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
+        words[i] = static_cast<std::uint32_t>(bytes[4 * i]) | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 8 |
                    static_cast<std::uint32_t>(bytes[4 * i + 2]) << 16 |
                    static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
     }
@@ -149,8 +158,8 @@ void Hasher::update(base::ByteView input)
             chunk_ = ChunkState{iv, total};
         }
         if (chunk_.block_len == block_len) {
-            chunk_.cv = first_eight(compress(chunk_.cv, words_of(chunk_.block.data()), chunk_.chunk_counter,
-                                             block_len, start_flag(chunk_.blocks_compressed)));
+            chunk_.cv = first_eight(compress(chunk_.cv, words_of(chunk_.block.data()), chunk_.chunk_counter, block_len,
+                                             start_flag(chunk_.blocks_compressed)));
             ++chunk_.blocks_compressed;
             chunk_.block.fill(0);
             chunk_.block_len = 0;

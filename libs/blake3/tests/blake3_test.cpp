@@ -71,7 +71,10 @@ TEST(Blake3, ExtendedOutputMatchesReference)
     hasher.update(pattern(1025));
     base::Bytes out(131);
     hasher.finalize(out);
-    EXPECT_EQ(base::to_hex(out), "d00278ae47eb27b34faecf67b4fe263f82d5412916c1ffd97c8cb7fb814b8444f4c4a22b4b399155358a994e52bf255de60035742ec71bd08ac275a1b51cc6bfe332b0ef84b409108cda080e6269ed4b3e2c3f7d722aa4cdc98d16deb554e5627be8f955c98e1d5f9565a9194cad0c4285f93700062d9595adb992ae68ff12800ab67a");
+    EXPECT_EQ(base::to_hex(out),
+              "d00278ae47eb27b34faecf67b4fe263f82d5412916c1ffd97c8cb7fb814b8444f4c4a22b4b399155358a994e52bf255de6003574"
+              "2ec71bd08ac275a1b51cc6bfe332b0ef84b409108cda080e6269ed4b3e2c3f7d722aa4cdc98d16deb554e5627be8f955c98e1d5f"
+              "9565a9194cad0c4285f93700062d9595adb992ae68ff12800ab67a");
 }
 
 } // namespace

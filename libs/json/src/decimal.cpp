@@ -37,8 +37,7 @@ std::expected<std::uint64_t, std::string> parse_decimal_unsigned(std::string_vie
     return magnitude(text, max, too_large);
 }
 
-std::expected<std::int64_t, std::string> parse_decimal_signed(std::string_view text, std::int64_t min,
-                                                               std::int64_t max)
+std::expected<std::int64_t, std::string> parse_decimal_signed(std::string_view text, std::int64_t min, std::int64_t max)
 {
     if (text.empty()) return std::unexpected(std::string(empty_text));
     bool negative = text.front() == '-';

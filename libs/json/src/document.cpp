@@ -45,10 +45,7 @@ private:
     std::unique_ptr<simdjson::dom::parser> parser_;
 };
 
-Error reader_error(simdjson::error_code code)
-{
-    return custom_error(std::string(simdjson::error_message(code)));
-}
+Error reader_error(simdjson::error_code code) { return custom_error(std::string(simdjson::error_message(code))); }
 
 // serde_json reads integers beyond 64 bits as floats; giving them a fraction makes the fast
 // parser do the same instead of refusing the whole document.

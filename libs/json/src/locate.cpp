@@ -19,7 +19,7 @@ public:
         skip_whitespace();
         for (const PathStep& step : path) {
             bool entered = std::holds_alternative<std::string>(step) ? enter_member(std::get<std::string>(step))
-                                                                      : enter_item(std::get<std::size_t>(step));
+                                                                     : enter_item(std::get<std::size_t>(step));
             if (!entered) return std::nullopt;
         }
         if (!skip_value()) return std::nullopt;
@@ -33,7 +33,7 @@ public:
         skip_whitespace();
         for (const PathStep& step : path) {
             bool entered = std::holds_alternative<std::string>(step) ? enter_member(std::get<std::string>(step))
-                                                                      : enter_item(std::get<std::size_t>(step));
+                                                                     : enter_item(std::get<std::size_t>(step));
             if (!entered) return std::nullopt;
         }
         if (!expect('{')) return std::nullopt;
@@ -99,8 +99,8 @@ private:
         if (c == '"') return read_string(nullptr);
         if (c == '{' || c == '[') return skip_container();
         std::size_t start = pos_;
-        while (!at_end() && (detail::is_digit(text_[pos_]) || std::string_view("+-.eEtrufalsn").find(text_[pos_]) !=
-                                                                   std::string_view::npos)) {
+        while (!at_end() && (detail::is_digit(text_[pos_]) ||
+                             std::string_view("+-.eEtrufalsn").find(text_[pos_]) != std::string_view::npos)) {
             ++pos_;
         }
         return pos_ > start;

@@ -25,8 +25,10 @@ public:
         case Kind::null: out_ += "null"; break;
         case Kind::boolean: out_ += item.boolean() ? "true" : "false"; break;
         case Kind::integer:
-            if (item.is_unsigned_only()) integer(item.uint64());
-            else integer(item.int64());
+            if (item.is_unsigned_only())
+                integer(item.uint64());
+            else
+                integer(item.int64());
             break;
         case Kind::floating: floating(item.number()); break;
         case Kind::string: string(item.string()); break;

@@ -71,8 +71,10 @@ std::vector<Slot> distinct_keys(const Tree::Object& members)
     slot_of.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         auto [it, inserted] = slot_of.try_emplace(members[i].key, slots.size());
-        if (inserted) slots.push_back({i, i});
-        else slots[it->second].last = i;
+        if (inserted)
+            slots.push_back({i, i});
+        else
+            slots[it->second].last = i;
     }
     return slots;
 }

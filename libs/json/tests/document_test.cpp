@@ -1,7 +1,7 @@
 #include "test_records.hpp"
 
-#include "json/locate.hpp"
 #include "parser_pool.hpp"
+#include "json/locate.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ TEST(JsonDocument, OnlyWhitespaceMayFollowTheDocument)
         ASSERT_FALSE(result) << input;
         EXPECT_EQ(result.error().message, message) << input;
         EXPECT_EQ(result.error().position, position) << input;
-        EXPECT_EQ(result.error().text(), fmt::format("{} at line {} column {}", message, position.line,
-                                                     position.column));
+        EXPECT_EQ(result.error().text(),
+                  fmt::format("{} at line {} column {}", message, position.line, position.column));
     }
 }
 
@@ -191,7 +191,7 @@ TEST(JsonDocument, TextWithRoomPastItsEndReadsAsTheSameText)
         R"(["ends in a string","\u00e9\"q"])",
         "12345",
         "\"a root string\"",
-        "{\"token\":\"a\xC3(b\"}",                                // repaired UTF-8
+        "{\"token\":\"a\xC3(b\"}",                                 // repaired UTF-8
         R"({"token":"a","total":123456789012345678901234567890})", // integers wider than 64 bits
         R"({"token":"a",})",                                       // syntax error
         R"({"token":"unterminated)",

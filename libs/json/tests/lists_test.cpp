@@ -73,18 +73,26 @@ TEST(JsonLists, SilentSkippingListDropsWithoutTrace)
 TEST(JsonLists, SkippingListsKeepWhatDecodesAloneWhateverItsKeys)
 {
     const std::string_view elements[] = {
-        R"({"token":"a"})",           R"({"nextToken":"b"})", R"({"label":"x"})",
-        R"({"token":5})",             R"({"token":"c","continuation":"d"})",
-        R"({"inner":{"token":"e"}})", R"(["f",null])",        R"({})",
-        R"({"token":null})",          R"("g")",
+        R"({"token":"a"})",
+        R"({"nextToken":"b"})",
+        R"({"label":"x"})",
+        R"({"token":5})",
+        R"({"token":"c","continuation":"d"})",
+        R"({"inner":{"token":"e"}})",
+        R"(["f",null])",
+        R"({})",
+        R"({"token":null})",
+        R"("g")",
     };
     std::string body = "[";
     std::vector<std::string> alone;
     std::vector<Warning> dropped;
     for (std::string_view element : elements) {
         body += (body.size() > 1 ? "," : "") + std::string(element);
-        if (auto decoded = parse<Continuation>(element)) alone.push_back(decoded->token);
-        else dropped.push_back({"error deserializing item: " + std::string(element)});
+        if (auto decoded = parse<Continuation>(element))
+            alone.push_back(decoded->token);
+        else
+            dropped.push_back({"error deserializing item: " + std::string(element)});
     }
     body += "]";
     ASSERT_EQ(alone, (std::vector<std::string>{"a", "b", "f"}));

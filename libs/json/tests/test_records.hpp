@@ -24,8 +24,7 @@ struct Continuation {
     {
         return record<Continuation>("Continuation",
                                     required<&Continuation::token>("token", "continuation", "nextToken"),
-                                    optional<&Continuation::label>("label"),
-                                    defaulted<&Continuation::count>("count"),
+                                    optional<&Continuation::label>("label"), defaulted<&Continuation::count>("count"),
                                     defaulted_on_error<&Continuation::tags>("tags"));
     }
 };

@@ -1,5 +1,5 @@
-#include "json/warning_text.hpp"
 #include "test_records.hpp"
+#include "json/warning_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ TEST(JsonWarningText, RepeatedKeysStayWhereTheyStand)
     EXPECT_EQ(written(R"({"videoId": 1, "a": 1, "videoId": 2})"), R"({"videoId":1,"a":1,"videoId":2})");
     auto list = parse<ItemSkippingList<Video>>(R"([{"videoId":"a","videoId":"b"}])");
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->warnings,
-              (std::vector<Warning>{{R"(error deserializing item: {"videoId":"a","videoId":"b"})"}}));
+    EXPECT_EQ(list->warnings, (std::vector<Warning>{{R"(error deserializing item: {"videoId":"a","videoId":"b"})"}}));
 }
 
 TEST(JsonWarningText, LongElementsAreCutAtTheLimitOnACharacterBoundary)

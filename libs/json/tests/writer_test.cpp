@@ -68,7 +68,10 @@ TEST(JsonWriter, ControlCharactersAndNonFiniteNumbers)
 
 TEST(JsonWriter, InvalidUtf8InAStringIsReplaced)
 {
-    EXPECT_EQ(write_compact(text("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_EQ(write_compact(text("a\xFF"
+                                 "b")),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
 }
 
 TEST(JsonWriter, RoundTripsADecodedTree)

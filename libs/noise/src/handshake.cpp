@@ -28,16 +28,10 @@ std::span<const Token> message_tokens(Pattern pattern, std::size_t index)
     return {};
 }
 
-std::size_t message_count(Pattern pattern)
-{
-    return pattern == Pattern::IK ? 2 : 1;
-}
+std::size_t message_count(Pattern pattern) { return pattern == Pattern::IK ? 2 : 1; }
 
 // Message i is written by the initiator when i is even.
-bool writes(Role role, std::size_t index)
-{
-    return (index % 2 == 0) == (role == Role::Initiator);
-}
+bool writes(Role role, std::size_t index) { return (index % 2 == 0) == (role == Role::Initiator); }
 
 } // namespace
 
@@ -48,10 +42,7 @@ std::string protocol_name(Pattern pattern)
 
 HandshakeState::HandshakeState(HandshakeConfig config) : config_(std::move(config)) {}
 
-HandshakeState::~HandshakeState()
-{
-    detail::wipe(chaining_key_.data(), chaining_key_.size());
-}
+HandshakeState::~HandshakeState() { detail::wipe(chaining_key_.data(), chaining_key_.size()); }
 
 std::expected<HandshakeState, Error> HandshakeState::create(HandshakeConfig config)
 {
@@ -72,10 +63,7 @@ std::expected<HandshakeState, Error> HandshakeState::create(HandshakeConfig conf
     return state;
 }
 
-void HandshakeState::mix_hash(base::ByteView data)
-{
-    hash_ = detail::blake2b(hash_, data);
-}
+void HandshakeState::mix_hash(base::ByteView data) { hash_ = detail::blake2b(hash_, data); }
 
 void HandshakeState::mix_key(base::ByteView input)
 {
@@ -130,10 +118,7 @@ std::expected<void, Error> HandshakeState::mix_token_dh(std::uint8_t token)
     }
 }
 
-bool HandshakeState::finished() const
-{
-    return next_message_ >= message_count(config_.pattern);
-}
+bool HandshakeState::finished() const { return next_message_ >= message_count(config_.pattern); }
 
 std::expected<base::Bytes, Error> HandshakeState::write_message(base::ByteView payload)
 {
@@ -145,7 +130,8 @@ std::expected<base::Bytes, Error> HandshakeState::write_message(base::ByteView p
         switch (token) {
         case Token::e:
             if (!config_.local_ephemeral) config_.local_ephemeral = generate_keypair();
-            out.insert(out.end(), config_.local_ephemeral->public_key.begin(), config_.local_ephemeral->public_key.end());
+            out.insert(out.end(), config_.local_ephemeral->public_key.begin(),
+                       config_.local_ephemeral->public_key.end());
             mix_hash(config_.local_ephemeral->public_key);
             break;
         case Token::s: {
@@ -154,9 +140,7 @@ std::expected<base::Bytes, Error> HandshakeState::write_message(base::ByteView p
             out.insert(out.end(), sealed->begin(), sealed->end());
             break;
         }
-        default:
-            step = mix_token_dh(static_cast<std::uint8_t>(token));
-            break;
+        default: step = mix_token_dh(static_cast<std::uint8_t>(token)); break;
         }
         if (!step) return std::unexpected(step.error());
     }
@@ -201,9 +185,7 @@ std::expected<base::Bytes, Error> HandshakeState::read_message(base::ByteView me
             config_.remote_static = key;
             break;
         }
-        default:
-            step = mix_token_dh(static_cast<std::uint8_t>(token));
-            break;
+        default: step = mix_token_dh(static_cast<std::uint8_t>(token)); break;
         }
         if (!step) return std::unexpected(step.error());
     }

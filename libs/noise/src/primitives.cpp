@@ -17,10 +17,7 @@ struct SodiumInit {
     }
 };
 
-void ensure_sodium()
-{
-    static const SodiumInit once;
-}
+void ensure_sodium() { static const SodiumInit once; }
 
 Digest hmac(base::ByteView key, base::ByteView first, base::ByteView second = {})
 {
@@ -50,10 +47,7 @@ Digest hmac(base::ByteView key, base::ByteView first, base::ByteView second = {}
 
 } // namespace
 
-void wipe(void* data, std::size_t size)
-{
-    sodium_memzero(data, size);
-}
+void wipe(void* data, std::size_t size) { sodium_memzero(data, size); }
 
 Digest blake2b(base::ByteView first, base::ByteView second)
 {
@@ -89,10 +83,7 @@ std::expected<Key, Error> dh(const Key& private_key, const Key& public_key)
 
 } // namespace detail
 
-KeyPair::~KeyPair()
-{
-    detail::wipe(private_key.data(), private_key.size());
-}
+KeyPair::~KeyPair() { detail::wipe(private_key.data(), private_key.size()); }
 
 std::expected<KeyPair, Error> keypair_from_private(base::ByteView private_key)
 {
@@ -118,10 +109,7 @@ KeyPair generate_keypair()
 
 CipherState::CipherState(const Key& key) : key_(key), has_key_(true) {}
 
-CipherState::~CipherState()
-{
-    detail::wipe(key_.data(), key_.size());
-}
+CipherState::~CipherState() { detail::wipe(key_.data(), key_.size()); }
 
 namespace {
 std::array<std::uint8_t, crypto_aead_chacha20poly1305_IETF_NPUBBYTES> nonce_bytes(std::uint64_t nonce)

@@ -40,10 +40,7 @@ base::Bytes hex(const Fields& fields, const std::string& key)
     return base::from_hex(found->second).value();
 }
 
-noise::KeyPair pair_of(const base::Bytes& secret)
-{
-    return noise::keypair_from_private(secret).value();
-}
+noise::KeyPair pair_of(const base::Bytes& secret) { return noise::keypair_from_private(secret).value(); }
 
 // Each vector runs both roles with the fixed keys; every message must match byte for byte, and the
 // other side must read back the payload.
@@ -85,8 +82,7 @@ TEST(NoiseVectors, IkAndNReproduceEveryMessage)
             // Senders alternate within the handshake, and again from the initiator after it (the
             // vectors use both transport directions of the one-way pattern too).
             int handshake_messages = ik ? 2 : 1;
-            bool from_initiator = index < handshake_messages ? index % 2 == 0
-                                                             : (index - handshake_messages) % 2 == 0;
+            bool from_initiator = index < handshake_messages ? index % 2 == 0 : (index - handshake_messages) % 2 == 0;
             base::Bytes written;
             base::Bytes read;
             if (!initiator.finished() || !responder.finished()) {

@@ -19,7 +19,8 @@ void dump_into(std::string& out, const Resource& resource, int depth)
         if (action.operation_class != 0) out += fmt::format(" class={}", action.operation_class);
         if (action.is_destructive) out += " destructive";
         if (action.is_privileged) out += " privileged";
-        if (action.payload_contract) out += fmt::format(" effects=[{}]", fmt::join(action.payload_contract->effects, ","));
+        if (action.payload_contract)
+            out += fmt::format(" effects=[{}]", fmt::join(action.payload_contract->effects, ","));
         if (action.description) out += fmt::format(" -- {}", *action.description);
         if (action.unavailable)
             out += fmt::format(" (unavailable {}: {})", action.unavailable->reason_code, action.unavailable->message);

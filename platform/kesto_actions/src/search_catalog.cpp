@@ -77,8 +77,9 @@ SearchPage SearchCatalog::query_page(std::string_view query, const std::optional
 
     std::size_t seen = 0;
     for (const Entry& entry : entries_) {
-        bool matches = std::all_of(words.begin(), words.end(),
-                                   [&](std::string_view word) { return entry.haystack.find(word) != std::string::npos; });
+        bool matches = std::all_of(words.begin(), words.end(), [&](std::string_view word) {
+            return entry.haystack.find(word) != std::string::npos;
+        });
         if (!matches) continue;
         if (seen >= limit) break;
         if (seen++ < offset) continue;

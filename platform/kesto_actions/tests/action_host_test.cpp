@@ -33,11 +33,14 @@ private:
 kesto_actions::ActionHost host()
 {
     kesto_actions::ActionRegistry registry;
-    registry.register_contract("test.put", [](std::string_view json)
-                                   -> std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError> {
-        if (json.empty()) return std::unexpected(kesto_actions::ActionError{kesto_actions::ActionError::Kind::Decode, "empty"});
-        return std::make_unique<PutThenMaybeFail>(std::string(json));
-    });
+    registry.register_contract(
+        "test.put",
+        [](std::string_view json)
+            -> std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError> {
+            if (json.empty())
+                return std::unexpected(kesto_actions::ActionError{kesto_actions::ActionError::Kind::Decode, "empty"});
+            return std::make_unique<PutThenMaybeFail>(std::string(json));
+        });
     return kesto_actions::ActionHost(std::move(registry));
 }
 

@@ -15,10 +15,18 @@ constexpr std::size_t material_size = 32;
 
 const SecretSchema* schema()
 {
-    static const SecretSchema instance = {"org.kesto.DeviceKey",
-                                          SECRET_SCHEMA_NONE,
-                                          {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                          0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema instance = {
+        "org.kesto.DeviceKey",
+        SECRET_SCHEMA_NONE,
+        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &instance;
 }
 
@@ -102,9 +110,6 @@ std::unique_ptr<SecretPortal> secret_service_portal(const char* library)
     return std::make_unique<SecretServicePortal>(library);
 }
 
-std::unique_ptr<SecretPortal> secret_service_portal()
-{
-    return secret_service_portal(libsecret_name);
-}
+std::unique_ptr<SecretPortal> secret_service_portal() { return secret_service_portal(libsecret_name); }
 
 } // namespace kesto_keystore

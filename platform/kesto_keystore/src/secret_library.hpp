@@ -14,14 +14,14 @@ namespace kesto_keystore {
 // libsecret's entry points, opened when the key material is first asked for rather than when the
 // program starts (device sync asks after the window's first frame). `SECRET_TYPE_SERVICE` of the
 // headers calls into the library: `service_get_type` stands for it.
-#define KESTO_SECRET_ENTRY_POINTS(X)                   \
-    X(service_get_type, secret_service_get_type)       \
-    X(service_open_sync, secret_service_open_sync)     \
-    X(service_lookup_sync, secret_service_lookup_sync) \
-    X(service_store_sync, secret_service_store_sync)   \
-    X(attributes_build, secret_attributes_build)       \
-    X(value_new, secret_value_new)                     \
-    X(value_get_text, secret_value_get_text)           \
+#define KESTO_SECRET_ENTRY_POINTS(X)                                                                                   \
+    X(service_get_type, secret_service_get_type)                                                                       \
+    X(service_open_sync, secret_service_open_sync)                                                                     \
+    X(service_lookup_sync, secret_service_lookup_sync)                                                                 \
+    X(service_store_sync, secret_service_store_sync)                                                                   \
+    X(attributes_build, secret_attributes_build)                                                                       \
+    X(value_new, secret_value_new)                                                                                     \
+    X(value_get_text, secret_value_get_text)                                                                           \
     X(value_unref, secret_value_unref)
 
 struct SecretLibrary {

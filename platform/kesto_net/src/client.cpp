@@ -116,7 +116,8 @@ std::expected<Client, HttpError> ClientBuilder::build() const
     if (!settings_.ca_file.empty() && ::access(settings_.ca_file.c_str(), R_OK) != 0) {
         return std::unexpected(invalid(fmt::format("CA file {} is not readable", settings_.ca_file)));
     }
-    if (settings_.proxy && !valid_header_value(*settings_.proxy)) return std::unexpected(invalid("proxy URL holds CR, LF or NUL"));
+    if (settings_.proxy && !valid_header_value(*settings_.proxy))
+        return std::unexpected(invalid("proxy URL holds CR, LF or NUL"));
     if (auto opened = detail::open_curl(); !opened)
         return std::unexpected(HttpError{HttpError::Kind::LibraryUnavailable, opened.error()});
     auto state = std::make_shared<detail::ClientState>(settings_);

@@ -17,7 +17,8 @@ std::expected<CurlLibrary, std::string> load_curl(const char* library)
 
 std::expected<const CurlLibrary*, std::string> open_curl()
 {
-    static const std::expected<const CurlLibrary*, std::string> opened = []() -> std::expected<const CurlLibrary*, std::string> {
+    static const std::expected<const CurlLibrary*, std::string> opened =
+        []() -> std::expected<const CurlLibrary*, std::string> {
         auto library = load_curl("libcurl.so.4");
         if (!library) return std::unexpected(library.error());
         if (CURLcode code = library->global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)

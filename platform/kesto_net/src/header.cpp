@@ -18,9 +18,8 @@ bool is_token_char(unsigned char c)
 
 bool valid_header_name(std::string_view name)
 {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return is_token_char(static_cast<unsigned char>(c));
-    });
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
 }
 
 bool valid_header_value(std::string_view value)
@@ -28,9 +27,6 @@ bool valid_header_value(std::string_view value)
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool header_name_equals(std::string_view a, std::string_view b)
-{
-    return base::ascii::equals_ignoring_case(a, b);
-}
+bool header_name_equals(std::string_view a, std::string_view b) { return base::ascii::equals_ignoring_case(a, b); }
 
 } // namespace kesto_net::http

@@ -114,7 +114,8 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
 
     if (progress.enough) return std::move(progress.response);
     if (stopped) return std::unexpected(HttpError{HttpError::Kind::Cancelled, ""});
-    if (progress.over_cap) return std::unexpected(HttpError{HttpError::Kind::BodyTooLarge, std::to_string(progress.cap)});
+    if (progress.over_cap)
+        return std::unexpected(HttpError{HttpError::Kind::BodyTooLarge, std::to_string(progress.cap)});
     if (result == CURLE_UNSUPPORTED_PROTOCOL) return std::unexpected(refused_redirect(easy.get()));
     if (result != CURLE_OK) return std::unexpected(error_for(result, progress, state.settings, error_buffer));
     return std::move(progress.response);

@@ -38,8 +38,11 @@ TEST_F(HttpClient, GetSendsQueryPairsAndHeadersInTheirOrder)
     server.route("/echo", Reply::text(200, "ok"));
     Request request = Request::get(server.url("/echo"));
     request.query = {{"q", "a b&c=d"}, {"hl", "caf\xC3\xA9"}, {"empty", ""}};
-    request.headers = {{"Origin", "https://example.test"}, {"Cookie", "SOCS=CAISAiAD"},
-                       {"X-YouTube-Client-Name", "1"}, {"X-Empty", ""}, {"Cookie", "SID=abc"}};
+    request.headers = {{"Origin", "https://example.test"},
+                       {"Cookie", "SOCS=CAISAiAD"},
+                       {"X-YouTube-Client-Name", "1"},
+                       {"X-Empty", ""},
+                       {"Cookie", "SID=abc"}};
 
     auto response = client.send(request);
     ASSERT_TRUE(response) << response.error().text();
@@ -158,7 +161,8 @@ TEST_F(HttpClient, RefusesBadRequestsBeforeSendingAnything)
     Request bad_type = Request::post(server.url("/never"), "{}", "application/json\r\nX-Injected: 1");
     const Case cases[] = {
         {"file URL", Request::get("file:///etc/passwd"), HttpError::Kind::UnsupportedScheme},
-        {"ftp URL", Request::get(fmt::format("ftp://127.0.0.1:{}/", server.port())), HttpError::Kind::UnsupportedScheme},
+        {"ftp URL", Request::get(fmt::format("ftp://127.0.0.1:{}/", server.port())),
+         HttpError::Kind::UnsupportedScheme},
         {"no scheme", Request::get("127.0.0.1/never"), HttpError::Kind::InvalidUrl},
         {"CR LF in value", with_header("X-Goog-Visitor-Id", "abc\r\nX-Injected: 1"), HttpError::Kind::InvalidHeader},
         {"LF in value", with_header("Cookie", "a\nb"), HttpError::Kind::InvalidHeader},

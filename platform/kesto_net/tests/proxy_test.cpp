@@ -34,7 +34,8 @@ protected:
 
     ClientBuilder trusting() { return blocking_client().ca_file(ca.string()); }
 
-    std::filesystem::path ca = std::filesystem::temp_directory_path() / fmt::format("kesto-net-proxy-ca-{}.pem", ::getpid());
+    std::filesystem::path ca =
+        std::filesystem::temp_directory_path() / fmt::format("kesto-net-proxy-ca-{}.pem", ::getpid());
     std::unique_ptr<loopback::Server> server;
     ConnectProxy proxy;
 };

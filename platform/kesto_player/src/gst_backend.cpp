@@ -106,7 +106,8 @@ FrameStats GstBackend::frame_stats() const
 
 void GstBackend::reset()
 {
-    while (frames_->try_recv()) {}
+    while (frames_->try_recv()) {
+    }
     shared_->frame_end_ms.store(-1, std::memory_order_relaxed);
     sound_->end_ms.store(-1, std::memory_order_relaxed);
     dropped_end_ms_ = -1;

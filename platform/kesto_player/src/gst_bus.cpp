@@ -86,17 +86,19 @@ void GstBackend::handle(GstMessage* message)
         if (GST_MESSAGE_SRC(message) != GST_OBJECT_CAST(playbin_) || state_ == PlaybackState::Failed) break;
         GstState old_state, new_state, pending;
         gst_->message_parse_state_changed(message, &old_state, &new_state, &pending);
-        if (new_state == GST_STATE_PLAYING) set_state(PlaybackState::Playing);
-        else if (new_state == GST_STATE_PAUSED && state_ != PlaybackState::Ended) set_state(PlaybackState::Paused);
+        if (new_state == GST_STATE_PLAYING)
+            set_state(PlaybackState::Playing);
+        else if (new_state == GST_STATE_PAUSED && state_ != PlaybackState::Ended)
+            set_state(PlaybackState::Paused);
         break;
     }
-    case GST_MESSAGE_DURATION_CHANGED:
-        query_duration();
-        break;
+    case GST_MESSAGE_DURATION_CHANGED: query_duration(); break;
     case GST_MESSAGE_ASYNC_DONE:
         if (!duration_ms_) query_duration();
-        if (seek_target_ && !seek_sent_) send_seek();
-        else seek_target_.reset();
+        if (seek_target_ && !seek_sent_)
+            send_seek();
+        else
+            seek_target_.reset();
         break;
     case GST_MESSAGE_CLOCK_LOST:
         if (want_playing_) {
@@ -104,8 +106,7 @@ void GstBackend::handle(GstMessage* message)
             gst_->element_set_state(playbin_, GST_STATE_PLAYING);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -121,10 +121,7 @@ GstFlowReturn on_preroll(GstAppSink* sink, gpointer data)
     return GST_FLOW_OK;
 }
 
-void release_shared(gpointer data)
-{
-    delete static_cast<std::shared_ptr<SinkShared>*>(data);
-}
+void release_shared(gpointer data) { delete static_cast<std::shared_ptr<SinkShared>*>(data); }
 
 GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
@@ -140,14 +137,12 @@ GstPadProbeReturn on_sound(GstPad*, GstPadProbeInfo* info, gpointer data)
     if (!GST_CLOCK_TIME_IS_VALID(end)) return GST_PAD_PROBE_OK;
     if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += GST_BUFFER_DURATION(buffer);
     GstClockTime stream = reach.gst->segment_to_stream_time(&reach.segment, GST_FORMAT_TIME, end);
-    if (GST_CLOCK_TIME_IS_VALID(stream)) reach.end_ms.store(std::int64_t(stream / GST_MSECOND), std::memory_order_relaxed);
+    if (GST_CLOCK_TIME_IS_VALID(stream))
+        reach.end_ms.store(std::int64_t(stream / GST_MSECOND), std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
 
-void release_sound(gpointer data)
-{
-    delete static_cast<std::shared_ptr<SoundReach>*>(data);
-}
+void release_sound(gpointer data) { delete static_cast<std::shared_ptr<SoundReach>*>(data); }
 
 } // namespace
 

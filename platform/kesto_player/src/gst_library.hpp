@@ -14,56 +14,56 @@ namespace kesto_player::engine {
 // than when the program does: its libraries bring a dozen more (orc, libdw, libunwind, libelf) that
 // the dynamic loader would otherwise map and relocate before a window can show anything. The
 // macros of GStreamer's headers that call into it (type checks, `*_unref`) are not used with it.
-#define KESTO_GST_CORE_ENTRY_POINTS(X)                              \
-    X(init_check, gst_init_check)                                   \
-    X(filename_to_uri, gst_filename_to_uri)                         \
-    X(object_ref_sink, gst_object_ref_sink)                         \
-    X(object_unref, gst_object_unref)                               \
-    X(mini_object_unref, gst_mini_object_unref)                     \
-    X(element_factory_find, gst_element_factory_find)               \
-    X(element_factory_make, gst_element_factory_make)               \
-    X(element_get_bus, gst_element_get_bus)                         \
-    X(element_get_static_pad, gst_element_get_static_pad)           \
-    X(element_set_state, gst_element_set_state)                     \
-    X(element_query_position, gst_element_query_position)           \
-    X(element_query_duration, gst_element_query_duration)           \
-    X(element_seek_simple, gst_element_seek_simple)                 \
-    X(bus_pop, gst_bus_pop)                                         \
-    X(bus_set_flushing, gst_bus_set_flushing)                       \
-    X(message_parse_error, gst_message_parse_error)                 \
-    X(message_parse_qos, gst_message_parse_qos)                     \
-    X(message_parse_buffering, gst_message_parse_buffering)         \
-    X(message_parse_state_changed, gst_message_parse_state_changed) \
-    X(pad_add_probe, gst_pad_add_probe)                             \
-    X(event_copy_segment, gst_event_copy_segment)                   \
-    X(segment_to_stream_time, gst_segment_to_stream_time)           \
-    X(caps_from_string, gst_caps_from_string)                       \
-    X(sample_get_caps, gst_sample_get_caps)                         \
-    X(sample_get_buffer, gst_sample_get_buffer)                     \
-    X(sample_get_segment, gst_sample_get_segment)                   \
-    X(buffer_new_allocate, gst_buffer_new_allocate)                 \
-    X(buffer_new_wrapped_full, gst_buffer_new_wrapped_full)         \
-    X(buffer_get_size, gst_buffer_get_size)                         \
-    X(structure_new, gst_structure_new)                             \
+#define KESTO_GST_CORE_ENTRY_POINTS(X)                                                                                 \
+    X(init_check, gst_init_check)                                                                                      \
+    X(filename_to_uri, gst_filename_to_uri)                                                                            \
+    X(object_ref_sink, gst_object_ref_sink)                                                                            \
+    X(object_unref, gst_object_unref)                                                                                  \
+    X(mini_object_unref, gst_mini_object_unref)                                                                        \
+    X(element_factory_find, gst_element_factory_find)                                                                  \
+    X(element_factory_make, gst_element_factory_make)                                                                  \
+    X(element_get_bus, gst_element_get_bus)                                                                            \
+    X(element_get_static_pad, gst_element_get_static_pad)                                                              \
+    X(element_set_state, gst_element_set_state)                                                                        \
+    X(element_query_position, gst_element_query_position)                                                              \
+    X(element_query_duration, gst_element_query_duration)                                                              \
+    X(element_seek_simple, gst_element_seek_simple)                                                                    \
+    X(bus_pop, gst_bus_pop)                                                                                            \
+    X(bus_set_flushing, gst_bus_set_flushing)                                                                          \
+    X(message_parse_error, gst_message_parse_error)                                                                    \
+    X(message_parse_qos, gst_message_parse_qos)                                                                        \
+    X(message_parse_buffering, gst_message_parse_buffering)                                                            \
+    X(message_parse_state_changed, gst_message_parse_state_changed)                                                    \
+    X(pad_add_probe, gst_pad_add_probe)                                                                                \
+    X(event_copy_segment, gst_event_copy_segment)                                                                      \
+    X(segment_to_stream_time, gst_segment_to_stream_time)                                                              \
+    X(caps_from_string, gst_caps_from_string)                                                                          \
+    X(sample_get_caps, gst_sample_get_caps)                                                                            \
+    X(sample_get_buffer, gst_sample_get_buffer)                                                                        \
+    X(sample_get_segment, gst_sample_get_segment)                                                                      \
+    X(buffer_new_allocate, gst_buffer_new_allocate)                                                                    \
+    X(buffer_new_wrapped_full, gst_buffer_new_wrapped_full)                                                            \
+    X(buffer_get_size, gst_buffer_get_size)                                                                            \
+    X(structure_new, gst_structure_new)                                                                                \
     X(structure_free, gst_structure_free)
 
-#define KESTO_GST_APP_ENTRY_POINTS(X)                     \
-    X(app_sink_get_type, gst_app_sink_get_type)           \
-    X(app_sink_set_callbacks, gst_app_sink_set_callbacks) \
-    X(app_sink_pull_sample, gst_app_sink_pull_sample)     \
+#define KESTO_GST_APP_ENTRY_POINTS(X)                                                                                  \
+    X(app_sink_get_type, gst_app_sink_get_type)                                                                        \
+    X(app_sink_set_callbacks, gst_app_sink_set_callbacks)                                                              \
+    X(app_sink_pull_sample, gst_app_sink_pull_sample)                                                                  \
     X(app_sink_pull_preroll, gst_app_sink_pull_preroll)
 
-#define KESTO_GST_VIDEO_ENTRY_POINTS(X)                                       \
-    X(video_info_from_caps, gst_video_info_from_caps)                         \
-    X(video_info_set_format, gst_video_info_set_format)                       \
-    X(video_info_set_interlaced_format, gst_video_info_set_interlaced_format) \
-    X(video_info_is_equal, gst_video_info_is_equal)                           \
-    X(video_frame_map, gst_video_frame_map)                                   \
-    X(video_frame_unmap, gst_video_frame_unmap)                               \
-    X(video_converter_new, gst_video_converter_new)                           \
-    X(video_converter_frame, gst_video_converter_frame)                       \
-    X(video_converter_free, gst_video_converter_free)                         \
-    X(video_resampler_method_get_type, gst_video_resampler_method_get_type)   \
+#define KESTO_GST_VIDEO_ENTRY_POINTS(X)                                                                                \
+    X(video_info_from_caps, gst_video_info_from_caps)                                                                  \
+    X(video_info_set_format, gst_video_info_set_format)                                                                \
+    X(video_info_set_interlaced_format, gst_video_info_set_interlaced_format)                                          \
+    X(video_info_is_equal, gst_video_info_is_equal)                                                                    \
+    X(video_frame_map, gst_video_frame_map)                                                                            \
+    X(video_frame_unmap, gst_video_frame_unmap)                                                                        \
+    X(video_converter_new, gst_video_converter_new)                                                                    \
+    X(video_converter_frame, gst_video_converter_frame)                                                                \
+    X(video_converter_free, gst_video_converter_free)                                                                  \
+    X(video_resampler_method_get_type, gst_video_resampler_method_get_type)                                            \
     X(video_dither_method_get_type, gst_video_dither_method_get_type)
 
 // One table per library, each bound from its own.

@@ -28,7 +28,8 @@ std::expected<void, std::string> check_url(std::string_view url)
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     auto at = authority.rfind('@');
     std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    if (host.empty() || host.front() == ':') return std::unexpected(std::string("media source refused: the URL has no host"));
+    if (host.empty() || host.front() == ':')
+        return std::unexpected(std::string("media source refused: the URL has no host"));
     return {};
 }
 
@@ -37,7 +38,8 @@ std::expected<void, std::string> check_file(const std::string& path)
     if (path.empty() || path.front() != '/') {
         return std::unexpected(std::string("media source refused: a file must be given by its absolute path"));
     }
-    if (path.find('\0') != std::string::npos) return std::unexpected(std::string("media source refused: bad file path"));
+    if (path.find('\0') != std::string::npos)
+        return std::unexpected(std::string("media source refused: bad file path"));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::unexpected(std::string("media file not found"));
     if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("media source refused: not a regular file"));

@@ -87,10 +87,7 @@ std::string track_path(std::string_view video_id)
     return path;
 }
 
-bool is_web_url(std::string_view url)
-{
-    return url.starts_with("https://") || url.starts_with("http://");
-}
+bool is_web_url(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
 const char* status_text(Status status)
 {
@@ -121,7 +118,8 @@ struct MprisService::Impl {
         }
         if (node) g_dbus_node_info_unref(node);
         if (context) {
-            while (g_main_context_iteration(context, FALSE)) {}
+            while (g_main_context_iteration(context, FALSE)) {
+            }
             g_main_context_unref(context);
         }
     }
@@ -133,7 +131,8 @@ struct MprisService::Impl {
         g_variant_builder_add(&builder, "{sv}", "mpris:trackid",
                               g_variant_new_object_path(track_path(now_playing.video_id).c_str()));
         if (!now_playing.title.empty()) {
-            g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(bus_text(now_playing.title).c_str()));
+            g_variant_builder_add(&builder, "{sv}", "xesam:title",
+                                  g_variant_new_string(bus_text(now_playing.title).c_str()));
         }
         if (!now_playing.artist.empty()) {
             std::string artist = bus_text(now_playing.artist);
@@ -298,10 +297,10 @@ std::expected<MprisService, std::string> MprisService::start(const MprisOptions&
         impl->registrations.push_back(id);
     }
 
-    GVariant* reply = g_dbus_connection_call_sync(
-        impl->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", impl->name.c_str(), 0x4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(impl->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName",
+                                                  g_variant_new("(su)", impl->name.c_str(), 0x4u /* do not queue */),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (!reply) return std::unexpected("media controls: " + error_text(error));
     guint32 answer = 0;
     g_variant_get(reply, "(u)", &answer);
@@ -336,7 +335,8 @@ void MprisService::set_status(const PlayerStatus& status)
 
 std::vector<MediaCommand> MprisService::pump()
 {
-    while (g_main_context_iteration(impl_->context, FALSE)) {}
+    while (g_main_context_iteration(impl_->context, FALSE)) {
+    }
     return std::exchange(impl_->pending, {});
 }
 

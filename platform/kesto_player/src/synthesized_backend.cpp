@@ -52,8 +52,10 @@ public:
         opened_ = true;
         set_state(PlaybackState::Loading);
         duration_known_ = clip_.duration_withheld.count() <= 0;
-        if (duration_known_) events_.emplace_back(DurationKnown{clip_ms});
-        else duration_due_ = clock_() + clip_.duration_withheld;
+        if (duration_known_)
+            events_.emplace_back(DurationKnown{clip_ms});
+        else
+            duration_due_ = clock_() + clip_.duration_withheld;
         set_state(PlaybackState::Paused);
     }
 

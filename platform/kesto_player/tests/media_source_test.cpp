@@ -1,7 +1,7 @@
 #include "kesto_player/media_source.hpp"
 
-#include <test_support/temp_dir.hpp>
 #include <test_support/files.hpp>
+#include <test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <chrono>
 #include <set>
 #include <thread>
 
@@ -45,7 +45,8 @@ struct Observed {
     std::vector<EngineEvent> events;
     std::set<std::uint64_t> fingerprints;
 
-    template <class E> const E* find() const
+    template <class E>
+    const E* find() const
     {
         for (const auto& event : events) {
             if (const auto* e = std::get_if<E>(&event)) return e;
@@ -55,7 +56,8 @@ struct Observed {
 };
 
 // Polls as the UI thread would until `done` holds or the time is up.
-template <class Done> Observed pump(MediaEngine& engine, Observed run, Done done, std::chrono::milliseconds limit = 20s)
+template <class Done>
+Observed pump(MediaEngine& engine, Observed run, Done done, std::chrono::milliseconds limit = 20s)
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -72,10 +74,7 @@ bool settled_in(const MediaEngine& engine, PlaybackState state)
     return engine.state() == state || engine.state() == PlaybackState::Failed;
 }
 
-bool ended_or_failed(const Observed& run)
-{
-    return run.find<EndOfStream>() || run.find<EngineError>();
-}
+bool ended_or_failed(const Observed& run) { return run.find<EndOfStream>() || run.find<EngineError>(); }
 
 // Serves the clip with byte ranges, as a media server does.
 loopback::Reply ranged(const std::string& body, const loopback::RecordedRequest& request)
@@ -91,8 +90,11 @@ loopback::Reply ranged(const std::string& body, const loopback::RecordedRequest&
         last = std::min(last, body.size() - 1);
         if (first > last) return loopback::Reply::text(416, "");
     }
-    loopback::Reply reply{range ? 206 : 200, "", {{"Content-Type", "video/mp4"}, {"Accept-Ranges", "bytes"}},
-                          body.substr(first, last - first + 1), {}};
+    loopback::Reply reply{range ? 206 : 200,
+                          "",
+                          {{"Content-Type", "video/mp4"}, {"Accept-Ranges", "bytes"}},
+                          body.substr(first, last - first + 1),
+                          {}};
     if (range) {
         reply.headers.push_back({"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                                                       std::to_string(body.size())});
@@ -102,7 +104,8 @@ loopback::Reply ranged(const std::string& body, const loopback::RecordedRequest&
 
 void expect_plays_through(MediaEngine& engine)
 {
-    Observed run = pump(engine, {}, [](const Observed& r) { return r.find<DurationKnown>() != nullptr || r.find<EngineError>(); });
+    Observed run =
+        pump(engine, {}, [](const Observed& r) { return r.find<DurationKnown>() != nullptr || r.find<EngineError>(); });
     ASSERT_FALSE(run.find<EngineError>()) << run.find<EngineError>()->text;
     ASSERT_TRUE(run.find<DurationKnown>());
     EXPECT_NEAR(double(run.find<DurationKnown>()->duration_ms), 3000.0, 150.0);
@@ -222,7 +225,8 @@ TEST_F(PlaybackTest, SeekReportsItsTargetAtOnceAndPauseHolds)
     ASSERT_EQ(engine.state(), PlaybackState::Paused);
     auto held = engine.position_ms();
     auto frames = engine.frame_stats().delivered;
-    run = pump(engine, {}, [](const Observed&) { return false; }, 300ms);
+    run = pump(
+        engine, {}, [](const Observed&) { return false; }, 300ms);
     EXPECT_EQ(engine.position_ms(), held);
     EXPECT_EQ(engine.frame_stats().delivered, frames);
 }
@@ -266,10 +270,10 @@ TEST_F(PlaybackTest, FaultsEndInAnErrorOrBuffering)
     loopback::Server server;
     ASSERT_TRUE(server.ok());
     std::string body = clip_bytes();
-    server.route("/stall.mp4", loopback::Reply{200, "", {{"Content-Type", "video/mp4"}}, body,
-                                               loopback::StallMidBody{5s}});
-    server.route("/close.mp4", loopback::Reply{200, "", {{"Content-Type", "video/mp4"}}, body,
-                                               loopback::CloseMidBody{}});
+    server.route("/stall.mp4",
+                 loopback::Reply{200, "", {{"Content-Type", "video/mp4"}}, body, loopback::StallMidBody{5s}});
+    server.route("/close.mp4",
+                 loopback::Reply{200, "", {{"Content-Type", "video/mp4"}}, body, loopback::CloseMidBody{}});
     server.route("/silent.mp4", loopback::Reply{200, "", {}, body, loopback::StallAfterHeaders{5s}});
     test_support::write_file(dir / "truncated.mp4", body.substr(0, body.size() / 2));
 

@@ -68,7 +68,10 @@ std::string span_prefix(const std::vector<SpanRecord>& spans)
 
 } // namespace
 
-Span::Span(Message name, std::initializer_list<Field> fields) { open_spans.push_back({std::string(name.text()), fields}); }
+Span::Span(Message name, std::initializer_list<Field> fields)
+{
+    open_spans.push_back({std::string(name.text()), fields});
+}
 
 Span::~Span() { open_spans.pop_back(); }
 
@@ -108,7 +111,8 @@ void Logger::write(Level level, Message fixed, std::initializer_list<Field> fiel
     std::vector<Field> all(fields);
     const std::string& thread = current_thread_name();
     if (!thread.empty()) all.push_back({"thread", thread});
-    static_cast<spdlog::logger*>(sink_.get())->log(to_spdlog(level), "{}{}", span_prefix(open_spans), render(message, all));
+    static_cast<spdlog::logger*>(sink_.get())
+        ->log(to_spdlog(level), "{}{}", span_prefix(open_spans), render(message, all));
 }
 
 Capture::Capture()
@@ -132,10 +136,9 @@ std::vector<Record> Capture::records() const
 bool Capture::contains(Level level, std::string_view message) const
 {
     auto all = records();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const Record& r) {
-                           return r.level == level && (r.message == message || render(r.message, r.fields) == message);
-                       });
+    return std::any_of(all.begin(), all.end(), [&](const Record& r) {
+        return r.level == level && (r.message == message || render(r.message, r.fields) == message);
+    });
 }
 
 } // namespace kesto_runtime::log

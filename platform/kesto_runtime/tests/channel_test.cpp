@@ -30,7 +30,9 @@ TEST(Channel, NonWaitingSendReportsFullAndClosed)
     EXPECT_EQ(rx.try_recv().value(), "a");
     EXPECT_TRUE(tx.try_send("c").has_value());
 
-    { auto gone = std::move(rx); }
+    {
+        auto gone = std::move(rx);
+    }
     auto closed = tx.try_send("d");
     ASSERT_FALSE(closed.has_value());
     EXPECT_EQ(closed.error().reason, SendError::Closed);

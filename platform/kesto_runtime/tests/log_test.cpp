@@ -20,8 +20,7 @@ TEST(Log, RendersFieldsAsKeyValue)
 {
     EXPECT_EQ(render("loaded", {}), "loaded");
     EXPECT_EQ(render("m", {field("path", "/a/b"), field("count", 3)}), "m path=/a/b count=3");
-    EXPECT_EQ(render("m", {field("error", "no such file"), field("empty", "")}),
-              "m error=\"no such file\" empty=\"\"");
+    EXPECT_EQ(render("m", {field("error", "no such file"), field("empty", "")}), "m error=\"no such file\" empty=\"\"");
     EXPECT_EQ(render("m", {field("v", "a\"b\\c\nd=e")}), "m v=\"a\\\"b\\\\c\\nd=e\"");
 }
 

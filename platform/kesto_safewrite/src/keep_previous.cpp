@@ -1,8 +1,8 @@
 #include "kesto_safewrite/keep_previous.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +13,10 @@
 namespace kesto_safewrite {
 namespace {
 
-std::unexpected<std::error_code> failure(int code) { return std::unexpected(std::error_code(code, std::generic_category())); }
+std::unexpected<std::error_code> failure(int code)
+{
+    return std::unexpected(std::error_code(code, std::generic_category()));
+}
 
 // Where hard links are not to be had, the bytes are copied.
 WriteResult copy_to(const std::filesystem::path& from, const std::filesystem::path& to)

@@ -38,7 +38,8 @@ std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const st
     if (fd.get() < 0) return failed(errno == ELOOP ? Kind::Untrusted : Kind::Unreadable, errno_text(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failed(Kind::Unreadable, errno_text(errno));
-    if (auto checked = check_owned_regular(info, how.max_bytes); !checked) return failed(Kind::Untrusted, checked.error());
+    if (auto checked = check_owned_regular(info, how.max_bytes); !checked)
+        return failed(Kind::Untrusted, checked.error());
     if (how.expected && *how.expected != FileIdentity{info.st_dev, info.st_ino})
         return failed(Kind::Untrusted, "history target changed while opening");
     if (how.enforce_private_mode && (info.st_mode & 0777) != 0600) {

@@ -32,7 +32,7 @@ WriteResult sync_folder(const std::filesystem::path& dir)
 WriteResult create_parents(const std::filesystem::path& dir)
 {
     if (dir.empty()) return {};
-    struct stat info{};
+    struct stat info {};
     if (::stat(dir.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return {};
         return std::unexpected(std::make_error_code(std::errc::not_a_directory));
@@ -91,8 +91,7 @@ WriteResult fill_temp(const std::filesystem::path& temp, base::ByteView bytes, m
 
 } // namespace
 
-WriteResult write_creating_parent_with_mode(const std::filesystem::path& path, base::ByteView bytes,
-                                            mode_t mode)
+WriteResult write_creating_parent_with_mode(const std::filesystem::path& path, base::ByteView bytes, mode_t mode)
 {
     if (!path.has_filename()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::filesystem::path dir = path.parent_path();

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
-#include <set>
 #include <array>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <stop_token>
 #include <system_error>
 #include <utility>
@@ -131,8 +131,8 @@ public:
         if (int e = ::posix_spawnattr_setsigmask(&attr_, &empty)) return e;
         if (int e = ::posix_spawnattr_setsigdefault(&attr_, &all)) return e;
         if (int e = ::posix_spawnattr_setpgroup(&attr_, 0)) return e;
-        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                      POSIX_SPAWN_SETSIGDEF);
+        return ::posix_spawnattr_setflags(&attr_,
+                                          POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -174,8 +174,8 @@ int poll_timeout_ms(SteadyClock::time_point deadline)
 
 } // namespace
 
-std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args,
-                                      Limits limits, std::stop_token stop)
+std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args, Limits limits,
+                                      std::stop_token stop)
 {
     const auto deadline = SteadyClock::now() + limits.timeout;
     if (program.empty()) return std::unexpected(SpawnError{SpawnError::Kind::NotRunnable, "empty program name"});
@@ -268,8 +268,8 @@ std::expected<Output, SpawnError> run(std::string_view program, const std::vecto
             if (::waitid(P_PIDFD, static_cast<id_t>(child.get()), &info, WEXITED | WNOWAIT) != 0)
                 return failed(system_error("waitid", errno));
             ::killpg(pid, SIGKILL);
-            output.status = info.si_code == CLD_EXITED ? ExitStatus{info.si_status, 0}
-                                                       : ExitStatus{std::nullopt, info.si_status};
+            output.status =
+                info.si_code == CLD_EXITED ? ExitStatus{info.si_status, 0} : ExitStatus{std::nullopt, info.si_status};
             reap_running(pid);
             exited = true;
             continue;

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,9 +47,16 @@ bool process_gone(pid_t pid)
 
 TEST(SpawnRun, ArgumentsArriveVerbatim)
 {
-    const std::vector<std::string> tricky = {
-        "two words", "\"double\" and 'single'", "$(touch /tmp/kesto-spawn-pwned)", "`id`",
-        "line\nbreak", "*", "", "back\\slash", "semi;colon && |pipe", "caf\xC3\xA9"};
+    const std::vector<std::string> tricky = {"two words",
+                                             "\"double\" and 'single'",
+                                             "$(touch /tmp/kesto-spawn-pwned)",
+                                             "`id`",
+                                             "line\nbreak",
+                                             "*",
+                                             "",
+                                             "back\\slash",
+                                             "semi;colon && |pipe",
+                                             "caf\xC3\xA9"};
     std::vector<std::string> args = {"%s\\0"};
     args.insert(args.end(), tricky.begin(), tricky.end());
 
@@ -179,8 +186,9 @@ TEST(SpawnRun, StoppingAllRunsKillsEveryGroupStillRunning)
     auto start = [&](int n) {
         auto pid_file = folder / std::to_string(n);
         return std::async(std::launch::async, [pid_file] {
-            return run("sh", {"-c", fmt::format("sleep 30 & echo $! > '{}.tmp'; mv '{}.tmp' '{}'; wait", pid_file.string(),
-                                                pid_file.string(), pid_file.string())},
+            return run("sh",
+                       {"-c", fmt::format("sleep 30 & echo $! > '{}.tmp'; mv '{}.tmp' '{}'; wait", pid_file.string(),
+                                          pid_file.string(), pid_file.string())},
                        Limits{1 << 20, 60s});
         });
     };

@@ -2,8 +2,8 @@
 
 namespace kesto_tasks {
 
-void SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                             SteadyTime deadline, const std::function<bool()>& stopped)
+void SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, SteadyTime deadline,
+                             const std::function<bool()>& stopped)
 {
     wake.wait_until(lock, deadline, stopped);
 }

@@ -51,8 +51,8 @@ Runtime::Runtime(RuntimeOptions options)
     std::size_t count = std::max<std::size_t>(options.workers, 1);
     workers_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        workers_.push_back(kesto_runtime::spawn_named(fmt::format("{}-{}", options.name, i),
-                                                      [queue = queue_, stop = stop_.get_token()] { work(queue, stop); }));
+        workers_.push_back(kesto_runtime::spawn_named(
+            fmt::format("{}-{}", options.name, i), [queue = queue_, stop = stop_.get_token()] { work(queue, stop); }));
         worker_ids_.push_back(workers_.back().get_id());
     }
 }

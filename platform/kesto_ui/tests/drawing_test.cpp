@@ -21,10 +21,7 @@ namespace {
 
 using text_render::TextRenderer;
 
-std::uint8_t channel(std::uint32_t argb, int shift)
-{
-    return std::uint8_t(argb >> shift & 0xff);
-}
+std::uint8_t channel(std::uint32_t argb, int shift) { return std::uint8_t(argb >> shift & 0xff); }
 
 TEST(Surface, PaintsFillThenBorderInsetByHalfItsWidth)
 {
@@ -198,7 +195,8 @@ TEST(Raster, FillsClipsLayersAndImagesAtThePixel)
     ASSERT_TRUE(pixels);
     pixels->argb.assign(4, 0xff00ff00u);
     Scene with_image(16, 16);
-    with_image.draw_image(std::make_shared<const Image>(*pixels), Affine::translate(4, 4).then_after(Affine::scale(2, 2)));
+    with_image.draw_image(std::make_shared<const Image>(*pixels),
+                          Affine::translate(4, 4).then_after(Affine::scale(2, 2)));
     auto drawn = raster::rasterize(with_image, text, {16, 16, 1.0, black});
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->pixel(5, 5), 0xff00ff00u);
@@ -222,7 +220,8 @@ TEST(Raster, UnscaledImagesAreCopiedOnWholePixels)
         auto drawn = raster::rasterize(scene, text, {8, 8, 1.0, black});
         ASSERT_TRUE(drawn);
         for (std::uint32_t y = 0; y < 2; ++y) {
-            for (std::uint32_t x = 0; x < 3; ++x) EXPECT_EQ(drawn->pixel(2 + x, 4 + y), pixels->pixel(x, y)) << x << "," << y;
+            for (std::uint32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(drawn->pixel(2 + x, 4 + y), pixels->pixel(x, y)) << x << "," << y;
         }
         EXPECT_EQ(drawn->pixel(1, 4), 0xff000000u);
         EXPECT_EQ(drawn->pixel(5, 4), 0xff000000u);
@@ -252,7 +251,8 @@ TEST(Raster, TwoStopGradientsLookAsCairosOwn)
         for (std::uint32_t y = 0; y < 50; ++y) {
             for (std::uint32_t x = 0; x < 80; ++x) {
                 for (int shift : {0, 8, 16, 24})
-                    EXPECT_NEAR(channel(fast.pixel(x, y), shift), channel(cairo.pixel(x, y), shift), 2) << x << "," << y;
+                    EXPECT_NEAR(channel(fast.pixel(x, y), shift), channel(cairo.pixel(x, y), shift), 2)
+                        << x << "," << y;
             }
         }
     }
@@ -266,8 +266,10 @@ TEST(Raster, KeptGroupsPaintOnceAndLookAsPaintedDirectly)
     auto art = [](Scene& scene, double x, double y) {
         Rect box{x, y, x + 60, y + 34};
         scene.push_kept(7, box);
-        scene.fill(RoundedRect{box, 12}, LinearGradient{{box.x0, box.y0}, {box.x1, box.y1},
-                                                        {{0, Color{0.8f, 0.2f, 0.1f, 1}}, {1, Color{0.1f, 0.2f, 0.7f, 1}}}});
+        scene.fill(RoundedRect{box, 12},
+                   LinearGradient{{box.x0, box.y0},
+                                  {box.x1, box.y1},
+                                  {{0, Color{0.8f, 0.2f, 0.1f, 1}}, {1, Color{0.1f, 0.2f, 0.7f, 1}}}});
         scene.push_layer(RoundedRect{box, 12}, 1.0);
         scene.fill(Circle{{box.x1 - 10, box.y0 + 6}, 14}, Color{1, 1, 1, 0.07f});
         scene.pop_layer();
@@ -289,7 +291,8 @@ TEST(Raster, KeptGroupsPaintOnceAndLookAsPaintedDirectly)
         for (std::uint32_t y = 0; y < 50; ++y) {
             for (std::uint32_t x2 = 0; x2 < 80; ++x2) {
                 for (int shift : {0, 8, 16, 24})
-                    EXPECT_NEAR(channel(kept->pixel(x2, y), shift), channel(plain->pixel(x2, y), shift), 1) << x2 << "," << y;
+                    EXPECT_NEAR(channel(kept->pixel(x2, y), shift), channel(plain->pixel(x2, y), shift), 1)
+                        << x2 << "," << y;
             }
         }
         groups.end_paint();

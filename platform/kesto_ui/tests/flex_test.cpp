@@ -53,14 +53,34 @@ TEST(FlexControl, EventSequences)
 {
     const SequenceCase cases[] = {
         {"click", false, {{inside, false}, {press, false}, {release, true}}, 1, false, true},
-        {"press, leave, release outside", false, {{inside, false}, {press, false}, {outside, false}, {release, false}}, 0, false, false},
+        {"press, leave, release outside",
+         false,
+         {{inside, false}, {press, false}, {outside, false}, {release, false}},
+         0,
+         false,
+         false},
         {"release without press", false, {{inside, false}, {release, false}}, 0, false, true},
-        {"press away is ignored", false, {{outside, false}, {press_away, false}, {inside, false}, {release, false}}, 0, false, true},
+        {"press away is ignored",
+         false,
+         {{outside, false}, {press_away, false}, {inside, false}, {release, false}},
+         0,
+         false,
+         true},
         // A control built since the last motion has seen none: the press position decides.
         {"press without motion", false, {{press, false}, {release, true}}, 1, false, true},
         {"second press keeps pressed", false, {{inside, false}, {press, false}, {press, false}}, 0, true, true},
-        {"other button release keeps pressed", false, {{inside, false}, {press, false}, {secondary_release, false}}, 0, true, true},
-        {"press, leave, come back, release", false, {{inside, false}, {press, false}, {outside, false}, {inside, false}, {release, true}}, 1, false, true},
+        {"other button release keeps pressed",
+         false,
+         {{inside, false}, {press, false}, {secondary_release, false}},
+         0,
+         true,
+         true},
+        {"press, leave, come back, release",
+         false,
+         {{inside, false}, {press, false}, {outside, false}, {inside, false}, {release, true}},
+         1,
+         false,
+         true},
         {"enter and space while focused", true, {{enter, true}, {space, true}, {enter, true}}, 3, false, false},
         {"key release and other keys", true, {{enter_up, false}, {escape, false}}, 0, false, false},
         {"keys without focus", false, {{enter, false}, {space, false}}, 0, false, false},
@@ -134,7 +154,6 @@ TEST(FlexControl, EmitterModeQueuesInvocationsWhileAvailable)
     frame.send(button, press);
     EXPECT_TRUE(frame.send(button, release));
     EXPECT_FALSE(button.take_control_invocation());
-
 }
 
 TEST(FlexControl, FullBacklogEvictsTheOldestInvocationWithAWarning)
@@ -147,14 +166,15 @@ TEST(FlexControl, FullBacklogEvictsTheOldestInvocationWithAWarning)
     kesto_runtime::log::Capture capture;
     for (int i = 0; i < 70; ++i) ASSERT_TRUE(button.activate());
     EXPECT_EQ(button.emitter()->backlog_size(), ActionEmitter::backlog_capacity);
-    EXPECT_TRUE(capture.contains(kesto_runtime::log::Level::Warn,
-                                 "control invocation backlog full; evicting oldest intent"));
+    EXPECT_TRUE(
+        capture.contains(kesto_runtime::log::Level::Warn, "control invocation backlog full; evicting oldest intent"));
     EXPECT_EQ(button.take_control_invocation()->json, "6");
 }
 
 TEST(FlexControl, BindingThatCannotEncodeLeavesTheEventUnhandled)
 {
-    ActionBinding failing{"ambro.app", "reply", [] { return std::expected<std::string, std::string>(std::unexpected("no input")); }};
+    ActionBinding failing{"ambro.app", "reply",
+                          [] { return std::expected<std::string, std::string>(std::unexpected("no input")); }};
     Flex button = Flex::row().with_action_binding(failing);
     button.width = Length::points(100);
     button.height = Length::points(40);

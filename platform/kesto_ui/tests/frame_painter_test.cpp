@@ -45,7 +45,8 @@ public:
 
     std::string_view type_name() const override { return "kesto_ui::testing::Swatch"; }
     std::string_view name() const override { return "Swatch"; }
-    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&, widget::NodeRegistry& registry) override
+    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&,
+                                widget::NodeRegistry& registry) override
     {
         layout::Style style;
         style.width = layout::Dimension::percent(1.0f);
@@ -124,7 +125,8 @@ std::string first_difference(const Image& a, const Image& b)
 struct Borrowed {
     static constexpr std::size_t padding = 13;
     static constexpr std::uint32_t untouched = 0x5a5a5a5au;
-    std::vector<std::uint32_t> words = std::vector<std::uint32_t>((std::size_t(width) + padding) * std::size_t(height), untouched);
+    std::vector<std::uint32_t> words =
+        std::vector<std::uint32_t>((std::size_t(width) + padding) * std::size_t(height), untouched);
     PixelView view{words.data(), std::uint32_t(width), std::uint32_t(height), std::size_t(width) + padding};
 
     Image copy() const
@@ -137,7 +139,8 @@ struct Borrowed {
     bool padding_untouched() const
     {
         for (std::uint32_t y = 0; y < view.height; ++y)
-            if (!std::all_of(view.row(y) + view.width, view.row(y) + view.stride, [](std::uint32_t w) { return w == untouched; }))
+            if (!std::all_of(view.row(y) + view.width, view.row(y) + view.stride,
+                             [](std::uint32_t w) { return w == untouched; }))
                 return false;
         return true;
     }
@@ -168,8 +171,10 @@ void paints_where_changed_equal_whole_repaints(bool into_borrowed)
     frame.lay_out(*p.root, width, height);
     FramePainter painter;
     Borrowed borrowed;
-    if (into_borrowed) painter.paint_into(borrowed.view, 1.0);
-    else ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+    if (into_borrowed)
+        painter.paint_into(borrowed.view, 1.0);
+    else
+        ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
     ASSERT_TRUE(painter.paint(*p.root, frame.registry, frame.text, frame.theme));
     const InputEvent at_page = PointerMoved{{200, 200}};
     frame.send(*p.root, at_page);
@@ -186,7 +191,8 @@ void paints_where_changed_equal_whole_repaints(bool into_borrowed)
         FramePainter whole;
         ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
         ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
-        EXPECT_EQ(first_difference(into_borrowed ? borrowed.copy() : painter.pixels(), whole.pixels()), "") << step.what;
+        EXPECT_EQ(first_difference(into_borrowed ? borrowed.copy() : painter.pixels(), whole.pixels()), "")
+            << step.what;
         if (into_borrowed) {
             EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
         }

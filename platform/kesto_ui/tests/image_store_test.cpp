@@ -122,8 +122,8 @@ TEST_F(ImageStoreTest, BadAnswersGiveNoImageAndAreNotFetchedAgain)
     Limits limits;
     limits.max_pixels = 1000;
     auto store = networked(limits);
-    std::vector<std::string> urls{server.url("/missing.png"), server.url("/truncated.jpg"), server.url("/huge-body.png"),
-                                  server.url("/many-pixels.png"), server.url("/text")};
+    std::vector<std::string> urls{server.url("/missing.png"), server.url("/truncated.jpg"),
+                                  server.url("/huge-body.png"), server.url("/many-pixels.png"), server.url("/text")};
     for (const auto& url : urls) EXPECT_EQ(store.get(url), nullptr);
     ASSERT_TRUE(store.wait_idle(10s));
     for (const auto& url : urls) {
@@ -141,7 +141,8 @@ TEST_F(ImageStoreTest, OnlyWebUrlsAreFetched)
         calls.fetch_add(1);
         return std::optional<std::string>(png(2, 2));
     });
-    for (const char* url : {"file:///etc/passwd", "ftp://host/a.png", "data:image/png;base64,AAAA", "/relative.png", ""}) {
+    for (const char* url :
+         {"file:///etc/passwd", "ftp://host/a.png", "data:image/png;base64,AAAA", "/relative.png", ""}) {
         EXPECT_EQ(store.get(url), nullptr) << url;
         EXPECT_TRUE(store.failed(url)) << url;
     }
@@ -252,7 +253,8 @@ TEST_F(ImageStoreTest, CacheDropsTheLeastRecentlyUsedBeyondItsBytes)
 {
     Limits limits;
     limits.cache_bytes = 2 * 10 * 10 * 4; // two 10x10 pictures
-    auto store = ImageStore::create([&](const std::string&) { return std::optional<std::string>(png(10, 10)); }, limits);
+    auto store =
+        ImageStore::create([&](const std::string&) { return std::optional<std::string>(png(10, 10)); }, limits);
     auto load = [&](const std::string& url) {
         store.get(url);
         EXPECT_TRUE(store.wait_idle(10s));

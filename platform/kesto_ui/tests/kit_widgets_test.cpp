@@ -135,7 +135,8 @@ TEST(ScrollableTest, OffsetSurvivesARebuildAndOnlyVisibleChildrenAreDrawn)
 
     Scene scene;
     DrawContext context;
-    rebuilt.draw_with_presence(scene, Affine{}, frame.text, frame.theme, context, PresenceContext{Rect{0, 0, 100, 200}});
+    rebuilt.draw_with_presence(scene, Affine{}, frame.text, frame.theme, context,
+                               PresenceContext{Rect{0, 0, 100, 200}});
     std::vector<std::string> drawn;
     std::ranges::copy_if(log, std::back_inserter(drawn), [](const std::string& s) { return s.starts_with("draw"); });
     // Offset 120 shows 120..320: probes 2 to 6.
@@ -170,14 +171,15 @@ TEST(ScrollableTest, PointerOutsideTheViewportNeverReachesClippedControls)
 TEST(NavSplitTest, RailSitsBesideTheContentOrBecomesADrawerWhenCompact)
 {
     std::vector<std::string> log;
-    auto split = nav_split::NavSplit(std::make_unique<Probe>("rail", &log, 10), std::make_unique<Probe>("content", &log, 10));
+    auto split =
+        nav_split::NavSplit(std::make_unique<Probe>("rail", &log, 10), std::make_unique<Probe>("content", &log, 10));
     split.rail_width = 200;
     LaidOut frame;
     auto lay_out = [&](float width) {
         frame.lay_out(split, width, 400);
         if (split.adjust_layout_with_measure(frame.tree, frame.node)) {
-            ASSERT_TRUE(frame.tree.compute(frame.node, {layout::AvailableSpace::definite(width),
-                                                        layout::AvailableSpace::definite(400)}));
+            ASSERT_TRUE(frame.tree.compute(
+                frame.node, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(400)}));
             split.apply_layout(frame.tree, frame.node, 0, 0);
         }
     };

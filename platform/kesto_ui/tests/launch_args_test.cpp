@@ -5,7 +5,8 @@
 namespace kesto_ui::launch {
 namespace {
 
-const std::vector<std::string> switches{"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"};
+const std::vector<std::string> switches{"--narrow", "--palette", "--play-demo",
+                                        "--empty",  "--loading", "--device-sync"};
 const std::vector<std::string> value_flags{"--route", "--palette-query"};
 
 LaunchArgs parse(std::vector<std::string> args)

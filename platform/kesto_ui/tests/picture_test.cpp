@@ -28,7 +28,8 @@ class Placeholder final : public widget::Widget {
 public:
     std::string_view type_name() const override { return "kesto_ui::tests::Placeholder"; }
     std::string_view name() const override { return "Placeholder"; }
-    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&, widget::NodeRegistry& registry) override
+    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&,
+                                widget::NodeRegistry& registry) override
     {
         layout::Style style;
         style.width = layout::Dimension::points(160);
@@ -53,7 +54,8 @@ public:
         double cx = (bounds_.x0 + bounds_.x1) / 2;
         double cy = (bounds_.y0 + bounds_.y1) / 2;
         scene.fill(Circle{{cx, cy}, 22}, black.with_alpha(110 / 255.0f));
-        scene.fill(Path{}.move_to({cx - 5.5, cy - 11}).line_to({cx - 5.5, cy + 11}).line_to({cx + 11, cy}).close(), white);
+        scene.fill(Path{}.move_to({cx - 5.5, cy - 11}).line_to({cx - 5.5, cy + 11}).line_to({cx + 11, cy}).close(),
+                   white);
         scene.pop_layer();
         widget::paint_badge(scene, text, format::timecode(3723), black.with_alpha(200 / 255.0f),
                             widget::BadgeSpec{white, bounds_.x1 - 8, bounds_.y1 - 26, 11, true});
@@ -82,9 +84,9 @@ Flex sample_tree(const Theme& theme)
 
     Flex meta = Flex::column()
                     .with_child(widget::text_label("Rounded surfaces, text and icons", 13))
-                    .with_child(widget::text_label(fmt::format("{} views • {}", format::compact_count(842000),
-                                                               format::relative(3 * 86400)),
-                                                   12, theme.secondary_text))
+                    .with_child(widget::text_label(
+                        fmt::format("{} views • {}", format::compact_count(842000), format::relative(3 * 86400)), 12,
+                        theme.secondary_text))
                     .with_child(std::move(chip));
     meta.gap = 6;
     meta.grow = 1;

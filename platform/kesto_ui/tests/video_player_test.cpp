@@ -274,7 +274,8 @@ TEST(VideoPlayerDecodingTest, ShowsADecodedClip)
     ASSERT_TRUE(player.picture());
 
     Scene scene = frame.draw(player);
-    auto image = std::ranges::find_if(scene.ops(), [](const SceneOp& op) { return std::holds_alternative<ImageOp>(op); });
+    auto image =
+        std::ranges::find_if(scene.ops(), [](const SceneOp& op) { return std::holds_alternative<ImageOp>(op); });
     ASSERT_NE(image, scene.ops().end());
     // 320×240 scaled by 1.5 to the full height, centred across the width.
     EXPECT_EQ(std::get<ImageOp>(*image).transform, (Affine{1.5, 0, 0, 1.5, 80, 0}));
@@ -289,8 +290,8 @@ TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
     ASSERT_TRUE(clip) << clip.error();
     struct Case {
         double scale;
-        float width, height;  // the player, logical pixels
-        std::uint32_t left;   // where the 480×360 picture starts, device pixels
+        float width, height; // the player, logical pixels
+        std::uint32_t left;  // where the 480×360 picture starts, device pixels
     };
     for (const Case& c : {Case{1.0, 640, 360, 80}, Case{2.0, 240, 180, 0}}) {
         SCOPED_TRACE(::testing::Message() << "scale " << c.scale);
@@ -330,7 +331,8 @@ TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
         auto above_controls = std::uint32_t(360 - 54 * c.scale);
         std::size_t differing = 0;
         for (std::uint32_t y = 0; y < above_controls; ++y) {
-            for (std::uint32_t x = 0; x < picture.width; ++x) differing += painted.pixel(c.left + x, y) != picture.pixel(x, y);
+            for (std::uint32_t x = 0; x < picture.width; ++x)
+                differing += painted.pixel(c.left + x, y) != picture.pixel(x, y);
         }
         EXPECT_EQ(differing, 0u);
     }

@@ -26,7 +26,10 @@ public:
 // A fixed-size leaf that logs the events it is offered and can claim them or the pointer.
 class Probe final : public widget::Widget {
 public:
-    Probe(std::string tag, std::vector<std::string>* log, float size = 10) : tag_(std::move(tag)), log_(log), size_(size) {}
+    Probe(std::string tag, std::vector<std::string>* log, float size = 10)
+        : tag_(std::move(tag)), log_(log), size_(size)
+    {
+    }
 
     bool handles = false;
     bool captures = false;
@@ -34,7 +37,8 @@ public:
 
     std::string_view type_name() const override { return "kesto_ui::testing::Probe"; }
     std::string_view name() const override { return "Probe"; }
-    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&, widget::NodeRegistry& registry) override
+    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&,
+                                widget::NodeRegistry& registry) override
     {
         layout::Style style;
         style.width = layout::Dimension::points(size_);
@@ -93,8 +97,8 @@ struct LaidOut {
         std::vector<layout::NodeId> children{node};
         auto frame_node = tree.new_node(frame, children);
         ASSERT_TRUE(frame_node.has_value());
-        ASSERT_TRUE(tree.compute(*frame_node, {layout::AvailableSpace::definite(width),
-                                               layout::AvailableSpace::definite(height)}));
+        ASSERT_TRUE(tree.compute(*frame_node,
+                                 {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
         root.apply_layout(tree, node, 0, 0);
     }
 

@@ -35,12 +35,30 @@ struct ExtractionError {
         std::string msg;
         friend bool operator==(const NotFound&, const NotFound&) = default;
     };
-    struct BadRequest { std::string msg; friend bool operator==(const BadRequest&, const BadRequest&) = default; };
-    struct InvalidData { std::string msg; friend bool operator==(const InvalidData&, const InvalidData&) = default; };
-    struct Deobfuscation { std::string msg; friend bool operator==(const Deobfuscation&, const Deobfuscation&) = default; };
-    struct Botguard { std::string msg; friend bool operator==(const Botguard&, const Botguard&) = default; };
-    struct WrongResult { std::string msg; friend bool operator==(const WrongResult&, const WrongResult&) = default; };
-    struct Redirect { std::string msg; friend bool operator==(const Redirect&, const Redirect&) = default; };
+    struct BadRequest {
+        std::string msg;
+        friend bool operator==(const BadRequest&, const BadRequest&) = default;
+    };
+    struct InvalidData {
+        std::string msg;
+        friend bool operator==(const InvalidData&, const InvalidData&) = default;
+    };
+    struct Deobfuscation {
+        std::string msg;
+        friend bool operator==(const Deobfuscation&, const Deobfuscation&) = default;
+    };
+    struct Botguard {
+        std::string msg;
+        friend bool operator==(const Botguard&, const Botguard&) = default;
+    };
+    struct WrongResult {
+        std::string msg;
+        friend bool operator==(const WrongResult&, const WrongResult&) = default;
+    };
+    struct Redirect {
+        std::string msg;
+        friend bool operator==(const Redirect&, const Redirect&) = default;
+    };
     struct DeserializationWarnings {
         friend bool operator==(const DeserializationWarnings&, const DeserializationWarnings&) = default;
     };
@@ -53,12 +71,20 @@ struct ExtractionError {
 };
 
 struct AuthFailure {
-    struct NoLogin { friend bool operator==(const NoLogin&, const NoLogin&) = default; };
+    struct NoLogin {
+        friend bool operator==(const NoLogin&, const NoLogin&) = default;
+    };
     struct DeviceCodeExpired {
         friend bool operator==(const DeviceCodeExpired&, const DeviceCodeExpired&) = default;
     };
-    struct Refresh { std::string msg; friend bool operator==(const Refresh&, const Refresh&) = default; };
-    struct Other { std::string msg; friend bool operator==(const Other&, const Other&) = default; };
+    struct Refresh {
+        std::string msg;
+        friend bool operator==(const Refresh&, const Refresh&) = default;
+    };
+    struct Other {
+        std::string msg;
+        friend bool operator==(const Other&, const Other&) = default;
+    };
 
     std::variant<NoLogin, DeviceCodeExpired, Refresh, Other> value;
 
@@ -67,13 +93,19 @@ struct AuthFailure {
 
 // The error of every client operation; its display text is what callers show.
 struct Error {
-    struct Http { std::string msg; friend bool operator==(const Http&, const Http&) = default; };
+    struct Http {
+        std::string msg;
+        friend bool operator==(const Http&, const Http&) = default;
+    };
     struct HttpStatus {
         std::uint16_t status = 0;
         std::string msg;
         friend bool operator==(const HttpStatus&, const HttpStatus&) = default;
     };
-    struct Other { std::string msg; friend bool operator==(const Other&, const Other&) = default; };
+    struct Other {
+        std::string msg;
+        friend bool operator==(const Other&, const Other&) = default;
+    };
 
     std::variant<ExtractionError, Http, HttpStatus, AuthFailure, Other> value;
 

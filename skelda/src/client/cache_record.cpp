@@ -25,7 +25,10 @@ json::Tree entry_tree(const CacheEntry<T>& entry, Payload payload)
     return json::Tree{std::move(members)};
 }
 
-json::Tree client_data_tree(const ClientData& data) { return json::Tree{json::Tree::Object{{"version", text(data.version)}}}; }
+json::Tree client_data_tree(const ClientData& data)
+{
+    return json::Tree{json::Tree::Object{{"version", text(data.version)}}};
+}
 
 json::Tree deobf_tree(const DeobfRecord& data)
 {

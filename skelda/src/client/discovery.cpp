@@ -42,14 +42,14 @@ Source source_of(const SkeldaSettings& settings, ClientType type)
 {
     switch (type) {
     case ClientType::Desktop:
-        return {settings.web_origin + "/sw.js", settings.web_origin, settings.web_origin + "/results?search_query=", {}};
+        return {
+            settings.web_origin + "/sw.js", settings.web_origin, settings.web_origin + "/results?search_query=", {}};
     case ClientType::DesktopMusic:
         return {settings.music_origin + "/sw.js", settings.music_origin, settings.music_origin, {}};
     case ClientType::Mobile:
         return {settings.mobile_origin + "/sw.js", settings.music_origin,
                 settings.mobile_origin + "/results?search_query=", std::string(mobile_user_agent)};
-    default:
-        return {{}, {}, settings.tv_page, std::string(tv_user_agent)};
+    default: return {{}, {}, settings.tv_page, std::string(tv_user_agent)};
     }
 }
 
@@ -102,22 +102,23 @@ std::expected<std::string, error::Error> http_request(const detail::SkeldaInner&
         }
         if (n == retries) break;
         auto delay = detail::retry_delay(n, 1000, 60000, 3);
-        inner.log.warn("Retry attempt", {kesto_runtime::log::field("attempt", n + 1), kesto_runtime::log::field("error", message),
-                                          kesto_runtime::log::field("waiting_ms", delay)});
+        inner.log.warn("Retry attempt",
+                       {kesto_runtime::log::field("attempt", n + 1), kesto_runtime::log::field("error", message),
+                        kesto_runtime::log::field("waiting_ms", delay)});
         if (inner.sleeper().sleep_for(std::chrono::milliseconds(delay)) == kesto_tasks::Wake::Stopped) break;
     }
     if (!outcome) return std::unexpected(from_http_error(outcome.error()));
     if (outcome->status >= 400 && outcome->status <= 599) {
         auto decoded = response::decode_error_response(outcome->text());
-        return std::unexpected(error::Error{
-            error::Error::HttpStatus{outcome->status, decoded ? decoded->error.message : std::string()}});
+        return std::unexpected(
+            error::Error{error::Error::HttpStatus{outcome->status, decoded ? decoded->error.message : std::string()}});
     }
     return outcome->text();
 }
 
 std::expected<std::string, error::Error> client_version_from_html(const detail::SkeldaInner& inner,
-                                                                   const std::string& url,
-                                                                   const std::optional<std::string>& user_agent)
+                                                                  const std::string& url,
+                                                                  const std::optional<std::string>& user_agent)
 {
     auto request = kesto_net::http::Request::get(url);
     if (user_agent) request.headers.push_back({"User-Agent", *user_agent});
@@ -151,8 +152,7 @@ std::string Skelda::get_client_version(ClientType type) const
     inner.log.debug("getting client version", {kesto_runtime::log::field("client", name)});
 
     auto source = client::source_of(inner.settings, type);
-    std::expected<std::string, error::Error> version =
-        std::unexpected(error::Error{error::Error::Other{"no source"}});
+    std::expected<std::string, error::Error> version = std::unexpected(error::Error{error::Error::Other{"no source"}});
     if (!source.sw_url.empty()) version = client::version_from_sw(inner, source);
     if (!version) version = client::client_version_from_html(inner, source.page_url, source.page_user_agent);
 
@@ -167,8 +167,9 @@ std::string Skelda::get_client_version(ClientType type) const
     slot.entry.failed_version = std::string(detail::package_version);
     lock.unlock();
     store_cache();
-    inner.log.warn("falling back to hardcoded client version",
-                   {kesto_runtime::log::field("client", name), kesto_runtime::log::field("error", version.error().text())});
+    inner.log.warn(
+        "falling back to hardcoded client version",
+        {kesto_runtime::log::field("client", name), kesto_runtime::log::field("error", version.error().text())});
     return std::string(client::fixed_client_version(type));
 }
 

@@ -15,8 +15,8 @@ std::expected<std::string, error::Error> http_request(const detail::SkeldaInner&
                                                       const kesto_net::http::Request& request);
 
 std::expected<std::string, error::Error> client_version_from_html(const detail::SkeldaInner& inner,
-                                                                   const std::string& url,
-                                                                   const std::optional<std::string>& user_agent);
+                                                                  const std::string& url,
+                                                                  const std::optional<std::string>& user_agent);
 
 std::string_view fixed_client_version(ClientType type);
 

@@ -18,7 +18,9 @@ std::string extraction_text(const ExtractionError& error)
             [](const ExtractionError::Unavailable& e) {
                 return fmt::format("content unavailable ({}): {}", reason_name(e.reason), e.msg);
             },
-            [](const ExtractionError::NotFound& e) { return fmt::format("content `{}` was not found ({})", e.id, e.msg); },
+            [](const ExtractionError::NotFound& e) {
+                return fmt::format("content `{}` was not found ({})", e.id, e.msg);
+            },
             [](const ExtractionError::BadRequest& e) { return fmt::format("bad request ({})", e.msg); },
             [](const ExtractionError::InvalidData& e) { return fmt::format("invalid data from YT: {}", e.msg); },
             [](const ExtractionError::Deobfuscation& e) { return fmt::format("deobfuscation error: {}", e.msg); },
@@ -34,13 +36,14 @@ std::string extraction_text(const ExtractionError& error)
 
 std::string auth_text(const AuthFailure& failure)
 {
-    return std::visit(Overload{
-                          [](const AuthFailure::NoLogin&) { return std::string("not logged in"); },
-                          [](const AuthFailure::DeviceCodeExpired&) { return std::string("device code expired"); },
-                          [](const AuthFailure::Refresh& e) { return fmt::format("could not refresh token: {}", e.msg); },
-                          [](const AuthFailure::Other& e) { return e.msg; },
-                      },
-                      failure.value);
+    return std::visit(
+        Overload{
+            [](const AuthFailure::NoLogin&) { return std::string("not logged in"); },
+            [](const AuthFailure::DeviceCodeExpired&) { return std::string("device code expired"); },
+            [](const AuthFailure::Refresh& e) { return fmt::format("could not refresh token: {}", e.msg); },
+            [](const AuthFailure::Other& e) { return e.msg; },
+        },
+        failure.value);
 }
 
 std::string quoted(const std::string& text) { return fmt::format("\"{}\"", text); }
@@ -71,8 +74,9 @@ std::string extraction_debug(const ExtractionError& error)
 std::string_view reason_name(UnavailableReason reason)
 {
     static constexpr std::array<std::string_view, 14> names{
-        "AgeRestricted", "Deleted", "Geoblocked", "UnsupportedClient", "Private", "Paid",    "Premium",
-        "MembersOnly",   "OfflineLivestream", "IpBan", "VpnBan", "Captcha", "TryAgain", "Unplayable"};
+        "AgeRestricted", "Deleted", "Geoblocked",  "UnsupportedClient", "Private",
+        "Paid",          "Premium", "MembersOnly", "OfflineLivestream", "IpBan",
+        "VpnBan",        "Captcha", "TryAgain",    "Unplayable"};
     return names[static_cast<std::size_t>(reason)];
 }
 
@@ -94,17 +98,18 @@ bool Error::should_retry() const
 
 std::string Error::text() const
 {
-    return std::visit(Overload{
-                          [](const ExtractionError& e) { return fmt::format("extraction error: {}", extraction_text(e)); },
-                          [](const Http& e) { return fmt::format("http error: {}", e.msg); },
-                          [](const HttpStatus& e) {
-                              return e.msg.empty() ? fmt::format("http status {}", e.status)
-                                                   : fmt::format("http status {}: {}", e.status, e.msg);
-                          },
-                          [](const AuthFailure& e) { return fmt::format("auth error: {}", auth_text(e)); },
-                          [](const Other& e) { return fmt::format("error: {}", e.msg); },
-                      },
-                      value);
+    return std::visit(
+        Overload{
+            [](const ExtractionError& e) { return fmt::format("extraction error: {}", extraction_text(e)); },
+            [](const Http& e) { return fmt::format("http error: {}", e.msg); },
+            [](const HttpStatus& e) {
+                return e.msg.empty() ? fmt::format("http status {}", e.status)
+                                     : fmt::format("http status {}: {}", e.status, e.msg);
+            },
+            [](const AuthFailure& e) { return fmt::format("auth error: {}", auth_text(e)); },
+            [](const Other& e) { return fmt::format("error: {}", e.msg); },
+        },
+        value);
 }
 
 std::string Error::debug() const
@@ -115,17 +120,14 @@ std::string Error::debug() const
             [](const Http& e) { return fmt::format("Http({})", quoted(e.msg)); },
             [](const HttpStatus& e) { return fmt::format("HttpStatus({}, {})", e.status, quoted(e.msg)); },
             [](const AuthFailure& e) {
-                return std::visit(Overload{
-                                      [](const AuthFailure::NoLogin&) { return std::string("Auth(NoLogin)"); },
-                                      [](const AuthFailure::DeviceCodeExpired&) {
-                                          return std::string("Auth(DeviceCodeExpired)");
-                                      },
-                                      [](const AuthFailure::Refresh& r) {
-                                          return fmt::format("Auth(Refresh({}))", quoted(r.msg));
-                                      },
-                                      [](const AuthFailure::Other& r) { return fmt::format("Auth(Other({}))", quoted(r.msg)); },
-                                  },
-                                  e.value);
+                return std::visit(
+                    Overload{
+                        [](const AuthFailure::NoLogin&) { return std::string("Auth(NoLogin)"); },
+                        [](const AuthFailure::DeviceCodeExpired&) { return std::string("Auth(DeviceCodeExpired)"); },
+                        [](const AuthFailure::Refresh& r) { return fmt::format("Auth(Refresh({}))", quoted(r.msg)); },
+                        [](const AuthFailure::Other& r) { return fmt::format("Auth(Other({}))", quoted(r.msg)); },
+                    },
+                    e.value);
             },
             [](const Other& e) { return fmt::format("Other({})", quoted(e.msg)); },
         },

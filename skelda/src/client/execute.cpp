@@ -1,8 +1,8 @@
 #include "client/execute.hpp"
 
 #include "client/http_errors.hpp"
-#include "util/regex.hpp"
 #include "skelda/response/error_body.hpp"
+#include "util/regex.hpp"
 
 #include "json/document_text.hpp"
 #include "json/writer.hpp"
@@ -42,11 +42,11 @@ std::expected<SentAttempt, error::Error> send_attempt(const SkeldaQuery& query, 
 
     SentAttempt attempt;
     attempt.visitor_data = visitor_data;
-    attempt.context = MapContext{id, query.options().lang, query.options().utc_offset_minutes, visitor_data, type,
-                                 query.options().auth == true};
+    attempt.context = MapContext{id,   query.options().lang,        query.options().utc_offset_minutes, visitor_data,
+                                 type, query.options().auth == true};
 
-    auto request = build_innertube_request(query, type, endpoint,
-                                           visitor_data.empty() ? std::nullopt : std::optional<std::string>(visitor_data));
+    auto request = build_innertube_request(
+        query, type, endpoint, visitor_data.empty() ? std::nullopt : std::optional<std::string>(visitor_data));
     if (!request) return std::unexpected(std::move(request.error()));
     request->body = json::write_compact(body(context));
     attempt.request = std::move(*request);
@@ -84,9 +84,9 @@ std::map<std::string, std::string> sorted_request_headers(const kesto_net::http:
         if (kesto_net::http::header_name_equals(header.name, "Cookie")) continue;
         bool printable = std::all_of(header.value.begin(), header.value.end(),
                                      [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-        std::string value = !printable ? std::string()
+        std::string value = !printable                                                          ? std::string()
                             : kesto_net::http::header_name_equals(header.name, "Authorization") ? "[redacted]"
-                                                                                               : header.value;
+                                                                                                : header.value;
         pairs.emplace_back(header.name, std::move(value));
     }
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -118,10 +118,12 @@ void send_report(const detail::SkeldaInner& inner, std::string_view operation, c
     inner.reporter->report(report);
 }
 
-void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error, std::uint32_t delay_ms)
+void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error,
+               std::uint32_t delay_ms)
 {
-    inner.log.warn("Retry attempt", {kesto_runtime::log::field("attempt", attempt), kesto_runtime::log::field("error", error.text()),
-                                      kesto_runtime::log::field("waiting_ms", delay_ms)});
+    inner.log.warn("Retry attempt",
+                   {kesto_runtime::log::field("attempt", attempt), kesto_runtime::log::field("error", error.text()),
+                    kesto_runtime::log::field("waiting_ms", delay_ms)});
 }
 
 } // namespace skelda::client

@@ -65,7 +65,8 @@ void send_report(const detail::SkeldaInner& inner, std::string_view operation, c
                  const SentAttempt& sent, const error::Error* failure, const std::vector<std::string>& warnings,
                  bool forced);
 
-void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error, std::uint32_t delay_ms);
+void log_retry(const detail::SkeldaInner& inner, std::uint32_t attempt, const error::Error& error,
+               std::uint32_t delay_ms);
 
 // The request road of every query: attempts with retries, the status table, decoding and
 // mapping. `decode_map` turns a reply's text into the record and its warnings.
@@ -76,7 +77,8 @@ std::expected<Record, error::Error> execute_request_ctx(const SkeldaQuery& query
                                                         DecodeMap decode_map, const RequestOptions& options = {})
 {
     const auto& inner = *query.client().inner();
-    inner.log.debug("getting", {kesto_runtime::log::field("operation", operation), kesto_runtime::log::field("id", id)});
+    inner.log.debug("getting",
+                    {kesto_runtime::log::field("operation", operation), kesto_runtime::log::field("id", id)});
     const std::uint32_t retries = inner.settings.retries;
     std::optional<std::expected<MappedRecord<Record>, error::Error>> last;
     std::optional<SentAttempt> last_sent;

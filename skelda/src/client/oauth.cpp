@@ -39,8 +39,8 @@ std::expected<std::string, error::Error> refresh_locked(const Skelda& client, co
 {
     auto& inner = *client.inner();
     inner.log.debug("refreshing OAuth token");
-    auto request = kesto_net::http::Request::post(inner.settings.token_url,
-                                                  token_request_body(inner.settings, refresh_token), "application/json");
+    auto request = kesto_net::http::Request::post(
+        inner.settings.token_url, token_request_body(inner.settings, refresh_token), "application/json");
     request.headers = {{"User-Agent", std::string(tv_user_agent)},
                        {"Origin", inner.settings.web_origin},
                        {"Referer", inner.settings.tv_page}};
@@ -84,8 +84,7 @@ std::expected<std::string, error::Error> refresh_locked(const Skelda& client, co
 OauthToken token_from_response(const response::OauthTokenResponseInner& reply, const std::string& refresh_token,
                                UtcSeconds now)
 {
-    return OauthToken{reply.access_token, reply.refresh_token.value_or(refresh_token),
-                      now + seconds(reply.expires_in)};
+    return OauthToken{reply.access_token, reply.refresh_token.value_or(refresh_token), now + seconds(reply.expires_in)};
 }
 
 std::expected<std::string, error::Error> access_token(const Skelda& client)

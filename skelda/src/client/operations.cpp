@@ -39,7 +39,7 @@ std::expected<model::SearchResult, error::Error> SkeldaQuery::search(const std::
 }
 
 std::expected<model::SearchResult, error::Error> SkeldaQuery::search_filter(const std::string& query,
-                                                                          const SearchFilter& filter) const
+                                                                            const SearchFilter& filter) const
 {
     logging::Span span("search_filter", {logging::field("query", query), logging::field("filter", filter.debug())});
     client_.inner()->log.debug("search_filter", {kesto_runtime::log::field("query", query),
@@ -64,7 +64,7 @@ std::expected<model::paginator::Paginator<model::Comment>, error::Error>
 SkeldaQuery::video_comments(const std::string& ctoken, const std::optional<std::string>& visitor_data) const
 {
     logging::Span span("video_comments",
-                   {logging::field("ctoken", ctoken), logging::field("visitor_data", visitor_data.value_or(""))});
+                       {logging::field("ctoken", ctoken), logging::field("visitor_data", visitor_data.value_or(""))});
     auto page = client::execute_request_ctx<client::CommentPage>(
         *this, ClientType::Desktop, "video_comments", ctoken, "next",
         [&](const client::InnertubeContext& context) { return client::continuation_request_body(context, ctoken); },

@@ -54,8 +54,9 @@ json::Tree InnertubeContext::to_tree() const
     json::Tree::Object members;
     members.push_back({"client", json::Tree{std::move(c)}});
     if (request) {
-        members.push_back({"request", json::Tree{json::Tree::Object{{"internalExperimentFlags", json::Tree{json::Tree::Array{}}},
-                                                                     {"useSsl", json::Tree{true}}}}});
+        members.push_back(
+            {"request", json::Tree{json::Tree::Object{{"internalExperimentFlags", json::Tree{json::Tree::Array{}}},
+                                                      {"useSsl", json::Tree{true}}}}});
     }
     members.push_back({"user", json::Tree{json::Tree::Object{{"lockedSafetyMode", json::Tree{false}}}}});
     if (!third_party.empty()) {
@@ -116,12 +117,14 @@ InnertubeContext build_client_context(const SkeldaQuery& query, ClientType type,
     }
     context.request = type == ClientType::Desktop || type == ClientType::DesktopMusic || type == ClientType::Mobile ||
                       type == ClientType::Tv;
-    c.client_version = context.request ? query.client().get_client_version(type) : std::string(fixed_client_version(type));
+    c.client_version =
+        context.request ? query.client().get_client_version(type) : std::string(fixed_client_version(type));
     return context;
 }
 
-std::expected<kesto_net::http::Request, error::Error> build_innertube_request(
-    const SkeldaQuery& query, ClientType type, std::string_view endpoint, const std::optional<std::string>& visitor_data)
+std::expected<kesto_net::http::Request, error::Error>
+build_innertube_request(const SkeldaQuery& query, ClientType type, std::string_view endpoint,
+                        const std::optional<std::string>& visitor_data)
 {
     const auto& settings = query.client().inner()->settings;
     std::string base;
@@ -146,7 +149,9 @@ std::expected<kesto_net::http::Request, error::Error> build_innertube_request(
         h.push_back({"Origin", origin});
         h.push_back({"Referer", origin});
         h.push_back({"Cookie", "SOCS=CAISAiAD"});
-        h.push_back({"X-YouTube-Client-Name", type == ClientType::Desktop ? "1" : type == ClientType::Mobile ? "2" : "67"});
+        h.push_back({"X-YouTube-Client-Name", type == ClientType::Desktop  ? "1"
+                                              : type == ClientType::Mobile ? "2"
+                                                                           : "67"});
         h.push_back({"X-YouTube-Client-Version", query.client().get_client_version(type)});
         break;
     }

@@ -33,8 +33,8 @@ struct ContextClient {
 // The `context` member of every request body.
 struct InnertubeContext {
     ContextClient client;
-    bool request = false;     // {"internalExperimentFlags": [], "useSsl": true}, web profiles only
-    std::string third_party;  // thirdParty.embedUrl, Tv only
+    bool request = false;    // {"internalExperimentFlags": [], "useSsl": true}, web profiles only
+    std::string third_party; // thirdParty.embedUrl, Tv only
 
     json::Tree to_tree() const;
 };
@@ -43,8 +43,9 @@ InnertubeContext build_client_context(const SkeldaQuery& query, ClientType type,
                                       const std::string& visitor_data);
 
 // A POST to the endpoint with the profile's headers and the login headers; no body yet.
-std::expected<kesto_net::http::Request, error::Error> build_innertube_request(
-    const SkeldaQuery& query, ClientType type, std::string_view endpoint, const std::optional<std::string>& visitor_data);
+std::expected<kesto_net::http::Request, error::Error>
+build_innertube_request(const SkeldaQuery& query, ClientType type, std::string_view endpoint,
+                        const std::optional<std::string>& visitor_data);
 
 enum class ChannelTab : std::uint8_t { Videos, Shorts, Streams, Playlists, Search };
 std::string_view channel_tab_params(ChannelTab tab);

@@ -143,9 +143,10 @@ std::string SearchFilter::debug() const
         if (!feature_list.empty()) feature_list += ", ";
         feature_list += feature_name(feature);
     }
-    return fmt::format("SearchFilter {{ sort: {}, features: {{{}}}, date: {}, item_type: {}, length: {}, verbatim: {} }}",
-                       option_text(sort, sort_name), feature_list, option_text(date, date_name),
-                       option_text(item_type, type_name), option_text(length, length_name), verbatim);
+    return fmt::format(
+        "SearchFilter {{ sort: {}, features: {{{}}}, date: {}, item_type: {}, length: {}, verbatim: {} }}",
+        option_text(sort, sort_name), feature_list, option_text(date, date_name), option_text(item_type, type_name),
+        option_text(length, length_name), verbatim);
 }
 
 } // namespace skelda

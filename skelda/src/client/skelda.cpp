@@ -112,7 +112,8 @@ std::expected<Skelda, error::Error> SkeldaBuilder::build() const
     auto runtime = runtime_;
     if (!runtime) runtime = std::make_shared<kesto_tasks::Runtime>(kesto_tasks::RuntimeOptions{1, "skelda", {}});
 
-    auto inner = std::make_shared<detail::SkeldaInner>(std::move(settings), options_, std::move(*http), std::move(runtime));
+    auto inner =
+        std::make_shared<detail::SkeldaInner>(std::move(settings), options_, std::move(*http), std::move(runtime));
     inner->botguard = botguard_;
     inner->cache_store = cache_store_;
     inner->reporter = reporter_;
@@ -197,8 +198,7 @@ std::string SkeldaQuery::user_agent(ClientType type) const
         return "Mozilla/5.0 (SMART-TV; Linux; Tizen 5.0) AppleWebKit/538.1 (KHTML, like Gecko) Version/5.0 "
                "NativeTVAds Safari/538.1";
     case ClientType::Android: return "com.google.android.youtube/19.44.38 (Linux; U; Android 11) gzip";
-    case ClientType::Ios:
-        return "com.google.ios.youtube/20.03.02 (iPhone16,2; U; CPU iOS 18_2_1 like Mac OS X;)";
+    case ClientType::Ios: return "com.google.ios.youtube/20.03.02 (iPhone16,2; U; CPU iOS 18_2_1 like Mac OS X;)";
     }
     return {};
 }

@@ -17,9 +17,6 @@ std::string to_plaintext_yt_host(const richtext::RichText& text, std::string_vie
     return plain;
 }
 
-std::string process_txt_before(const TextComponents& /*built*/, std::string_view text)
-{
-    return std::string(text);
-}
+std::string process_txt_before(const TextComponents& /*built*/, std::string_view text) { return std::string(text); }
 
 } // namespace skelda::model

@@ -66,9 +66,12 @@ std::optional<std::uint64_t> parse_large_number(std::string_view text)
     std::uint64_t multiplier = 1;
     if (pos < text.size()) {
         switch (text[pos]) {
-        case 'K': case 'k': multiplier = 1'000; break;
-        case 'M': case 'm': multiplier = 1'000'000; break;
-        case 'B': case 'b': multiplier = 1'000'000'000; break;
+        case 'K':
+        case 'k': multiplier = 1'000; break;
+        case 'M':
+        case 'm': multiplier = 1'000'000; break;
+        case 'B':
+        case 'b': multiplier = 1'000'000'000; break;
         default: break;
         }
         // A word such as "views" or "likes" is no suffix.

@@ -30,8 +30,8 @@ std::optional<std::string> get_cg_from_regex(const re2::RE2& pattern, std::strin
 {
     if (group < 0 || group > pattern.NumberOfCapturingGroups()) return std::nullopt;
     std::vector<re2::StringPiece> groups(static_cast<std::size_t>(group) + 1);
-    if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED,
-                       groups.data(), group + 1)) {
+    if (!pattern.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), re2::RE2::UNANCHORED, groups.data(),
+                       group + 1)) {
         return std::nullopt;
     }
     const auto& piece = groups[static_cast<std::size_t>(group)];

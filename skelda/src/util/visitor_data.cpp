@@ -22,8 +22,7 @@ constexpr std::string_view cookie_prefix = "__Secure-YEC=";
 
 bool printable(std::string_view value)
 {
-    return std::all_of(value.begin(), value.end(),
-                       [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+    return std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
 std::optional<std::string> identity_from_cookies(const kesto_net::http::Response& response)
@@ -80,8 +79,8 @@ struct VisitorDataCache::State {
 
 VisitorDataCache::VisitorDataCache(kesto_net::http::Client http, std::string music_origin, std::size_t capacity,
                                    std::uint32_t refill_after, Spawn spawn)
-    : state_(std::make_shared<State>(std::move(http), std::move(music_origin), capacity, refill_after,
-                                     std::move(spawn)))
+    : state_(
+          std::make_shared<State>(std::move(http), std::move(music_origin), capacity, refill_after, std::move(spawn)))
 {
 }
 
@@ -110,7 +109,8 @@ std::expected<std::string, error::Error> VisitorDataCache::fetch_visitor_data() 
 {
     state_->log.debug("getting YT visitor data");
     auto request = kesto_net::http::Request::get(state_->music_origin);
-    request.headers = {{"Origin", state_->music_origin}, {"Referer", state_->music_origin}, {"Cookie", "SOCS=CAISAiAD"}};
+    request.headers = {
+        {"Origin", state_->music_origin}, {"Referer", state_->music_origin}, {"Cookie", "SOCS=CAISAiAD"}};
     request.read_at_most = front_page_bound;
     request.stop_when = visitor_data_found();
     auto response = state_->http.send(request);
@@ -145,8 +145,8 @@ void VisitorDataCache::new_visitor_data(std::string visitor_data) const
         pool.erase(pool.begin(), pool.begin() + excess);
     }
     pool.push_back(std::move(visitor_data));
-    state_->log.debug("visitor data added to cache",
-                      {kesto_runtime::log::field("visitor_data", pool.back()), kesto_runtime::log::field("ids", pool.size())});
+    state_->log.debug("visitor data added to cache", {kesto_runtime::log::field("visitor_data", pool.back()),
+                                                      kesto_runtime::log::field("ids", pool.size())});
 }
 
 void VisitorDataCache::remove_visitor_data(const std::string& visitor_data) const

@@ -57,7 +57,8 @@ TEST(ClientVersion, FailureBacksOffForAnHour)
     auto client = h.build();
     kesto_runtime::log::Capture logs;
     EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20241216.05.00");
-    EXPECT_TRUE(logs.contains(Level::Warn, R"(falling back to hardcoded client version client=Desktop error="http status 404")"));
+    EXPECT_TRUE(logs.contains(Level::Warn,
+                              R"(falling back to hardcoded client version client=Desktop error="http status 404")"));
     auto asked = h.server.requests().size();
 
     h.clock->advance(minutes(59));
@@ -94,8 +95,10 @@ TEST(HttpRequest, RetriesOnlyBusyAndFailedStatuses)
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().debug(), "HttpStatus(503, \"\")");
     EXPECT_EQ(h.server.count("/busy"), 3u);
-    EXPECT_TRUE(logs.contains(Level::Warn, R"(Retry attempt attempt=1 error="503 Service Unavailable" waiting_ms=1000)"));
-    EXPECT_TRUE(logs.contains(Level::Warn, R"(Retry attempt attempt=2 error="503 Service Unavailable" waiting_ms=3000)"));
+    EXPECT_TRUE(
+        logs.contains(Level::Warn, R"(Retry attempt attempt=1 error="503 Service Unavailable" waiting_ms=1000)"));
+    EXPECT_TRUE(
+        logs.contains(Level::Warn, R"(Retry attempt attempt=2 error="503 Service Unavailable" waiting_ms=3000)"));
 
     auto missing = client::http_request(inner, kesto_net::http::Request::get(h.server.url("/missing")));
     ASSERT_FALSE(missing);
@@ -124,20 +127,22 @@ TEST(CacheRecord, DiscoveredVersionsAndLoginsAreStored)
     auto client = h.build();
     client.get_client_version(ClientType::Desktop);
     client.get_client_version(ClientType::DesktopMusic); // fails: left out of the record
-    EXPECT_EQ(h.store->records().back(),
-              R"({"clients":{"desktop":{"last_update":"2023-11-14T22:13:20Z","data":{"version":"2.20250101.01.00"}}},)"
-              R"("deobf":{"data":null},)"
-              R"("oauth_token":{"access_token":"access","refresh_token":"refresh","expires_at":"2023-11-14T23:13:20Z"},)"
-              R"("auth_cookie":{"cookie":"SID=1; SAPISID=abc","channel_syncid":"chan","session_index":"0"}})");
+    EXPECT_EQ(
+        h.store->records().back(),
+        R"({"clients":{"desktop":{"last_update":"2023-11-14T22:13:20Z","data":{"version":"2.20250101.01.00"}}},)"
+        R"("deobf":{"data":null},)"
+        R"("oauth_token":{"access_token":"access","refresh_token":"refresh","expires_at":"2023-11-14T23:13:20Z"},)"
+        R"("auth_cookie":{"cookie":"SID=1; SAPISID=abc","channel_syncid":"chan","session_index":"0"}})");
 
     // A stale version that then fails keeps its data beside the back-off.
     h.clock->advance(hours(25));
     h.server.route("/web/sw.js", Reply::text(404, ""));
     h.server.route("/web/results", Reply::text(404, ""));
     EXPECT_EQ(client.get_client_version(ClientType::Desktop), "2.20241216.05.00");
-    EXPECT_NE(h.store->records().back().find(
-                  R"("desktop":{"last_update":"2023-11-14T22:13:20Z","retry_at":"2023-11-16T00:13:20Z","failed_version":"0.1.0","data":{"version":"2.20250101.01.00"}})"),
-              std::string::npos)
+    EXPECT_NE(
+        h.store->records().back().find(
+            R"("desktop":{"last_update":"2023-11-14T22:13:20Z","retry_at":"2023-11-16T00:13:20Z","failed_version":"0.1.0","data":{"version":"2.20250101.01.00"}})"),
+        std::string::npos)
         << h.store->records().back();
 }
 
@@ -167,7 +172,10 @@ namespace {
 TEST(ClientVersion, ConcurrentCallersShareOneDiscovery)
 {
     Harness h;
-    h.server.route("/web/sw.js", Reply{200, "", {}, testing::sw_with_version("2.20250303.03.00"),
+    h.server.route("/web/sw.js", Reply{200,
+                                       "",
+                                       {},
+                                       testing::sw_with_version("2.20250303.03.00"),
                                        loopback::Delay{std::chrono::milliseconds(100)}});
     auto client = h.build();
     std::string other_version;

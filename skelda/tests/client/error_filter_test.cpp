@@ -120,19 +120,18 @@ TEST(SearchFilter, EncodesTheServiceProtobufMessage)
     test_support::write_file(dir / "params.bin", base::as_text(*bytes));
     auto command = "protoc --decode_raw < " + (dir / "params.bin").string() + " > " + (dir / "decoded.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(test_support::read_file(dir / "decoded.txt"),
-              "1: 2\n"
-              "2 {\n"
-              "  1: 5\n"
-              "  2: 3\n"
-              "  3: 3\n"
-              "  4: 1\n"
-              "  14: 1\n"
-              "  26: 1\n"
-              "}\n"
-              "8 {\n"
-              "  1: 1\n"
-              "}\n");
+    EXPECT_EQ(test_support::read_file(dir / "decoded.txt"), "1: 2\n"
+                                                            "2 {\n"
+                                                            "  1: 5\n"
+                                                            "  2: 3\n"
+                                                            "  3: 3\n"
+                                                            "  4: 1\n"
+                                                            "  14: 1\n"
+                                                            "  26: 1\n"
+                                                            "}\n"
+                                                            "8 {\n"
+                                                            "  1: 1\n"
+                                                            "}\n");
 }
 
 TEST(LocaleCodes, FixedPositions)

@@ -61,7 +61,8 @@ private:
 // One loopback server playing every origin of the service under its own path prefix, a
 // manual clock and a runtime whose sleeps only record.
 struct Harness {
-    explicit Harness(std::uint32_t retries = 2, kesto_tasks::WallTime start = kesto_tasks::WallTime{std::chrono::seconds(1'700'000'000)})
+    explicit Harness(std::uint32_t retries = 2,
+                     kesto_tasks::WallTime start = kesto_tasks::WallTime{std::chrono::seconds(1'700'000'000)})
         : clock(std::make_shared<kesto_tasks::ManualClock>(start)),
           runtime(std::make_shared<kesto_tasks::Runtime>(kesto_tasks::RuntimeOptions{1, "skelda-test", clock})),
           store(std::make_shared<MemoryCacheStore>())
@@ -76,7 +77,8 @@ struct Harness {
         settings.oauth_client_id = "test-client.apps.example";
         settings.oauth_client_secret = "testsecret";
         for (const char* prefix : {"/web", "/music", "/mobile"}) {
-            server.route(std::string(prefix) + "/sw.js", loopback::Reply::text(200, sw_with_version("2.20250101.01.00")));
+            server.route(std::string(prefix) + "/sw.js",
+                         loopback::Reply::text(200, sw_with_version("2.20250101.01.00")));
         }
         server.route("/web/tv", loopback::Reply::text(200, sw_with_version("7.20250101.01.00")));
         server.route("/music", loopback::Reply{200, "", {{"Set-Cookie", "__Secure-YEC=VisitorA; Path=/"}}, "", {}});

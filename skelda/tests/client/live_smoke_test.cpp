@@ -164,10 +164,12 @@ TEST(LiveBackendShape, EmptyOrRefusedRepliesAreErrors)
     };
     const Case cases[] = {
         {"/web/youtubei/v1/browse", R"({"responseContext":{}})", "channel:InvalidData"},
-        {"/web/youtubei/v1/browse", R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":{"simpleText":"This account has been terminated"}}}]})",
+        {"/web/youtubei/v1/browse",
+         R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":{"simpleText":"This account has been terminated"}}}]})",
          "channel:Extraction(NotFound { id: \"UCgone\", msg: \"This account has been terminated\" })"},
         {"/web/youtubei/v1/browse", R"({"responseContext":{}})", "playlist:InvalidData"},
-        {"/web/youtubei/v1/browse", R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":{"simpleText":"The playlist does not exist."}}}]})",
+        {"/web/youtubei/v1/browse",
+         R"({"responseContext":{},"alerts":[{"alertRenderer":{"text":{"simpleText":"The playlist does not exist."}}}]})",
          "playlist:Extraction(NotFound { id: \"PLgone\", msg: \"The playlist does not exist.\" })"},
         {"/web/youtubei/v1/next", R"({"responseContext":{},"engagementPanels":[]})",
          "video:Extraction(NotFound { id: \"gone0000001\", msg: \"video unavailable\" })"},

@@ -21,7 +21,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 
 const std::string video_renderer(const std::string& id)
 {
-    return R"({"videoRenderer":{"videoId":")" + id + R"(","title":{"simpleText":")" + id + R"("},"thumbnail":{"thumbnails":[]}}})";
+    return R"({"videoRenderer":{"videoId":")" + id + R"(","title":{"simpleText":")" + id +
+           R"("},"thumbnail":{"thumbnails":[]}}})";
 }
 
 std::string search_page(const std::string& sections)
@@ -43,7 +44,8 @@ TEST(ReplyShapesToRecords, Table)
         {"a watch page that says the video is gone is not found", "/web/youtubei/v1/next",
          R"({"responseContext":{},"engagementPanels":[],"contents":{"twoColumnWatchNextResults":{"results":{"results":{"contents":[
              {"itemSectionRenderer":{"contents":[{"backgroundPromoRenderer":{"title":{"runs":[{"text":"This video isn't available any more"}]}}}]}}]}},
-             "secondaryResults":{"secondaryResults":{"results":[)" + video_renderer("vid00000009") + "]}}}}}",
+             "secondaryResults":{"secondaryResults":{"results":[)" +
+             video_renderer("vid00000009") + "]}}}}}",
          [](const SkeldaQuery& q) {
              auto details = q.video_details("gone0000001");
              ASSERT_FALSE(details);
@@ -82,10 +84,12 @@ TEST(ReplyShapesToRecords, Table)
              EXPECT_EQ(playlist->video_count, 3u);
          }},
         {"search shelves with vertical and horizontal lists are flattened in order", "/web/youtubei/v1/search",
-         search_page(video_renderer("vid00000001") + R"(,{"shelfRenderer":{"title":{"simpleText":"Latest"},"content":{"verticalListRenderer":{"items":[)" +
-                     video_renderer("vid00000002") + "," + video_renderer("vid00000003") +
-                     R"(]}}}},{"shelfRenderer":{"content":{"horizontalListRenderer":{"items":[)" + video_renderer("vid00000004") +
-                     "]}}}}," + video_renderer("vid00000005")),
+         search_page(
+             video_renderer("vid00000001") +
+             R"(,{"shelfRenderer":{"title":{"simpleText":"Latest"},"content":{"verticalListRenderer":{"items":[)" +
+             video_renderer("vid00000002") + "," + video_renderer("vid00000003") +
+             R"(]}}}},{"shelfRenderer":{"content":{"horizontalListRenderer":{"items":[)" +
+             video_renderer("vid00000004") + "]}}}}," + video_renderer("vid00000005")),
          [](const SkeldaQuery& q) {
              auto found = q.search("shelves");
              ASSERT_TRUE(found) << found.error().text();

@@ -48,24 +48,27 @@ TEST(RequestBuilding, HeadersAndContextPerProfile)
         std::string context;
     };
     const std::string v = "2.20250101.01.00";
-    const std::string tail = "\"visitorData\":\"V1\",\"hl\":\"en\",\"gl\":\"US\",\"timeZone\":\"UTC\",\"utcOffsetMinutes\":0}";
+    const std::string tail =
+        "\"visitorData\":\"V1\",\"hl\":\"en\",\"gl\":\"US\",\"timeZone\":\"UTC\",\"utcOffsetMinutes\":0}";
     const std::string web_request = ",\"request\":{\"internalExperimentFlags\":[],\"useSsl\":true}";
     const std::string user = ",\"user\":{\"lockedSafetyMode\":false}";
     const Case cases[] = {
         {ClientType::Desktop, "{web}/youtubei/v1/browse?prettyPrint=false",
-         "Origin: {web}\nReferer: {web}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: 1\nX-YouTube-Client-Version: " + v +
-             "\nContent-Type: application/json\nUser-Agent: " + desktop_ua +
+         "Origin: {web}\nReferer: {web}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: 1\nX-YouTube-Client-Version: " +
+             v + "\nContent-Type: application/json\nUser-Agent: " + desktop_ua +
              "\nX-Goog-EOM-Visitor-Id: V1\nCookie: SOCS=CAISAiAD\n",
          "{\"client\":{\"clientName\":\"WEB\",\"clientVersion\":\"" + v +
              "\",\"platform\":\"DESKTOP\",\"originalUrl\":\"{web}\"," + tail + web_request + user + "}"},
         {ClientType::DesktopMusic, "{music}/youtubei/v1/browse?prettyPrint=false",
-         "Origin: {music}\nReferer: {music}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: 67\nX-YouTube-Client-Version: " +
+         "Origin: {music}\nReferer: {music}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: "
+         "67\nX-YouTube-Client-Version: " +
              v + "\nContent-Type: application/json\nUser-Agent: " + desktop_ua +
              "\nX-Goog-EOM-Visitor-Id: V1\nCookie: SOCS=CAISAiAD\n",
          "{\"client\":{\"clientName\":\"WEB_REMIX\",\"clientVersion\":\"" + v +
              "\",\"platform\":\"DESKTOP\",\"originalUrl\":\"{music}\"," + tail + web_request + user + "}"},
         {ClientType::Mobile, "{mobile}/youtubei/v1/browse?prettyPrint=false",
-         "Origin: {music}\nReferer: {music}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: 2\nX-YouTube-Client-Version: " +
+         "Origin: {music}\nReferer: {music}\nCookie: SOCS=CAISAiAD\nX-YouTube-Client-Name: "
+         "2\nX-YouTube-Client-Version: " +
              v + "\nContent-Type: application/json\nUser-Agent: " + mobile_ua +
              "\nX-Goog-EOM-Visitor-Id: V1\nCookie: SOCS=CAISAiAD\n",
          "{\"client\":{\"clientName\":\"MWEB\",\"clientVersion\":\"" + v +
@@ -100,11 +103,14 @@ TEST(RequestBuilding, HeadersAndContextPerProfile)
         EXPECT_EQ(placeholders(request->url, h.settings), c.url);
         EXPECT_EQ(placeholders(header_lines(request->headers), h.settings), c.headers) << client_type_name(c.type);
         auto context = client::build_client_context(query, c.type, false, "V1");
-        EXPECT_EQ(placeholders(json::write_compact(context.to_tree()), h.settings), c.context) << client_type_name(c.type);
+        EXPECT_EQ(placeholders(json::write_compact(context.to_tree()), h.settings), c.context)
+            << client_type_name(c.type);
     }
     // Localized contexts carry the query's language and country.
-    auto localized = client::build_client_context(query.timezone("Europe/Oslo").utc_offset_minutes(60), ClientType::Desktop, true, "V1");
-    EXPECT_NE(json::write_compact(localized.to_tree()).find(R"("hl":"iw","gl":"GB","timeZone":"Europe/Oslo","utcOffsetMinutes":60)"),
+    auto localized = client::build_client_context(query.timezone("Europe/Oslo").utc_offset_minutes(60),
+                                                  ClientType::Desktop, true, "V1");
+    EXPECT_NE(json::write_compact(localized.to_tree())
+                  .find(R"("hl":"iw","gl":"GB","timeZone":"Europe/Oslo","utcOffsetMinutes":60)"),
               std::string::npos);
 }
 
@@ -117,8 +123,10 @@ TEST(RequestBuilding, CookieLoginAndTheQuerysOwnVisitorData)
     auto request = client::build_innertube_request(query, ClientType::Desktop, "next", "Passed");
     ASSERT_TRUE(request);
     auto lines = header_lines(request->headers);
-    EXPECT_NE(lines.find("X-Goog-EOM-Visitor-Id: Own\nAuthorization: SAPISIDHASH 1700000000_"), std::string::npos) << lines;
-    EXPECT_TRUE(lines.ends_with("X-Goog-AuthUser: 2\nX-Goog-PageId: page-1\nCookie: SID=s; SAPISID=api-sid\n")) << lines;
+    EXPECT_NE(lines.find("X-Goog-EOM-Visitor-Id: Own\nAuthorization: SAPISIDHASH 1700000000_"), std::string::npos)
+        << lines;
+    EXPECT_TRUE(lines.ends_with("X-Goog-AuthUser: 2\nX-Goog-PageId: page-1\nCookie: SID=s; SAPISID=api-sid\n"))
+        << lines;
     EXPECT_EQ(lines.find("Cookie: SOCS=CAISAiAD"), lines.rfind("Cookie: SOCS=CAISAiAD"));
 
     auto android = client::build_innertube_request(query, ClientType::Android, "next", "Passed");
@@ -126,7 +134,8 @@ TEST(RequestBuilding, CookieLoginAndTheQuerysOwnVisitorData)
     EXPECT_EQ(header_lines(android->headers).find("Authorization"), std::string::npos);
 
     Harness no_login;
-    auto refused = client::build_innertube_request(no_login.build().query().auth(true), ClientType::Mobile, "next", "V");
+    auto refused =
+        client::build_innertube_request(no_login.build().query().auth(true), ClientType::Mobile, "next", "V");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().debug(), "Auth(NoLogin)");
 }

@@ -51,7 +51,8 @@ const std::string upload =
     R"({"richItemRenderer":{"content":{"videoRenderer":{"videoId":"vid00000003","thumbnail":{"thumbnails":[]},
         "title":{"runs":[{"text":"Traits in depth"}]},"lengthText":{"simpleText":"12:01"}}}}})";
 
-const std::string related_lockup = R"({"lockupViewModel":{"contentId":"vid00000007","contentType":"LOCKUP_CONTENT_TYPE_VIDEO",
+const std::string related_lockup =
+    R"({"lockupViewModel":{"contentId":"vid00000007","contentType":"LOCKUP_CONTENT_TYPE_VIDEO",
     "contentImage":{"thumbnailViewModel":{"image":{"sources":[{"url":"https://i.example.test/vi/vid00000007/hq.jpg","width":168,"height":94}]},
       "overlays":[{"thumbnailOverlayBadgeViewModel":{"thumbnailBadges":[{"thumbnailBadgeViewModel":{"text":"11:40","badgeStyle":"THUMBNAIL_OVERLAY_BADGE_STYLE_DEFAULT"}}],"position":"THUMBNAIL_OVERLAY_BADGE_POSITION_BOTTOM_END"}},
                   {"thumbnailHoverOverlayToggleActionsViewModel":{"buttons":[]}}]}},
@@ -71,8 +72,9 @@ TEST(ReplyFacts, ReachTheRecords)
 {
     const Case cases[] = {
         {"channel uploads carry no owner: the page's channel owns them", "/web/youtubei/v1/browse",
-         channel_page(R"({"c4TabbedHeaderRenderer":{"avatar":{"thumbnails":[{"url":"https://yt3.example.test/f=s88","width":88,"height":88}]}}})",
-                      upload + "," + upload),
+         channel_page(
+             R"({"c4TabbedHeaderRenderer":{"avatar":{"thumbnails":[{"url":"https://yt3.example.test/f=s88","width":88,"height":88}]}}})",
+             upload + "," + upload),
          [](const SkeldaQuery& q) {
              auto page = q.channel_videos("UCferris000000000000000");
              ASSERT_TRUE(page) << page.error().text();
@@ -149,7 +151,8 @@ TEST(ReplyFacts, ReachTheRecords)
              EXPECT_EQ(details->channel.avatar[0].url, "https://yt3.ggpht.com/ann=s88");
          }},
         {"search keeps Shorts shelves, podcast lockups and the channel avatars of results", "/web/youtubei/v1/search",
-         search_page(R"({"videoRenderer":{"videoId":"vid00000001","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"One"}]},
+         search_page(
+             R"({"videoRenderer":{"videoId":"vid00000001","thumbnail":{"thumbnails":[]},"title":{"runs":[{"text":"One"}]},
              "ownerText":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000","canonicalBaseUrl":"/@ferristalks"}}}]},
              "shortBylineText":{"runs":[{"text":"Ferris Talks","navigationEndpoint":{"browseEndpoint":{"browseId":"UCferris000000000000000","canonicalBaseUrl":"/@ferristalks"}}}]},
              "channelThumbnailSupportedRenderers":{"channelThumbnailWithLinkRenderer":{"thumbnail":{"thumbnails":[{"url":"https://yt3.ggpht.com/ferris=s68","width":68,"height":68}]}}}}},
@@ -182,7 +185,8 @@ TEST(ReplyFacts, ReachTheRecords)
              ASSERT_TRUE(podcast.channel);
              EXPECT_EQ(podcast.channel->id, "UCferris000000000000000");
          }},
-        {"playlist entries keep a channel named without a link; an entry naming none has none", "/web/youtubei/v1/browse",
+        {"playlist entries keep a channel named without a link; an entry naming none has none",
+         "/web/youtubei/v1/browse",
          R"({"responseContext":{},"header":{"playlistHeaderRenderer":{"playlistId":"PLmix","title":{"simpleText":"Mixed"},"numVideosText":{"simpleText":"3 videos"}}},
              "contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{"selected":true,"content":{"sectionListRenderer":{"contents":[
                {"itemSectionRenderer":{"contents":[{"playlistVideoListRenderer":{"contents":[
@@ -205,12 +209,13 @@ TEST(ReplyFacts, ReachTheRecords)
              EXPECT_EQ(videos[2].channel, std::nullopt);
          }},
         {"a watch page whose comments are turned off says so instead of counting none", "/web/youtubei/v1/next",
-         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
-                        R"({"itemSectionRenderer":{"contents":[{"messageRenderer":{"text":{"runs":[{"text":"Comments are turned off. "},
+         watch_page(
+             primary_info + "," + secondary_info(plain_owner) + "," +
+                 R"({"itemSectionRenderer":{"contents":[{"messageRenderer":{"text":{"runs":[{"text":"Comments are turned off. "},
              {"text":"Learn more","navigationEndpoint":{"commandMetadata":{"webCommandMetadata":{"url":"https://support.example.test/answer/9706180","webPageType":"WEB_PAGE_TYPE_UNKNOWN","rootVe":83769}},
               "urlEndpoint":{"url":"https://support.example.test/answer/9706180"}}}]},"trackingParams":"CAoQ"}}],
              "trackingParams":"CAkQ","sectionIdentifier":"comment-item-section"}})",
-                    related_lockup),
+             related_lockup),
          [](const SkeldaQuery& q) {
              auto details = q.video_details("vid00000001");
              ASSERT_TRUE(details) << details.error().text();
@@ -219,11 +224,12 @@ TEST(ReplyFacts, ReachTheRecords)
              EXPECT_EQ(details->top_comments.count, std::nullopt);
          }},
         {"open comments carry no turned-off note", "/web/youtubei/v1/next",
-         watch_page(primary_info + "," + secondary_info(plain_owner) + "," +
-                        R"({"itemSectionRenderer":{"contents":[{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN",
+         watch_page(
+             primary_info + "," + secondary_info(plain_owner) + "," +
+                 R"({"itemSectionRenderer":{"contents":[{"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN",
              "continuationEndpoint":{"continuationCommand":{"token":"Eg0SC3ZpZDAwMDAwMDAx","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}],
              "sectionIdentifier":"comment-item-section"}})",
-                    related_lockup),
+             related_lockup),
          [](const SkeldaQuery& q) {
              auto details = q.video_details("vid00000001");
              ASSERT_TRUE(details) << details.error().text();
@@ -258,12 +264,14 @@ std::string comment_thread(const std::string& id, const std::string& text)
 TEST(ReplyFacts, NotesAmongCommentsKeepTheirPlace)
 {
     Harness h(0);
-    const std::string note = R"({"messageRenderer":{"text":{"runs":[{"text":"Some comments may be held for review."}]},"trackingParams":"CAwQ"}})";
-    const std::string page = R"({"responseContext":{},"onResponseReceivedEndpoints":[{"reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[
+    const std::string note =
+        R"({"messageRenderer":{"text":{"runs":[{"text":"Some comments may be held for review."}]},"trackingParams":"CAwQ"}})";
+    const std::string page =
+        R"({"responseContext":{},"onResponseReceivedEndpoints":[{"reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[
         {"commentsHeaderRenderer":{"countText":{"runs":[{"text":"21,051"},{"text":" Comments"}]},"commentsCount":{"simpleText":"21K"},"showSeparator":true}},)" +
-                             comment_thread("ann", "First") + "," + note + "," + comment_thread("bo", "Second") + R"(,
+        comment_thread("ann", "First") + "," + note + "," + comment_thread("bo", "Second") + R"(,
         {"someFutureRenderer":{"x":1}},)" +
-                             comment_thread("cy", "Third") + R"(,
+        comment_thread("cy", "Third") + R"(,
         {"continuationItemRenderer":{"trigger":"CONTINUATION_TRIGGER_ON_ITEM_SHOWN","continuationEndpoint":{"continuationCommand":{"token":"page-2","request":"CONTINUATION_REQUEST_TYPE_WATCH_NEXT"}}}}]}}]})";
     h.server.route("/web/youtubei/v1/next", Reply::text(200, page));
     auto reports = std::make_shared<SeenReports>();

@@ -65,7 +65,8 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
     Harness h(2);
     std::atomic<int> fetched{0};
     h.server.route("/music", [&](const loopback::RecordedRequest&) {
-        return Reply{200, "", {{"Set-Cookie", "__Secure-YEC=Visitor" + std::to_string(++fetched) + "; Secure"}}, "", {}};
+        return Reply{
+            200, "", {{"Set-Cookie", "__Secure-YEC=Visitor" + std::to_string(++fetched) + "; Secure"}}, "", {}};
     });
     h.server.route(search_path, Reply::text(503, R"({"error":{"message":"busy"}})"));
     auto client = h.build();
@@ -80,9 +81,12 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
     EXPECT_EQ(sent[1].header("X-Goog-EOM-Visitor-Id"), "Visitor2");
     EXPECT_EQ(sent[2].header("X-Goog-EOM-Visitor-Id"), "Visitor3");
     EXPECT_TRUE(client.inner()->visitor_data.pool().empty());
-    EXPECT_EQ(h.clock->sleeps(), (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=1 error="http status 503: busy" waiting_ms=1000)"));
-    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn, R"(Retry attempt attempt=2 error="http status 503: busy" waiting_ms=3000)"));
+    EXPECT_EQ(h.clock->sleeps(),
+              (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn,
+                              R"(Retry attempt attempt=1 error="http status 503: busy" waiting_ms=1000)"));
+    EXPECT_TRUE(logs.contains(kesto_runtime::log::Level::Warn,
+                              R"(Retry attempt attempt=2 error="http status 503: busy" waiting_ms=3000)"));
 }
 
 // Every line an operation logs, its retries and the waits between them included, carries one
@@ -108,7 +112,8 @@ TEST(RequestRoad, EachOperationLogsInsideASpanOfItsOwn)
          [](const SkeldaQuery& q) { return q.video_details("vid1").has_value(); }},
         {{"video_comments", {log::field("ctoken", "tok"), log::field("visitor_data", "V9")}},
          [](const SkeldaQuery& q) { return q.video_comments("tok", "V9").has_value(); }},
-        {{"playlist", {log::field("playlist_id", "PLx")}}, [](const SkeldaQuery& q) { return q.playlist("PLx").has_value(); }},
+        {{"playlist", {log::field("playlist_id", "PLx")}},
+         [](const SkeldaQuery& q) { return q.playlist("PLx").has_value(); }},
         {{"channel_videos", {log::field("channel_id", "UCx")}},
          [](const SkeldaQuery& q) { return q.channel_videos("UCx").has_value(); }},
         {{"trending", {}}, [](const SkeldaQuery& q) { return q.trending().has_value(); }},

@@ -20,7 +20,8 @@ using testing::Harness;
 std::uint32_t seconds_of(const served_replies::VideoFacts& v)
 {
     auto colon = v.length.find(':');
-    return static_cast<std::uint32_t>(std::stoul(v.length.substr(0, colon)) * 60 + std::stoul(v.length.substr(colon + 1)));
+    return static_cast<std::uint32_t>(std::stoul(v.length.substr(0, colon)) * 60 +
+                                      std::stoul(v.length.substr(colon + 1)));
 }
 
 std::uint64_t views_of(const served_replies::VideoFacts& v)

@@ -34,7 +34,11 @@ TEST(VisitorData, ReadFromTheCookieOrThePage)
         std::string outcome;
     };
     const Case cases[] = {
-        {Reply{200, "", {{"Set-Cookie", "__Secure-YEC="}, {"Set-Cookie", "__Secure-YEC=Cgt_Id-1; Path=/; Secure"}}, "", {}},
+        {Reply{200,
+               "",
+               {{"Set-Cookie", "__Secure-YEC="}, {"Set-Cookie", "__Secure-YEC=Cgt_Id-1; Path=/; Secure"}},
+               "",
+               {}},
          "Cgt_Id-1"},
         {Reply{200, "", {{"Set-Cookie", "other=1"}}, R"(ytcfg.set({"VISITOR_DATA":"CgtPage%3D%3D","x":1}))", {}},
          "CgtPage%3D%3D"},
@@ -44,7 +48,10 @@ TEST(VisitorData, ReadFromTheCookieOrThePage)
          "Extraction(InvalidData(\"Could not find visitor data on html page\"))"},
         {Reply{200, "", {}, head + std::string(3 << 20, ' ') + "</html>", loopback::StallMidBody{10min}},
          "CgtEarly%3D%3D"},
-        {Reply{200, "", {{"Set-Cookie", "__Secure-YEC=CgtCookie; Path=/"}}, "<html></html>",
+        {Reply{200,
+               "",
+               {{"Set-Cookie", "__Secure-YEC=CgtCookie; Path=/"}},
+               "<html></html>",
                loopback::StallAfterHeaders{10min}},
          "CgtCookie"},
         {Reply{200, "", {}, "", loopback::StreamIgnoringRange{std::size_t{64} << 30}},
@@ -188,7 +195,10 @@ TEST_F(OauthCase, RefusalKeepsATokenStoredMeanwhile)
 
 TEST_F(OauthCase, OneRefreshAtATime)
 {
-    h.server.route(token_path, Reply{200, "", {}, R"({"access_token":"new-access","expires_in":3600})",
+    h.server.route(token_path, Reply{200,
+                                     "",
+                                     {},
+                                     R"({"access_token":"new-access","expires_in":3600})",
                                      loopback::Delay{std::chrono::milliseconds(100)}});
     auto client = h.build();
     std::string first;

@@ -70,7 +70,7 @@ TEST(ActionJsonTest, EveryVariantRoundTrips)
     }
     for (std::size_t kind = 0; kind < std::variant_size_v<ViewRoute>; ++kind) {
         static const std::vector<ViewRoute> routes = {
-            route::Home{},     route::Trending{},  route::Subscriptions{}, route::Queue{},   route::Watch{"w"},
+            route::Home{},       route::Trending{},    route::Subscriptions{}, route::Queue{},   route::Watch{"w"},
             route::Channel{"c"}, route::Playlist{"p"}, route::Search{"s q"},   route::History{}, route::Settings{},
         };
         AmbroOperation navigate = operation::Navigate{routes[kind]};
@@ -165,7 +165,7 @@ TEST(ActionJsonTest, ErrorTextsAndPositions)
 TEST(ActionJsonTest, RefusedShapesAreErrors)
 {
     const std::vector<std::string> bad_actions = {
-        R"("SetVideoLiked")",                             // a variant with fields needs its fields
+        R"("SetVideoLiked")", // a variant with fields needs its fields
         R"({"SetVideoLiked":{"video_id":5,"liked":true}})",
         R"({"LikeComment":{"video_id":"v","index":-1,"comment_id":""}})",
         R"({"LikeComment":{"video_id":"v","index":18446744073709551616,"comment_id":""}})",

@@ -172,7 +172,8 @@ TEST(ActionResources, BindingsAndEncoders)
     EXPECT_EQ(removal->resource_id, "ambro.queue:unknown");
     EXPECT_EQ(action_from_json(removal->json), AmbroAction(action::SetQueueMembership{"unknown", false}));
 
-    auto reply = encode_comment_reply("v1#00", kesto_actions::ActionArgs(std::map<std::string, std::string, std::less<>>{{"value", "hi"}}));
+    auto reply = encode_comment_reply(
+        "v1#00", kesto_actions::ActionArgs(std::map<std::string, std::string, std::less<>>{{"value", "hi"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(action_from_json(reply->json),
               AmbroAction(action::SetCommentReply{"v1#00", reply_id_for("v1#00", "hi"), "hi", true}));

@@ -127,12 +127,14 @@ struct FakeWorld {
     FetchServices services() const
     {
         FetchServices services = default_fetch_services(endpoints);
-        services.probe_ytdlp = [script = ytdlp, calls = calls]() -> std::expected<std::unique_ptr<Backend>, BackendError> {
+        services.probe_ytdlp = [script = ytdlp,
+                                calls = calls]() -> std::expected<std::unique_ptr<Backend>, BackendError> {
             if (!script) return std::unexpected(BackendError{"yt-dlp not runnable: not found"});
             return std::make_unique<FakeCatalogue>(*script, calls);
         };
-        services.live_backend = [script = live, calls = calls, builds = live_builds]()
-            -> std::expected<std::unique_ptr<backend::live::LiveCatalogue>, BackendError> {
+        services.live_backend =
+            [script = live, calls = calls,
+             builds = live_builds]() -> std::expected<std::unique_ptr<backend::live::LiveCatalogue>, BackendError> {
             ++*builds;
             if (!script) return std::unexpected(BackendError{"skelda build: offline"});
             return std::make_unique<FakeCatalogue>(*script, calls);

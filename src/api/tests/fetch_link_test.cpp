@@ -48,7 +48,9 @@ TEST_F(FetchLinkTest, WorkerRunsOnTheNamedThread)
     ASSERT_TRUE(status);
     EXPECT_EQ(std::get<fetch_event::Status>(*status).text, "offline");
     // Dropping the request end ends the worker, which closes the event end.
-    { auto done = std::move(link.requests); }
+    {
+        auto done = std::move(link.requests);
+    }
     while (link.events.recv()) {
     }
 }
@@ -81,7 +83,9 @@ TEST_F(FetchLinkTest, FullRequestChannelHandsTheRequestBack)
     EXPECT_EQ(refused->value, FetchRequest{fetch_request::Search{"one too many"}});
     EXPECT_EQ(too_many_pending_text, "Too many requests are pending. Please try again.");
     release.set_value();
-    { auto done = std::move(link.requests); }
+    {
+        auto done = std::move(link.requests);
+    }
     std::size_t notes = 0;
     while (auto event = link.events.recv()) notes += std::holds_alternative<fetch_event::Note>(*event) ? 1 : 0;
     // The start-up note, the blocker's two (its feed, the enrichment build), one per queued channel.

@@ -80,7 +80,8 @@ TEST(FetchServices, MissingToolFallsBackToTheMetadataOnlyLiveBackend)
     endpoints.invidious_instances.clear();
     auto events = serve(default_fetch_services(endpoints, ytdlp.program() + "-missing"), {});
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(std::get<fetch_event::Note>(events[1]).text, "live backend ready (fallback): no_botguard (metadata only)");
+    EXPECT_EQ(std::get<fetch_event::Note>(events[1]).text,
+              "live backend ready (fallback): no_botguard (metadata only)");
     EXPECT_EQ(std::get<fetch_event::Status>(events[2]), (fetch_event::Status{"connecting…", false}));
 }
 

@@ -220,12 +220,9 @@ TEST(FetchWorker, StartUpWithEachPrimaryBackend)
         (Lines{"note yt-dlp unavailable (yt-dlp not runnable: not found); falling back to skelda",
                "note live backend unavailable (skelda build: offline); no live catalogue available", "status offline",
                "note skelda enrichment unavailable (skelda build: offline)",
-               "search failed cats: Could not reach the service.",
-               "status offline — the service cannot be reached",
-               "trending failed: Could not reach the service.",
-               "status offline — the service cannot be reached",
-               "search failed dogs: Could not reach the service.",
-               "status offline — the service cannot be reached"}));
+               "search failed cats: Could not reach the service.", "status offline — the service cannot be reached",
+               "trending failed: Could not reach the service.", "status offline — the service cannot be reached",
+               "search failed dogs: Could not reach the service.", "status offline — the service cannot be reached"}));
     // The failed enrichment slot is never built again.
     EXPECT_EQ(*offline.live_builds, 2);
 }
@@ -242,7 +239,8 @@ TEST(FetchWorker, SearchFillsAvatarsFromTheEnrichmentResults)
     items.channels = {channel_record("UC2", "chan b", "avB"), channel_record("UC3")};
     world.live->items = items;
     EXPECT_EQ(run_worker(world, {fetch_request::Search{"cats"}}),
-              concat(ytdlp_start, {"status live (skelda) (live)", "search cats: [a(av1),b(avB),c(own),d] [UC2 UC3 ] [PL1 ]"}));
+              concat(ytdlp_start,
+                     {"status live (skelda) (live)", "search cats: [a(av1),b(avB),c(own),d] [UC2 UC3 ] [PL1 ]"}));
 }
 
 TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
@@ -278,9 +276,9 @@ TEST(FetchWorker, TheStatusSaysOfflineOnlyWhenTheServiceDoesNotAnswer)
         world.service_answers = answers;
         const std::string status = answers ? "status online — the service answered with an error (live)"
                                            : "status offline — the service cannot be reached";
-        Lines lines = run_worker(world, {fetch_request::Trending{}, fetch_request::Search{"q"},
-                                         fetch_request::Channel{"UC1"}, fetch_request::Playlist{"PL1"},
-                                         fetch_request::OpenVideo{"v1"}});
+        Lines lines =
+            run_worker(world, {fetch_request::Trending{}, fetch_request::Search{"q"}, fetch_request::Channel{"UC1"},
+                               fetch_request::Playlist{"PL1"}, fetch_request::OpenVideo{"v1"}});
         // One status after each failed request, whatever it asked for.
         EXPECT_EQ(std::ranges::count(lines, status), 5) << ::testing::PrintToString(lines);
         EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("status"); }), 6)
@@ -322,11 +320,11 @@ TEST(FetchWorker, TrendingComposesThePopularFeed)
     for (std::string seed : {"music", "gaming", "technology", "sports", "science"})
         primary_only.ytdlp->popular[seed] = feed::Videos{};
     EXPECT_EQ(run_worker(primary_only, {fetch_request::Trending{}}),
-              concat(ytdlp_start, {"note skelda enrichment unavailable (skelda build: offline)",
-                                   "note live Trending: not scripted",
-                                   "note dedicated trending endpoint retired — composed real popular feed (1 videos, "
-                                   "view-sorted across 6 topics)",
-                                   "trending: n1", "status live · popular (live)"}));
+              concat(ytdlp_start,
+                     {"note skelda enrichment unavailable (skelda build: offline)", "note live Trending: not scripted",
+                      "note dedicated trending endpoint retired — composed real popular feed (1 videos, "
+                      "view-sorted across 6 topics)",
+                      "trending: n1", "status live · popular (live)"}));
 }
 
 TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
@@ -370,10 +368,10 @@ TEST(FetchWorker, OpenVideoSendsDetailsAndComments)
     FakeWorld no_comments = both();
     no_comments.ytdlp->feeds["Video(\"v1\")"] = feed::Video{video("v1")};
     no_comments.live->comments = std::unexpected(BackendError{"comments page v1: gone"});
-    EXPECT_EQ(run_worker(no_comments, {fetch_request::OpenVideo{"v1"}}),
-              concat(ytdlp_start, {"note live Related(\"v1\"): not scripted",
-                                   "note fallback Related(\"v1\"): not scripted", "status live (skelda) (live)",
-                                   "details v1: ", "note comments: comments page v1: gone"}));
+    EXPECT_EQ(
+        run_worker(no_comments, {fetch_request::OpenVideo{"v1"}}),
+        concat(ytdlp_start, {"note live Related(\"v1\"): not scripted", "note fallback Related(\"v1\"): not scripted",
+                             "status live (skelda) (live)", "details v1: ", "note comments: comments page v1: gone"}));
 }
 
 TEST(FetchWorker, ChannelPage)
@@ -383,24 +381,24 @@ TEST(FetchWorker, ChannelPage)
     world.ytdlp->feeds["Channel(\"UC2\")"] = videos({"wrong kind"});
     world.ytdlp->feeds["Channel(\"@four\")"] = feed::Channel{channel_record("UC4"), {video("u4")}};
     // Every request is answered, a failure with its reason under the id the request named.
-    EXPECT_EQ(run_worker(world, {fetch_request::Channel{"UC1"}, fetch_request::Channel{"UC2"},
-                                 fetch_request::Channel{"UC3"}, fetch_request::Channel{"@four"}}),
-              concat(ytdlp_start,
-                     {"status live (skelda) (live)", "channel UC1: u1",
-                      "channel failed UC2: The service's reply could not be read.",
-                      "status offline — the service cannot be reached",
-                      "note live Channel(\"UC3\"): not scripted", "note fallback Channel(\"UC3\"): not scripted",
-                      "channel failed UC3: Could not reach the service.",
-                      "status offline — the service cannot be reached",
-                      "status live (skelda) (live)", "channel UC4 for @four: u4"}));
+    EXPECT_EQ(
+        run_worker(world, {fetch_request::Channel{"UC1"}, fetch_request::Channel{"UC2"}, fetch_request::Channel{"UC3"},
+                           fetch_request::Channel{"@four"}}),
+        concat(ytdlp_start,
+               {"status live (skelda) (live)", "channel UC1: u1",
+                "channel failed UC2: The service's reply could not be read.",
+                "status offline — the service cannot be reached", "note live Channel(\"UC3\"): not scripted",
+                "note fallback Channel(\"UC3\"): not scripted", "channel failed UC3: Could not reach the service.",
+                "status offline — the service cannot be reached", "status live (skelda) (live)",
+                "channel UC4 for @four: u4"}));
     EXPECT_EQ(*world.live_builds, 1) << "built only when yt-dlp failed";
 
     // yt-dlp runs but fails: the InnerTube backend answers for it.
     FakeWorld rescued = both();
     rescued.live->feeds["Channel(\"UC3\")"] = feed::Channel{channel_record("UC3"), {video("u3")}};
     EXPECT_EQ(run_worker(rescued, {fetch_request::Channel{"UC3"}}),
-              concat(ytdlp_start, {"note live Channel(\"UC3\"): not scripted", "status live (skelda) (live)",
-                                   "channel UC3: u3"}));
+              concat(ytdlp_start,
+                     {"note live Channel(\"UC3\"): not scripted", "status live (skelda) (live)", "channel UC3: u3"}));
 }
 
 TEST(FetchWorker, VideoInfoAsksForTheVideoAlone)
@@ -410,15 +408,15 @@ TEST(FetchWorker, VideoInfoAsksForTheVideoAlone)
     world.live->feeds["Video(\"v2\")"] = feed::Video{video("v2")};
     EXPECT_EQ(run_worker(world, {fetch_request::VideoInfo{"v1"}, fetch_request::VideoInfo{"v2"},
                                  fetch_request::VideoInfo{"v3"}}),
-              concat(ytdlp_start, {"status live (skelda) (live)", "details v1: ", "note live Video(\"v2\"): not scripted",
-                                   "status live (skelda) (live)", "details v2: ",
-                                   "note live Video(\"v3\"): not scripted", "note fallback Video(\"v3\"): not scripted",
-                                   "video failed v3: Could not reach the service.",
-                                   "status offline — the service cannot be reached"}));
+              concat(ytdlp_start,
+                     {"status live (skelda) (live)", "details v1: ", "note live Video(\"v2\"): not scripted",
+                      "status live (skelda) (live)", "details v2: ", "note live Video(\"v3\"): not scripted",
+                      "note fallback Video(\"v3\"): not scripted", "video failed v3: Could not reach the service.",
+                      "status offline — the service cannot be reached"}));
     // No related list and no comments: one question per video.
-    EXPECT_EQ(*world.calls, (Lines{"yt-dlp 2023.03.04 video", "yt-dlp 2023.03.04 video",
-                                   "no_botguard (metadata only) video", "yt-dlp 2023.03.04 video",
-                                   "no_botguard (metadata only) video"}));
+    EXPECT_EQ(*world.calls,
+              (Lines{"yt-dlp 2023.03.04 video", "yt-dlp 2023.03.04 video", "no_botguard (metadata only) video",
+                     "yt-dlp 2023.03.04 video", "no_botguard (metadata only) video"}));
 }
 
 TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
@@ -436,10 +434,10 @@ TEST(FetchWorker, PlaylistFallsBackToTheEnrichmentBackend)
               concat(ytdlp_start, {"status live (skelda) (live)", "playlist PL1: p1,p2"}));
 
     FakeWorld none = both();
-    EXPECT_EQ(run_worker(none, {fetch_request::Playlist{"PL1"}}),
-              concat(ytdlp_start, {"note playlist PL1: unavailable",
-                                   "playlist failed PL1: Could not reach the service.",
-                                   "status offline — the service cannot be reached"}));
+    EXPECT_EQ(
+        run_worker(none, {fetch_request::Playlist{"PL1"}}),
+        concat(ytdlp_start, {"note playlist PL1: unavailable", "playlist failed PL1: Could not reach the service.",
+                             "status offline — the service cannot be reached"}));
 }
 
 TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
@@ -450,18 +448,26 @@ TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
         std::optional<backend::proxy::ProxyStream> invidious;
         Lines expected;
     };
-    const backend::proxy::ProxyStream proxied{"v1", "https://inv.test/latest_version?id=v1&itag=18", "video/mp4",
-                                              "360p", 18, true};
+    const backend::proxy::ProxyStream proxied{
+        "v1", "https://inv.test/latest_version?id=v1&itag=18", "video/mp4", "360p", 18, true};
     const Case cases[] = {
-        {"direct", stream_source("https://media.test/v?x=1", "720p", false), std::nullopt,
+        {"direct",
+         stream_source("https://media.test/v?x=1", "720p", false),
+         std::nullopt,
          {"note stream: 720p video only [media.test]", "stream v1: https://media.test/v?x=1 720p silent"}},
-        {"empty url", stream_source("", "720p", true), proxied,
+        {"empty url",
+         stream_source("", "720p", true),
+         proxied,
          {"note stream: 360p video+audio [inv.test]",
           "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
-        {"not http", stream_source("file:///etc/passwd", "720p", true), proxied,
+        {"not http",
+         stream_source("file:///etc/passwd", "720p", true),
+         proxied,
          {"note stream: 360p video+audio [inv.test]",
           "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
-        {"neither", std::unexpected(BackendError{"no format"}), std::nullopt,
+        {"neither",
+         std::unexpected(BackendError{"no format"}),
+         std::nullopt,
          {"note could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
           "available)",
           "stream failed v1"}},
@@ -525,13 +531,17 @@ TEST_F(FetchWorkerEnrich, EachServiceFailsAlone)
         Lines expected;
     };
     const Case cases[] = {
-        {"/api/skipSegments", loopback::Reply::text(500, ""),
+        {"/api/skipSegments",
+         loopback::Reply::text(500, ""),
          {"note SponsorBlock: HTTP status 500 Internal Server Error", "branding v1: Better -", "dislikes v1: 42"}},
-        {"/api/skipSegments", loopback::Reply::text(404, ""),
+        {"/api/skipSegments",
+         loopback::Reply::text(404, ""),
          {"segments v1: 0", "branding v1: Better -", "dislikes v1: 42"}},
-        {"/api/branding", loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}},
+        {"/api/branding",
+         loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}},
          {"segments v1: 1", "note DeArrow: connection closed before the reply", "dislikes v1: 42"}},
-        {"/votes", loopback::Reply::text(200, "{}"),
+        {"/votes",
+         loopback::Reply::text(200, "{}"),
          {"segments v1: 1", "branding v1: Better -", "note Dislikes: no dislikes field in RYD response"}},
     };
     for (const auto& c : cases) {
@@ -602,7 +612,9 @@ TEST_F(FetchWorkerEnrich, ServicesThatDoNotAnswerHoldUpNoStreamAndNoPage)
     EXPECT_TRUE(stream) << "the stream waited for the services";
     EXPECT_TRUE(details) << "the page waited for the services";
     gate->set_value();
-    { auto closed = std::move(requests.sender); }
+    {
+        auto closed = std::move(requests.sender);
+    }
     Lines rest;
     while (auto event = events.receiver.recv()) rest.push_back(summary(*event));
     worker.join();
@@ -635,7 +647,9 @@ TEST_F(FetchWorkerEnrich, AHangingServiceHoldsUpNoOtherService)
     }
     EXPECT_THAT(before_sponsorblock, ::testing::UnorderedElementsAre("branding v1: Better -", "dislikes v1: 42"));
     gate->set_value();
-    { auto closed = std::move(requests.sender); }
+    {
+        auto closed = std::move(requests.sender);
+    }
     Lines rest;
     while (auto event = events.receiver.recv()) rest.push_back(summary(*event));
     worker.join();
@@ -647,7 +661,9 @@ TEST(FetchWorker, EventsAreDiscardedOnceTheApplicationIsGone)
     FakeWorld world = both();
     auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
     auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
-    { auto gone = std::move(event_channel.receiver); }
+    {
+        auto gone = std::move(event_channel.receiver);
+    }
     std::thread worker(run_fetch_worker, std::move(event_channel.sender), std::move(request_channel.receiver),
                        world.services());
     {

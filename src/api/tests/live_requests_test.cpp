@@ -48,14 +48,15 @@ TEST(LiveRequests, OneRequestPerNeedAndNoneLeavesLoopback)
         return Reply::text(200, fixture(asks_continuation(r) ? "comments_page.json" : "watch_page.json"));
     });
     service.route("/youtubei/v1/browse", [](const RecordedRequest& r) {
-        if (r.body.find("\"browseId\":\"VL") != std::string::npos) return Reply::text(200, fixture("playlist_page.json"));
+        if (r.body.find("\"browseId\":\"VL") != std::string::npos)
+            return Reply::text(200, fixture("playlist_page.json"));
         return Reply::text(200, fixture("channel_page.json"));
     });
 
     ServiceEndpoints endpoints;
-    for (std::string* origin : {&endpoints.web_origin, &endpoints.innertube_api_origin, &endpoints.image_origin,
-                                &endpoints.short_link_origin, &endpoints.sponsorblock_origin,
-                                &endpoints.dearrow_thumbnail_origin, &endpoints.return_dislike_origin})
+    for (std::string* origin :
+         {&endpoints.web_origin, &endpoints.innertube_api_origin, &endpoints.image_origin, &endpoints.short_link_origin,
+          &endpoints.sponsorblock_origin, &endpoints.dearrow_thumbnail_origin, &endpoints.return_dislike_origin})
         *origin = service.origin();
     endpoints.music_origin = service.url("/music");
     endpoints.mobile_origin = service.origin();

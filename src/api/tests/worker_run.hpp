@@ -14,7 +14,9 @@ inline std::vector<FetchEvent> serve(FetchServices services, std::vector<FetchRe
     auto request_channel = kesto_runtime::BoundedChannel<FetchRequest>::open(fetch_request_capacity);
     auto event_channel = kesto_runtime::BoundedChannel<FetchEvent>::open(fetch_event_capacity);
     for (auto& request : requests) EXPECT_TRUE(request_channel.sender.try_send(std::move(request)));
-    { auto done = std::move(request_channel.sender); }
+    {
+        auto done = std::move(request_channel.sender);
+    }
     run_fetch_worker(std::move(event_channel.sender), std::move(request_channel.receiver), std::move(services));
     std::vector<FetchEvent> events;
     while (auto event = event_channel.receiver.try_recv()) events.push_back(std::move(*event));

@@ -84,8 +84,8 @@ AppSetup Harness::setup()
         auto event_channel = kesto_runtime::BoundedChannel<api::FetchEvent>::open(api::fetch_event_capacity);
         if (worker_alive) requests.emplace(std::move(request_channel.receiver));
         events.emplace(std::move(event_channel.sender));
-        auto received = woken_events ? woken_fetch_events(std::move(event_channel.receiver))
-                                     : std::move(event_channel.receiver);
+        auto received =
+            woken_events ? woken_fetch_events(std::move(event_channel.receiver)) : std::move(event_channel.receiver);
         return api::FetchLink{std::move(request_channel.sender), std::move(received)};
     };
     setup.clock = [this] { return clock; };
@@ -95,8 +95,8 @@ AppSetup Harness::setup()
 
 void Harness::sync(AmbroApp& app)
 {
-    kesto_ui::widget::FrameContext context{frame++, &library_document(), std::exchange(next_notice, std::nullopt), save_problem,
-                                           library_fresh};
+    kesto_ui::widget::FrameContext context{frame++, &library_document(), std::exchange(next_notice, std::nullopt),
+                                           save_problem, library_fresh};
     app.sync(context);
 }
 
@@ -104,8 +104,10 @@ void Harness::draw_frame(AmbroApp& app, ShotSurface& surface)
 {
     sync(app);
     bool dirty = app.take_structure_dirty();
-    if (dirty || app.children().empty() || !surface.laid_out) ASSERT_TRUE(surface.shot.layout(app).has_value());
-    else ASSERT_TRUE(surface.shot.relayout(app, false).has_value());
+    if (dirty || app.children().empty() || !surface.laid_out)
+        ASSERT_TRUE(surface.shot.layout(app).has_value());
+    else
+        ASSERT_TRUE(surface.shot.relayout(app, false).has_value());
     surface.laid_out = true;
     surface.shot.draw(app);
 }
@@ -176,8 +178,8 @@ void LoopWindow::lay_out()
 
 void LoopWindow::solve()
 {
-    ASSERT_TRUE(tree_.compute(root_, {layout::AvailableSpace::definite(float(width_)),
-                                      layout::AvailableSpace::definite(float(height_))}));
+    ASSERT_TRUE(tree_.compute(
+        root_, {layout::AvailableSpace::definite(float(width_)), layout::AvailableSpace::definite(float(height_))}));
     app_.apply_layout(tree_, node_, 0, 0);
     painter_.invalidate();
 }
@@ -191,8 +193,10 @@ kesto_ui::launch::PaintReport LoopWindow::frame(const std::vector<kesto_ui::Inpu
         kesto_ui::widget::EventContext context{input, {}, handled, focus, 1.0, tree_, nullptr};
         app_.handle_event(context, node_);
     }
-    if (app_.take_structure_dirty()) lay_out();
-    else if (app_.is_layout_dirty()) solve();
+    if (app_.take_structure_dirty())
+        lay_out();
+    else if (app_.is_layout_dirty())
+        solve();
     auto painted = painter_.paint(app_, registry_, text_, theme_);
     EXPECT_TRUE(painted.has_value()) << painted.error();
     return painted ? *painted : kesto_ui::launch::PaintReport{};
@@ -208,10 +212,10 @@ kesto_ui::Image LoopWindow::whole()
 
 void point_services_at(ServiceEndpoints& endpoints, const std::string& origin)
 {
-    for (std::string* field : {&endpoints.web_origin, &endpoints.music_origin, &endpoints.mobile_origin,
-                               &endpoints.innertube_api_origin, &endpoints.image_origin, &endpoints.short_link_origin,
-                               &endpoints.sponsorblock_origin, &endpoints.dearrow_thumbnail_origin,
-                               &endpoints.return_dislike_origin})
+    for (std::string* field :
+         {&endpoints.web_origin, &endpoints.music_origin, &endpoints.mobile_origin, &endpoints.innertube_api_origin,
+          &endpoints.image_origin, &endpoints.short_link_origin, &endpoints.sponsorblock_origin,
+          &endpoints.dearrow_thumbnail_origin, &endpoints.return_dislike_origin})
         *field = origin;
     endpoints.invidious_instances = {origin};
 }

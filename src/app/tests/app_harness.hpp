@@ -17,8 +17,8 @@
 #include <test_support/temp_dir.hpp>
 
 #include <chrono>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>

@@ -22,9 +22,9 @@ TEST(AppMetrics, CompactThresholdAndRailWidth)
         double rail;
     };
     std::vector<Case> cases{
-        {760.0, 1.0f, false, 86.0}, {759.9, 1.0f, true, 86.0},  {0.0, 1.0f, true, 86.0},
+        {760.0, 1.0f, false, 86.0},  {759.9, 1.0f, true, 86.0},    {0.0, 1.0f, true, 86.0},
         {1759.0, 1.5f, true, 264.0}, {1760.0, 1.5f, false, 264.0}, {400.0, 1.5f, true, 400.0},
-        {481.0, 1.5f, true, 264.0},  {-5.0, 1.0f, true, 86.0},    {NAN, 1.0f, true, 86.0},
+        {481.0, 1.5f, true, 264.0},  {-5.0, 1.0f, true, 86.0},     {NAN, 1.0f, true, 86.0},
     };
     Harness harness;
     for (const auto& c : cases) {

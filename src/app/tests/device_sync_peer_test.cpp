@@ -50,7 +50,8 @@ TEST(DeviceSyncPeer, ChannelPageSubscriptionsWithNothingFetchedPushNoRemoval)
         settings.history_wait = std::chrono::seconds(1);
         worker = std::thread([receiver = std::move(commands.receiver), sender = std::move(events.sender),
                               path = state / "grayjay-peers.json",
-                              transport = std::make_unique<sync::GrayjaySyncTransport>(keys, "Kesto Ambro", settings)]() mutable {
+                              transport = std::make_unique<sync::GrayjaySyncTransport>(keys, "Kesto Ambro",
+                                                                                       settings)]() mutable {
             sync::device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
         });
         DeviceSyncState device;
@@ -64,7 +65,8 @@ TEST(DeviceSyncPeer, ChannelPageSubscriptionsWithNothingFetchedPushNoRemoval)
         AmbroApp app = with_live_services(build_app_state(std::move(setup)));
         app.start_services();
         for (const std::string& id : {a, b}) harness.carry_out(app, intent::ToggleSubscription{id});
-        const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from Phone 0.";
+        const std::string done =
+            "Pulled from every approved device; subscriptions sent. No watch history came from Phone 0.";
         (void)testing::run_until(
             [&] {
                 harness.sync(app);

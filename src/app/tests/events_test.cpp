@@ -99,7 +99,7 @@ TEST(AppEvents, EdgeSwipeBoundaries)
         bool fires;
     };
     std::vector<Case> cases{
-        {24.0, 80.0, 79.9, true}, {24.5, 80.0, 0.0, false}, {10.0, 80.0, 80.0, false},
+        {24.0, 80.0, 79.9, true}, {24.5, 80.0, 0.0, false},  {10.0, 80.0, 80.0, false},
         {10.0, 79.9, 0.0, false}, {0.0, 200.0, -10.0, true},
     };
     Harness harness;
@@ -261,7 +261,8 @@ TEST(AppOperations, KindsAndContracts)
     EXPECT_EQ(app.model().notices.front(), "That video is no longer available");
 
     auto download = encode_operation(operation::Download{id});
-    EXPECT_EQ(app.perform_operation(1, {download.contract, download.json}), kesto_ui::widget::OperationOutcome::Handled);
+    EXPECT_EQ(app.perform_operation(1, {download.contract, download.json}),
+              kesto_ui::widget::OperationOutcome::Handled);
     EXPECT_EQ(app.model().notices.front(), "Downloads are unavailable for " + id + ": no storage capability");
 
     auto sync = encode_operation(operation::SyncDevices{});

@@ -41,8 +41,8 @@ exit 1
 }
 
 // Parts of what tools and libraries say that a page never shows.
-constexpr std::array<std::string_view, 12> tool_words{"://", "127.0.0.1", "port ", "yt-dlp", "ERROR", "error:",
-                                                      "report", "`",   "curl", "skelda", "Errno",  "http"};
+constexpr std::array<std::string_view, 12> tool_words{
+    "://", "127.0.0.1", "port ", "yt-dlp", "ERROR", "error:", "report", "`", "curl", "skelda", "Errno", "http"};
 
 struct Service {
     std::string name;
@@ -86,7 +86,8 @@ TEST(FailureTexts, EveryPageSaysWhatFailedInAUsersWords)
             Harness harness;
             AmbroApp app = testing::app_over_service(harness, service, tool.install(harness.dir.path()),
                                                      [&](ServiceEndpoints& endpoints) {
-                                                         if (!closed.empty()) testing::point_services_at(endpoints, closed);
+                                                         if (!closed.empty())
+                                                             testing::point_services_at(endpoints, closed);
                                                      });
             // Each page as the window shows it once its ask has failed.
             std::vector<std::pair<std::string, std::vector<std::string>>> pages;
@@ -107,7 +108,8 @@ TEST(FailureTexts, EveryPageSaysWhatFailedInAUsersWords)
             visit("Watch", intent::OpenVideo{"vid00000001"}, [&] { return model.video_loads.failure("vid00000001"); });
 
             for (const auto& [page, texts] : pages) {
-                EXPECT_TRUE(testing::shows(texts, service_case.words)) << page << ": " << ::testing::PrintToString(texts);
+                EXPECT_TRUE(testing::shows(texts, service_case.words))
+                    << page << ": " << ::testing::PrintToString(texts);
                 for (const std::string& text : texts)
                     for (std::string_view word : tool_words)
                         EXPECT_EQ(text.find(word), std::string::npos) << page << " shows \"" << text << "\"";

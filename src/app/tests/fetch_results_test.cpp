@@ -189,10 +189,12 @@ TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
         {"all on", {}, request::Enrich{"abc", true, true, true}},
         {"SponsorBlock off", {SettingFlag::SponsorBlock}, request::Enrich{"abc", false, true, true}},
         {"DeArrow off", {SettingFlag::DeArrow}, request::Enrich{"abc", true, false, true}},
-        {"DeArrow shows nothing", {SettingFlag::DeArrowTitles, SettingFlag::DeArrowThumbnails},
+        {"DeArrow shows nothing",
+         {SettingFlag::DeArrowTitles, SettingFlag::DeArrowThumbnails},
          request::Enrich{"abc", true, false, true}},
         {"dislikes off", {SettingFlag::ReturnDislike}, request::Enrich{"abc", true, true, false}},
-        {"every service off", {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike},
+        {"every service off",
+         {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike},
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -218,7 +220,8 @@ TEST(AppNavigation, AServiceSwitchedOnAsksForTheOpenVideo)
     for (SettingFlag flag : {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike})
         harness.carry_out(app, intent::ToggleSetting{flag});
     harness.sync(app);
-    ASSERT_FALSE(app.model().settings.sponsorblock || app.model().settings.dearrow || app.model().settings.return_dislike);
+    ASSERT_FALSE(app.model().settings.sponsorblock || app.model().settings.dearrow ||
+                 app.model().settings.return_dislike);
     app.navigate_to("abc");
     auto enrichments = [&] {
         std::vector<request::Enrich> sent;
@@ -266,7 +269,9 @@ TEST(AppNavigation, AHistoryEntryThatCannotBeWrittenIsKeptSaidAndWrittenOnceItCa
     // The history folder becomes a file: saves fail.
     std::filesystem::remove_all(harness.dir.path());
     std::filesystem::create_directories(harness.dir.path().parent_path());
-    { std::ofstream blocker(harness.dir.path()); }
+    {
+        std::ofstream blocker(harness.dir.path());
+    }
     app.navigate_to("abc");
     EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 1);
     EXPECT_FALSE(app.model().history_error);

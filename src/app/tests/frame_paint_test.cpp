@@ -101,7 +101,8 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
     Harness harness;
     AmbroModel model = watch_page();
     std::string watched = std::get<route::Watch>(model.route).video_id;
-    AmbroApp app = harness.app().with_viewport_size(width, height).with_model(std::move(model)).with_demo_clip_paused(watched);
+    AmbroApp app =
+        harness.app().with_viewport_size(width, height).with_model(std::move(model)).with_demo_clip_paused(watched);
     LoopWindow window(harness, app, width, height);
     window.lay_out();
     window.frame();

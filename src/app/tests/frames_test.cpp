@@ -78,10 +78,8 @@ TEST(AppFrames, AccessibilityNamesTheRoute)
         std::string name;
     };
     std::vector<Case> cases{
-        {route::Watch{"unknown"}, "Ambro — Video"},
-        {route::Search{"cats"}, "Ambro — Search results for cats"},
-        {route::Queue{}, "Ambro — Shared watch queue"},
-        {route::Channel{"nobody"}, "Ambro — Creator"},
+        {route::Watch{"unknown"}, "Ambro — Video"},     {route::Search{"cats"}, "Ambro — Search results for cats"},
+        {route::Queue{}, "Ambro — Shared watch queue"}, {route::Channel{"nobody"}, "Ambro — Creator"},
         {route::History{}, "Ambro — Watch history"},
     };
     for (const auto& c : cases) {
@@ -136,7 +134,8 @@ TEST(AppFrames, FeedSectionsStandTheirGapApart)
         auto children = page->children();
         ASSERT_EQ(children.size(), sections);
         for (std::size_t i = 1; i < children.size(); ++i)
-            EXPECT_DOUBLE_EQ(children[i]->bounds().y0 - children[i - 1]->bounds().y1, 18.0) << "after section " << i - 1;
+            EXPECT_DOUBLE_EQ(children[i]->bounds().y0 - children[i - 1]->bounds().y1, 18.0)
+                << "after section " << i - 1;
     }
 }
 
@@ -170,13 +169,15 @@ TEST(AppFrames, DeviceSyncRowsSitTheCardGapFromTheirDividers)
         const auto* widget = stack.back();
         stack.pop_back();
         auto children = widget->children();
-        const auto* title = children.empty() ? nullptr : dynamic_cast<const kesto_ui::widget::text::Text*>(children[0].get());
+        const auto* title =
+            children.empty() ? nullptr : dynamic_cast<const kesto_ui::widget::text::Text*>(children[0].get());
         if (title && title->content() == "Device sync") card = widget;
         for (const auto& child : children) stack.push_back(child.get());
     }
     ASSERT_NE(card, nullptr);
     auto rows = card->children().subspan(2);
-    ASSERT_EQ(rows.size(), 11u) << "header, key, pairing, a confirmation, the approved heading and a device, with dividers";
+    ASSERT_EQ(rows.size(), 11u)
+        << "header, key, pairing, a confirmation, the approved heading and a device, with dividers";
     for (std::size_t i = 0; i < rows.size(); i += 2) {
         std::vector<kesto_ui::Rect> boxes;
         shown_boxes(*rows[i], boxes);

@@ -135,7 +135,8 @@ TEST_F(AppSleepingWindow, WhileAPictureLoadsTheLoopSleepsAndItsArrivalShowsIt)
     video.thumbnail_url = pictures.server.url("/vi/slow.png");
     woken_frame([&] { harness.send_event(fetched::Trending{{video}}); });
     if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
-    ASSERT_TRUE(pictures.server.wait_for_requests(1, std::chrono::seconds(60))) << "the card asks for its picture as it is built";
+    ASSERT_TRUE(pictures.server.wait_for_requests(1, std::chrono::seconds(60)))
+        << "the card asks for its picture as it is built";
     ASSERT_TRUE(app->images().has_value());
     EXPECT_EQ(app->images()->pending(), 1u);
     EXPECT_FALSE(drew_a_picture(surface));

@@ -146,8 +146,9 @@ TEST(AppImages, APageAsksForThePicturesOfTheCardsOnScreenAndAScreenAhead)
         frames_until_quiet(window, app, {kesto_ui::PointerMoved{{700, 400}}, kesto_ui::WheelScrolled{0, -3, true}});
     Page below = page_of(app, window_height);
     ASSERT_GT(below.viewport.height(), 0);
-    ASSERT_TRUE(std::ranges::none_of(below.on_screen, [&](const auto* picture) { return top.near.contains(picture->url()); }))
-        << "the page did not scroll far";
+    ASSERT_TRUE(std::ranges::none_of(below.on_screen, [&](const auto* picture) {
+        return top.near.contains(picture->url());
+    })) << "the page did not scroll far";
 
     network->open();
     ASSERT_TRUE(store.wait_idle(60s));

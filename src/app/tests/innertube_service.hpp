@@ -41,8 +41,7 @@ AmbroApp app_over_service(Harness& harness, const InnertubeService& service, std
 void search_for(Harness& harness, AmbroApp& app, const std::string& query);
 
 // Applies the worker's events until `done` holds; false once the bound passes.
-bool settle(AmbroApp& app, const std::function<bool()>& done,
-            std::chrono::seconds bound = std::chrono::seconds(60));
+bool settle(AmbroApp& app, const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60));
 
 // The texts of the whole window once laid out at 1280×800; with a `picture` name the frame is also
 // left as "{picture}.png" in the folder AMBRO_SCREEN_SHOTS names, to be looked at.

@@ -65,13 +65,15 @@ OwnerIdentity identity_without_read_permission(const std::filesystem::path& data
         ::close(fds[0]);
         if (::setgid(other) != 0 || ::setuid(other) != 0) ::_exit(2);
         OwnerIdentity identity = compute_owner_identity(data_dir);
-        std::string out = identity.key + '\0' + identity.notice.value_or("") + '\0' + (identity.key_unreadable ? "1" : "0");
+        std::string out =
+            identity.key + '\0' + identity.notice.value_or("") + '\0' + (identity.key_unreadable ? "1" : "0");
         ::_exit(::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 3);
     }
     ::close(fds[1]);
     std::string in;
     char buffer[512];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) in.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        in.append(buffer, static_cast<std::size_t>(got));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -129,10 +131,13 @@ TEST(LastingNotices, AKeyFileWithCrlfKeepsItsHistoryAndOneThatCannotBeReadIsSaid
     EXPECT_EQ(test_support::read_file(owner_identity_path(data)), key + "\r\n");
     EXPECT_EQ(test_support::read_file(history_file), history_bytes);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        names.push_back(entry.path().filename().string());
     EXPECT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.ends_with(".automerge"); }), 1)
         << "a history was started under another owner";
-    EXPECT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.find(".corrupt-") != std::string::npos; }), 0);
+    EXPECT_EQ(std::ranges::count_if(
+                  names, [](const std::string& name) { return name.find(".corrupt-") != std::string::npos; }),
+              0);
 }
 
 } // namespace

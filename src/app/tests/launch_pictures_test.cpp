@@ -1,5 +1,5 @@
-// Every launch state drawn off-screen in the window it opens (1280×800, narrow 560×800) and compared with its committed picture. Set
-// AMBRO_UPDATE_PICTURES=1 to rewrite the references after an intended change, then look at them.
+// Every launch state drawn off-screen in the window it opens (1280×800, narrow 560×800) and compared with its committed
+// picture. Set AMBRO_UPDATE_PICTURES=1 to rewrite the references after an intended change, then look at them.
 #include "app/launch_spec.hpp"
 
 #include "app_harness.hpp"

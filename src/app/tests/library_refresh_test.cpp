@@ -5,8 +5,8 @@
 #include "app_harness.hpp"
 
 #include "actions/action_contracts.hpp"
-#include "stores/library_document.hpp"
 #include "library/app_id.hpp"
+#include "stores/library_document.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,7 +108,8 @@ TEST(LibraryRefresh, ThousandsOfChannelsAreAskedForAFewAtATime)
     auto channel_requests = [&] {
         std::vector<std::string> asked;
         for (auto& request : harness.take_requests())
-            if (auto* channel = std::get_if<api::fetch_request::Channel>(&request)) asked.push_back(channel->channel_id);
+            if (auto* channel = std::get_if<api::fetch_request::Channel>(&request))
+                asked.push_back(channel->channel_id);
         return asked;
     };
     std::vector<std::string> out = channel_requests();

@@ -5,8 +5,8 @@
 #include "scripted_ytdlp.hpp"
 
 #include "actions/action_contracts.hpp"
-#include "stores/library_document.hpp"
 #include "library/app_id.hpp"
+#include "stores/library_document.hpp"
 
 #include <kesto_ui/wake.hpp>
 #include <loopback/server.hpp>
@@ -32,7 +32,7 @@ const std::string vanished = "gone0000001";
 
 // What a page says when it holds nothing, and the failure of an item the cache should have shown.
 const std::vector<std::string> empty_texts{"No subscriptions yet", "Your shared queue is empty", "Queue empty",
-                                          "Nothing watched yet"};
+                                           "Nothing watched yet"};
 
 void dispatch(automerge::Document& document, const AmbroAction& action)
 {

@@ -20,8 +20,9 @@ using testing::shows;
 std::string comment_thread(const std::string& id, const std::string& text)
 {
     return R"({"commentThreadRenderer":{"comment":{"commentRenderer":{"authorText":{"simpleText":"@)" + id +
-           R"("},"contentText":{"runs":[{"text":")" + text + R"("}]},"publishedTimeText":{"runs":[{"text":"3 hours ago"}]},"commentId":")" +
-           id + R"(","authorIsChannelOwner":false,"voteCount":{"simpleText":"12"},"actionButtons":{"commentActionButtonsRenderer":{}}}}}})";
+           R"("},"contentText":{"runs":[{"text":")" + text +
+           R"("}]},"publishedTimeText":{"runs":[{"text":"3 hours ago"}]},"commentId":")" + id +
+           R"(","authorIsChannelOwner":false,"voteCount":{"simpleText":"12"},"actionButtons":{"commentActionButtonsRenderer":{}}}}}})";
 }
 
 constexpr std::string_view note_text = "Some comments may be held for review.";
@@ -32,7 +33,8 @@ std::string comments_with_a_note()
     return R"({"responseContext":{},"onResponseReceivedEndpoints":[{"reloadContinuationItemsCommand":{"targetId":"comments-section","continuationItems":[
         {"commentsHeaderRenderer":{"countText":{"runs":[{"text":"2"},{"text":" Comments"}]}}},)" +
            comment_thread("ann", "First comment") + R"(,{"messageRenderer":{"text":{"runs":[{"text":")" +
-           std::string(note_text) + R"("}]},"trackingParams":"CAwQ"}},)" + comment_thread("bo", "Second comment") + "]}}]}";
+           std::string(note_text) + R"("}]},"trackingParams":"CAwQ"}},)" + comment_thread("bo", "Second comment") +
+           "]}}]}";
 }
 
 constexpr std::string_view topic_channel_id = "UCOpNcN46UbXVtpKMrmU4Abg";
@@ -48,7 +50,8 @@ protected:
         service.server.route("/youtubei/v1/browse", [](const RecordedRequest& r) {
             if (r.body.find(std::string(topic_channel_id)) != std::string::npos)
                 return Reply::text(200, recorded_reply("topic_channel_page.json"));
-            if (r.body.find("FEtrending") != std::string::npos) return Reply::text(200, recorded_reply("trending_reply.json"));
+            if (r.body.find("FEtrending") != std::string::npos)
+                return Reply::text(200, recorded_reply("trending_reply.json"));
             return Reply::text(404, "{}");
         });
         app.emplace(testing::app_over_service(harness, service));

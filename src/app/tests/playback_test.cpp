@@ -55,15 +55,20 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
         bool skips;
     };
     std::vector<Step> steps{
-        {9.9, By::Report, false}, {10.0, By::Report, true},
+        {9.9, By::Report, false},
+        {10.0, By::Report, true},
         // The seek has not landed: the playhead still reads inside the segment.
-        {12.0, By::Report, false}, {20.0, By::Report, false},
+        {12.0, By::Report, false},
+        {20.0, By::Report, false},
         // A late report from before the seek landed.
-        {15.0, By::Report, false}, {25.0, By::Report, false},
+        {15.0, By::Report, false},
+        {25.0, By::Report, false},
         // The user seeks back into the segment just skipped: a new entry, skipped again.
-        {15.0, By::Seek, true}, {20.0, By::Report, false},
+        {15.0, By::Seek, true},
+        {20.0, By::Report, false},
         // Back before the segment, then into it again: skipped again.
-        {5.0, By::Seek, false}, {11.0, By::Report, true},
+        {5.0, By::Seek, false},
+        {11.0, By::Report, true},
     };
     std::size_t notices = 0;
     for (const auto& step : steps) {
@@ -337,8 +342,9 @@ TEST(AppPlayback, CardsShowHowFarAVideoWasPlayedAndNothingForOneOnlyOpened)
 
 bool drew_picture(const ShotSurface& surface)
 {
-    return std::ranges::any_of(surface.shot.scene().ops(),
-                               [](const kesto_ui::SceneOp& op) { return std::holds_alternative<kesto_ui::ImageOp>(op); });
+    return std::ranges::any_of(surface.shot.scene().ops(), [](const kesto_ui::SceneOp& op) {
+        return std::holds_alternative<kesto_ui::ImageOp>(op);
+    });
 }
 
 TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)

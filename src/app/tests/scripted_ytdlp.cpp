@@ -14,9 +14,10 @@ namespace {
 
 std::string entry_json(std::string_view id, const std::string& thumbnail)
 {
-    return fmt::format(R"({{"id":"{0}","title":"Video {0}","channel":"E2E Channel","channel_id":"UCe2eChannel000000000000",)"
-                       R"("duration":5,"view_count":1000,"thumbnails":[{{"url":"{1}","width":320,"height":180}}]}})",
-                       id, thumbnail);
+    return fmt::format(
+        R"({{"id":"{0}","title":"Video {0}","channel":"E2E Channel","channel_id":"UCe2eChannel000000000000",)"
+        R"("duration":5,"view_count":1000,"thumbnails":[{{"url":"{1}","width":320,"height":180}}]}})",
+        id, thumbnail);
 }
 
 } // namespace
@@ -35,9 +36,9 @@ std::filesystem::path write_scripted_ytdlp(const std::filesystem::path& dir, con
                     R"("thumbnails":[{{"id":"avatar_uncropped","url":"{1}"}}],)"
                     R"("entries":[{{"_type":"url","id":"{2}","title":"Upload one","duration":30,"view_count":10}}]}})",
                     scripted_channel_id, thumbnail, scripted_upload_id));
-    test_support::write_file(dir / "stream.tsv",
-                             fmt::format("\"{}/clip.mp4\"\t320\t180\t30\t\"360p\"\t\"320x180\"\t\"mp4\"\t\"avc1\"\t\"none\"\n",
-                                         origin));
+    test_support::write_file(
+        dir / "stream.tsv",
+        fmt::format("\"{}/clip.mp4\"\t320\t180\t30\t\"360p\"\t\"320x180\"\t\"mp4\"\t\"avc1\"\t\"none\"\n", origin));
     std::string script = R"(#!/bin/sh
 dir=$(dirname "$0")
 for last; do :; done
@@ -76,8 +77,8 @@ std::string make_test_clip(const std::filesystem::path& dir, int seconds)
     auto path = dir / "clip.mp4";
     auto made = kesto_spawn::run("gst-launch-1.0",
                                  {"-q", "videotestsrc", fmt::format("num-buffers={}", 30 * seconds), "!",
-                                  "video/x-raw,width=320,height=180,framerate=30/1", "!", "x264enc", "bitrate=256", "!", "mp4mux", "!",
-                                  "filesink", "location=" + path.string()},
+                                  "video/x-raw,width=320,height=180,framerate=30/1", "!", "x264enc", "bitrate=256", "!",
+                                  "mp4mux", "!", "filesink", "location=" + path.string()},
                                  {1 << 20, std::chrono::seconds(60)});
     if (!made || !made->status.success() || !std::filesystem::exists(path)) return {};
     return test_support::read_file(path);

@@ -93,7 +93,8 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     harness.carry_out(app, intent::ToggleSubscription{alpha.id});
     harness.sync(app);
 
-    std::vector<std::string> links{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", "https://m.youtube.com/@alpha/"};
+    std::vector<std::string> links{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa",
+                                   "https://m.youtube.com/@alpha/"};
     for (int i = 0; i < 150; ++i) links.push_back(fmt::format("https://www.youtube.com/channel/UC{:022}", i));
     harness.pull({links, {}, std::nullopt, {}});
     harness.sync(app);
@@ -130,11 +131,21 @@ TEST(AppSync, TheFirstOfferIsTheWholeLibraryWithoutChannelRecords)
     const std::string a = "UCaaaaaaaaaaaaaaaaaaaaaa";
     const std::string b = "UCbbbbbbbbbbbbbbbbbbbbbb";
     const OfferCase cases[] = {
-        {"ids from channel pages", {a, b}, false,
-         {"https://youtube.com/channel/" + a, "https://youtube.com/channel/" + b}, SnapshotScope::Whole},
-        {"a link and a handle", {"https://www.youtube.com/@Alpha", "@beta"}, false,
-         {"https://youtube.com/@Alpha", "https://youtube.com/@beta"}, SnapshotScope::Whole},
-        {"an entry without a link", {a, "not a channel"}, false, {"https://youtube.com/channel/" + a}, SnapshotScope::Partial},
+        {"ids from channel pages",
+         {a, b},
+         false,
+         {"https://youtube.com/channel/" + a, "https://youtube.com/channel/" + b},
+         SnapshotScope::Whole},
+        {"a link and a handle",
+         {"https://www.youtube.com/@Alpha", "@beta"},
+         false,
+         {"https://youtube.com/@Alpha", "https://youtube.com/@beta"},
+         SnapshotScope::Whole},
+        {"an entry without a link",
+         {a, "not a channel"},
+         false,
+         {"https://youtube.com/channel/" + a},
+         SnapshotScope::Partial},
         {"a library started afresh", {a}, true, {"https://youtube.com/channel/" + a}, SnapshotScope::Fresh},
     };
     for (const OfferCase& each : cases) {
@@ -184,9 +195,13 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     AmbroApp app = harness.live_app();
     harness.sync(app);
 
-    std::vector<std::string> items{"https://www.youtube.com/watch?v=abc&t=1", "abc", "bad\nid",
-                                   "https://youtu.be/def",                    "https://example.com/watch?v=zzz",
-                                   "https://youtube.com/shorts/ghi",          "https://youtube.com/live/"};
+    std::vector<std::string> items{"https://www.youtube.com/watch?v=abc&t=1",
+                                   "abc",
+                                   "bad\nid",
+                                   "https://youtu.be/def",
+                                   "https://example.com/watch?v=zzz",
+                                   "https://youtube.com/shorts/ghi",
+                                   "https://youtube.com/live/"};
     for (int i = 7; i < 150; ++i) items.push_back(fmt::format("v{}", i));
     harness.pull({{}, items, std::nullopt, {}});
     harness.sync(app);
@@ -210,10 +225,12 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     harness.pull({{}, {"abc", "v149"}, std::nullopt, {}});
     harness.sync(app);
     auto again = history_rows(app.history_store().document, false);
-    EXPECT_EQ(std::ranges::find(again, std::string("abc"), [](const auto& row) { return row.first; })->second.watched_at_ms,
-              harness.clock - 1000);
-    EXPECT_EQ(std::ranges::find(again, std::string("v149"), [](const auto& row) { return row.first; })->second.watched_at_ms,
-              harness.clock - 1000 - 149);
+    EXPECT_EQ(
+        std::ranges::find(again, std::string("abc"), [](const auto& row) { return row.first; })->second.watched_at_ms,
+        harness.clock - 1000);
+    EXPECT_EQ(
+        std::ranges::find(again, std::string("v149"), [](const auto& row) { return row.first; })->second.watched_at_ms,
+        harness.clock - 1000 - 149);
 }
 
 struct WatchDateCase {
@@ -246,7 +263,8 @@ TEST(AppSync, PulledHistoryKeepsThePhonesDates)
         snapshot.history = {"first", "tested", "after"};
         snapshot.watched_at["first"] = static_cast<std::int64_t>(before / 1000);
         if (each.date) snapshot.watched_at["tested"] = *each.date;
-        EXPECT_EQ(pulled_watch_times(snapshot, now), (std::vector<std::uint64_t>{before, each.watched_ms, each.watched_ms - 1}));
+        EXPECT_EQ(pulled_watch_times(snapshot, now),
+                  (std::vector<std::uint64_t>{before, each.watched_ms, each.watched_ms - 1}));
     }
     SyncSnapshot undated;
     undated.history = {"a", "b", "c"};
@@ -264,7 +282,8 @@ TEST(AppSync, PulledHistoryKeepsThePhonesDates)
     harness.pull(pulled);
     harness.sync(app);
     std::map<std::string, std::uint64_t> watched;
-    for (const auto& [id, record] : history_rows(app.history_store().document, false)) watched[id] = record.watched_at_ms;
+    for (const auto& [id, record] : history_rows(app.history_store().document, false))
+        watched[id] = record.watched_at_ms;
     EXPECT_EQ(watched, (std::map<std::string, std::uint64_t>{{"old", 1'600'000'000'000},
                                                              {"newest", 1'699'999'000'000},
                                                              {"undated", 1'699'999'000'000 - 1},
@@ -358,7 +377,8 @@ TEST(AppSync, LegacyHistoryImportsOnlyWellFormedIds)
         auto entries = transaction.put_object(*owner, "entries", automerge::ObjType::Map);
         std::uint64_t at = 1'600'000'000'000;
         for (const std::string& id : malformed)
-            ASSERT_TRUE(transaction.put(*entries, id, to_json(HistoryEntryRecord{true, ++at, "m-" + std::to_string(at)})));
+            ASSERT_TRUE(
+                transaction.put(*entries, id, to_json(HistoryEntryRecord{true, ++at, "m-" + std::to_string(at)})));
         ASSERT_TRUE(transaction.put(*entries, "good0000001", to_json(HistoryEntryRecord{true, ++at, "m-good"})));
         transaction.commit();
     }

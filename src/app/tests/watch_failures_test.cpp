@@ -43,10 +43,12 @@ struct FlakyWatchPages {
 // The texts of the "Up next" rows the page shows.
 std::size_t up_next_rows(const AmbroApp& app)
 {
-    return screens::testing::find_all(app, [](const kesto_ui::widget::Widget& w) {
-               auto node = w.accessibility();
-               return node && node->name && node->name->starts_with("Open video: ");
-           }).size();
+    return screens::testing::find_all(app,
+                                      [](const kesto_ui::widget::Widget& w) {
+                                          auto node = w.accessibility();
+                                          return node && node->name && node->name->starts_with("Open video: ");
+                                      })
+        .size();
 }
 
 TEST(WatchFailures, AFailedPageSaysSoAsksOncePerNeedAndAsksAgain)

@@ -23,11 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 using api::fakes::FakeWorld;
 using testing::Harness;
+using testing::has_cards;
 using testing::settle;
 using testing::shows;
 using testing::shows_part;
 using testing::window_texts;
-using testing::has_cards;
 
 // The live application over the fake world's worker on its own thread; running unless `start`
 // is false, when the frames start it as the window's do.

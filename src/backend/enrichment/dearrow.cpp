@@ -64,9 +64,9 @@ Branding parse_branding(const json::Tree& reply, std::string_view video_id, cons
         return timestamp && is_number(*timestamp);
     });
     if (thumbnail) {
-        branding.thumbnail_url = fmt::format("{}/api/v1/getThumbnail?videoID={}&time={}",
-                                             endpoints.dearrow_thumbnail_origin, kesto_net::http::form_encode(video_id),
-                                             number_of(*member(*thumbnail, "timestamp")));
+        branding.thumbnail_url =
+            fmt::format("{}/api/v1/getThumbnail?videoID={}&time={}", endpoints.dearrow_thumbnail_origin,
+                        kesto_net::http::form_encode(video_id), number_of(*member(*thumbnail, "timestamp")));
     }
     return branding;
 }
@@ -75,7 +75,8 @@ std::expected<Branding, ServiceError> fetch_branding(const kesto_net::http::Clie
                                                      const ServiceEndpoints& endpoints)
 {
     if (auto checked = check_video_id(video_id); !checked) return std::unexpected(std::move(checked.error()));
-    auto response = get_reply(client, endpoints.sponsorblock_origin + "/api/branding", {{"videoID", std::string(video_id)}});
+    auto response =
+        get_reply(client, endpoints.sponsorblock_origin + "/api/branding", {{"videoID", std::string(video_id)}});
     if (!response) return std::unexpected(std::move(response.error()));
     auto reply = json_body(*response);
     if (!reply) return std::unexpected(std::move(reply.error()));

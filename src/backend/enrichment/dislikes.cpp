@@ -14,7 +14,8 @@ std::expected<std::uint64_t, ServiceError> fetch_dislikes(const kesto_net::http:
     auto reply = json_body(*response);
     if (!reply) return std::unexpected(std::move(reply.error()));
     auto dislikes = non_negative_integer(*reply, "dislikes");
-    if (!dislikes) return std::unexpected(ServiceError{ServiceError::Kind::Message, "no dislikes field in RYD response"});
+    if (!dislikes)
+        return std::unexpected(ServiceError{ServiceError::Kind::Message, "no dislikes field in RYD response"});
     return *dislikes;
 }
 

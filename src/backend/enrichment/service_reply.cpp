@@ -11,9 +11,8 @@
 
 namespace ambro::backend::enrichment {
 
-std::expected<kesto_net::http::Response, ServiceError>
-get_reply(const kesto_net::http::Client& client, std::string url,
-          std::vector<std::pair<std::string, std::string>> query)
+std::expected<kesto_net::http::Response, ServiceError> get_reply(const kesto_net::http::Client& client, std::string url,
+                                                                 std::vector<std::pair<std::string, std::string>> query)
 {
     auto request = kesto_net::http::Request::get(std::move(url));
     request.query = std::move(query);

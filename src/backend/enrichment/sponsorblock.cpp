@@ -86,8 +86,7 @@ std::vector<Segment> parse_skip_segments(const json::Tree& reply)
 }
 
 std::expected<std::vector<Segment>, ServiceError>
-fetch_skip_segments(const kesto_net::http::Client& client, std::string_view video_id,
-                    const ServiceEndpoints& endpoints)
+fetch_skip_segments(const kesto_net::http::Client& client, std::string_view video_id, const ServiceEndpoints& endpoints)
 {
     if (auto checked = check_video_id(video_id); !checked) return std::unexpected(std::move(checked.error()));
     auto response = get_reply(client, endpoints.sponsorblock_origin + "/api/skipSegments",

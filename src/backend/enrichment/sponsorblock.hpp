@@ -31,8 +31,8 @@ std::string skip_segment_categories();
 std::vector<Segment> parse_skip_segments(const json::Tree& reply);
 
 // The video's skip segments; a 404 means the service knows none.
-std::expected<std::vector<Segment>, ServiceError>
-fetch_skip_segments(const kesto_net::http::Client& client, std::string_view video_id,
-                    const ServiceEndpoints& endpoints);
+std::expected<std::vector<Segment>, ServiceError> fetch_skip_segments(const kesto_net::http::Client& client,
+                                                                      std::string_view video_id,
+                                                                      const ServiceEndpoints& endpoints);
 
 } // namespace ambro::backend::enrichment

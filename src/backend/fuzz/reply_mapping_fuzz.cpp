@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ambro::ServiceEndpoints endpoints;
     const auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 20000);
 
-    static constexpr std::array<std::string_view, 11> fields{"id", "title", "channel", "channel_id", "uploader_id",
-                                                             "view_count", "like_count", "duration", "upload_date",
-                                                             "description", "is_live"};
+    static constexpr std::array<std::string_view, 11> fields{"id",          "title",       "channel",    "channel_id",
+                                                             "uploader_id", "view_count",  "like_count", "duration",
+                                                             "upload_date", "description", "is_live"};
     auto printed = ytdlp::print_batch_object(input, fields);
     (void)ytdlp::entry_to_video(printed, "Video", endpoints, now);
     (void)ytdlp::stream_source(printed);

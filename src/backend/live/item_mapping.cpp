@@ -85,8 +85,9 @@ Channel map_channel_item(const skelda::model::ChannelItem& item, const ServiceEn
     return channel_record(item, item.short_description, endpoints);
 }
 
-Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel,
-                    const ServiceEndpoints& endpoints)
+Channel
+map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel,
+            const ServiceEndpoints& endpoints)
 {
     return channel_record(channel, channel.description, endpoints);
 }

@@ -15,7 +15,8 @@ Channel map_channel_item(const skelda::model::ChannelItem& item, const ServiceEn
 Video map_video_details(const skelda::model::VideoDetails& details, const ServiceEndpoints& endpoints);
 Comment map_comment(const skelda::model::Comment& comment, const ServiceEndpoints& endpoints);
 
-Channel map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel,
-                    const ServiceEndpoints& endpoints);
+Channel
+map_channel(const skelda::model::Channel<skelda::model::paginator::Paginator<skelda::model::VideoItem>>& channel,
+            const ServiceEndpoints& endpoints);
 
 } // namespace ambro::backend::live

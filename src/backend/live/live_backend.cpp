@@ -125,7 +125,8 @@ LiveBackend::Details LiveBackend::details_of(std::string_view video_id)
 
 LiveBackend::Found LiveBackend::search_of(std::string_view query)
 {
-    return searches_.get(query, [&] { return runtime_->block_on([&] { return client_.query().search(std::string(query)); }); });
+    return searches_.get(
+        query, [&] { return runtime_->block_on([&] { return client_.query().search(std::string(query)); }); });
 }
 
 std::expected<Feed, BackendError> LiveBackend::search(std::string_view query)
@@ -202,7 +203,8 @@ std::expected<std::vector<Comment>, BackendError> LiveBackend::comments(std::str
     }
     const auto& listing = details->top_comments;
     if (!listing.ctoken) return std::vector<Comment>{};
-    auto page = runtime_->block_on([&] { return client_.query().video_comments(*listing.ctoken, listing.visitor_data); });
+    auto page =
+        runtime_->block_on([&] { return client_.query().video_comments(*listing.ctoken, listing.visitor_data); });
     if (!page) return std::unexpected(failed(fmt::format("comments page {}", video_id), page.error()));
     std::vector<Comment> comments;
     for (const auto& comment : page->items) {

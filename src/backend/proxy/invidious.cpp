@@ -56,16 +56,15 @@ InvidiousSettings invidious_settings(const ServiceEndpoints& endpoints)
 std::string invidious_stream_url(std::string_view base, std::string_view video_id, std::uint32_t itag)
 {
     while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-    return fmt::format("{}/latest_version?id={}&itag={}&local=true", base, kesto_net::http::form_encode(video_id), itag);
+    return fmt::format("{}/latest_version?id={}&itag={}&local=true", base, kesto_net::http::form_encode(video_id),
+                       itag);
 }
 
 std::optional<ProxyStream> resolve_via_invidious(std::string_view video_id, const InvidiousSettings& settings)
 {
     if (!valid_video_id(video_id)) return std::nullopt;
-    auto client = kesto_net::http::blocking_client()
-                      .user_agent(settings.user_agent)
-                      .timeout(settings.request_timeout)
-                      .build();
+    auto client =
+        kesto_net::http::blocking_client().user_agent(settings.user_agent).timeout(settings.request_timeout).build();
     if (!client) return std::nullopt;
     const auto deadline = settings.now() + settings.deadline;
     for (const std::string& instance : settings.instances) {
@@ -75,8 +74,8 @@ std::optional<ProxyStream> resolve_via_invidious(std::string_view video_id, cons
             if (!is_http_url(instance)) break;
             std::string url = invidious_stream_url(instance, video_id, row.itag);
             if (!serves_bytes(*client, url)) continue;
-            return ProxyStream{std::string(video_id), std::move(url), std::string(row.mime), std::string(row.quality),
-                               row.itag, true};
+            return ProxyStream{std::string(video_id),    std::move(url), std::string(row.mime),
+                               std::string(row.quality), row.itag,       true};
         }
     }
     return std::nullopt;

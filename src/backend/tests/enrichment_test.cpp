@@ -83,8 +83,8 @@ TEST(SkipSegments, BoundsThatNoVideoHasAreRefused)
     // A seek to any kept bound must be a whole number of milliseconds.
     for (const char* bounds : {"[10,1e300]", "[1e300,1e301]", "[20,10]", "[-5,10]", "[-1e300,0]", "[1e300]"}) {
         SCOPED_TRACE(bounds);
-        auto segments = parse_skip_segments(parsed(fmt::format(
-            R"([{{"category":"sponsor","segment":{}}},{{"category":"intro","segment":[0,8]}}])", bounds)));
+        auto segments = parse_skip_segments(parsed(
+            fmt::format(R"([{{"category":"sponsor","segment":{}}},{{"category":"intro","segment":[0,8]}}])", bounds)));
         ASSERT_EQ(segments.size(), 1u);
         EXPECT_EQ(segments[0], (Segment{SponsorCategory::Intro, 0.0, 8.0, 0}));
     }
@@ -181,7 +181,8 @@ TEST_F(Enrichment, AHugeBrandingTitleIsCutWhereItEnters)
     // 3 MB of one unbroken word, in two-byte characters: laid out whole it held the interface.
     std::string huge;
     for (int i = 0; i < 1'500'000; ++i) huge += "é";
-    server.route("/api/branding", Reply::text(200, R"({"titles":[{"title":")" + huge + R"(","votes":9}],"thumbnails":[]})"));
+    server.route("/api/branding",
+                 Reply::text(200, R"({"titles":[{"title":")" + huge + R"(","votes":9}],"thumbnails":[]})"));
     auto branding = fetch_branding(client(), "abc", endpoints);
     ASSERT_TRUE(branding) << branding.error().text();
     std::string expected;
@@ -204,7 +205,8 @@ TEST_F(Enrichment, BrandingPicksTitleAndThumbnail)
     EXPECT_EQ(server.requests().at(0).target, "/api/branding?videoID=abc");
 
     auto ties = parse_branding(parsed(R"({"titles":[{"title":"A","votes":3},{"title":"B","votes":3}],
-        "thumbnails":[{"timestamp":12.0,"votes":0}]})"), "abc", endpoints);
+        "thumbnails":[{"timestamp":12.0,"votes":0}]})"),
+                               "abc", endpoints);
     EXPECT_EQ(ties.title, "B");
     EXPECT_EQ(ties.thumbnail_url, "http://thumbs.test/api/v1/getThumbnail?videoID=abc&time=12");
 

@@ -42,8 +42,10 @@ const std::string mixed_search = search_page(R"(
 
 std::string comment_thread(int n)
 {
-    return R"({"commentThreadRenderer":{"comment":{"commentRenderer":{"authorText":{"simpleText":"user )" + std::to_string(n) +
-           R"("},"contentText":{"simpleText":"c"},"publishedTimeText":{"simpleText":"now"},"commentId":"c)" + std::to_string(n) +
+    return R"({"commentThreadRenderer":{"comment":{"commentRenderer":{"authorText":{"simpleText":"user )" +
+           std::to_string(n) +
+           R"("},"contentText":{"simpleText":"c"},"publishedTimeText":{"simpleText":"now"},"commentId":"c)" +
+           std::to_string(n) +
            R"(","authorIsChannelOwner":false,"actionButtons":{"commentActionButtonsRenderer":{}}}}}})";
 }
 
@@ -51,8 +53,8 @@ std::string comments_page(int count)
 {
     std::string items;
     for (int n = 0; n < count; ++n) items += (n ? "," : "") + comment_thread(n);
-    return R"({"responseContext":{},"onResponseReceivedEndpoints":[{"appendContinuationItemsAction":{"continuationItems":[)" + items +
-           "]}}]}";
+    return R"({"responseContext":{},"onResponseReceivedEndpoints":[{"appendContinuationItemsAction":{"continuationItems":[)" +
+           items + "]}}]}";
 }
 
 // The service's hosts on one loopback server, each under its own path.
@@ -60,7 +62,8 @@ struct FakeService {
     FakeService()
     {
         const std::string sw = R"(var x={"INNERTUBE_CONTEXT_CLIENT_VERSION":"2.20250101.01.00"};)";
-        for (const char* prefix : {"/web", "/music", "/mobile"}) server.route(std::string(prefix) + "/sw.js", Reply::text(200, sw));
+        for (const char* prefix : {"/web", "/music", "/mobile"})
+            server.route(std::string(prefix) + "/sw.js", Reply::text(200, sw));
         server.route("/music", Reply{200, "", {{"Set-Cookie", "__Secure-YEC=VisitorA; Path=/"}}, "", {}});
         endpoints.web_origin = server.url("/web");
         endpoints.music_origin = server.url("/music");
@@ -77,8 +80,10 @@ struct FakeService {
             return Reply::text(200, continuation ? comments : fixture("watch_page.json"));
         });
         server.route("/web/youtubei/v1/browse", [](const RecordedRequest& r) {
-            if (r.body.find("\"browseId\":\"FEtrending\"") != std::string::npos) return Reply::text(200, fixture("trending_reply.json"));
-            if (r.body.find("\"browseId\":\"VL") != std::string::npos) return Reply::text(200, fixture("playlist_page.json"));
+            if (r.body.find("\"browseId\":\"FEtrending\"") != std::string::npos)
+                return Reply::text(200, fixture("trending_reply.json"));
+            if (r.body.find("\"browseId\":\"VL") != std::string::npos)
+                return Reply::text(200, fixture("playlist_page.json"));
             return Reply::text(200, fixture("channel_page.json"));
         });
     }

@@ -26,7 +26,8 @@ TEST(LiveMapping, CommentInitials)
         {"Unknown", "U"},
         {"", "?"},
         {" \t\u3000", "?"},
-        {"\xC3\xA9lodie b\xC3\xA9", "\xC3\xA9" "B"},
+        {"\xC3\xA9lodie b\xC3\xA9", "\xC3\xA9"
+                                    "B"},
         {"@handle", "@"},
     };
     for (const auto& c : cases) EXPECT_EQ(comment_initials(c.author), c.expected) << c.author;
@@ -38,10 +39,9 @@ TEST(LiveMapping, BestImageIsTheLargestAndAbsolute)
     EXPECT_EQ(absolute_thumbnail_url(std::vector<Image>{{"//a/1", 48, 48}, {"//a/2", 176, 176}, {"//a/3", 88, 88}}),
               "https://a/2");
     // Equal areas: the later image wins; a large size cannot overflow the area.
-    EXPECT_EQ(absolute_thumbnail_url(std::vector<Image>{{"https://a/1", 20, 10}, {"http://a/2", 10, 20}}), "http://a/2");
-    EXPECT_EQ(absolute_thumbnail_url(
-                  std::vector<Image>{{"big", 4294967295u, 4294967295u}, {"small", 1, 1}}),
-              "big");
+    EXPECT_EQ(absolute_thumbnail_url(std::vector<Image>{{"https://a/1", 20, 10}, {"http://a/2", 10, 20}}),
+              "http://a/2");
+    EXPECT_EQ(absolute_thumbnail_url(std::vector<Image>{{"big", 4294967295u, 4294967295u}, {"small", 1, 1}}), "big");
 }
 
 TEST(LiveMapping, WatchDetailsKeepTheStatesTheReplyStates)

@@ -79,23 +79,29 @@ TEST_F(YtDlpFake, EveryOperationRunsItsExactCommandLine)
     const std::string o(origin);
     const std::string na(missing_placeholder);
     const Case cases[] = {
-        {"search", [&] { (void)ytdlp.search("cats -f --exec x"); },
-         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/results?search_query=cats+-f+--exec+x"}},
-        {"trending", [&] { (void)ytdlp.trending(); },
+        {"search",
+         [&] { (void)ytdlp.search("cats -f --exec x"); },
+         {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30",
+          o + "/results?search_query=cats+-f+--exec+x"}},
+        {"trending",
+         [&] { (void)ytdlp.trending(); },
          {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30", o + "/feed/trending"}},
-        {"playlist", [&] { (void)ytdlp.playlist("PL a&b"); },
+        {"playlist",
+         [&] { (void)ytdlp.playlist("PL a&b"); },
          {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30",
           o + "/playlist?list=PL+a%26b"}},
-        {"channel", [&] { (void)ytdlp.channel("UC123_-x"); },
+        {"channel",
+         [&] { (void)ytdlp.channel("UC123_-x"); },
          {"--ignore-config", "-J", "--flat-playlist", "--no-warnings", "--playlist-end", "30",
           o + "/channel/UC123_-x/videos"}},
-        {"video", [&] { (void)ytdlp.video("dQw4w9WgXcQ"); },
+        {"video",
+         [&] { (void)ytdlp.video("dQw4w9WgXcQ"); },
          {"--ignore-config", "--no-warnings", "--no-playlist", "--output-na-placeholder", na, "--print",
           std::string(video_template), o + "/watch?v=dQw4w9WgXcQ"}},
-        {"resolve_stream", [&] { (void)ytdlp.resolve_stream("dQw4w9WgXcQ"); },
+        {"resolve_stream",
+         [&] { (void)ytdlp.resolve_stream("dQw4w9WgXcQ"); },
          {"--ignore-config", "--no-warnings", "--no-playlist", "--output-na-placeholder", na, "-f",
-          std::string(stream_format_selector), "--print",
-          std::string(stream_template), o + "/watch?v=dQw4w9WgXcQ"}},
+          std::string(stream_format_selector), "--print", std::string(stream_template), o + "/watch?v=dQw4w9WgXcQ"}},
     };
     EXPECT_EQ(stream_format_selector.size(), 107u);
     for (const auto& c : cases) {
@@ -113,12 +119,9 @@ TEST_F(YtDlpFake, ChannelUrlForms)
         std::string expected;
     };
     const Case cases[] = {
-        {"@handle", o + "/@handle/videos"},
-        {"handle", o + "/@handle/videos"},
-        {"UCabc", o + "/channel/UCabc/videos"},
-        {o + "/@x/videos", o + "/@x/videos"},
-        {o + "/c/name//", o + "/c/name/videos"},
-        {"caf\xC3\xA9/../x?y", o + "/@caf%C3%A9%2F..%2Fx%3Fy/videos"},
+        {"@handle", o + "/@handle/videos"},      {"handle", o + "/@handle/videos"},
+        {"UCabc", o + "/channel/UCabc/videos"},  {o + "/@x/videos", o + "/@x/videos"},
+        {o + "/c/name//", o + "/c/name/videos"}, {"caf\xC3\xA9/../x?y", o + "/@caf%C3%A9%2F..%2Fx%3Fy/videos"},
     };
     for (const auto& c : cases) {
         auto url = ytdlp.channel_videos_url(c.id);

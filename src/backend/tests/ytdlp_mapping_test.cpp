@@ -74,7 +74,8 @@ TEST(YtDlpThumbnails, BestScoreWinsAndLaterWinsTies)
         {R"({"thumbnails":[{"url":"a","width":100,"height":100},{"url":"","width":999,"height":999}]})", "a"},
         {R"({"thumbnails":[{"url":"a","width":4,"height":4,"preference":-100},{"url":"b","width":2,"height":2,"preference":12}]})",
          "b"},
-        {R"({"thumbnails":[{"url":"a","width":18446744073709551615,"height":3},{"url":"b","width":1,"height":1}]})", "a"},
+        {R"({"thumbnails":[{"url":"a","width":18446744073709551615,"height":3},{"url":"b","width":1,"height":1}]})",
+         "a"},
         {R"({"thumbnails":"none"})", ""},
         {R"({})", ""},
     };
@@ -85,12 +86,14 @@ TEST(YtDlpEntries, LongTextsAreCutWhereTheyEnter)
 {
     const std::string line(1'000'000, 'w');
     const std::string body(50'000, 'b');
-    auto entry = parsed(fmt::format(R"({{"id":"abc","title":"{}","uploader":"{}","description":"{}"}})", line, line, body));
+    auto entry =
+        parsed(fmt::format(R"({{"id":"abc","title":"{}","uploader":"{}","description":"{}"}})", line, line, body));
     Video video = entry_to_video(entry, "Search", ServiceEndpoints{}, now);
     EXPECT_EQ(video.title, line.substr(0, max_line_code_points) + "…");
     EXPECT_EQ(video.channel_name, line.substr(0, max_line_code_points) + "…");
     EXPECT_EQ(video.description, body.substr(0, max_body_code_points) + "…");
-    Channel channel = channel_record(parsed(fmt::format(R"({{"id":"c","channel":"{}","description":"{}"}})", line, body)));
+    Channel channel =
+        channel_record(parsed(fmt::format(R"({{"id":"c","channel":"{}","description":"{}"}})", line, body)));
     EXPECT_EQ(channel.name, line.substr(0, max_line_code_points) + "…");
     EXPECT_EQ(channel.description, body.substr(0, max_body_code_points) + "…");
 }

@@ -24,11 +24,11 @@ constexpr std::size_t output_cap = 8 * 1024 * 1024;
 constexpr std::size_t version_output_cap = 64 * 1024;
 constexpr std::string_view listing_length = "30";
 
-constexpr std::array<std::string_view, 11> video_fields{"id",         "title",       "channel",     "channel_id",
-                                                        "uploader_id", "view_count", "like_count",  "duration",
+constexpr std::array<std::string_view, 11> video_fields{"id",          "title",       "channel",    "channel_id",
+                                                        "uploader_id", "view_count",  "like_count", "duration",
                                                         "upload_date", "description", "is_live"};
-constexpr std::array<std::string_view, 9> stream_fields{"url",         "width",      "height", "fps",   "format_note",
-                                                        "resolution",  "ext",        "vcodec", "acodec"};
+constexpr std::array<std::string_view, 9> stream_fields{"url",        "width", "height", "fps",   "format_note",
+                                                        "resolution", "ext",   "vcodec", "acodec"};
 
 std::string trimmed(std::string_view text) { return std::string(base::unicode::trim(text)); }
 
@@ -118,7 +118,8 @@ std::expected<std::string, BackendError> run_ytdlp(std::string_view program, con
         std::string_view last = errors;
         while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.remove_suffix(1);
         if (std::size_t newline = last.rfind('\n'); newline != std::string_view::npos) last = last.substr(newline + 1);
-        return std::unexpected(BackendError::with_context("yt-dlp failed", base::unicode::trim(last), failure_kind(last)));
+        return std::unexpected(
+            BackendError::with_context("yt-dlp failed", base::unicode::trim(last), failure_kind(last)));
     }
     return base::utf8::to_lossy(output->stdout_bytes);
 }
@@ -143,7 +144,9 @@ std::expected<json::Tree, BackendError> YtDlpBackend::listing(std::vector<std::s
     auto output = run_ytdlp(settings_.program, args, timeout);
     if (!output) return std::unexpected(std::move(output.error()));
     auto tree = parse_json(base::unicode::trim(*output));
-    if (!tree) return std::unexpected(BackendError::with_context("yt-dlp JSON parse", tree.error(), api::FailureKind::Unreadable));
+    if (!tree)
+        return std::unexpected(
+            BackendError::with_context("yt-dlp JSON parse", tree.error(), api::FailureKind::Unreadable));
     return std::move(*tree);
 }
 
@@ -201,7 +204,8 @@ std::expected<std::string, BackendError> YtDlpBackend::playlist_url(std::string_
         return std::string(playlist_id);
     }
     if (playlist_id.empty()) return std::unexpected(invalid_id("playlist", playlist_id));
-    return fmt::format("{}/playlist?list={}", settings_.endpoints.web_origin, kesto_net::http::form_encode(playlist_id));
+    return fmt::format("{}/playlist?list={}", settings_.endpoints.web_origin,
+                       kesto_net::http::form_encode(playlist_id));
 }
 
 std::expected<api::Feed, BackendError> YtDlpBackend::search(std::string_view query)
@@ -223,10 +227,7 @@ std::expected<api::Feed, BackendError> YtDlpBackend::trending()
     return api::feed::Videos{entries(*result, "Trending", settings_.endpoints, settings_.now())};
 }
 
-std::expected<api::Feed, BackendError> YtDlpBackend::related(std::string_view)
-{
-    return api::feed::Videos{};
-}
+std::expected<api::Feed, BackendError> YtDlpBackend::related(std::string_view) { return api::feed::Videos{}; }
 
 std::expected<api::Feed, BackendError> YtDlpBackend::video(std::string_view video_id)
 {

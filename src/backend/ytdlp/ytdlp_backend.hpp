@@ -33,7 +33,9 @@ std::string print_template(std::span<const std::string_view> fields);
 
 // What the tool prints for a missing field instead of its default "NA", which a real title or
 // channel name can be: control characters no name holds.
-inline constexpr std::string_view missing_placeholder = "\x1f" "ambro:missing" "\x1f";
+inline constexpr std::string_view missing_placeholder = "\x1f"
+                                                        "ambro:missing"
+                                                        "\x1f";
 
 // The first output line split at TABs, each part read as JSON under its field's name; a missing or
 // unreadable part, and `missing_placeholder`, read as null.
@@ -68,8 +70,7 @@ public:
 private:
     std::expected<json::Tree, api::BackendError> listing(std::vector<std::string> args, std::chrono::seconds timeout);
     std::expected<json::Tree, api::BackendError> print_batch(std::span<const std::string_view> fields,
-                                                             std::optional<std::string_view> selector,
-                                                             std::string url);
+                                                             std::optional<std::string_view> selector, std::string url);
     std::expected<std::string, api::BackendError> watch_url(std::string_view video_id) const;
 
     YtDlpSettings settings_;

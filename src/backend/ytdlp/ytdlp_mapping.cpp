@@ -87,8 +87,8 @@ std::string published_text(std::string_view upload_date, WallTime now)
 
     using namespace std::chrono;
     // A day past the month's end counts on into the next month, as the calendar arithmetic does.
-    sys_days date = sys_days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / 1} +
-                    days{day - 1};
+    sys_days date =
+        sys_days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / 1} + days{day - 1};
     auto elapsed = floor<days>(now.time_since_epoch()).count();
     std::int64_t today = std::max<std::int64_t>(elapsed, 0);
     std::int64_t ago = today - date.time_since_epoch().count();
@@ -122,8 +122,8 @@ std::string best_thumbnail_url(const json::Tree& entry)
     for (const json::Tree& thumbnail : *thumbnails) {
         std::string url = text(thumbnail, "url");
         if (url.empty()) continue;
-        std::uint64_t score = saturating_add(
-            saturating_mul(integer(thumbnail, "width"), integer(thumbnail, "height")), integer(thumbnail, "preference"));
+        std::uint64_t score = saturating_add(saturating_mul(integer(thumbnail, "width"), integer(thumbnail, "height")),
+                                             integer(thumbnail, "preference"));
         if (best.empty() || score >= best_score) {
             best = std::move(url);
             best_score = score;

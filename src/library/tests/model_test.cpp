@@ -190,11 +190,11 @@ TEST(ModelTest, LocalSearchMatchesTitleChannelAndCategoryIgnoringCase)
     const std::vector<Case> cases = {
         {"   ", {"a", "b", "c", "d"}},
         {"", {"a", "b", "c", "d"}},
-        {"MUSIC", {"b", "d"}},               // category, not the description of "c"
-        {"  rust ", {"a"}},                  // title, trimmed
-        {"name of ch1", {"a", "c"}},         // channel name
-        {"ÉCOLE", {"b"}},                    // full Unicode lower-casing
-        {"\u3000drums\u00a0", {"d"}},        // Unicode blanks are trimmed
+        {"MUSIC", {"b", "d"}},        // category, not the description of "c"
+        {"  rust ", {"a"}},           // title, trimmed
+        {"name of ch1", {"a", "c"}},  // channel name
+        {"ÉCOLE", {"b"}},             // full Unicode lower-casing
+        {"\u3000drums\u00a0", {"d"}}, // Unicode blanks are trimmed
         {"nothing like it", {}},
     };
     for (const Case& c : cases) {

@@ -10,8 +10,18 @@ namespace {
 using ::testing::ElementsAreArray;
 
 const std::vector<std::string> video_order = {
-    "vid_async_compositor", "vid_black_holes", "vid_donut", "vid_privacy", "vid_synth",   "vid_lofi",
-    "vid_gpu",              "vid_solar",       "vid_fuse",  "vid_color",   "vid_amp",     "vid_compose",
+    "vid_async_compositor",
+    "vid_black_holes",
+    "vid_donut",
+    "vid_privacy",
+    "vid_synth",
+    "vid_lofi",
+    "vid_gpu",
+    "vid_solar",
+    "vid_fuse",
+    "vid_color",
+    "vid_amp",
+    "vid_compose",
 };
 
 std::vector<std::string> by_index(std::initializer_list<int> indexes)

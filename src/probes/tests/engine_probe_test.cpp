@@ -19,8 +19,8 @@ namespace {
 using loopback::Reply;
 using testing::lines_of;
 using testing::print_line;
-using testing::shape;
 using testing::ProbeFakes;
+using testing::shape;
 
 // Generated once per binary; the folder is removed at exit.
 const std::string& clip(bool video)
@@ -89,7 +89,8 @@ TEST(EngineProbe, PlaysTheResolvedStreamAndCountsDistinctPictures)
     EXPECT_EQ(shape(summary), "probe-engine: # DISTINCT frames; final pos=#ms dur=Some(#)ms buffering=#%") << summary;
     std::string distinct = std::to_string(leading_number(summary.substr(std::string_view("probe-engine: ").size())));
     EXPECT_GE(std::stoi(distinct), 3);
-    EXPECT_EQ(lines.back(), "probe-engine: REAL playback through the media engine — " + distinct + " distinct pictures.");
+    EXPECT_EQ(lines.back(),
+              "probe-engine: REAL playback through the media engine — " + distinct + " distinct pictures.");
     EXPECT_EQ(run.err, "probe-engine: constructing the yt-dlp backend…\n");
     EXPECT_THAT(fakes.ytdlp.calls().back(), ::testing::Contains(std::string(fakes.settings.endpoints.web_origin) +
                                                                 "/watch?v=" + std::string(default_video_id)));
@@ -106,18 +107,21 @@ TEST(EngineProbe, AStreamWithoutPicturesEndsWithStatusThreeUnerrored)
     ASSERT_GE(lines.size(), 3u) << run.out;
     expect_progress_lines({lines.begin() + 2, lines.end() - 1}, 0);
     EXPECT_TRUE(lines.back().starts_with("probe-engine: 0 DISTINCT frames; "));
-    EXPECT_THAT(shape(lines.back()), ::testing::AnyOf("probe-engine: # DISTINCT frames; final pos=#ms dur=Some(#)ms buffering=#%",
-                                                      "probe-engine: # DISTINCT frames; final pos=#ms dur=Nonems buffering=#%"))
+    EXPECT_THAT(shape(lines.back()),
+                ::testing::AnyOf("probe-engine: # DISTINCT frames; final pos=#ms dur=Some(#)ms buffering=#%",
+                                 "probe-engine: # DISTINCT frames; final pos=#ms dur=Nonems buffering=#%"))
         << lines.back();
-    EXPECT_EQ(run.err, "probe-engine: constructing the yt-dlp backend…\n"
-                       "probe-engine: the media engine produced NO frame (errored=false) — reported honestly, not faked.\n");
+    EXPECT_EQ(run.err,
+              "probe-engine: constructing the yt-dlp backend…\n"
+              "probe-engine: the media engine produced NO frame (errored=false) — reported honestly, not faked.\n");
 }
 
 TEST(EngineProbe, InvidiousStandsInAndAnUnplayableStreamIsAnEngineError)
 {
     ProbeFakes fakes;
     fakes.ytdlp.reply_when("%(url)j", "", "ERROR: no formats\n", 1);
-    fakes.server.route("/inv/latest_version", Reply{200, "", {{"Content-Type", "video/mp4"}}, std::string(4096, 'x'), {}});
+    fakes.server.route("/inv/latest_version",
+                       Reply{200, "", {{"Content-Type", "video/mp4"}}, std::string(4096, 'x'), {}});
     fakes.settings.endpoints.invidious_instances = {fakes.server.url("/inv")};
     auto run = fakes.run({"--probe-stream=vid00000001"});
     EXPECT_EQ(run.status, 3) << run.out << run.err;
@@ -127,14 +131,16 @@ TEST(EngineProbe, InvidiousStandsInAndAnUnplayableStreamIsAnEngineError)
     auto err = lines_of(run.err);
     ASSERT_GE(err.size(), 3u) << run.err;
     EXPECT_THAT(err[1], ::testing::StartsWith("probe-engine: ENGINE ERROR: "));
-    EXPECT_EQ(err.back(), "probe-engine: the media engine produced NO frame (errored=true) — reported honestly, not faked.");
+    EXPECT_EQ(err.back(),
+              "probe-engine: the media engine produced NO frame (errored=true) — reported honestly, not faked.");
 }
 
 TEST(EngineProbe, ConstructionAndResolutionFailuresAreErrors)
 {
     {
         ProbeFakes fakes;
-        fakes.ytdlp.reply_when("%(url)j", R"("")" "\n");
+        fakes.ytdlp.reply_when("%(url)j", R"("")"
+                                          "\n");
         auto run = fakes.run({"--probe-play", "abcdefghijk"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");

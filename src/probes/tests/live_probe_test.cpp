@@ -18,9 +18,10 @@ using testing::video_item;
 
 std::string two_videos()
 {
-    return search_page(video_item("vidA0000001", "First", "UCchanA", "Chan A", "https://yt3.example.test/a", "1,234 views") +
-                       "," + channel_item("UCchanC", "Chan C", "https://yt3.example.test/c") + "," +
-                       video_item("vidB0000002", "Second", "UCchanB", "Chan B", "", "5 views"));
+    return search_page(
+        video_item("vidA0000001", "First", "UCchanA", "Chan A", "https://yt3.example.test/a", "1,234 views") + "," +
+        channel_item("UCchanC", "Chan C", "https://yt3.example.test/c") + "," +
+        video_item("vidB0000002", "Second", "UCchanB", "Chan B", "", "5 views"));
 }
 
 TEST(LiveProbe, ReportsSearchAndTheFirstResultsPages)
@@ -55,16 +56,17 @@ TEST(LiveProbe, ReportsSearchAndTheFirstResultsPages)
 TEST(LiveProbe, PrintsRemoteTextWithItsControlCharactersEscaped)
 {
     ProbeFakes fakes;
-    fakes.serve_search(search_page(
-        video_item("vidA0000001", R"(Clear\u001b[2J\u001b]0;owned\u0007 back\r over \u009b31m red\ttab)", "UCchanA",
-                   R"(Chan\u001b[1A)", "", "1 view")));
+    fakes.serve_search(
+        search_page(video_item("vidA0000001", R"(Clear\u001b[2J\u001b]0;owned\u0007 back\r over \u009b31m red\ttab)",
+                               "UCchanA", R"(Chan\u001b[1A)", "", "1 view")));
     auto run = fakes.run({"--probe", "rust"});
     for (char control : {'\x1b', '\x07', '\r'})
         EXPECT_EQ(run.out.find(control), std::string::npos) << int(control) << " reached the terminal";
     EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos) << "a C1 control reached the terminal";
-    EXPECT_NE(run.out.find("   1. [vidA0000001] Clear\\u{1b}[2J\\u{1b}]0;owned\\u{7} back\\u{d} over \\u{9b}31m red\ttab"
-                           "  — Chan\\u{1b}[1A (1 views)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("   1. [vidA0000001] Clear\\u{1b}[2J\\u{1b}]0;owned\\u{7} back\\u{d} over \\u{9b}31m red\ttab"
+                     "  — Chan\\u{1b}[1A (1 views)\n"),
+        std::string::npos)
         << run.out;
 }
 
@@ -73,7 +75,8 @@ TEST(LiveProbe, ListsTheFirstFifteenResults)
     ProbeFakes fakes;
     std::string items;
     for (int i = 1; i <= 17; ++i) {
-        items += (i > 1 ? "," : "") + video_item(fmt::format("vid{:08}", i), fmt::format("T{}", i), "UCx", "X", "", "1 view");
+        items += (i > 1 ? "," : "") +
+                 video_item(fmt::format("vid{:08}", i), fmt::format("T{}", i), "UCx", "X", "", "1 view");
     }
     fakes.serve_search(search_page(items));
     auto run = fakes.run({"--probe", "many"});
@@ -100,8 +103,9 @@ TEST(LiveProbe, FailedStepsGoToStandardErrorAndTheProbeGoesOn)
                        "probe: related [vidA0000001] …\n"
                        "probe: channel_videos [UCchanA] …\n"
                        "probe: trending …\n");
-    const std::string expected_err_starts[] = {"probe: constructing the live skelda backend…", "  video_details failed: ",
-                                               "  related failed: ", "  channel_videos failed: ", "  trending failed: "};
+    const std::string expected_err_starts[] = {
+        "probe: constructing the live skelda backend…",
+        "  video_details failed: ", "  related failed: ", "  channel_videos failed: ", "  trending failed: "};
     std::istringstream lines(run.err);
     std::string line;
     for (const std::string& start : expected_err_starts) {

@@ -4,10 +4,10 @@
 #include "probes/live_shots.hpp"
 #include "probes/offline_app.hpp"
 
+#include "screens/tests/screen_frame.hpp"
 #include <clips.hpp>
 #include <kesto_ui/image_decode.hpp>
 #include <kesto_ui/shot_frame.hpp>
-#include "screens/tests/screen_frame.hpp"
 #include <test_support/files.hpp>
 #include <test_support/picture_bytes.hpp>
 #include <test_support/temp_dir.hpp>
@@ -78,23 +78,36 @@ TEST(LiveShots, WritesTheWatchSearchAndHomeStillsAndSkipsAMissingPlaylist)
     const std::string home = folder + "/home.png";
     EXPECT_EQ(run.out, "live-shots[watch]: metadata + rangeable stream for [aqz-KE-bpKQ]…\n"
                        "  resolved 240p stream; decoding a real frame via the media engine…\n"
-                       "ambro: wrote shot to " + watch + "\n"
-                       "  wrote " + watch + "\n"
-                       "live-shots[search]: skelda search for \"rust\"…\n"
-                       "  2 videos, 0 playlists, 1 creators\n"
-                       // Two thumbnails, the first video's avatar and the creator's.
-                       "  prewarming 4 thumbnails + avatars…\n"
-                       "  images settled: 0 still pending\n"
-                       "  -- render-time channel-record state --\n"
-                       // Channel stubs of videos carry no avatar; yt-dlp has no channel page for them.
-                       "     id=UCchanA name=Chan A avatar=<EMPTY> store=miss\n"
-                       "     id=UCchanB name=Chan B avatar=<EMPTY> store=miss\n"
-                       "     id=UCchanC name=Chan C avatar=set store=DECODED\n"
-                       "ambro: wrote shot to " + search + "\n"
-                       "  wrote " + search + "\n"
-                       "ambro: wrote shot to " + home + "\n"
-                       "  wrote " + home + "\n"
-                       "live-shots: done (" + folder + ")\n");
+                       "ambro: wrote shot to " +
+                           watch +
+                           "\n"
+                           "  wrote " +
+                           watch +
+                           "\n"
+                           "live-shots[search]: skelda search for \"rust\"…\n"
+                           "  2 videos, 0 playlists, 1 creators\n"
+                           // Two thumbnails, the first video's avatar and the creator's.
+                           "  prewarming 4 thumbnails + avatars…\n"
+                           "  images settled: 0 still pending\n"
+                           "  -- render-time channel-record state --\n"
+                           // Channel stubs of videos carry no avatar; yt-dlp has no channel page for them.
+                           "     id=UCchanA name=Chan A avatar=<EMPTY> store=miss\n"
+                           "     id=UCchanB name=Chan B avatar=<EMPTY> store=miss\n"
+                           "     id=UCchanC name=Chan C avatar=set store=DECODED\n"
+                           "ambro: wrote shot to " +
+                           search +
+                           "\n"
+                           "  wrote " +
+                           search +
+                           "\n"
+                           "ambro: wrote shot to " +
+                           home +
+                           "\n"
+                           "  wrote " +
+                           home +
+                           "\n"
+                           "live-shots: done (" +
+                           folder + ")\n");
     EXPECT_EQ(run.err, "live-shots[playlist]: no listed playlist resolved — skipping playlist still.\n");
     for (const auto& path : {watch, search, home}) expect_still(path);
     EXPECT_FALSE(std::filesystem::exists(folder + "/playlist.png"));
@@ -110,7 +123,8 @@ TEST(LiveShots, WithoutAStreamTheWatchStillIsSkippedAndAnEmptySearchEndsTheMode)
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "live-shots[watch]: metadata + rangeable stream for [aqz-KE-bpKQ]…\n"
                        "live-shots[search]: skelda search for \"rust programming\"…\n"
-                       "live-shots: done (" + dir.path().string() + ")\n");
+                       "live-shots: done (" +
+                           dir.path().string() + ")\n");
     EXPECT_EQ(run.err, "live-shots[watch]: no Invidious proxy served bytes and no direct URL resolved — skipped the "
                        "watch still (reported honestly, not faked).\n"
                        "live-shots[search]: empty result set — skipping search/home/playlist stills.\n");

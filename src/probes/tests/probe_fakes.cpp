@@ -17,7 +17,8 @@ using loopback::Reply;
 ProbeFakes::ProbeFakes()
 {
     const std::string sw = R"(var x={"INNERTUBE_CONTEXT_CLIENT_VERSION":"2.20250101.01.00"};)";
-    for (const char* prefix : {"/web", "/music", "/mobile"}) server.route(std::string(prefix) + "/sw.js", Reply::text(200, sw));
+    for (const char* prefix : {"/web", "/music", "/mobile"})
+        server.route(std::string(prefix) + "/sw.js", Reply::text(200, sw));
     server.route("/music", Reply{200, "", {{"Set-Cookie", "__Secure-YEC=VisitorA; Path=/"}}, "", {}});
     settings.ytdlp_program = ytdlp.program();
     settings.endpoints.web_origin = server.url("/web");
@@ -49,15 +50,22 @@ ProbeRun ProbeFakes::run_mode(std::vector<std::string> args) const
     return {status, out.str(), err.str()};
 }
 
-void ProbeFakes::serve_search(std::string page) { server.route("/web/youtubei/v1/search", Reply::text(200, std::move(page))); }
+void ProbeFakes::serve_search(std::string page)
+{
+    server.route("/web/youtubei/v1/search", Reply::text(200, std::move(page)));
+}
 
-void ProbeFakes::serve_watch(std::string page) { server.route("/web/youtubei/v1/next", Reply::text(200, std::move(page))); }
+void ProbeFakes::serve_watch(std::string page)
+{
+    server.route("/web/youtubei/v1/next", Reply::text(200, std::move(page)));
+}
 
 void ProbeFakes::serve_browse(std::string browse_id_text, std::string page)
 {
-    server.route("/web/youtubei/v1/browse", [needle = "\"browseId\":\"" + browse_id_text, page](const RecordedRequest& r) {
-        return r.body.find(needle) != std::string::npos ? Reply::text(200, page) : Reply::text(404, "{}");
-    });
+    server.route("/web/youtubei/v1/browse",
+                 [needle = "\"browseId\":\"" + browse_id_text, page](const RecordedRequest& r) {
+                     return r.body.find(needle) != std::string::npos ? Reply::text(200, page) : Reply::text(404, "{}");
+                 });
 }
 
 std::string search_page(std::string_view items)
@@ -111,8 +119,10 @@ std::string shape(std::string_view line)
     std::string out;
     for (std::size_t i = 0; i < line.size(); ++i) {
         bool digit = line[i] >= '0' && line[i] <= '9';
-        if (!digit) out.push_back(line[i]);
-        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') out.push_back('#');
+        if (!digit)
+            out.push_back(line[i]);
+        else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9')
+            out.push_back('#');
     }
     return out;
 }

@@ -1,11 +1,10 @@
 #include "probe_fakes.hpp"
 
+#include "library/sample.hpp"
 #include "probes/frame_stats.hpp"
 #include "probes/scroll_bench.hpp"
-#include "library/sample.hpp"
 
 #include <gtest/gtest.h>
-
 
 namespace ambro::probes {
 namespace {
@@ -71,8 +70,9 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
         EXPECT_TRUE(matches_shape(lines[6], "  PAINTED (damage)     frame(total)  median #ms  avg #ms  max #ms"))
             << lines[6];
         EXPECT_TRUE(matches_shape(lines[7], phases)) << lines[7];
-        EXPECT_EQ(shape(lines[8]),
-                  "                         record med/max #.#/#.# | raster med/max #.#/#.# ms | area med/max #/# of # px")
+        EXPECT_EQ(
+            shape(lines[8]),
+            "                         record med/max #.#/#.# | raster med/max #.#/#.# ms | area med/max #/# of # px")
             << lines[8];
         EXPECT_EQ(lines[9], "");
         // Scrolling moves the page without solving its layout again.

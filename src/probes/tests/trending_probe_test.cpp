@@ -43,14 +43,16 @@ std::string trending_page(int videos)
 {
     std::string items;
     for (int i = 1; i <= videos; ++i) {
-        items += fmt::format(R"({}{{"richItemRenderer":{{"content":{{"videoRenderer":{{"videoId":"trend{:06}","title":{{"runs":[{{"text":"T{}"}}]}},)"
-                             R"("thumbnail":{{"thumbnails":[]}},)"
-                             R"("lengthText":{{"simpleText":"1:00"}},"viewCountText":{{"simpleText":"5 views"}}}}}},"trackingParams":"CAIQ"}}}})",
-                             i > 1 ? "," : "", i, i);
+        items += fmt::format(
+            R"({}{{"richItemRenderer":{{"content":{{"videoRenderer":{{"videoId":"trend{:06}","title":{{"runs":[{{"text":"T{}"}}]}},)"
+            R"("thumbnail":{{"thumbnails":[]}},)"
+            R"("lengthText":{{"simpleText":"1:00"}},"viewCountText":{{"simpleText":"5 views"}}}}}},"trackingParams":"CAIQ"}}}})",
+            i > 1 ? "," : "", i, i);
     }
     return R"({"responseContext":{},"contents":{"twoColumnBrowseResultsRenderer":{"tabs":[{"tabRenderer":{)"
            R"("endpoint":{"browseEndpoint":{"browseId":"FEtrending"}},"title":"Now","selected":true,)"
-           R"("content":{"richGridRenderer":{"trackingParams":"CAEQ","contents":[)" + items + "]}}}}]}}}";
+           R"("content":{"richGridRenderer":{"trackingParams":"CAEQ","contents":[)" +
+           items + "]}}}}]}}}";
 }
 
 TEST(TrendingProbe, ListsTheFirstFifteen)
@@ -70,8 +72,9 @@ TEST(TrendingProbe, ListsTheFirstFifteen)
 Reply popular(const RecordedRequest& r)
 {
     if (asks_for(r, "news")) {
-        return Reply::text(200, search_page(video_item("news0000001", "Top story", "UCn", "N", "", "2,500 views") + "," +
-                                            video_item("news0000002", "Second story", "UCn", "N", "", "10 views")));
+        return Reply::text(200,
+                           search_page(video_item("news0000001", "Top story", "UCn", "N", "", "2,500 views") + "," +
+                                       video_item("news0000002", "Second story", "UCn", "N", "", "10 views")));
     }
     if (asks_for(r, "music")) return Reply::text(200, search_page(""));
     if (asks_for(r, "gaming")) return Reply::text(404, "{}");

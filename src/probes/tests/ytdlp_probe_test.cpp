@@ -10,8 +10,7 @@ namespace {
 using testing::print_line;
 using testing::ProbeFakes;
 
-const std::string long_thumb =
-    "https://img.example.test/vi/bbbbbbbbbbb/" + std::string(60, 'x') + ".jpg?sqp=signature";
+const std::string long_thumb = "https://img.example.test/vi/bbbbbbbbbbb/" + std::string(60, 'x') + ".jpg?sqp=signature";
 
 std::string search_listing()
 {
@@ -19,15 +18,18 @@ std::string search_listing()
       {"id":"aaaaaaaaaaa","title":"Big Buck Bunny","channel":"Blender","channel_id":"UCblender00000000000000","view_count":1234,
        "thumbnails":[{"url":"https://img.example.test/vi/aaaaaaaaaaa/hq.jpg?sqp=abc","width":480,"height":360}]},
       {"id":"bbbbbbbbbbb","title":"Bunny \"remix\"","channel":"Fans","channel_id":"UCfans0000000000000000","view_count":7,
-       "thumbnails":[{"url":")" + long_thumb + R"(","width":480,"height":360}]}
+       "thumbnails":[{"url":")" +
+           long_thumb + R"(","width":480,"height":360}]}
     ]})";
 }
 
 std::string channel_listing(bool with_banner)
 {
-    std::string banner = with_banner ? R"({"id":"banner_uncropped","url":"https://img.example.test/banner.jpg?x=1"},)" : "";
+    std::string banner =
+        with_banner ? R"({"id":"banner_uncropped","url":"https://img.example.test/banner.jpg?x=1"},)" : "";
     return R"({"_type":"playlist","id":"UCblender00000000000000","channel":"Blender","channel_id":"UCblender00000000000000",
-      "channel_follower_count":4200,"channel_is_verified":true,"thumbnails":[)" + banner +
+      "channel_follower_count":4200,"channel_is_verified":true,"thumbnails":[)" +
+           banner +
            R"({"id":"avatar_uncropped","url":"https://img.example.test/avatar.png"}],
       "entries":[{"id":"u1111111111","title":"Upload one"},{"id":"u2222222222","title":"Upload two"},
                  {"id":"u3333333333","title":"Upload three"},{"id":"u4444444444","title":"Upload four"}]})";
@@ -56,17 +58,26 @@ TEST(YtdlpProbe, ReportsSearchDetailsAndChannel)
                        "   1. [aaaaaaaaaaa] Big Buck Bunny — Blender (1234 views)\n"
                        "        thumb=https://img.example.test/vi/aaaaaaaaaaa/hq.jpg\n"
                        "   2. [bbbbbbbbbbb] Bunny \"remix\" — Fans (7 views)\n"
-                       "        thumb=" + long_thumb.substr(0, 72) + "…\n"
-                       "\nprobe-ytdlp: video_details [aaaaaaaaaaa] …\n"
-                       "  title=Big Buck Bunny (full) channel=Blender views=5000 likes=321 desc_len=12\n"
-                       "  thumb=" + img + "/vi/aaaaaaaaaaa/hqdefault.jpg\n"
-                       "\nprobe-ytdlp: channel [UCblender00000000000000] …\n"
-                       "  Blender (4200 subscribers, verified=true); 4 uploads\n"
-                       "  avatar_url = https://img.example.test/avatar.png\n"
-                       "  banner_url = https://img.example.test/banner.jpg\n"
-                       "    upload [u1111111111] Upload one — thumb=" + img + "/vi/u1111111111/hqdefault.jpg\n"
-                       "    upload [u2222222222] Upload two — thumb=" + img + "/vi/u2222222222/hqdefault.jpg\n"
-                       "    upload [u3333333333] Upload three — thumb=" + img + "/vi/u3333333333/hqdefault.jpg\n");
+                       "        thumb=" +
+                           long_thumb.substr(0, 72) +
+                           "…\n"
+                           "\nprobe-ytdlp: video_details [aaaaaaaaaaa] …\n"
+                           "  title=Big Buck Bunny (full) channel=Blender views=5000 likes=321 desc_len=12\n"
+                           "  thumb=" +
+                           img +
+                           "/vi/aaaaaaaaaaa/hqdefault.jpg\n"
+                           "\nprobe-ytdlp: channel [UCblender00000000000000] …\n"
+                           "  Blender (4200 subscribers, verified=true); 4 uploads\n"
+                           "  avatar_url = https://img.example.test/avatar.png\n"
+                           "  banner_url = https://img.example.test/banner.jpg\n"
+                           "    upload [u1111111111] Upload one — thumb=" +
+                           img +
+                           "/vi/u1111111111/hqdefault.jpg\n"
+                           "    upload [u2222222222] Upload two — thumb=" +
+                           img +
+                           "/vi/u2222222222/hqdefault.jpg\n"
+                           "    upload [u3333333333] Upload three — thumb=" +
+                           img + "/vi/u3333333333/hqdefault.jpg\n");
     EXPECT_EQ(run.err, "probe-ytdlp: constructing the yt-dlp backend…\n");
 }
 
@@ -80,7 +91,8 @@ TEST(YtdlpProbe, DefaultQueryAndMissingBannerWarning)
     EXPECT_NE(run.out.find("  banner_url = <none>\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "probe-ytdlp: constructing the yt-dlp backend…\n"
                        "probe-ytdlp: WARNING — channel avatar/banner url missing.\n");
-    EXPECT_EQ(fakes.ytdlp.calls().at(1).back(), fakes.settings.endpoints.web_origin + "/results?search_query=big+buck+bunny");
+    EXPECT_EQ(fakes.ytdlp.calls().at(1).back(),
+              fakes.settings.endpoints.web_origin + "/results?search_query=big+buck+bunny");
 }
 
 TEST(YtdlpProbe, ListsTheFirstTenResults)
@@ -89,8 +101,9 @@ TEST(YtdlpProbe, ListsTheFirstTenResults)
     script(fakes.ytdlp);
     std::string entries;
     for (int i = 1; i <= 12; ++i) {
-        entries += fmt::format(R"({}{{"id":"v{:010}","title":"T{}","channel":"C","channel_id":"UCblender00000000000000"}})",
-                               i > 1 ? "," : "", i, i);
+        entries +=
+            fmt::format(R"({}{{"id":"v{:010}","title":"T{}","channel":"C","channel_id":"UCblender00000000000000"}})",
+                        i > 1 ? "," : "", i, i);
     }
     fakes.ytdlp.reply_when("/results?search_query=", R"({"entries":[)" + entries + "]}");
     auto run = fakes.run({"--probe-ytdlp", "many"});

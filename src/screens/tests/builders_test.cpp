@@ -150,8 +150,7 @@ TEST(VideoCard, ProgressShowsHowFarTheVideoWasPlayed)
         AmbroModel model = sample_catalogue();
         model.history = {"vid_black_holes", "vid_donut"};
         const Video& video = *model.video_by_id("vid_black_holes");
-        for (const auto& [id, fraction] : c.played_to)
-            model.played_to[id] = fraction * model.video_by_id(id)->duration;
+        for (const auto& [id, fraction] : c.played_to) model.played_to[id] = fraction * model.video_by_id(id)->duration;
         Flex card = video_card(model, frame.context(), pending, std::nullopt, video);
         auto thumbs = find_named(card, "Thumbnail");
         ASSERT_EQ(thumbs.size(), 1u);

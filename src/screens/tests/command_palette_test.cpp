@@ -16,8 +16,8 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using probe::DumpRow;
 using probe::dump_tree;
+using probe::DumpRow;
 using probe::find_id;
 
 using Palette = probe::Laid<Flex>;
@@ -25,9 +25,10 @@ using Palette = probe::Laid<Flex>;
 Palette build_palette(const AmbroModel& model, float width = 1280, float height = 800)
 {
     TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>(model.palette_query);
-    return probe::lay_out_built<Flex>(width, height, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return command_palette(model, ctx, pending, text);
-    });
+    return probe::lay_out_built<Flex>(width, height,
+                                      [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+                                          return command_palette(model, ctx, pending, text);
+                                      });
 }
 
 AmbroModel open_with(std::string query)
@@ -88,14 +89,16 @@ TEST(CommandPalette, MessagesAndRowsFollowTheQuery)
         if (c.message) {
             EXPECT_TRUE(probe::shows_text(palette.rows, c.message));
         }
-        for (const char* id : {"palette_scrim", "palette_card", "palette_input"}) EXPECT_NE(find_id(palette.rows, id), nullptr) << id;
+        for (const char* id : {"palette_scrim", "palette_card", "palette_input"})
+            EXPECT_NE(find_id(palette.rows, id), nullptr) << id;
     }
 }
 
 std::optional<std::uint8_t> first_icon(const DumpRow& row)
 {
     for (const DumpRow& below : probe::dump_below(row)) {
-        if (const auto* icon = dynamic_cast<const kesto_ui::widget::icon::IconWidget*>(below.widget)) return icon->code();
+        if (const auto* icon = dynamic_cast<const kesto_ui::widget::icon::IconWidget*>(below.widget))
+            return icon->code();
     }
     return std::nullopt;
 }

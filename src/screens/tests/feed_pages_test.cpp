@@ -94,7 +94,6 @@ TEST(TrendingScreen, MostViewedFirstAndEqualViewsKeepModelOrder)
     auto pending = new_pending_invocations();
     Scrollable page = trending_screen(model, frame.context(), pending, std::nullopt);
     EXPECT_EQ(card_ids(page), (std::vector<std::string>{"B", "C", "A", "D"}));
-
 }
 
 TEST(TrendingScreen, LoadingFailedAndEmptyStates)
@@ -171,7 +170,9 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
         auto pending = new_pending_invocations();
         Scrollable page = subscriptions_screen(model, frame.context(), pending, std::nullopt);
         EXPECT_EQ(tile_labels(page), c.tiles) << c.name;
-        EXPECT_TRUE(contains(texts_of(page), fmt::format("{} {}", c.entries.size(), c.entries.size() == 1 ? "channel" : "channels"))) << c.name;
+        EXPECT_TRUE(contains(texts_of(page),
+                             fmt::format("{} {}", c.entries.size(), c.entries.size() == 1 ? "channel" : "channels")))
+            << c.name;
     }
 }
 
@@ -191,7 +192,8 @@ TEST(SubscriptionsScreen, WithoutUploadsThePageSaysWhyAndNeverThatThereAreNoSubs
          {"ch_new", "ch_hushnet"},
          false,
          {{"ch_new", "The channel could not be loaded (down)."}},
-         {"Latest uploads unavailable", "Unavailable", "1 channel could not be loaded. The channel could not be loaded (down)."}},
+         {"Latest uploads unavailable", "Unavailable",
+          "1 channel could not be loaded. The channel could not be loaded (down)."}},
         {"answered without uploads", {"ch_hushnet"}, false, {}, {"No uploads to show"}},
     };
     for (const Case& c : cases) {

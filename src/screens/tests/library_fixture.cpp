@@ -85,8 +85,8 @@ void Frame::lay_out(kesto_ui::widget::Widget& root)
     std::array<layout::NodeId, 1> children{node};
     auto frame_node = tree.new_node(frame, children);
     ASSERT_TRUE(frame_node.has_value());
-    ASSERT_TRUE(tree.compute(*frame_node,
-                             {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
+    ASSERT_TRUE(
+        tree.compute(*frame_node, {layout::AvailableSpace::definite(width), layout::AvailableSpace::definite(height)}));
     root.apply_layout(tree, node, 0, 0);
 }
 

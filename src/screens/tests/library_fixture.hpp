@@ -62,7 +62,8 @@ public:
 };
 
 // A widget built with a frame's context and a fresh pending list, laid out in that frame and dumped.
-template <class W> struct Laid {
+template <class W>
+struct Laid {
     std::unique_ptr<Frame> frame;
     SharedPendingInvocations pending = new_pending_invocations();
     std::optional<W> root;
@@ -78,7 +79,8 @@ template <class W> struct Laid {
 };
 
 // `build` (context, pending) answers the widget, or an optional of it.
-template <class W, class Build> Laid<W> lay_out_built(float width, float height, Build&& build)
+template <class W, class Build>
+Laid<W> lay_out_built(float width, float height, Build&& build)
 {
     Laid<W> laid;
     laid.frame = std::make_unique<Frame>(width, height);

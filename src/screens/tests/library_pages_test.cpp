@@ -18,8 +18,8 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using probe::DumpRow;
 using probe::dump_tree;
+using probe::DumpRow;
 using probe::find_id;
 using probe::shows_text;
 
@@ -29,9 +29,10 @@ using Page = probe::Laid<Scrollable>;
 
 Page build(const AmbroModel& model, const PageBuilder& builder, float width = 1280)
 {
-    return probe::lay_out_built<Scrollable>(width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return builder(model, ctx, pending);
-    });
+    return probe::lay_out_built<Scrollable>(width, 800,
+                                            [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+                                                return builder(model, ctx, pending);
+                                            });
 }
 
 PageBuilder channel_page(std::string id)
@@ -135,8 +136,10 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
         std::optional<std::string> play;
     };
     const std::vector<Case> cases = {
-        {"first id unknown", {"vid_missing", "vid_donut", "vid_gpu"},
-         {"Open video: Your First 3D Scene, Start to Finish", "Open video: How a graphics processor keeps thousands of threads busy"},
+        {"first id unknown",
+         {"vid_missing", "vid_donut", "vid_gpu"},
+         {"Open video: Your First 3D Scene, Start to Finish",
+          "Open video: How a graphics processor keeps thousands of threads busy"},
          "vid_donut"},
         {"no known ids", {"vid_missing"}, {}, std::nullopt},
         {"no ids at all", {}, {}, std::nullopt},
@@ -180,9 +183,17 @@ TEST(HistoryScreen, EveryStoredEntryHasARowAndTheChipFollowsTheIds)
         // Offline the model may know none of the watched videos: they are listed by id.
         {"only unknown ids", {"vid_gone", "vid_lost"}, std::nullopt, 2, true, {}},
         {"known and unknown in stored order", {"vid_gone", "vid_donut"}, std::nullopt, 2, true, {}},
-        {"error below two rows", {"vid_black_holes", "vid_donut"}, "history file unreadable", 2, true,
+        {"error below two rows",
+         {"vid_black_holes", "vid_donut"},
+         "history file unreadable",
+         2,
+         true,
          {"History recovery needed"}},
-        {"error without rows", {}, "history file unreadable", 0, false,
+        {"error without rows",
+         {},
+         "history file unreadable",
+         0,
+         false,
          {"Nothing watched yet", "History recovery needed"}},
     };
     for (const Case& c : cases) {
@@ -211,7 +222,8 @@ TEST(HistoryScreen, EveryStoredEntryHasARowAndTheChipFollowsTheIds)
         }
         // The failure block comes after every row.
         if (c.error && !rows.empty()) {
-            auto failure = std::ranges::find_if(page.rows, [](const DumpRow& row) { return row.name == "History recovery needed"; });
+            auto failure = std::ranges::find_if(
+                page.rows, [](const DumpRow& row) { return row.name == "History recovery needed"; });
             EXPECT_GE(failure->bounds.y0, rows.back()->bounds.y1);
         }
         EXPECT_TRUE(shows_text(page.rows, "Watch history"));
@@ -242,8 +254,9 @@ TEST(LibraryPages, RemoteTextStaysPlainAndInside)
         model.playlists.push_back(playlist);
         model.history_error = text;
         for (float width : {1280.0f, 640.0f}) {
-            const std::pair<const char*, PageBuilder> pages[] = {
-                {"channel", channel_page("ch_bytecellar")}, {"playlist", playlist_page("pl_mix")}, {"history", history_page}};
+            const std::pair<const char*, PageBuilder> pages[] = {{"channel", channel_page("ch_bytecellar")},
+                                                                 {"playlist", playlist_page("pl_mix")},
+                                                                 {"history", history_page}};
             for (const auto& [name, builder] : pages) {
                 SCOPED_TRACE(fmt::format("{} at {}", name, width));
                 Page page = build(model, builder, width);
@@ -262,7 +275,8 @@ TEST(LibraryPages, EveryControlIsNamedAndReachableFromTheKeyboard)
 {
     AmbroModel model = sample_catalogue();
     model.playlists.push_back(playlist_of({"vid_donut", "vid_gpu"}));
-    for (const PageBuilder& builder : {channel_page("ch_bytecellar"), playlist_page("pl_mix"), PageBuilder(history_page)}) {
+    for (const PageBuilder& builder :
+         {channel_page("ch_bytecellar"), playlist_page("pl_mix"), PageBuilder(history_page)}) {
         Page page = build(model, builder);
         std::size_t controls = 0;
         for (const DumpRow& row : page.rows) {
@@ -299,9 +313,9 @@ TEST(LibraryPages, Pictures)
         channel.description = "Z\u0351\u0352a\u0350l\u0346g\u0308o " + std::string(120, 'y');
     }
     model.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
-    for (const Shot& shot : {Shot{"channel-hostile", channel_page("ch_farlight")},
-                             Shot{"playlist-hostile", playlist_page("pl_mix")},
-                             Shot{"history-narrow", PageBuilder(history_page)}}) {
+    for (const Shot& shot :
+         {Shot{"channel-hostile", channel_page("ch_farlight")}, Shot{"playlist-hostile", playlist_page("pl_mix")},
+          Shot{"history-narrow", PageBuilder(history_page)}}) {
         testing::ScreenFrame frame(kesto_ui::Theme::light(), 640, 800);
         auto pending = new_pending_invocations();
         ASSERT_TRUE(frame.show(shot.builder(model, frame.context(), pending)));

@@ -64,7 +64,8 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
     const Look large = Look::LargeText;
     auto remote_text = [](AmbroModel& m) {
         Video& video = m.videos.front();
-        video.title = "https://example.invalid/" + std::string(150, 'w') + " مرحبا بالعالم 👩\u200d👩\u200d👧 Cafe\u0301";
+        video.title =
+            "https://example.invalid/" + std::string(150, 'w') + " مرحبا بالعالم 👩\u200d👩\u200d👧 Cafe\u0301";
         video.dearrow_title.reset();
         video.description = "<b>not bold</b> שלום עולם " + std::string(200, 'x');
         video.comments.front().text = "👍🏽👍🏽👍🏽 Z\u0351\u0352\u0353a\u0300lgo " + std::string(160, 'z');

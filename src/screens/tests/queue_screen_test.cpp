@@ -38,7 +38,11 @@ TEST(QueueScreenTest, EveryQueuedIdHasItsRowAndOnlyAnEmptyQueueSaysSo)
         std::map<std::string, std::string, std::less<>> errors;
     };
     const std::vector<Case> cases{
-        {"one unknown of three", {"vid_donut", "vid_not_arrived", "vid_gpu"}, "3 saved videos", {"vid_not_arrived"}, {}},
+        {"one unknown of three",
+         {"vid_donut", "vid_not_arrived", "vid_gpu"},
+         "3 saved videos",
+         {"vid_not_arrived"},
+         {}},
         {"exactly one", {"vid_donut"}, "1 saved video", {}, {}},
         {"all unknown, one failed",
          {"vid_a", "vid_b"},

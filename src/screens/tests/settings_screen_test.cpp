@@ -18,8 +18,8 @@ namespace ambro::screens {
 namespace {
 
 using kesto_ui::widget::flex::Flex;
-using probe::DumpRow;
 using probe::dump_tree;
+using probe::DumpRow;
 using probe::find_id;
 using probe::find_name;
 
@@ -27,9 +27,10 @@ using Built = probe::Laid<Scrollable>;
 
 Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
-    return probe::lay_out_built<Scrollable>(width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return settings_screen(model, ctx, pending, sync.status, sync.invite);
-    });
+    return probe::lay_out_built<Scrollable>(width, 800,
+                                            [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+                                                return settings_screen(model, ctx, pending, sync.status, sync.invite);
+                                            });
 }
 
 TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
@@ -38,7 +39,8 @@ TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
         const char* stored;
         const char* next;
     };
-    const Case cases[] = {{"1080p", "720p"}, {"720p", "480p"}, {"480p", "auto"}, {"auto", "1080p"}, {"4K", "720p"}, {"", "720p"}};
+    const Case cases[] = {{"1080p", "720p"}, {"720p", "480p"}, {"480p", "auto"},
+                          {"auto", "1080p"}, {"4K", "720p"},   {"", "720p"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         AmbroModel model = sample_catalogue();
@@ -119,9 +121,8 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
             EXPECT_EQ(toggle->widget->accessibility()->checked, flag_value(model.settings, c.flag));
             EXPECT_EQ(built.activate(*toggle), std::vector<ControlIntent>{intent::ToggleSetting{c.flag}});
             // The row's title is the switch's name; its colour tells whether the row is dimmed.
-            auto title = std::ranges::find_if(built.rows, [&](const DumpRow& row) {
-                return row.type == "Text" && row.name == toggle->name;
-            });
+            auto title = std::ranges::find_if(
+                built.rows, [&](const DumpRow& row) { return row.type == "Text" && row.name == toggle->name; });
             ASSERT_NE(title, built.rows.end());
             const auto* text = dynamic_cast<const kesto_ui::widget::text::Text*>(title->widget);
             bool dimmed = c.dims_while_dearrow_off && !dearrow;
@@ -149,7 +150,9 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"unavailable holds only the header and the notice", SyncStatusKind::Unavailable, "KEYKEYKEYKEYKEYKEYKEY",
+        {"unavailable holds only the header and the notice",
+         SyncStatusKind::Unavailable,
+         "KEYKEYKEYKEYKEYKEYKEY",
          {peer("AAAAAAAAAAAA", "Phone", false, std::nullopt, std::nullopt, std::nullopt),
           peer("BBBBBBBBBBBB", "Tablet", true, std::nullopt, std::nullopt, std::nullopt)},
          {},
@@ -157,22 +160,30 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
           "grayjay_approve_BBBBBBBBBBBB"},
          {"Unavailable", "Encrypted device sync is unavailable on this desktop. Ensure the desktop secret broker is "
                          "available and unlocked, then reopen Ambro."}},
-        {"ready without devices", SyncStatusKind::Ready, std::nullopt, {},
+        {"ready without devices",
+         SyncStatusKind::Ready,
+         std::nullopt,
+         {},
          {"grayjay_pairing_invite", "grayjay_pair"},
          {"grayjay_sync_now"},
          {"Ready", "No approved devices yet. Pairing requires confirmation on both devices."}},
-        {"revoked while awaiting approval gets nothing", SyncStatusKind::Syncing, "short",
+        {"revoked while awaiting approval gets nothing",
+         SyncStatusKind::Syncing,
+         "short",
          {peer("CCCCCCCCCCCC", "Old phone", true, now - 5, std::nullopt, std::nullopt)},
          {"grayjay_pair"},
          {"grayjay_approve_CCCCCCCCCCCC", "grayjay_revoke_CCCCCCCCCCCC", "grayjay_sync_now"},
          {"Syncing…", "This device · short… · key held by desktop secret broker",
           "No approved devices yet. Pairing requires confirmation on both devices."}},
-        {"an error wins over the last sync time", SyncStatusKind::NeedsAttention, "0123456789abcdefghijkl",
+        {"an error wins over the last sync time",
+         SyncStatusKind::NeedsAttention,
+         "0123456789abcdefghijkl",
          {peer("DDDDDDDDDDDD", "Laptop", false, std::nullopt, now - 60, "peer unreachable"),
           peer("EEEEEEEEEEEE", "Watch", false, std::nullopt, std::nullopt, std::nullopt),
           peer("FFFFFFFFFFFF", "Desk", false, std::nullopt, now - 7200, std::nullopt),
           peer("GGGGGGGGGGGG", "New tablet", true, std::nullopt, std::nullopt, std::nullopt)},
-         {"grayjay_sync_now", "grayjay_revoke_DDDDDDDDDDDD", "grayjay_revoke_EEEEEEEEEEEE", "grayjay_approve_GGGGGGGGGGGG"},
+         {"grayjay_sync_now", "grayjay_revoke_DDDDDDDDDDDD", "grayjay_revoke_EEEEEEEEEEEE",
+          "grayjay_approve_GGGGGGGGGGGG"},
          {"grayjay_revoke_GGGGGGGGGGGG"},
          {"Needs attention", "This device · 0123456789abcdefgh… · key held by desktop secret broker",
           "DDDDDDDDDD · Could not sync · peer unreachable", "EEEEEEEEEE · Not synced yet",
@@ -207,8 +218,10 @@ TEST(SettingsScreen, TheWholeKeyIsShownToCompare)
     EXPECT_EQ(key_in_groups(""), "");
 
     DeviceSyncState sync;
-    sync.status = SyncStatus{SyncStatusKind::Ready, "status line",
-                             {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)}, key};
+    sync.status = SyncStatus{SyncStatusKind::Ready,
+                             "status line",
+                             {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)},
+                             key};
     for (float width : {1280.0f, 560.0f}) {
         SCOPED_TRACE(width);
         Built built = build_settings(sample_catalogue(), sync, width);
@@ -230,9 +243,11 @@ TEST(SettingsScreen, TheWholeKeyIsShownToCompare)
 TEST(SettingsScreen, DeviceButtonsQueueTheirDevice)
 {
     // Two keys with the same first characters keep buttons of their own.
-    SyncStatus status{SyncStatusKind::Ready, "", {peer("6A:1C:92:7E:4B:80", "Phone", false, std::nullopt, 1, std::nullopt),
-                                                  peer("6A:1C:92:7E:4B:81", "Other phone", false, std::nullopt, 1, std::nullopt),
-                                                  peer("B5:73:0D:11:9A:CE", "Tablet", true, std::nullopt, std::nullopt, std::nullopt)},
+    SyncStatus status{SyncStatusKind::Ready,
+                      "",
+                      {peer("6A:1C:92:7E:4B:80", "Phone", false, std::nullopt, 1, std::nullopt),
+                       peer("6A:1C:92:7E:4B:81", "Other phone", false, std::nullopt, 1, std::nullopt),
+                       peer("B5:73:0D:11:9A:CE", "Tablet", true, std::nullopt, std::nullopt, std::nullopt)},
                       std::nullopt};
     DeviceSyncState sync;
     sync.status = status;
@@ -319,8 +334,10 @@ TEST(SettingsScreen, Pictures)
     DeviceSyncState sync = visual_sync_state();
     // A real key awaiting approval, as the narrow card wraps it.
     const std::string key = "q3Kd9wZp1vXo+Yb7Lm2Nc5Rt8Hs0Gf4Ej6Ua/Ty1Wi0=";
-    SyncStatus real_key{SyncStatusKind::Ready, "Device authenticated. Review its fingerprint and approve access.",
-                        {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)}, key};
+    SyncStatus real_key{SyncStatusKind::Ready,
+                        "Device authenticated. Review its fingerprint and approve access.",
+                        {peer(key, "Grayjay q3Kd9wZp", true, std::nullopt, std::nullopt, std::nullopt)},
+                        key};
     auto pending = new_pending_invocations();
     struct Shot {
         const char* name;

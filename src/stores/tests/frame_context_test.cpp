@@ -1,12 +1,12 @@
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
-#include "stores/library_document.hpp"
 #include "library/model.hpp"
+#include "stores/library_document.hpp"
 
 #include "automerge/document.hpp"
 #include "kesto_actions/action_host.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
 #include "kesto_ui/widget/flex.hpp"
+#include "kesto_ui/widget/layout_functions.hpp"
 
 #include <gtest/gtest.h>
 #include <layout/tree.hpp>
@@ -59,7 +59,8 @@ TEST(FrameContextTest, SyncReadsTheSharedDocumentAndEventsDispatchIntoIt)
     automerge::Document library;
     auto writer = make_library_host();
     AmbroAction like_v1{action::SetVideoLiked{"v1", true}};
-    ASSERT_TRUE(writer.dispatch_with_context(library, action_label(app_id, own_actor, like_v1), encode_action(like_v1)));
+    ASSERT_TRUE(
+        writer.dispatch_with_context(library, action_label(app_id, own_actor, like_v1), encode_action(like_v1)));
 
     LibraryWidget root;
     for (const char* id : {"v1", "v2"}) {

@@ -24,8 +24,8 @@ using ::testing::ElementsAre;
 using ::testing::Pair;
 
 namespace fs = std::filesystem;
-using test_support::write_file;
 using test_support::read_file;
+using test_support::write_file;
 
 constexpr std::string_view owner = "user:test-owner";
 
@@ -63,7 +63,8 @@ TEST_F(HistoryStoreTest, UnusableFilesGiveTheRecoveryStateAndStayUntouched)
              fs::create_symlink(outside, p);
          }},
         {"folder", [](const fs::path& p, const fs::path&) { fs::create_directories(p); }},
-        {"too large", [](const fs::path& p, const fs::path&) { write_file(p, std::string(history_file_limit + 1, 'x')); }},
+        {"too large",
+         [](const fs::path& p, const fs::path&) { write_file(p, std::string(history_file_limit + 1, 'x')); }},
         {"garbage", [](const fs::path& p, const fs::path&) { write_file(p, "no automerge bytes here"); }},
         {"other owner",
          [](const fs::path& p, const fs::path&) {
@@ -107,8 +108,8 @@ TEST_F(HistoryStoreTest, SavesReloadsAndTightensMode)
     EXPECT_EQ(fs::status(path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(path().parent_path()).permissions(), fs::perms::owner_all);
 
-    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(path(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     OwnerHistoryStore reopened = open_owner_history_in(data.path(), owner);
     EXPECT_FALSE(reopened.recovery_required);
     EXPECT_THAT(visible(reopened), ElementsAre("v1"));
@@ -137,7 +138,8 @@ TEST_F(HistoryStoreTest, TemporariesOfKilledSavesAreRemovedAtOpen)
     };
     for (const auto& item : leftovers) {
         test_support::write_file(folder / item.name, "partial");
-        if (item.old) fs::last_write_time(folder / item.name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        if (item.old)
+            fs::last_write_time(folder / item.name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
     }
     OwnerHistoryStore reopened = open_owner_history_in(data.path(), owner);
     EXPECT_THAT(visible(reopened), ElementsAre("v1"));
@@ -158,7 +160,8 @@ TEST_F(HistoryStoreTest, LinkedFolderIsNotFollowed)
     EXPECT_TRUE(store.unsaved);
     EXPECT_FALSE(save_unsaved_history(store));
     EXPECT_TRUE(fs::is_empty(elsewhere));
-    EXPECT_EQ(fs::status(elsewhere).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(fs::status(elsewhere).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(HistoryStoreTest, WithoutDataDirectoryChangesStayInMemory)
@@ -179,7 +182,8 @@ TEST_F(HistoryStoreTest, ClearHidesOlderEntriesUntilTheyAreSetAgain)
     ASSERT_TRUE(apply_owner_history_action(store, host, owner_history::Clear{20, "clear-a"}));
     EXPECT_TRUE(visible(store).empty());
     EXPECT_EQ(latest_history_clear(store.document), 20u);
-    EXPECT_THAT(history_rows(store.document, true), ElementsAre(Pair("v3", HistoryEntryRecord{false, 30, entry("v3", 30).mutation_id})));
+    EXPECT_THAT(history_rows(store.document, true),
+                ElementsAre(Pair("v3", HistoryEntryRecord{false, 30, entry("v3", 30).mutation_id})));
     ASSERT_TRUE(apply_owner_history_action(store, host, entry("v1", 25)));
     EXPECT_THAT(visible(store), ElementsAre("v1"));
 }
@@ -205,8 +209,8 @@ TEST_F(HistoryStoreTest, ConcurrentValuesResolveToTheLatestEntry)
         ASSERT_TRUE(apply_owner_history_action(left, host_ref, item.left));
         ASSERT_TRUE(apply_owner_history_action(right, host_ref, item.right));
         ASSERT_TRUE(left.document.merge(right.document));
-        EXPECT_THAT(history_rows(left.document, true), ElementsAre(Pair("seed", HistoryEntryRecord{false, 1, "s"}),
-                                                                   Pair("v", item.expected)));
+        EXPECT_THAT(history_rows(left.document, true),
+                    ElementsAre(Pair("seed", HistoryEntryRecord{false, 1, "s"}), Pair("v", item.expected)));
     }
 }
 
@@ -294,8 +298,8 @@ TEST(OwnerHistoryAction, RefusedPayloadsAreLoggedByPlaceNotByValue)
         SCOPED_TRACE(c.name);
         automerge::Document document;
         kesto_runtime::log::Capture capture;
-        auto result = owner_history_host().dispatch_with_context(
-            document, {"org.example.test", "tester", "Set"}, {std::string(owner_history_contract), c.payload});
+        auto result = owner_history_host().dispatch_with_context(document, {"org.example.test", "tester", "Set"},
+                                                                 {std::string(owner_history_contract), c.payload});
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, kesto_actions::ActionError::Kind::Decode);
         auto records = capture.records();

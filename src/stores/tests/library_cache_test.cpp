@@ -50,8 +50,10 @@ std::vector<std::string> ids(const auto& records)
 {
     std::vector<std::string> out;
     for (const auto& record : records) {
-        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>) out.push_back(record->id);
-        else out.push_back(record.id);
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
+            out.push_back(record->id);
+        else
+            out.push_back(record.id);
     }
     return out;
 }
@@ -158,7 +160,8 @@ TEST(LibraryCache, AFileItCannotUseIsPassedOver)
     // One bad record costs only itself.
     std::filesystem::remove(path);
     test_support::write_file(path, R"({"version":1,"videos":[{"id":7,"title":"x"},{"id":"","title":"empty id"},)" +
-                                       good_video + R"(,{"id":"good","title":"again"}],"channels":[{"name":"no id"}]})");
+                                       good_video +
+                                       R"(,{"id":"good","title":"again"}],"channels":[{"name":"no id"}]})");
     ::chmod(path.c_str(), 0600);
     LibraryCache partial = load_library_cache(path);
     ASSERT_THAT(ids(partial.videos), ElementsAre("good"));

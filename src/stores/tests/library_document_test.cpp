@@ -65,20 +65,32 @@ TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
         std::function<bool(const AmbroModel&, const automerge::Document&)> holds;
     };
     const Case cases[] = {
-        {action::SetVideoLiked{"v2", true}, [](const AmbroModel& m, const automerge::Document&) { return m.likes == std::vector<std::string>{"v2"}; }},
-        {action::AddToQueue{"v3"}, [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v3"}; }},
+        {action::SetVideoLiked{"v2", true},
+         [](const AmbroModel& m, const automerge::Document&) { return m.likes == std::vector<std::string>{"v2"}; }},
+        {action::AddToQueue{"v3"},
+         [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v3"}; }},
         {action::SetQueueMembership{"v1", true},
          [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v1"}; }},
         {action::SetSubscription{"UCz", true},
-         [](const AmbroModel& m, const automerge::Document&) { return m.subscriptions == std::vector<std::string>{"UCz"}; }},
-        {action::SetSetting{SettingFlag::Autoplay, true}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.autoplay; }},
-        {action::SetPreferredQuality{"auto"}, [](const AmbroModel& m, const automerge::Document&) { return m.settings.preferred_quality == "auto"; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.subscriptions == std::vector<std::string>{"UCz"};
+         }},
+        {action::SetSetting{SettingFlag::Autoplay, true},
+         [](const AmbroModel& m, const automerge::Document&) { return m.settings.autoplay; }},
+        {action::SetPreferredQuality{"auto"},
+         [](const AmbroModel& m, const automerge::Document&) { return m.settings.preferred_quality == "auto"; }},
         {action::SetSponsorCategory{SponsorCategory::Sponsor, SponsorMode::Show},
-         [](const AmbroModel& m, const automerge::Document&) { return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show;
+         }},
         {action::LikeComment{"v1", 3, ""},
-         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}}; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}};
+         }},
         {action::SetCommentLiked{"", true},
-         [](const AmbroModel& m, const automerge::Document&) { return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}}; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}};
+         }},
         // Replies are not read into the model; the document holds them.
         {action::ReplyToComment{"v1", 0, "c1", "hi"},
          [](const AmbroModel&, const automerge::Document& d) {
@@ -115,7 +127,8 @@ TEST_F(LibraryDocumentTest, RefusedActionsLeaveTheDocumentUnchanged)
     const auto heads = document.heads();
     const std::pair<AmbroAction, std::string> cases[] = {
         {action::LikeVideo{"v1"}, "this Ambro action is not accepted by the shared document"},
-        {action::SetHistoryEntry{"user:x", "v1", 5, true, "m"}, "this Ambro action is not accepted by the shared document"},
+        {action::SetHistoryEntry{"user:x", "v1", 5, true, "m"},
+         "this Ambro action is not accepted by the shared document"},
         {action::ClearHistory{"user:x", 5, "c"}, "this Ambro action is not accepted by the shared document"},
         {action::ToggleSubscription{"UC1"}, "this Ambro action is not accepted by the shared document"},
         {action::CyclePreferredQuality{}, "this Ambro action is not accepted by the shared document"},
@@ -154,7 +167,8 @@ TEST(DeviceSync, ARefusedPulledActionLeavesTheDocumentAsItWas)
     EXPECT_EQ(refusals[0].fields[0].key, "error");
     EXPECT_EQ(refusals[0].fields[0].value, "refused");
     for (const auto& record : capture.records())
-        for (const auto& field : record.fields) EXPECT_EQ(field.value.find("4320p"), std::string::npos) << "no pulled value in the log";
+        for (const auto& field : record.fields)
+            EXPECT_EQ(field.value.find("4320p"), std::string::npos) << "no pulled value in the log";
 }
 
 TEST_F(LibraryDocumentTest, SubscriptionsFollowDocumentKeyOrder)

@@ -1,7 +1,7 @@
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
-#include "stores/library_document.hpp"
 #include "library/model.hpp"
+#include "stores/library_document.hpp"
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_ui/persist.hpp"
@@ -150,7 +150,8 @@ TEST(LibraryPersistenceTest, KillDuringSavesLeavesAWholeFile)
             kesto_actions::ActionRegistry registry;
             register_action_contracts(registry);
             kesto_actions::ActionHost host(std::move(registry));
-            (void)host.dispatch_with_context(record->document(), action_label(app_id, own_actor, like), encode_action(like));
+            (void)host.dispatch_with_context(record->document(), action_label(app_id, own_actor, like),
+                                             encode_action(like));
             if (!record->flush()) ::_exit(3);
             char done = 1;
             if (::write(pipe_fds[1], &done, 1) != 1) ::_exit(4);
@@ -171,7 +172,8 @@ TEST(LibraryPersistenceTest, KillDuringSavesLeavesAWholeFile)
     // Whatever temporary the killed save left goes at the next start once it is stale.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         if (entry.path().filename().string().starts_with(".library.automerge.tmp-"))
-            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
     test_support::write_file(dir / ".library.automerge.tmp-left", "partial");
     std::filesystem::last_write_time(dir / ".library.automerge.tmp-left",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));

@@ -171,7 +171,8 @@ TEST(OwnerIdentity, UnwritableOrMissingDataDirectoryFallsBackToTheAccount)
         test_support::ScopedEnv user("USER", item.user);
         test_support::ScopedEnv username("USERNAME", item.username);
         test_support::ScopedEnv host("HOSTNAME", item.host);
-        for (const std::optional<fs::path>& dir : {std::optional(data.path() / "not-a-folder"), std::optional<fs::path>()}) {
+        for (const std::optional<fs::path>& dir :
+             {std::optional(data.path() / "not-a-folder"), std::optional<fs::path>()}) {
             std::string first = compute_owner_identity(dir).key;
             std::string second = compute_owner_identity(dir).key;
             if (item.expected) {

@@ -122,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     base::UniqueFd desktop(fds[0]);
     const bool real_peer = data[0] & 1;
     std::thread phone([fd = fds[1], real_peer, rest = data + 1, left = size - 1] {
-        if (real_peer) answer(fd, rest, left);
-        else write_all(fd, rest, left);
+        if (real_peer)
+            answer(fd, rest, left);
+        else
+            write_all(fd, rest, left);
         ::shutdown(fd, SHUT_WR);
         drain(fd);
         ::close(fd);
@@ -144,8 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto event = session->receive_frames(deadline, wanted);
             if (!event) break;
             if (event->kind != InboundEvent::Kind::Data) continue;
-            if (event->sub_opcode == 202) (void)read_subscriptions_package(event->payload);
-            else (void)read_history(event->payload);
+            if (event->sub_opcode == 202)
+                (void)read_subscriptions_package(event->payload);
+            else
+                (void)read_history(event->payload);
         }
     }
     session = std::unexpected(transport_error("done")); // closes the desktop's end

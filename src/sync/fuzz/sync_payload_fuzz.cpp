@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         offered.subscriptions = ambro::sync::channel_links_from_package(*package);
         offered.removed_subscriptions = package->subscription_removals;
         auto once = ambro::sync::subscriptions_package_from(offered, 0);
-        auto again = ambro::sync::read_subscriptions_package(base::as_bytes(ambro::sync::write_subscriptions_package(once)));
+        auto again =
+            ambro::sync::read_subscriptions_package(base::as_bytes(ambro::sync::write_subscriptions_package(once)));
         if (!again || again->subscriptions.size() != offered.subscriptions.size()) std::abort();
         offered.subscriptions = ambro::sync::channel_links_from_package(*again);
         offered.removed_subscriptions = again->subscription_removals;

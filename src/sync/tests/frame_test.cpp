@@ -1,6 +1,6 @@
 #include "frame.hpp"
-#include "stream_segment.hpp"
 #include "session.hpp"
+#include "stream_segment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,14 +108,18 @@ TEST(SyncFrames, CraftedSegmentsEndInTheirErrors)
     const Case cases[] = {
         {"short header", {{0, base::Bytes(7, 0)}}, "stream segment too short"},
         {"start without its header", {{0, segment(1, 10, {4, 202})}}, "stream segment too short"},
-        {"declared beyond the peer's limit", {{0, segment(1, 10'000'001, start_rest(202, 1))}},
+        {"declared beyond the peer's limit",
+         {{0, segment(1, 10'000'001, start_rest(202, 1))}},
          "stream declaration exceeds resource bounds"},
         // A payload the desktop keeps is bounded by 8 MiB, whatever its encoding.
-        {"a kept raw stream beyond 8 MiB", {{0, segment(1, max_payload_bytes + 1, start_rest(202, 1))}},
+        {"a kept raw stream beyond 8 MiB",
+         {{0, segment(1, max_payload_bytes + 1, start_rest(202, 1))}},
          "stream declaration exceeds resource bounds"},
-        {"first chunk beyond the declaration", {{0, segment(1, 2, start_rest(202, 3))}},
+        {"first chunk beyond the declaration",
+         {{0, segment(1, 2, start_rest(202, 3))}},
          "stream declaration exceeds resource bounds"},
-        {"id in use", {{0, segment(1, 10, start_rest(202, 1))}, {0, segment(1, 10, start_rest(202, 1))}},
+        {"id in use",
+         {{0, segment(1, 10, start_rest(202, 1))}, {0, segment(1, 10, start_rest(202, 1))}},
          "stream declaration exceeds resource bounds"},
         {"fifth stream",
          {{0, segment(1, 10, start_rest(202, 1))},
@@ -126,22 +130,28 @@ TEST(SyncFrames, CraftedSegmentsEndInTheirErrors)
          "stream declaration exceeds resource bounds"},
         {"data for unknown id", {{1, segment(7, 0, filler(1))}}, "stream data for unknown id"},
         {"end for unknown id", {{2, segment(7, 0, filler(1))}}, "stream end for unknown id"},
-        {"data at a wrong offset", {{0, segment(1, 10, start_rest(202, 2))}, {1, segment(1, 3, filler(1))}},
+        {"data at a wrong offset",
+         {{0, segment(1, 10, start_rest(202, 2))}, {1, segment(1, 3, filler(1))}},
          "stream offset mismatch"},
-        {"data beyond the declaration", {{0, segment(1, 10, start_rest(202, 2))}, {1, segment(1, 2, filler(9))}},
+        {"data beyond the declaration",
+         {{0, segment(1, 10, start_rest(202, 2))}, {1, segment(1, 2, filler(9))}},
          "stream data exceeds declared size"},
-        {"end at a wrong offset", {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 1, filler(1))}},
+        {"end at a wrong offset",
+         {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 1, filler(1))}},
          "stream offset mismatch at end"},
-        {"end beyond the declaration", {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 2, filler(9))}},
+        {"end beyond the declaration",
+         {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 2, filler(9))}},
          "stream end exceeds declared size"},
-        {"end short of the declaration", {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 2, filler(1))}},
+        {"end short of the declaration",
+         {{0, segment(1, 10, start_rest(202, 2))}, {2, segment(1, 2, filler(1))}},
          "reassembled stream size mismatch"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         StreamAssembler assembler;
         for (std::size_t i = 0; i < each.steps.size(); ++i) {
-            auto accepted = assembler.accept(each.steps[i].kind, each.steps[i].payload, [](std::uint8_t) { return true; });
+            auto accepted =
+                assembler.accept(each.steps[i].kind, each.steps[i].payload, [](std::uint8_t) { return true; });
             if (i + 1 < each.steps.size()) {
                 ASSERT_TRUE(accepted) << accepted.error().text();
             } else {

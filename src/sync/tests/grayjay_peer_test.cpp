@@ -29,10 +29,10 @@
 namespace ambro::sync {
 namespace {
 
-using testing::PythonPeer;
 using testing::find_event;
 using testing::member;
 using testing::number_of;
+using testing::PythonPeer;
 using testing::text_of;
 
 TransportSettings quick_settings()
@@ -124,7 +124,8 @@ TEST(GrayjayPeer, PairsPullsAndPushes)
     EXPECT_EQ(number_of(member(*push, "encoding")), 1);
     bool streamed = false;
     for (const json::Tree& report : reports)
-        streamed = streamed || (text_of(member(report, "event")) == "stream_received" && number_of(member(report, "sub")) == 202);
+        streamed = streamed ||
+                   (text_of(member(report, "event")) == "stream_received" && number_of(member(report, "sub")) == 202);
     EXPECT_TRUE(streamed) << "4000 subscriptions travel as a gzipped stream";
     EXPECT_EQ(json::write_compact(*member(*push, "removals")), "{}");
     const json::Tree* first = member(*push, "first");
@@ -275,7 +276,8 @@ TEST(GrayjayPeer, RefusalsEndWithTheirErrors)
     const RefusalCase cases[] = {
         {"pairing screen closed",
          {"--steps", "refuse"},
-         "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its new invite."},
+         "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its new "
+         "invite."},
         {"expired code", {"--steps", "pair", "--invite-code", "271828"}, closed_pairing},
         {"wrong key", {"--steps", "pair", "--advertise-other-key"}, closed_pairing},
         {"unknown desktop",
@@ -334,9 +336,10 @@ TEST(GrayjayPeer, ARefusalFollowedByACloseIsReadAsARefusal)
         GrayjaySyncTransport transport(noise::generate_keypair(), "Kesto Ambro", quick_settings());
         auto paired = transport.pair_with_invite(peer.invite());
         ASSERT_FALSE(paired);
-        EXPECT_EQ(paired.error().text(),
-                  "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its "
-                  "new invite.");
+        EXPECT_EQ(
+            paired.error().text(),
+            "pairing failed: the device refused this desktop. Open the pairing screen on the device and paste its "
+            "new invite.");
         EXPECT_TRUE(find_event(peer.reports(), "refused")) << peer.diagnostics();
     }
 }
@@ -382,17 +385,23 @@ TEST(GrayjayPeer, PullEndings)
         // Weak Wi-Fi: a history stream of about 0.8 MB (3 MB inflated) that takes 2 s.
         {"a history stream over 2 s", {"--history", "20000", "--history-seconds", "2"}, std::nullopt, 20000},
         {"a phone that takes 2 s to start its history", {"--history", "20", "--history-pause", "2"}, std::nullopt, 20},
-        {"cut in the subscriptions' stream", {"--pull-mode", "cut-202"},
+        {"cut in the subscriptions' stream",
+         {"--pull-mode", "cut-202"},
          "transport error: pull broken off: io: connection closed by peer"},
-        {"cut in the history's stream", {"--pull-mode", "cut-203"},
+        {"cut in the history's stream",
+         {"--pull-mode", "cut-203"},
          "transport error: pull broken off: io: connection closed by peer"},
-        {"an unreadable history", {"--pull-mode", "unreadable-203"},
+        {"an unreadable history",
+         {"--pull-mode", "unreadable-203"},
          "transport error: pull broken off: unreadable history: invalid type: map, expected a sequence"},
-        {"closed after the subscriptions", {"--pull-mode", "close"},
+        {"closed after the subscriptions",
+         {"--pull-mode", "close"},
          "transport error: pull broken off: io: connection closed by peer"},
-        {"over the inflate bound", {"--pull-mode", "bomb"},
+        {"over the inflate bound",
+         {"--pull-mode", "bomb"},
          "transport error: pull broken off: decompressed sync payload exceeds resource bound"},
-        {"a raw stream over the payload bound", {"--pull-mode", "raw-oversize"},
+        {"a raw stream over the payload bound",
+         {"--pull-mode", "raw-oversize"},
          "transport error: pull broken off: stream declaration exceeds resource bounds"},
         {"silent", {"--pull-mode", "silent"}, "transport error: pull broken off: the device sent no subscriptions"},
     };
@@ -426,7 +435,8 @@ TEST(GrayjayPeer, PullEndings)
         if (std::string(each.name) == "a history stream over 2 s") {
             const json::Tree* stream = nullptr;
             for (const json::Tree& report : reports)
-                if (text_of(member(report, "event")) == "stream_sent" && number_of(member(report, "sub")) == 203) stream = &report;
+                if (text_of(member(report, "event")) == "stream_sent" && number_of(member(report, "sub")) == 203)
+                    stream = &report;
             ASSERT_TRUE(stream) << peer.diagnostics();
             EXPECT_GE(number_of(member(*stream, "segments")), 10) << "a stream of many segments, each after a pause";
         }
@@ -466,7 +476,8 @@ TEST(GrayjayPeer, BroadcastPackagesAreMerged)
     const SyncSnapshot* pulled = &pull->snapshot;
     EXPECT_THAT(pulled->subscriptions,
                 ::testing::ElementsAre("https://www.youtube.com/channel/UC000", "https://www.youtube.com/channel/UC001",
-                                       "https://www.youtube.com/channel/UC002", "https://www.youtube.com/channel/UCnew"));
+                                       "https://www.youtube.com/channel/UC002",
+                                       "https://www.youtube.com/channel/UCnew"));
     EXPECT_EQ(pulled->subscribed_at.at("https://www.youtube.com/channel/UCnew"), 1800000000);
     EXPECT_EQ(pulled->removed_subscriptions,
               (std::map<std::string, std::int64_t>{{"https://www.youtube.com/channel/UC000", 1800000001},
@@ -485,7 +496,10 @@ public:
             device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWN=", std::move(transport));
         });
     }
-    static std::filesystem::path peers_path(const std::filesystem::path& dir) { return dir / "state" / "grayjay-peers.json"; }
+    static std::filesystem::path peers_path(const std::filesystem::path& dir)
+    {
+        return dir / "state" / "grayjay-peers.json";
+    }
     ~PeerWorker() { stop(); }
 
     // The next status with this text or one that needs attention, collecting pulls on the way;
@@ -516,11 +530,14 @@ public:
 
     void stop()
     {
-        { auto closing = std::move(commands.sender); }
+        {
+            auto closing = std::move(commands.sender);
+        }
         if (thread_.joinable()) thread_.join();
     }
 
-    kesto_runtime::ChannelEnds<SyncCommand> commands = kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
+    kesto_runtime::ChannelEnds<SyncCommand> commands =
+        kesto_runtime::BoundedChannel<SyncCommand>::open(sync_command_capacity);
     std::vector<SyncSnapshot> pulled;
 
 private:
@@ -576,7 +593,8 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     std::vector<SyncSnapshot>& pulled = worker.pulled;
     auto until = [&](std::string_view text) { return worker.until(text).text; };
     auto& commands = worker.commands;
-    const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from Python peer.";
+    const std::string done =
+        "Pulled from every approved device; subscriptions sent. No watch history came from Python peer.";
     auto desktop = [](std::vector<std::string> ids) {
         SyncSnapshot snapshot;
         for (const std::string& id : ids) snapshot.subscriptions.push_back("https://youtube.com/channel/" + id);
@@ -616,7 +634,8 @@ TEST(GrayjayPeer, UnsubscribesStickOnBothSidesOverTwoPasses)
     std::vector<std::string> kept;
     for (const json::Tree& each : std::get<json::Tree::Array>(member(*phone, "subscriptions")->value))
         kept.push_back(text_of(member(*member(each, "channel"), "url")));
-    EXPECT_EQ(kept, (std::vector<std::string>{"https://www.youtube.com/channel/UC001", "https://www.youtube.com/channel/UC002"}));
+    EXPECT_EQ(kept, (std::vector<std::string>{"https://www.youtube.com/channel/UC001",
+                                              "https://www.youtube.com/channel/UC002"}));
 }
 
 // A peers file with one damaged record among two phones: both phones stay paired, are restored
@@ -640,7 +659,8 @@ TEST(GrayjayPeer, OneBadPeersRecordLeavesTheOtherPhonesPaired)
     EXPECT_EQ(started.devices[0].id, peer.phones()[0].public_key);
     EXPECT_EQ(started.devices[1].id, peer.phones()[1].public_key);
 
-    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{SyncSnapshot{{"https://youtube.com/channel/UCmine"}, {}, {}, {}}}));
+    ASSERT_TRUE(worker.commands.sender.try_send(
+        sync_command::Sync{SyncSnapshot{{"https://youtube.com/channel/UCmine"}, {}, {}, {}}}));
     const std::string done = "Pulled from every approved device; subscriptions sent.";
     SyncStatus synced = worker.until(done);
     EXPECT_EQ(synced.text, done);
@@ -668,22 +688,28 @@ void write_phone_state(const std::filesystem::path& path, const std::vector<std:
 {
     json::Tree::Array subscriptions;
     for (const auto& [link, since] : held) {
-        json::Tree::Object id{{"platform", json::Tree{std::string("YouTube")}}, {"value", json::Tree{link}},
-                              {"pluginId", json::Tree{nullptr}}, {"claimType", json::Tree{std::int64_t(0)}},
+        json::Tree::Object id{{"platform", json::Tree{std::string("YouTube")}},
+                              {"value", json::Tree{link}},
+                              {"pluginId", json::Tree{nullptr}},
+                              {"claimType", json::Tree{std::int64_t(0)}},
                               {"claimFieldType", json::Tree{std::int64_t(-1)}}};
-        json::Tree::Object channel{{"id", json::Tree{std::move(id)}},          {"name", json::Tree{link}},
-                                   {"thumbnail", json::Tree{nullptr}},          {"banner", json::Tree{nullptr}},
-                                   {"subscribers", json::Tree{std::int64_t(0)}}, {"description", json::Tree{nullptr}},
-                                   {"url", json::Tree{link}},                   {"links", json::Tree{json::Tree::Object{}}},
+        json::Tree::Object channel{{"id", json::Tree{std::move(id)}},
+                                   {"name", json::Tree{link}},
+                                   {"thumbnail", json::Tree{nullptr}},
+                                   {"banner", json::Tree{nullptr}},
+                                   {"subscribers", json::Tree{std::int64_t(0)}},
+                                   {"description", json::Tree{nullptr}},
+                                   {"url", json::Tree{link}},
+                                   {"links", json::Tree{json::Tree::Object{}}},
                                    {"urlAlternatives", json::Tree{json::Tree::Array{}}}};
-        subscriptions.push_back(json::Tree{json::Tree::Object{{"channel", json::Tree{std::move(channel)}},
-                                                              {"creationTime", json::Tree{since}}}});
+        subscriptions.push_back(json::Tree{
+            json::Tree::Object{{"channel", json::Tree{std::move(channel)}}, {"creationTime", json::Tree{since}}}});
     }
     json::Tree::Object removals;
     for (const auto& [link, when] : removed) removals.push_back({link, json::Tree{when}});
-    test_support::write_file(path, json::write_compact(json::Tree{json::Tree::Object{
-                                       {"subscriptions", json::Tree{std::move(subscriptions)}},
-                                       {"removals", json::Tree{std::move(removals)}}}}));
+    test_support::write_file(
+        path, json::write_compact(json::Tree{json::Tree::Object{{"subscriptions", json::Tree{std::move(subscriptions)}},
+                                                                {"removals", json::Tree{std::move(removals)}}}}));
 }
 
 std::vector<std::string> phone_holds(const std::filesystem::path& path)
@@ -711,7 +737,8 @@ TEST(GrayjayPeer, APushDoesNotOutdateARemovalMadeOnAnotherPhone)
     write_phone_state(phones, {{kept, 1600000000}}, {{dropped, a_minute_ago}});
     write_phone_state(dir / "phone.json.1", {{kept, 1600000000}}, {});
     // The desktop has held both channels since long before.
-    ASSERT_TRUE(save_desktop_subscriptions(PeerWorker::peers_path(dir.path()).parent_path() / "grayjay-desktop-subscriptions.json",
+    ASSERT_TRUE(save_desktop_subscriptions(PeerWorker::peers_path(dir.path()).parent_path() /
+                                               "grayjay-desktop-subscriptions.json",
                                            {{{"channel/UCdropped", 1650000000}, {"channel/UCkept", 1650000000}}, {}}));
     PythonPeer peer({"--steps", "pull,push,pull,push", "--phones", "2", "--history", "0", "--state", phones.string(),
                      "--know-desktop", encode_base64(keys.public_key), "--peers-file",
@@ -743,7 +770,8 @@ TEST(GrayjayPeer, APushDoesNotOutdateARemovalMadeOnAnotherPhone)
         if (text_of(member(report, "event")) != "pushed") continue;
         const json::Tree* first = member(report, "first");
         ASSERT_TRUE(first);
-        EXPECT_EQ(number_of(member(*first, "creationTime")), 1650000000) << "the desktop's own time goes with each channel";
+        EXPECT_EQ(number_of(member(*first, "creationTime")), 1650000000)
+            << "the desktop's own time goes with each channel";
     }
     EXPECT_EQ(phone_holds(phones), std::vector<std::string>{kept});
     EXPECT_EQ(phone_holds(dir / "phone.json.1"), std::vector<std::string>{kept});

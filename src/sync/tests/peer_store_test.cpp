@@ -122,11 +122,13 @@ TEST(PeerStore, RecordsRoundTripWithDefaultsAndNulls)
     std::vector<PeerRecord> peers{record("first"), full};
     ASSERT_TRUE(save_peer_store(path, peers));
     std::string text = test_support::read_file(path);
-    EXPECT_NE(text.find("\"revoked_at\": null,\n      \"last_sync_at\": null,\n      \"last_error\": null"), std::string::npos);
+    EXPECT_NE(text.find("\"revoked_at\": null,\n      \"last_sync_at\": null,\n      \"last_error\": null"),
+              std::string::npos);
     EXPECT_EQ(load_peer_store(path).value().peers, peers);
 
-    test_support::write_file(path, "{\"version\":1,\"peers\":[{\"id\":\"i\",\"name\":\"n\",\"descriptor\":{\"public_key\":"
-                                   "\"i\",\"addresses\":[],\"port\":1},\"approved_at\":3}]}");
+    test_support::write_file(path,
+                             "{\"version\":1,\"peers\":[{\"id\":\"i\",\"name\":\"n\",\"descriptor\":{\"public_key\":"
+                             "\"i\",\"addresses\":[],\"port\":1},\"approved_at\":3}]}");
     PeerRecord minimal = load_peer_store(path).value().peers.at(0);
     EXPECT_FALSE(minimal.pending_approval);
     EXPECT_FALSE(minimal.revoked_at || minimal.last_sync_at || minimal.last_error);

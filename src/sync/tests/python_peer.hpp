@@ -20,14 +20,14 @@ using grayjay_peer::PythonPeer;
 using grayjay_peer::text_of;
 
 // Skips outside CI; under CI=true a missing peer fails the test.
-#define AMBRO_REQUIRE_PYTHON_PEER()                                                                         \
-    do {                                                                                                    \
-        std::string missing = ::grayjay_peer::python_peer_missing();                                        \
-        if (!missing.empty()) {                                                                             \
-            const char* ci = std::getenv("CI");                                                             \
-            if (ci && std::string(ci) == "true") FAIL() << missing;                                         \
-            GTEST_SKIP() << missing;                                                                        \
-        }                                                                                                   \
+#define AMBRO_REQUIRE_PYTHON_PEER()                                                                                    \
+    do {                                                                                                               \
+        std::string missing = ::grayjay_peer::python_peer_missing();                                                   \
+        if (!missing.empty()) {                                                                                        \
+            const char* ci = std::getenv("CI");                                                                        \
+            if (ci && std::string(ci) == "true") FAIL() << missing;                                                    \
+            GTEST_SKIP() << missing;                                                                                   \
+        }                                                                                                              \
     } while (0)
 
 } // namespace ambro::sync::testing

@@ -23,8 +23,8 @@ TEST(SyncRecords, InvitesAreReadInEveryPastedForm)
     std::string json = invite_json();
     std::string blob = base::base64::encode(base::as_bytes(json), base::base64::Variant::Standard);
     std::string url_blob = base::base64::encode(base::as_bytes(json), base::base64::Variant::UrlSafeNoPadding);
-    for (std::string text : {json, blob, url_blob, "grayjay://sync/" + blob, "grayjay://sync/" + url_blob,
-                             "pair:" + url_blob}) {
+    for (std::string text :
+         {json, blob, url_blob, "grayjay://sync/" + blob, "grayjay://sync/" + url_blob, "pair:" + url_blob}) {
         SCOPED_TRACE(text);
         auto info = read_invite(text);
         ASSERT_TRUE(info) << info.error().text();
@@ -74,11 +74,13 @@ TEST(SyncRecords, BadInvitesAreRefusedWithoutQuotingThem)
 
 TEST(SyncRecords, WrittenRecordsKeepEveryField)
 {
-    EXPECT_EQ(write_state_exchange({"KEY=", -1, -1}), "{\"publicKey\":\"KEY=\",\"lastHistory\":-1,\"lastSubscription\":-1}");
+    EXPECT_EQ(write_state_exchange({"KEY=", -1, -1}),
+              "{\"publicKey\":\"KEY=\",\"lastHistory\":-1,\"lastSubscription\":-1}");
     // The phone's own form: its URL, the other forms as alternatives, the name when known.
     SyncSnapshot offered;
     offered.subscriptions = {"https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa"};
-    offered.channels["https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa"] = {"Alpha", {"https://youtube.com/@Alpha"}};
+    offered.channels["https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa"] = {"Alpha",
+                                                                                {"https://youtube.com/@Alpha"}};
     offered.removed_subscriptions = {{"https://m.youtube.com/@gone/", 1700000100}};
     EXPECT_EQ(write_subscriptions_package(subscriptions_package_from(offered, 1700000000)),
               "{\"subscriptions\":[{\"channel\":{\"id\":{\"platform\":\"YouTube\",\"value\":"
@@ -123,7 +125,8 @@ TEST(SyncRecords, ReceivedPackagesAndHistory)
     EXPECT_EQ(package->subscriptions[0].channel.subscribers, 0);
     EXPECT_EQ(package->subscription_removals.at("gone"), 5);
 
-    auto history = read_history(base::as_bytes("[{\"video\":{\"url\":\"v1\"}},{},{\"video\":{}},{\"video\":{\"url\":\"v2\"}}]"));
+    auto history =
+        read_history(base::as_bytes("[{\"video\":{\"url\":\"v1\"}},{},{\"video\":{}},{\"video\":{\"url\":\"v2\"}}]"));
     ASSERT_TRUE(history);
     EXPECT_EQ(history_links_from_items(*history), (std::vector<std::string>{"v1", "v2"}));
     EXPECT_FALSE(read_history(base::as_bytes("{\"video\":{}}")));
@@ -139,7 +142,8 @@ TEST(SyncRecords, ReceivedPackagesAndHistory)
 TEST(SyncRecords, ALongListGoesAsSeveralPackagesThatEachFit)
 {
     SyncSnapshot snapshot;
-    for (int i = 0; i < 37; ++i) snapshot.subscriptions.push_back(fmt::format("https://www.youtube.com/channel/UC{:03}", i));
+    for (int i = 0; i < 37; ++i)
+        snapshot.subscriptions.push_back(fmt::format("https://www.youtube.com/channel/UC{:03}", i));
     snapshot.removed_subscriptions["https://youtube.com/channel/UCgone"] = 7;
     SyncSubscriptionsPackage whole = subscriptions_package_from(snapshot, 1700000000);
     const std::string one = write_subscriptions_package(whole);
@@ -157,8 +161,10 @@ TEST(SyncRecords, ALongListGoesAsSeveralPackagesThatEachFit)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         auto parts = write_subscriptions_packages(whole, each.bound);
-        if (each.parts) ASSERT_EQ(parts.size(), each.parts);
-        else ASSERT_GE(parts.size(), 4u);
+        if (each.parts)
+            ASSERT_EQ(parts.size(), each.parts);
+        else
+            ASSERT_GE(parts.size(), 4u);
         if (each.parts == 1) {
             EXPECT_EQ(parts[0], one);
         }
@@ -181,14 +187,13 @@ TEST(SyncRecords, ALongListGoesAsSeveralPackagesThatEachFit)
 // seconds is dropped without costing the item or the list.
 TEST(SyncRecords, PulledHistoryKeepsTheDatesOfWatching)
 {
-    auto history = read_history(base::as_bytes(
-        R"([{"video":{"url":"v1"},"position":30,"date":1700000300},)"
-        R"({"video":{"url":"v2"},"date":"2023-11-14"},)"
-        R"({"video":{"url":"v3"},"date":1.5e9},)"
-        R"({"video":{"url":"v4"},"date":99999999999999999999},)"
-        R"({"video":{"url":"v5"}},)"
-        R"({"video":{"url":"v1"},"date":1600000000},)"
-        R"({"date":1700000000}])"));
+    auto history = read_history(base::as_bytes(R"([{"video":{"url":"v1"},"position":30,"date":1700000300},)"
+                                               R"({"video":{"url":"v2"},"date":"2023-11-14"},)"
+                                               R"({"video":{"url":"v3"},"date":1.5e9},)"
+                                               R"({"video":{"url":"v4"},"date":99999999999999999999},)"
+                                               R"({"video":{"url":"v5"}},)"
+                                               R"({"video":{"url":"v1"},"date":1600000000},)"
+                                               R"({"date":1700000000}])"));
     ASSERT_TRUE(history) << history.error().text();
     SyncSnapshot pulled;
     pulled.watched_at["stale"] = 1;

@@ -2,8 +2,8 @@
 // the deadline, without reserving what the peer merely declares.
 
 #include "frame.hpp"
-#include "stream_segment.hpp"
 #include "session.hpp"
+#include "stream_segment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,10 @@ bool read_raw(int fd, base::Bytes& out, std::size_t count)
     return true;
 }
 
-std::uint32_t u32(const base::Bytes& bytes) { return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24; }
+std::uint32_t u32(const base::Bytes& bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+}
 
 // The peer's side after the handshake: its cipher states and the socket.
 struct PeerLink {
@@ -151,7 +154,8 @@ void ping_until_closed(PeerLink& link)
 }
 
 // The next event that is not a stream segment under way.
-SyncResult<InboundEvent> next_whole(SyncSession& session, Clock::time_point deadline, const StreamAssembler::Wanted& wanted)
+SyncResult<InboundEvent> next_whole(SyncSession& session, Clock::time_point deadline,
+                                    const StreamAssembler::Wanted& wanted)
 {
     for (;;) {
         auto event = session.receive_frames(deadline, wanted);
@@ -187,7 +191,10 @@ TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
          "transport error: io: connection closed by peer"},
         {"bad tag", [](PeerLink& link) { link.send_plain(build_frame(0, 0, 0, {}), true); },
          "transport error: noise: decryption failed"},
-        {"short plaintext", [](PeerLink& link) { link.send_plain(base::Bytes{3, 0, 0, 0}); },
+        {"short plaintext",
+         [](PeerLink& link) {
+             link.send_plain(base::Bytes{3, 0, 0, 0});
+         },
          "transport error: frame decode: packet shorter than header (7 bytes)"},
         {"stream that never ends",
          [](PeerLink& link) {
@@ -202,7 +209,9 @@ TEST(SyncSession, CraftedBytesEndTheSessionWithAnError)
          },
          "transport error: decompressed sync payload exceeds resource bound"},
         {"oversized declaration",
-         [](PeerLink& link) { link.send_frame(SyncOpcode::Stream, 0, 0, segment(1, 4'000'000'000u, {4, 203, 0})); },
+         [](PeerLink& link) {
+             link.send_frame(SyncOpcode::Stream, 0, 0, segment(1, 4'000'000'000u, {4, 203, 0}));
+         },
          "transport error: stream declaration exceeds resource bounds"},
     };
     auto wanted = [](std::uint8_t kind) { return kind == 202 || kind == 203; };

@@ -185,7 +185,8 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
 
         ASSERT_TRUE(send_approve_command(state, peer.public_key()));
         ASSERT_EQ(wait_for(state, "Device approved. Sync is ready.", pulled)->text, "Device approved. Sync is ready.");
-        ASSERT_TRUE(send_sync_command(state, sync_command::Sync{SyncSnapshot{{"https://www.youtube.com/channel/UCmine"}, {}, {}, {}}}));
+        ASSERT_TRUE(send_sync_command(
+            state, sync_command::Sync{SyncSnapshot{{"https://www.youtube.com/channel/UCmine"}, {}, {}, {}}}));
         auto synced = wait_for(state, "Pulled from every approved device; subscriptions sent.", pulled);
         ASSERT_TRUE(synced);
         EXPECT_EQ(synced->text, "Pulled from every approved device; subscriptions sent.");
@@ -243,12 +244,19 @@ public:
         std::string home = dir.path().string();
         // The address is published once the keyring owns its name on the bus.
         std::string script =
-            "export HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" + home + "/run'; "
-            "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets --foreground >/dev/null 2>&1 & "
+            "export HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" + home +
+            "/run'; "
+            "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets --foreground >/dev/null 2>&1 "
+            "& "
             "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do sleep 0.05; done; "
-            "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > '" + address_file_.string() + ".tmp'; "
-            "mv '" + address_file_.string() + ".tmp' '" + address_file_.string() + "'; "
+            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do sleep "
+            "0.05; done; "
+            "printf '%s' \"$DBUS_SESSION_BUS_ADDRESS\" > '" +
+            address_file_.string() +
+            ".tmp'; "
+            "mv '" +
+            address_file_.string() + ".tmp' '" + address_file_.string() +
+            "'; "
             "exec sleep 120";
         runner_ = std::thread([this, script] {
             (void)kesto_spawn::run("dbus-run-session", {"--", "/bin/sh", "-c", script},
@@ -283,12 +291,12 @@ std::optional<std::string> missing_keyring_tool()
     return std::nullopt;
 }
 
-#define AMBRO_REQUIRE_KEYRING_TOOLS()                                              \
-    do {                                                                           \
-        if (auto missing = missing_keyring_tool()) {                               \
-            if (test_support::on_ci()) FAIL() << *missing << " is not installed";  \
-            GTEST_SKIP() << *missing << " is not installed";                       \
-        }                                                                          \
+#define AMBRO_REQUIRE_KEYRING_TOOLS()                                                                                  \
+    do {                                                                                                               \
+        if (auto missing = missing_keyring_tool()) {                                                                   \
+            if (test_support::on_ci()) FAIL() << *missing << " is not installed";                                      \
+            GTEST_SKIP() << *missing << " is not installed";                                                           \
+        }                                                                                                              \
     } while (false)
 
 // A private keyring as the session's secret service, and device sync's state beside it, while it lives.

@@ -17,9 +17,9 @@ struct TimesCase {
     std::optional<std::int64_t> phone_removed; // the phone removed it at
     std::optional<std::int64_t> desktop_since; // the desktop holds it since
     std::optional<std::int64_t> desktop_removed;
-    bool imported;   // the desktop subscribes
+    bool imported;     // the desktop subscribes
     bool unsubscribed; // the desktop unsubscribes
-    bool pushed;     // the desktop offers it to the phone
+    bool pushed;       // the desktop offers it to the phone
 };
 
 TEST(SubscriptionMerge, RemovalTimesBothWays)
@@ -58,7 +58,8 @@ TEST(SubscriptionMerge, RemovalTimesBothWays)
         SyncSnapshot outgoing = outgoing_for(pulled, own, desktop);
         EXPECT_EQ(!outgoing.subscriptions.empty(), each.pushed);
         if (each.desktop_removed) {
-            EXPECT_EQ(outgoing.removed_subscriptions, (std::map<std::string, std::int64_t>{{phone_link, *each.desktop_removed}}))
+            EXPECT_EQ(outgoing.removed_subscriptions,
+                      (std::map<std::string, std::int64_t>{{phone_link, *each.desktop_removed}}))
                 << "the desktop's removal goes to the phone under the phone's URL";
         }
     }
@@ -78,15 +79,27 @@ struct ObserveCase {
 TEST(SubscriptionMerge, DesktopLinksAreWatchedAcrossSnapshots)
 {
     const ObserveCase cases[] = {
-        {"real unsubscribe", {"https://youtube.com/channel/UCa"}, SnapshotScope::Whole,
-         {{"channel/UCa", 10}}, {{"@b", 60}, {"channel/UCc", 5}}},
-        {"partial list", {"https://youtube.com/channel/UCa"}, SnapshotScope::Partial,
-         {{"channel/UCa", 10}, {"@b", 10}}, {{"channel/UCc", 5}}},
+        {"real unsubscribe",
+         {"https://youtube.com/channel/UCa"},
+         SnapshotScope::Whole,
+         {{"channel/UCa", 10}},
+         {{"@b", 60}, {"channel/UCc", 5}}},
+        {"partial list",
+         {"https://youtube.com/channel/UCa"},
+         SnapshotScope::Partial,
+         {{"channel/UCa", 10}, {"@b", 10}},
+         {{"channel/UCc", 5}}},
         {"library reset", {}, SnapshotScope::Fresh, {}, {{"channel/UCc", 5}}},
-        {"re-subscribe, other host forms", {"https://m.youtube.com/@B", "https://www.youtube.com/channel/UCa/", "https://youtube.com/channel/UCc"},
-         SnapshotScope::Whole, {{"channel/UCa", 10}, {"@b", 10}, {"channel/UCc", 60}}, {}},
-        {"a new channel after a reset", {"https://youtube.com/channel/UCd"}, SnapshotScope::Fresh,
-         {{"channel/UCd", 60}}, {{"channel/UCc", 5}}},
+        {"re-subscribe, other host forms",
+         {"https://m.youtube.com/@B", "https://www.youtube.com/channel/UCa/", "https://youtube.com/channel/UCc"},
+         SnapshotScope::Whole,
+         {{"channel/UCa", 10}, {"@b", 10}, {"channel/UCc", 60}},
+         {}},
+        {"a new channel after a reset",
+         {"https://youtube.com/channel/UCd"},
+         SnapshotScope::Fresh,
+         {{"channel/UCd", 60}},
+         {{"channel/UCc", 5}}},
     };
     for (const ObserveCase& each : cases) {
         SCOPED_TRACE(each.name);

@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -124,8 +124,8 @@ public:
         events_.emplace(std::move(events.receiver));
         thread_ = std::thread([receiver = std::move(commands.receiver), sender = std::move(events.sender),
                                path = path(), state = fake, settings]() mutable {
-            device_sync_worker_main(std::move(receiver), std::move(sender), path, "OWNKEY=",
-                                    std::make_unique<FakeTransport>(state), settings);
+            device_sync_worker_main(std::move(receiver), std::move(sender), path,
+                                    "OWNKEY=", std::make_unique<FakeTransport>(state), settings);
         });
     }
     ~Harness()
@@ -160,8 +160,10 @@ public:
             auto event = events_->recv_timeout(20s);
             if (!event) return std::nullopt;
             if (auto* status = std::get_if<sync_event::Status>(&*event)) return status->status;
-            if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) pulled.push_back(snapshot->snapshot);
-            else return std::nullopt;
+            if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event))
+                pulled.push_back(snapshot->snapshot);
+            else
+                return std::nullopt;
         }
     }
     std::string status_text()
@@ -227,8 +229,8 @@ TEST(SyncWorker, StartUpReportsWhatItFound)
 
 std::string channel(std::string_view id) { return "https://www.youtube.com/channel/UC" + std::string(id); }
 
-SyncSnapshot pulled_of(std::vector<std::pair<std::string, std::int64_t>> subscriptions, std::vector<std::string> history,
-                       std::map<std::string, std::int64_t> removals)
+SyncSnapshot pulled_of(std::vector<std::pair<std::string, std::int64_t>> subscriptions,
+                       std::vector<std::string> history, std::map<std::string, std::int64_t> removals)
 {
     SyncSnapshot snapshot;
     for (auto& [link, since] : subscriptions) {
@@ -256,8 +258,10 @@ std::vector<std::string> ids_of(const std::vector<PeerRecord>& records)
     return ids;
 }
 
-const std::string record_a = R"({"id":"a","name":"Phone a","descriptor":{"public_key":"a","addresses":["192.0.2.1"],"port":1},"approved_at":1})";
-const std::string record_b = R"({"id":"b","name":"Phone b","descriptor":{"public_key":"b","addresses":["192.0.2.2"],"port":1},"approved_at":1})";
+const std::string record_a =
+    R"({"id":"a","name":"Phone a","descriptor":{"public_key":"a","addresses":["192.0.2.1"],"port":1},"approved_at":1})";
+const std::string record_b =
+    R"({"id":"b","name":"Phone b","descriptor":{"public_key":"b","addresses":["192.0.2.2"],"port":1},"approved_at":1})";
 
 struct PeersFileCase {
     const char* name;
@@ -279,25 +283,39 @@ TEST(SyncWorker, DamagedPeersFilesKeepWhatTheyCan)
         test_support::write_file(harness.path(), text.substr(0, text.size() / 2));
     };
     const PeersFileCase cases[] = {
-        {"one bad record", [](Harness& harness) {
+        {"one bad record",
+         [](Harness& harness) {
              test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a +
                                                           R"(,{"id":"bad","name":7},)" + record_b + "]}");
          },
-         {"a", "b"}, "One paired device could not be read and is left out; its record is kept in the file", false},
-        {"cut short, with its previous copy", cut_short, {"a", "b"},
-         "The list of paired devices was damaged (peer store error: ", false},
+         {"a", "b"},
+         "One paired device could not be read and is left out; its record is kept in the file",
+         false},
+        {"cut short, with its previous copy",
+         cut_short,
+         {"a", "b"},
+         "The list of paired devices was damaged (peer store error: ",
+         false},
         {"cut short, no previous copy",
          [](Harness& harness) { test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a); },
-         {}, "peer store error: ", false},
-        {"a newer version's file", [](Harness& harness) {
+         {},
+         "peer store error: ",
+         false},
+        {"a newer version's file",
+         [](Harness& harness) {
              test_support::write_file(harness.path(), R"({"version":2,"peers":[)" + record_a +
                                                           R"(,{"id":"b","key":{"x25519":"b"}}],"groups":[1]})");
          },
-         {"a"}, "The list of paired devices was saved by a newer version of this program (version 2); its devices sync", true},
-        {"a newer version's file, nothing readable", [](Harness& harness) {
+         {"a"},
+         "The list of paired devices was saved by a newer version of this program (version 2); its devices sync",
+         true},
+        {"a newer version's file, nothing readable",
+         [](Harness& harness) {
              test_support::write_file(harness.path(), R"({"version":3,"devices":[],"peers":[{"key":"b"}]})");
          },
-         {}, "The list of paired devices was saved by a newer version of this program (version 3) and none", true},
+         {},
+         "The list of paired devices was saved by a newer version of this program (version 3) and none",
+         true},
     };
     for (const PeersFileCase& each : cases) {
         SCOPED_TRACE(each.name);
@@ -384,23 +402,28 @@ TEST(SyncWorker, ADamagedDesktopRecordFallsBackToItsPreviousCopy)
     };
     for (const DesktopFileCase& each : cases) {
         SCOPED_TRACE(each.name);
-        Harness harness({{peer("p")}}, {300'000ms},
-                        [](FakeState& fake) { fake.pulls["p"] = pulled_of({{channel("gone"), 1700000000}}, {}, {}); },
-                        {}, [&](Harness& harness) {
-                            // The user unsubscribed "gone" here after the phone took it.
-                            DesktopSubscriptions record{{{"channel/UCkept", 1600000000}}, {{"channel/UCgone", 1750000000}}};
-                            ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
-                            if (each.previous_copy) ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
-                            test_support::write_file(harness.desktop_path(), R"({"version":1,"desktop":{"subscri)");
-                        });
+        Harness harness(
+            {{peer("p")}}, {300'000ms},
+            [](FakeState& fake) {
+                fake.pulls["p"] = pulled_of({{channel("gone"), 1700000000}}, {}, {});
+            },
+            {},
+            [&](Harness& harness) {
+                // The user unsubscribed "gone" here after the phone took it.
+                DesktopSubscriptions record{{{"channel/UCkept", 1600000000}}, {{"channel/UCgone", 1750000000}}};
+                ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
+                if (each.previous_copy) ASSERT_TRUE(save_desktop_subscriptions(harness.desktop_path(), record));
+                test_support::write_file(harness.desktop_path(), R"({"version":1,"desktop":{"subscri)");
+            });
         auto first = harness.status();
         ASSERT_TRUE(first);
         EXPECT_EQ(first->kind, SyncStatusKind::NeedsAttention);
         EXPECT_TRUE(first->text.starts_with(each.note)) << first->text;
         SyncSnapshot own{{"https://youtube.com/channel/UCkept"}, {}, {}, {}};
         own.scope = SnapshotScope::Whole;
-        run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…",
-                                                        "Pulled from every approved device; subscriptions sent."}}});
+        run_script(harness,
+                   {{sync_command::Sync{own},
+                     {"Syncing approved devices…", "Pulled from every approved device; subscriptions sent."}}});
         bool back = false;
         for (const SyncSnapshot& pulled : harness.pulled) back = back || !pulled.subscriptions.empty();
         EXPECT_EQ(back, each.unsubscribed_channel_comes_back);
@@ -447,8 +470,8 @@ TEST(SyncWorker, PairApproveRevokeScript)
                             // Approving an unknown id posts nothing: the next status is the pair's.
                             {sync_command::Approve{"nobody"}, {}},
                             {sync_command::Revoke{"nobody"}, {}},
-                            {sync_command::Pair{"invite"}, {"Waiting for approval on the other device…",
-                                                            "peer was revoked on this device"}},
+                            {sync_command::Pair{"invite"},
+                             {"Waiting for approval on the other device…", "peer was revoked on this device"}},
                             {sync_command::Approve{"PEERKEY1234567890"}, {"Device approved. Sync is ready."}},
                         });
     auto stored = load_peer_store(harness.path()).value().peers;
@@ -487,18 +510,22 @@ TEST(SyncWorker, TheSixtyFifthDeviceIsRefused)
 TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
 {
     Harness harness({{peer("a"), peer("pending", true), peer("b"), peer("c")}}, {300'000ms}, [](FakeState& fake) {
-        fake.pulls["a"] = pulled_of({{channel("ch1"), 10}, {channel("ch2"), 10}}, {"v1"}, {{channel("mine-removed"), 20}});
+        fake.pulls["a"] =
+            pulled_of({{channel("ch1"), 10}, {channel("ch2"), 10}}, {"v1"}, {{channel("mine-removed"), 20}});
         fake.pulls["b"] = pulled_of({{channel("ch2"), 30}, {channel("ch3"), 10}}, {"v2", "v1"}, {});
         fake.pulls["a"]->watched_at = {{"v1", 1'600'000'000}};
         fake.pulls["b"]->watched_at = {{"v1", 1'700'000'000}, {"v2", 1'650'000'000}};
         fake.pulls["c"] = std::unexpected(transport_error("io: refused"));
     });
     harness.status();
-    SyncSnapshot own{{"https://youtube.com/channel/UCmine", "https://m.youtube.com/channel/UCmine-removed"}, {"w"}, {}, {}};
+    SyncSnapshot own{
+        {"https://youtube.com/channel/UCmine", "https://m.youtube.com/channel/UCmine-removed"}, {"w"}, {}, {}};
     std::int64_t before_pass = unix_now_secs();
-    run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…", "Device c: transport error: io: refused."}}});
+    run_script(harness,
+               {{sync_command::Sync{own}, {"Syncing approved devices…", "Device c: transport error: io: refused."}}});
     ASSERT_EQ(harness.pulled.size(), 1u);
-    EXPECT_EQ(harness.pulled[0].subscriptions, (std::vector<std::string>{channel("ch1"), channel("ch2"), channel("ch3")}));
+    EXPECT_EQ(harness.pulled[0].subscriptions,
+              (std::vector<std::string>{channel("ch1"), channel("ch2"), channel("ch3")}));
     EXPECT_EQ(harness.pulled[0].subscribed_at.at(channel("ch2")), 30);
     EXPECT_EQ(harness.pulled[0].history, (std::vector<std::string>{"v1", "v2"}));
     EXPECT_EQ(harness.pulled[0].watched_at,
@@ -585,8 +612,10 @@ TEST(SyncWorker, OnlyAWholeLibraryRemovesWhatItLacks)
             return offered;
         };
         const std::string done = "Pulled from every approved device; subscriptions sent.";
-        run_script(harness, {{sync_command::Sync{snapshot({"a", "b"}, SnapshotScope::Whole)}, {"Syncing approved devices…", done}},
-                             {sync_command::Sync{snapshot(each.offered, each.scope)}, {"Syncing approved devices…", done}}});
+        run_script(
+            harness,
+            {{sync_command::Sync{snapshot({"a", "b"}, SnapshotScope::Whole)}, {"Syncing approved devices…", done}},
+             {sync_command::Sync{snapshot(each.offered, each.scope)}, {"Syncing approved devices…", done}}});
         ASSERT_EQ(harness.fake->pushes.size(), 2u);
         EXPECT_EQ(harness.fake->pushes[1].second.removed_subscriptions.contains(channel("b")), each.removal_pushed);
         bool imported = false;

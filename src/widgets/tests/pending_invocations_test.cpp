@@ -41,9 +41,9 @@ TEST(IntentTest, BoundControlQueuesItsIntentTitledFromIt)
     auto node = control.build_layout(tree, {theme, text}, registry);
     ASSERT_TRUE(tree.compute(node, {layout::AvailableSpace::definite(100), layout::AvailableSpace::definite(100)}));
     control.apply_layout(tree, node, 0, 0);
-    for (kesto_ui::InputEvent event : {kesto_ui::InputEvent{kesto_ui::PointerMoved{{5, 5}}},
-                                       kesto_ui::InputEvent{kesto_ui::PointerPressed{{5, 5}}},
-                                       kesto_ui::InputEvent{kesto_ui::PointerReleased{{5, 5}}}}) {
+    for (kesto_ui::InputEvent event :
+         {kesto_ui::InputEvent{kesto_ui::PointerMoved{{5, 5}}}, kesto_ui::InputEvent{kesto_ui::PointerPressed{{5, 5}}},
+          kesto_ui::InputEvent{kesto_ui::PointerReleased{{5, 5}}}}) {
         bool handled = false;
         std::optional<layout::NodeId> focus;
         kesto_ui::widget::EventContext context{event, {}, handled, focus, 1.0, tree};

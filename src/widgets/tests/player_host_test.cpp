@@ -26,7 +26,8 @@ kesto_ui::Rect lay_out(PlayerHost& host, float width)
     std::vector<layout::NodeId> children{node};
     auto parent = tree.new_node(column, children);
     EXPECT_TRUE(parent.has_value());
-    EXPECT_TRUE(tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::max_content()}));
+    EXPECT_TRUE(
+        tree.compute(*parent, {layout::AvailableSpace::definite(width), layout::AvailableSpace::max_content()}));
     host.apply_layout(tree, node, 10, 20);
     return host.bounds();
 }

@@ -33,7 +33,10 @@ void FakeYtDlp::reply_when(std::string_view needle, std::string_view stdout_text
     test_support::write_file(dir_ / (name + ".needle"), needle);
 }
 
-void FakeYtDlp::version(std::string_view stdout_text, int exit_code) { write_reply("version", stdout_text, {}, exit_code); }
+void FakeYtDlp::version(std::string_view stdout_text, int exit_code)
+{
+    write_reply("version", stdout_text, {}, exit_code);
+}
 
 void FakeYtDlp::write_reply(std::string_view name, std::string_view stdout_text, std::string_view stderr_text,
                             int exit_code) const

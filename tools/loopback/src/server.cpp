@@ -139,7 +139,8 @@ std::string listen_on_loopback(detail::ServerState& state)
     if (::bind(state.listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "bind failed";
     if (::listen(state.listen_fd, 64) != 0) return "listen failed";
     socklen_t length = sizeof address;
-    if (::getsockname(state.listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "getsockname failed";
+    if (::getsockname(state.listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return "getsockname failed";
     state.port = ntohs(address.sin_port);
     return {};
 }

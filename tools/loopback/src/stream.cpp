@@ -101,10 +101,7 @@ private:
 
 } // namespace
 
-bool Wait::over() const
-{
-    return stopping->load() || std::chrono::steady_clock::now() >= deadline;
-}
+bool Wait::over() const { return stopping->load() || std::chrono::steady_clock::now() >= deadline; }
 
 bool wait_ready(int fd, short events, const Wait& wait)
 {

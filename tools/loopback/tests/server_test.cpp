@@ -49,10 +49,10 @@ TEST(LoopbackServer, RecordsRequestsAsTheyArrivedAndAnswersEachInTurn)
     server.route("/odd", odd);
 
     // Two pipelined requests on one connection, then an unknown path that asks to close.
-    std::string reply = exchange_raw(server.port(),
-                                     "GET /moved?x=1 HTTP/1.1\r\nHost: h\r\ncookie: one\r\nCOOKIE: two\r\n\r\n"
-                                     "POST /odd HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"
-                                     "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
+    std::string reply =
+        exchange_raw(server.port(), "GET /moved?x=1 HTTP/1.1\r\nHost: h\r\ncookie: one\r\nCOOKIE: two\r\n\r\n"
+                                    "POST /odd HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"
+                                    "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
 
     EXPECT_EQ(reply, "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"
                      "HTTP/1.1 600 Status\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nContent-Length: 3\r\n\r\nodd"
@@ -61,8 +61,7 @@ TEST(LoopbackServer, RecordsRequestsAsTheyArrivedAndAnswersEachInTurn)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].target, "/moved?x=1");
     EXPECT_EQ(seen[0].path, "/moved");
-    EXPECT_EQ(seen[0].headers,
-              (std::vector<HeaderLine>{{"Host", "h"}, {"cookie", "one"}, {"COOKIE", "two"}}));
+    EXPECT_EQ(seen[0].headers, (std::vector<HeaderLine>{{"Host", "h"}, {"cookie", "one"}, {"COOKIE", "two"}}));
     EXPECT_EQ(seen[1].method, "POST");
     EXPECT_EQ(seen[1].body, "hello");
     EXPECT_EQ(seen[2].connection, seen[0].connection);

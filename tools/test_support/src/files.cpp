@@ -21,7 +21,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes)
 
 mode_t mode_of(const std::filesystem::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
 }

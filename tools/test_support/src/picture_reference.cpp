@@ -34,9 +34,9 @@ testing::AssertionResult matches_reference_picture(const kesto_ui::Image& actual
     }
     auto expected = kesto_ui::read_png(reference);
     if (!expected) return testing::AssertionFailure() << "no reference picture: " << expected.error();
-    auto saved = (std::filesystem::path(testing::TempDir()) /
-                  (std::filesystem::path(reference).stem().string() + ".actual.png"))
-                     .string();
+    auto saved =
+        (std::filesystem::path(testing::TempDir()) / (std::filesystem::path(reference).stem().string() + ".actual.png"))
+            .string();
     if (actual.width != expected->width || actual.height != expected->height) {
         (void)kesto_ui::write_png(actual, saved);
         return testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << " differs from "

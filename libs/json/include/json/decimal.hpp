@@ -17,7 +17,7 @@ namespace json {
 // the integer reader's messages ("invalid digit found in string", ...).
 std::expected<std::uint64_t, std::string> parse_decimal_unsigned(std::string_view text, std::uint64_t max);
 std::expected<std::int64_t, std::string> parse_decimal_signed(std::string_view text, std::int64_t min,
-                                                               std::int64_t max);
+                                                              std::int64_t max);
 
 // Codec for counts the service sends as decimal strings: `json::defaulted<&V::views, json::DecimalString>(...)`.
 struct DecimalString {
@@ -31,8 +31,8 @@ struct DecimalString {
             if (!parsed) return std::unexpected(custom_error(std::move(parsed.error())));
             out = static_cast<T>(*parsed);
         } else {
-            auto parsed = parse_decimal_signed(value.string(), std::numeric_limits<T>::min(),
-                                               std::numeric_limits<T>::max());
+            auto parsed =
+                parse_decimal_signed(value.string(), std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
             if (!parsed) return std::unexpected(custom_error(std::move(parsed.error())));
             out = static_cast<T>(*parsed);
         }

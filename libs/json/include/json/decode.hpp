@@ -27,7 +27,9 @@ template <class T>
 concept FreeSchema = requires(T t) { json_schema(t); };
 template <class T>
 concept CustomDecode = requires(const Value& v, T& out) {
-    { T::json_decode(v, out) } -> std::same_as<Status>;
+    {
+        T::json_decode(v, out)
+    } -> std::same_as<Status>;
 };
 
 template <class T>
@@ -95,16 +97,26 @@ namespace detail {
 template <class T>
 constexpr std::string_view integer_name()
 {
-    if constexpr (std::same_as<T, std::uint8_t>) return "u8";
-    else if constexpr (std::same_as<T, std::uint16_t>) return "u16";
-    else if constexpr (std::same_as<T, std::uint32_t>) return "u32";
-    else if constexpr (std::same_as<T, std::uint64_t>) return "u64";
-    else if constexpr (std::same_as<T, std::int8_t>) return "i8";
-    else if constexpr (std::same_as<T, std::int16_t>) return "i16";
-    else if constexpr (std::same_as<T, std::int32_t>) return "i32";
-    else if constexpr (std::same_as<T, std::int64_t>) return "i64";
-    else if constexpr (std::unsigned_integral<T>) return sizeof(T) == 8 ? "u64" : "u32";
-    else return sizeof(T) == 8 ? "i64" : "i32";
+    if constexpr (std::same_as<T, std::uint8_t>)
+        return "u8";
+    else if constexpr (std::same_as<T, std::uint16_t>)
+        return "u16";
+    else if constexpr (std::same_as<T, std::uint32_t>)
+        return "u32";
+    else if constexpr (std::same_as<T, std::uint64_t>)
+        return "u64";
+    else if constexpr (std::same_as<T, std::int8_t>)
+        return "i8";
+    else if constexpr (std::same_as<T, std::int16_t>)
+        return "i16";
+    else if constexpr (std::same_as<T, std::int32_t>)
+        return "i32";
+    else if constexpr (std::same_as<T, std::int64_t>)
+        return "i64";
+    else if constexpr (std::unsigned_integral<T>)
+        return sizeof(T) == 8 ? "u64" : "u32";
+    else
+        return sizeof(T) == 8 ? "i64" : "i32";
 }
 } // namespace detail
 

@@ -17,7 +17,9 @@ struct Encoder;
 
 template <class T>
 concept CustomEncode = requires(const T& value) {
-    { T::json_encode(value) } -> std::same_as<Tree>;
+    {
+        T::json_encode(value)
+    } -> std::same_as<Tree>;
 };
 
 // The value as a tree, by the same tables that decode it: record fields in declaration order

@@ -96,7 +96,7 @@ struct VariantTable {
     {
         std::size_t position = 0;
         std::size_t found = none;
-        ((found == none && Variants::kind == VariantKind::fallback ? found = position : 0, ++position), ...);
+        ((found == none&& Variants::kind == VariantKind::fallback ? found = position : 0, ++position), ...);
         return found;
     }
 
@@ -188,11 +188,8 @@ struct UnitEnum {
     constexpr std::string_view name_of(E value) const
     {
         std::string_view found;
-        std::apply(
-            [&](const auto&... each) {
-                ((found.empty() && each.tag == value ? found = each.name : found), ...);
-            },
-            table.variants);
+        std::apply([&](const auto&... each) { ((found.empty()&& each.tag == value ? found = each.name : found), ...); },
+                   table.variants);
         return found;
     }
 };
@@ -264,8 +261,8 @@ struct Keyed {
         auto position = table.identify(form->name);
         if (!position) return std::unexpected(std::move(position.error()));
         auto status = table.visit_at(*position, [&](const auto& variant) {
-            return detail::decode_variant_payload<Holder, std::remove_cvref_t<decltype(variant)>>(
-                form->payload, Table::all_unit, out);
+            return detail::decode_variant_payload<Holder, std::remove_cvref_t<decltype(variant)>>(form->payload,
+                                                                                                  Table::all_unit, out);
         });
         if (!status && form->payload) return std::unexpected(at(std::move(status.error()), std::string(form->name)));
         return status;
@@ -289,11 +286,8 @@ struct Keyed {
     {
         std::string_view found;
         std::size_t index = (value.*Holder).index();
-        std::apply(
-            [&](const auto&... each) {
-                ((found.empty() && each.tag == index ? found = each.name : found), ...);
-            },
-            table.variants);
+        std::apply([&](const auto&... each) { ((found.empty()&& each.tag == index ? found = each.name : found), ...); },
+                   table.variants);
         return found;
     }
 };
@@ -391,8 +385,8 @@ private:
     template <class Rest>
     Status decode_with(const Value& tag_value, Type& out, Rest&& rest) const
     {
-        auto position = tag_value.kind() == Kind::string ? table.identify(tag_value.string())
-                                                         : table.identify(tag_value);
+        auto position =
+            tag_value.kind() == Kind::string ? table.identify(tag_value.string()) : table.identify(tag_value);
         if (!position) return std::unexpected(std::move(position.error()));
         return table.visit_at(*position, [&](const auto& variant) -> Status {
             using V = std::remove_cvref_t<decltype(variant)>;

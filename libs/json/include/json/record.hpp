@@ -55,8 +55,7 @@ constexpr bool same_key(std::string_view key, std::string_view name)
 }
 
 template <std::size_t N>
-constexpr bool name_matches(std::string_view key, std::string_view name,
-                            const std::array<std::string_view, N>& aliases)
+constexpr bool name_matches(std::string_view key, std::string_view name, const std::array<std::string_view, N>& aliases)
 {
     if (same_key(key, name)) return true;
     for (std::string_view alias : aliases) {
@@ -226,9 +225,9 @@ struct Record {
         if (!status) return status;
         if (it != range.end()) {
             std::size_t total = value.size() - offset;
-            return std::unexpected(invalid_length(
-                total, field_count == 1 ? std::string("1 element in sequence")
-                                        : std::to_string(field_count) + " elements in sequence"));
+            return std::unexpected(invalid_length(total, field_count == 1
+                                                             ? std::string("1 element in sequence")
+                                                             : std::to_string(field_count) + " elements in sequence"));
         }
         return {};
     }
@@ -343,8 +342,10 @@ public:
         std::array<std::uint8_t, 64> users{};
         std::size_t index = 0;
         auto place = [&](unsigned bit) {
-            if (users[bit]++ == 0) buckets[bit] = static_cast<std::uint8_t>(index);
-            else if (buckets[bit] != index) buckets[bit] = shared_bucket;
+            if (users[bit]++ == 0)
+                buckets[bit] = static_cast<std::uint8_t>(index);
+            else if (buckets[bit] != index)
+                buckets[bit] = shared_bucket;
         };
         std::apply(
             [&](const auto&... each) {

@@ -34,7 +34,10 @@ struct ActionBinding {
 // The actions the action system currently offers, by resource and action name.
 class AvailableActions {
 public:
-    void insert(std::string resource_id, std::string action) { keys_.emplace(std::move(resource_id), std::move(action)); }
+    void insert(std::string resource_id, std::string action)
+    {
+        keys_.emplace(std::move(resource_id), std::move(action));
+    }
     bool contains(const ActionBinding& binding) const;
 
 private:

@@ -13,8 +13,7 @@
 namespace kesto_actions {
 
 // Turns the JSON text of one contract into an action the executor can apply.
-using ActionDecoder =
-    std::function<std::expected<std::unique_ptr<DocumentAction>, ActionError>(std::string_view json)>;
+using ActionDecoder = std::function<std::expected<std::unique_ptr<DocumentAction>, ActionError>(std::string_view json)>;
 
 // The decoders of the action contracts, by contract key.
 class ActionRegistry {

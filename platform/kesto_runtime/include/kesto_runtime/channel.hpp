@@ -143,8 +143,8 @@ public:
     std::expected<T, RecvError> recv_timeout(std::chrono::steady_clock::duration timeout)
     {
         std::unique_lock lock(state_->mutex);
-        bool ready = state_->readable.wait_for(
-            lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        bool ready =
+            state_->readable.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
         if (!ready) return std::unexpected(RecvError::Timeout);
         if (auto value = take(lock)) return std::move(*value);
         return std::unexpected(RecvError::Closed);

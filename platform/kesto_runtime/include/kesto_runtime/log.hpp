@@ -49,11 +49,20 @@ public:
     explicit Logger(std::string target);
 
     void write(Level level, Message message, std::initializer_list<Field> fields = {}) const;
-    void trace(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Trace, message, fields); }
-    void debug(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Debug, message, fields); }
+    void trace(Message message, std::initializer_list<Field> fields = {}) const
+    {
+        write(Level::Trace, message, fields);
+    }
+    void debug(Message message, std::initializer_list<Field> fields = {}) const
+    {
+        write(Level::Debug, message, fields);
+    }
     void info(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Info, message, fields); }
     void warn(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Warn, message, fields); }
-    void error(Message message, std::initializer_list<Field> fields = {}) const { write(Level::Error, message, fields); }
+    void error(Message message, std::initializer_list<Field> fields = {}) const
+    {
+        write(Level::Error, message, fields);
+    }
 
     bool enabled(Level level) const;
     const std::string& target() const { return target_; }

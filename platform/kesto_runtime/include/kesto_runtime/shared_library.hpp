@@ -15,12 +15,12 @@
 // which calls `visit(slot, "symbol")` for each, as `SharedLibrary::load` does.
 #define KESTO_ENTRY_POINT_SLOT(slot, symbol) decltype(&::symbol) slot = nullptr;
 #define KESTO_ENTRY_POINT_VISIT(slot, symbol) visit(slot, #symbol);
-#define KESTO_ENTRY_POINTS(LIST)                                                                                  \
-    LIST(KESTO_ENTRY_POINT_SLOT)                                                                                  \
-    template <class Visit>                                                                                        \
-    void for_each_entry_point(Visit&& visit)                                                                      \
-    {                                                                                                             \
-        LIST(KESTO_ENTRY_POINT_VISIT)                                                                             \
+#define KESTO_ENTRY_POINTS(LIST)                                                                                       \
+    LIST(KESTO_ENTRY_POINT_SLOT)                                                                                       \
+    template <class Visit>                                                                                             \
+    void for_each_entry_point(Visit&& visit)                                                                           \
+    {                                                                                                                  \
+        LIST(KESTO_ENTRY_POINT_VISIT)                                                                                  \
     }
 
 namespace kesto_runtime {

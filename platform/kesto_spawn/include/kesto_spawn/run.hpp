@@ -44,8 +44,8 @@ struct Limits {
 // hit, or `stop` is requested, the whole group is killed with SIGKILL and the child reaped before
 // the error returns. When the child exits, what is left of its group is killed too: a background
 // process holding the output open cannot keep the call waiting.
-std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args,
-                                      Limits limits, std::stop_token stop = {});
+std::expected<Output, SpawnError> run(std::string_view program, const std::vector<std::string>& args, Limits limits,
+                                      std::stop_token stop = {});
 
 // Kills the process group of every `run` still waiting, in any thread (each then returns the
 // status of its killed child). A program calls it on the way out: a child left running, and what

@@ -21,8 +21,8 @@ public:
 
     // Waits on `wake` until `deadline` passes on this clock or `stopped` holds. The caller holds
     // `lock`, which guards whatever `stopped` reads.
-    virtual void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
-                            SteadyTime deadline, const std::function<bool()>& stopped) = 0;
+    virtual void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, SteadyTime deadline,
+                            const std::function<bool()>& stopped) = 0;
 };
 
 class SystemClock final : public Clock {

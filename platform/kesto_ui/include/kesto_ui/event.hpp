@@ -34,8 +34,22 @@ struct WheelScrolled {
 };
 
 enum class NamedKey : std::uint8_t {
-    Enter, Space, Escape, Tab, Backspace, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Other,
-    Delete, Home, End, BrowserBack, PageUp, PageDown
+    Enter,
+    Space,
+    Escape,
+    Tab,
+    Backspace,
+    ArrowLeft,
+    ArrowRight,
+    ArrowUp,
+    ArrowDown,
+    Other,
+    Delete,
+    Home,
+    End,
+    BrowserBack,
+    PageUp,
+    PageDown
 };
 
 struct KeyInput {

@@ -60,9 +60,8 @@ struct Affine {
     // The transform that applies `inner` first, then this one.
     Affine then_after(const Affine& inner) const
     {
-        return {xx * inner.xx + xy * inner.yx, yx * inner.xx + yy * inner.yx,
-                xx * inner.xy + xy * inner.yy, yx * inner.xy + yy * inner.yy,
-                xx * inner.x0 + xy * inner.y0 + x0, yx * inner.x0 + yy * inner.y0 + y0};
+        return {xx * inner.xx + xy * inner.yx, yx * inner.xx + yy * inner.yx,      xx * inner.xy + xy * inner.yy,
+                yx * inner.xy + yy * inner.yy, xx * inner.x0 + xy * inner.y0 + x0, yx * inner.x0 + yy * inner.y0 + y0};
     }
 
     friend bool operator==(const Affine&, const Affine&) = default;

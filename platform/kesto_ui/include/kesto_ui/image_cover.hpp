@@ -7,6 +7,7 @@
 namespace kesto_ui::image_store {
 
 // Draws the image scaled to cover `rect` (cropping what overflows, centred) with rounded corners.
-void paint_image_cover(Scene& scene, const Affine& transform, const Rect& rect, double radius, const SharedImage& image);
+void paint_image_cover(Scene& scene, const Affine& transform, const Rect& rect, double radius,
+                       const SharedImage& image);
 
 } // namespace kesto_ui::image_store

@@ -71,8 +71,8 @@ private:
     kesto_actions::ActionRegistry actions_;
 };
 
-using PersistenceOpener = std::function<std::expected<persist::LibraryRecord, persist::RecordOpenError>(
-    const std::filesystem::path&)>;
+using PersistenceOpener =
+    std::function<std::expected<persist::LibraryRecord, persist::RecordOpenError>(const std::filesystem::path&)>;
 
 struct LaunchSpec {
     std::string app_id;

@@ -14,7 +14,8 @@ namespace kesto_ui::state {
 
 // A value shared between the application and the widgets that show or edit it. Readers copy it
 // under the lock; the version tells them whether it changed since they last looked.
-template <class T> class LocalState {
+template <class T>
+class LocalState {
 public:
     explicit LocalState(T value) : value_(std::move(value)) {}
 
@@ -46,6 +47,7 @@ private:
     wake::WakeHandle wake_;
 };
 
-template <class T> using SharedState = std::shared_ptr<LocalState<T>>;
+template <class T>
+using SharedState = std::shared_ptr<LocalState<T>>;
 
 } // namespace kesto_ui::state

@@ -29,23 +29,47 @@ struct Circle {
     friend bool operator==(const Circle&, const Circle&) = default;
 };
 
-struct MoveTo { Point to; friend bool operator==(const MoveTo&, const MoveTo&) = default; };
-struct LineTo { Point to; friend bool operator==(const LineTo&, const LineTo&) = default; };
+struct MoveTo {
+    Point to;
+    friend bool operator==(const MoveTo&, const MoveTo&) = default;
+};
+struct LineTo {
+    Point to;
+    friend bool operator==(const LineTo&, const LineTo&) = default;
+};
 struct CurveTo {
     Point c1, c2, to;
     friend bool operator==(const CurveTo&, const CurveTo&) = default;
 };
-struct ClosePath { friend bool operator==(const ClosePath&, const ClosePath&) = default; };
+struct ClosePath {
+    friend bool operator==(const ClosePath&, const ClosePath&) = default;
+};
 
 using PathElement = std::variant<MoveTo, LineTo, CurveTo, ClosePath>;
 
 struct Path {
     std::vector<PathElement> elements;
 
-    Path& move_to(Point p) { elements.emplace_back(MoveTo{p}); return *this; }
-    Path& line_to(Point p) { elements.emplace_back(LineTo{p}); return *this; }
-    Path& curve_to(Point c1, Point c2, Point to) { elements.emplace_back(CurveTo{c1, c2, to}); return *this; }
-    Path& close() { elements.emplace_back(ClosePath{}); return *this; }
+    Path& move_to(Point p)
+    {
+        elements.emplace_back(MoveTo{p});
+        return *this;
+    }
+    Path& line_to(Point p)
+    {
+        elements.emplace_back(LineTo{p});
+        return *this;
+    }
+    Path& curve_to(Point c1, Point c2, Point to)
+    {
+        elements.emplace_back(CurveTo{c1, c2, to});
+        return *this;
+    }
+    Path& close()
+    {
+        elements.emplace_back(ClosePath{});
+        return *this;
+    }
 
     friend bool operator==(const Path&, const Path&) = default;
 };

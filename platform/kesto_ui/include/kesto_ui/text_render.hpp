@@ -34,8 +34,8 @@ public:
     void draw_style(Scene& scene, std::string_view text, const TextStyle& style, Point origin,
                     std::optional<double> wrap_width, Color color, const Affine& transform = {});
     // The same for text a widget keeps: the recording shares it instead of copying.
-    void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style,
-                    Point origin, std::optional<double> wrap_width, Color color, const Affine& transform = {});
+    void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style, Point origin,
+                    std::optional<double> wrap_width, Color color, const Affine& transform = {});
 
     std::size_t cached_layouts() const;
 

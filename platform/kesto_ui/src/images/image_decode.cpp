@@ -11,10 +11,7 @@
 namespace kesto_ui::image_decode {
 namespace {
 
-bool starts_with(std::string_view bytes, std::string_view magic)
-{
-    return bytes.substr(0, magic.size()) == magic;
-}
+bool starts_with(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
 std::expected<Image, std::string> checked_image(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels)
 {

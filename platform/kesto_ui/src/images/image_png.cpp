@@ -39,8 +39,8 @@ std::expected<void, std::string> check_png_header(const std::string& path)
     };
     if (be32(16) > max_image_side || be32(20) > max_image_side ||
         std::uint64_t(be32(16)) * be32(20) > max_image_pixels) {
-        return std::unexpected(fmt::format("png: {} is {}x{}, above the {} pixel limit", path, be32(16), be32(20),
-                                           max_image_side));
+        return std::unexpected(
+            fmt::format("png: {} is {}x{}, above the {} pixel limit", path, be32(16), be32(20), max_image_side));
     }
     return {};
 }
@@ -52,7 +52,8 @@ std::expected<Image, std::string> read_png(const std::string& path)
     std::error_code ec;
     auto bytes = std::filesystem::file_size(path, ec);
     if (ec) return std::unexpected(fmt::format("png: cannot read {}: {}", path, ec.message()));
-    if (bytes > max_png_bytes) return std::unexpected(fmt::format("png: {} is larger than {} bytes", path, max_png_bytes));
+    if (bytes > max_png_bytes)
+        return std::unexpected(fmt::format("png: {} is larger than {} bytes", path, max_png_bytes));
 
     if (auto header = check_png_header(path); !header) return std::unexpected(header.error());
 

@@ -73,7 +73,8 @@ Image scaled_within(Image image, std::uint64_t max_pixels)
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::array<std::uint32_t, 2> rows{sample(y, height, image.height, 1), sample(y, height, image.height, 3)};
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::array<std::uint32_t, 2> columns{sample(x, width, image.width, 1), sample(x, width, image.width, 3)};
+            const std::array<std::uint32_t, 2> columns{sample(x, width, image.width, 1),
+                                                       sample(x, width, image.width, 3)};
             std::array<std::uint32_t, 4> sum{};
             for (std::uint32_t sy : rows)
                 for (std::uint32_t sx : columns) {
@@ -267,10 +268,7 @@ std::size_t ImageStore::cached_bytes() const
     return state_->bytes;
 }
 
-std::size_t ImageStore::held_bytes() const
-{
-    return state_->held->load();
-}
+std::size_t ImageStore::held_bytes() const { return state_->held->load(); }
 
 bool ImageStore::failed(std::string_view url) const
 {

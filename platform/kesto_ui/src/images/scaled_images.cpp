@@ -40,7 +40,8 @@ const Image* ScaledImages::scaled(const SharedImage& image, std::uint32_t width,
         entry.used = paint_;
         return &entry.scaled;
     }
-    if (width > max_image_side || height > max_image_side || std::uint64_t(width) * height > max_image_pixels) return nullptr;
+    if (width > max_image_side || height > max_image_side || std::uint64_t(width) * height > max_image_pixels)
+        return nullptr;
     Entry entry{image, image.get(), {width, height, std::move(spare_), image->opaque}, paint_};
     spare_ = {};
     entry.scaled.argb.resize(std::size_t(width) * height);

@@ -14,10 +14,7 @@ double linear(float channel)
 
 } // namespace
 
-double relative_luminance(const Color& c)
-{
-    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
+double relative_luminance(const Color& c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
 
 double contrast_ratio(const Color& a, const Color& b)
 {
@@ -45,9 +42,7 @@ Color hsl(double hue, double saturation, double lightness)
     default: r = chroma, b = x; break;
     }
     double m = l - chroma / 2;
-    auto to_255ths = [](double v) {
-        return std::uint8_t(std::clamp(std::round(v * 255.0), 0.0, 255.0));
-    };
+    auto to_255ths = [](double v) { return std::uint8_t(std::clamp(std::round(v * 255.0), 0.0, 255.0)); };
     return Color::rgb8(to_255ths(r + m), to_255ths(g + m), to_255ths(b + m));
 }
 

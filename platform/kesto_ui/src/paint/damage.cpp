@@ -41,7 +41,8 @@ Damage collect(const widget::NodeRegistry& registry)
             damage.areas.push_back(scroll->scrollbar_column());
             return;
         }
-        bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
+        bool child_dirty =
+            std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
         if (child_dirty && !w.child_clip_rect()) return;
         damage.areas.push_back(w.child_clip_rect().value_or(w.bounds()));
     });

@@ -19,10 +19,7 @@ std::uint64_t micros_since(Clock::time_point start)
     return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
 }
 
-bool whole_number(double v)
-{
-    return std::abs(v - std::round(v)) < 1e-6;
-}
+bool whole_number(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 // Pixels covered by the rectangles, each counted once.
 std::uint64_t covered(const std::vector<Rect>& rects)
@@ -99,10 +96,7 @@ void FramePainter::set_scale(double scale)
     whole_ = true;
 }
 
-bool FramePainter::needs_paint(const widget::Widget& root) const
-{
-    return whole_ || root.needs_redraw();
-}
+bool FramePainter::needs_paint(const widget::Widget& root) const { return whole_ || root.needs_redraw(); }
 
 std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root, const widget::NodeRegistry& registry,
                                                             text_render::TextRenderer& text, const Theme& theme)
@@ -111,8 +105,10 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     const Rect screen{0, 0, logical_width_, logical_height_};
     const Rect buffer{0, 0, double(target_.width), double(target_.height)};
     damage::Damage damage;
-    if (whole_) damage.areas.push_back(screen);
-    else damage = damage::collect(registry);
+    if (whole_)
+        damage.areas.push_back(screen);
+    else
+        damage = damage::collect(registry);
     whole_ = false;
 
     auto start = Clock::now();
@@ -141,7 +137,8 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         Rect device{blit.area.x0 * scale_, blit.area.y0 * scale_, blit.area.x1 * scale_, blit.area.y1 * scale_};
         double dy = blit.dy * scale_;
         bool aligned = whole_number(dy) && whole_number(device.x0) && whole_number(device.y0) &&
-                       whole_number(device.x1) && whole_number(device.y1) && damage::intersection(device, buffer) == device;
+                       whole_number(device.x1) && whole_number(device.y1) &&
+                       damage::intersection(device, buffer) == device;
         if (!may_move || !aligned) {
             add_area(blit.area);
             continue;
@@ -153,8 +150,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     for (const Rect& area : damage.areas) add_area(area);
     report.area = covered(areas);
     if (!areas.empty()) {
-        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_,
-                                                     &kept_);
+        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_, &kept_);
         if (!painted) return std::unexpected(painted.error());
     }
     scaled_.end_paint();

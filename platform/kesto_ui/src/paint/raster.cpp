@@ -1,8 +1,8 @@
 #include "kesto_ui/raster.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "cairo_format.hpp"
 #include "../text/text_layout.hpp"
+#include "cairo_format.hpp"
+#include "kesto_ui/scene.hpp"
 
 #include <cairo.h>
 #include <fmt/format.h>
@@ -28,10 +28,7 @@ cairo_matrix_t to_cairo(const Affine& a)
     return m;
 }
 
-void set_color(cairo_t* cr, const Color& c)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
+void set_color(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
 void add_stops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops)
 {
@@ -54,8 +51,8 @@ PatternPtr set_paint(cairo_t* cr, const Paint& paint)
         add_stops(pattern.get(), linear->stops);
     } else {
         const auto& radial = std::get<RadialGradient>(paint);
-        pattern.reset(cairo_pattern_create_radial(radial.center.x, radial.center.y, 0, radial.center.x,
-                                                  radial.center.y, std::max(0.0, radial.radius)));
+        pattern.reset(cairo_pattern_create_radial(radial.center.x, radial.center.y, 0, radial.center.x, radial.center.y,
+                                                  std::max(0.0, radial.radius)));
         add_stops(pattern.get(), radial.stops);
     }
     cairo_set_source(cr, pattern.get());
@@ -92,11 +89,14 @@ void trace(cairo_t* cr, const Shape& shape)
         cairo_close_path(cr);
     } else {
         for (const auto& element : std::get<Path>(shape).elements) {
-            if (const auto* m = std::get_if<MoveTo>(&element)) cairo_move_to(cr, m->to.x, m->to.y);
-            else if (const auto* l = std::get_if<LineTo>(&element)) cairo_line_to(cr, l->to.x, l->to.y);
+            if (const auto* m = std::get_if<MoveTo>(&element))
+                cairo_move_to(cr, m->to.x, m->to.y);
+            else if (const auto* l = std::get_if<LineTo>(&element))
+                cairo_line_to(cr, l->to.x, l->to.y);
             else if (const auto* c = std::get_if<CurveTo>(&element))
                 cairo_curve_to(cr, c->c1.x, c->c1.y, c->c2.x, c->c2.y, c->to.x, c->to.y);
-            else cairo_close_path(cr);
+            else
+                cairo_close_path(cr);
         }
     }
 }
@@ -109,20 +109,27 @@ Rect shape_box(const Shape& shape)
         return {c.x - circle->radius, c.y - circle->radius, c.x + circle->radius, c.y + circle->radius};
     }
     Rect box{1e300, 1e300, -1e300, -1e300};
-    auto add = [&](Point p) { box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)}; };
+    auto add = [&](Point p) {
+        box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    };
     for (const auto& element : std::get<Path>(shape).elements) {
-        if (const auto* m = std::get_if<MoveTo>(&element)) add(m->to);
-        else if (const auto* l = std::get_if<LineTo>(&element)) add(l->to);
-        else if (const auto* c = std::get_if<CurveTo>(&element)) add(c->c1), add(c->c2), add(c->to);
+        if (const auto* m = std::get_if<MoveTo>(&element))
+            add(m->to);
+        else if (const auto* l = std::get_if<LineTo>(&element))
+            add(l->to);
+        else if (const auto* c = std::get_if<CurveTo>(&element))
+            add(c->c1), add(c->c2), add(c->to);
     }
     return box;
 }
 
 Rect transformed(const Affine& m, const Rect& r)
 {
-    std::array<Point, 4> corners{m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x0, r.y1}), m.apply({r.x1, r.y1})};
+    std::array<Point, 4> corners{m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x0, r.y1}),
+                                 m.apply({r.x1, r.y1})};
     Rect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-    for (const Point& p : corners) box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    for (const Point& p : corners)
+        box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
     return box;
 }
 
@@ -158,7 +165,8 @@ public:
         if (skipping_ || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
-        if (const auto* linear = std::get_if<LinearGradient>(&op.paint); linear && fill_opaque_linear(op, *linear)) return;
+        if (const auto* linear = std::get_if<LinearGradient>(&op.paint); linear && fill_opaque_linear(op, *linear))
+            return;
         auto pattern = set_paint(cr_, op.paint);
         cairo_fill(cr_);
     }
@@ -382,9 +390,9 @@ private:
                 out[col] = 0xff000000u | mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
             }
         }
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(gradient_pixels_.data()), CAIRO_FORMAT_RGB24, int(width), int(height),
-            int(width * 4));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gradient_pixels_.data()),
+                                                CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
         // The path is already in device space; the pixels are placed there too.
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -399,8 +407,8 @@ private:
     void composite(const Image& picture, int x, int y)
     {
         auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.argb.data()));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            data, CAIRO_FORMAT_ARGB32, int(picture.width), int(picture.height), int(picture.width) * 4);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(picture.width),
+                                                                       int(picture.height), int(picture.width) * 4);
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
         cairo_set_source_surface(cr_, surface, x, y);
@@ -478,7 +486,8 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
+    if (status != CAIRO_STATUS_SUCCESS)
+        return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
     return {};
 }
 

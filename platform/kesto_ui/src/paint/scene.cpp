@@ -24,10 +24,7 @@ void Scene::push_kept(std::uint64_t key, const Rect& box, const Affine& transfor
     ops_.emplace_back(PushKeptOp{key, box, transform});
 }
 
-void Scene::pop_layer()
-{
-    ops_.emplace_back(PopLayerOp{});
-}
+void Scene::pop_layer() { ops_.emplace_back(PopLayerOp{}); }
 
 void Scene::draw_image(SharedImage image, const Affine& transform, double opacity)
 {

@@ -13,8 +13,8 @@ std::string compact_count(std::uint64_t count)
         std::uint64_t size;
         char suffix;
     };
-    static constexpr std::array<Unit, 4> units{{{1'000'000'000'000ull, 'T'}, {1'000'000'000ull, 'B'},
-                                                {1'000'000ull, 'M'}, {1'000ull, 'K'}}};
+    static constexpr std::array<Unit, 4> units{
+        {{1'000'000'000'000ull, 'T'}, {1'000'000'000ull, 'B'}, {1'000'000ull, 'M'}, {1'000ull, 'K'}}};
     for (const auto& unit : units) {
         if (count < unit.size) continue;
         std::uint64_t whole = count / unit.size;

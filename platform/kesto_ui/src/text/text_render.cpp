@@ -1,8 +1,8 @@
 #include "kesto_ui/text_render.hpp"
 
+#include "font_warmth.hpp"
 #include "kesto_ui/icons.hpp"
 #include "kesto_ui/scene.hpp"
-#include "font_warmth.hpp"
 #include "text_layout.hpp"
 
 #include "base/utf8.hpp"
@@ -23,7 +23,8 @@ namespace {
 // Past this many layouts the cache starts again; a frame never shows nearly this many texts.
 constexpr std::size_t max_cached_layouts = 4096;
 
-template <class T> void hash_combine(std::size_t& seed, const T& value)
+template <class T>
+void hash_combine(std::size_t& seed, const T& value)
 {
     seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
 }
@@ -124,8 +125,10 @@ std::string displayable(std::string_view text)
     std::string cleaned;
     cleaned.reserve(out.size());
     for (char c : out) {
-        if (c == '\0') base::utf8::append(cleaned, base::utf8::replacement_character);
-        else cleaned.push_back(c);
+        if (c == '\0')
+            base::utf8::append(cleaned, base::utf8::replacement_character);
+        else
+            cleaned.push_back(c);
     }
     return cleaned;
 }
@@ -187,8 +190,7 @@ struct TextRenderer::Impl {
         // breaks words: then a long word does not hold its box open either.
         if (wrap >= 0) {
             pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
-            pango_layout_set_wrap(layout.get(),
-                                  wrap > 0 || style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+            pango_layout_set_wrap(layout.get(), wrap > 0 || style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));
@@ -217,10 +219,7 @@ TextStyle TextRenderer::scaled(const TextStyle& style) const
     return out;
 }
 
-Size TextRenderer::measure(std::string_view text, double size)
-{
-    return measure_style(text, TextStyle{.size = size});
-}
+Size TextRenderer::measure(std::string_view text, double size) { return measure_style(text, TextStyle{.size = size}); }
 
 void TextRenderer::draw_text(Scene& scene, std::string_view text, Point origin, double size, Color color,
                              const Affine& transform)
@@ -248,10 +247,7 @@ void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::str
     scene.draw_text(TextOp{text, scaled(style), origin, wrap_width, color, transform});
 }
 
-std::size_t TextRenderer::cached_layouts() const
-{
-    return impl_->cache.size();
-}
+std::size_t TextRenderer::cached_layouts() const { return impl_->cache.size(); }
 
 void TextRenderer::expect(std::string_view text, const TextStyle& style)
 {
@@ -266,9 +262,6 @@ bool TextRenderer::warm_next(double pixel_scale)
     return true;
 }
 
-bool TextRenderer::warm_pending() const
-{
-    return impl_->warmth.pending();
-}
+bool TextRenderer::warm_pending() const { return impl_->warmth.pending(); }
 
 } // namespace kesto_ui::text_render

@@ -39,14 +39,8 @@ void install_clipboard(std::shared_ptr<ClipboardBackend> backend)
     current() = backend ? std::move(backend) : std::make_shared<MemoryClipboard>();
 }
 
-bool clipboard_copy(std::string_view text)
-{
-    return backend()->set_text(text);
-}
+bool clipboard_copy(std::string_view text) { return backend()->set_text(text); }
 
-std::optional<std::string> clipboard_paste()
-{
-    return backend()->text();
-}
+std::optional<std::string> clipboard_paste() { return backend()->text(); }
 
 } // namespace kesto_ui::text_selection

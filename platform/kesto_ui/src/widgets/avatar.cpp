@@ -19,10 +19,7 @@ AvatarColors Avatar::color_for_initials(std::string_view initials)
     return {background, light_wins ? light : dark};
 }
 
-TextStyle Avatar::initials_style(double diameter)
-{
-    return {.size = diameter * 0.4, .weight = FontWeight::SemiBold};
-}
+TextStyle Avatar::initials_style(double diameter) { return {.size = diameter * 0.4, .weight = FontWeight::SemiBold}; }
 
 void Avatar::draw_at(Scene& scene, text_render::TextRenderer& text, const Rect& rect, std::string_view initials,
                      const AvatarColors& colors)

@@ -210,9 +210,8 @@ void Flex::draw_with_presence(Scene& scene, const Affine& transform, text_render
                               const Theme& theme, DrawContext& context, const PresenceContext& presence)
 {
     if (presence.visible && bounds_.overlap_area(*presence.visible) <= 0) return;
-    draw_common(scene, theme, context, [&](Widget& child) {
-        child.draw_with_presence(scene, transform, text, theme, context, presence);
-    });
+    draw_common(scene, theme, context,
+                [&](Widget& child) { child.draw_with_presence(scene, transform, text, theme, context, presence); });
 }
 
 void Flex::route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer)
@@ -359,10 +358,7 @@ bool Flex::take_structure_dirty()
     return dirty;
 }
 
-bool Flex::needs_redraw() const
-{
-    return needs_redraw_ || Widget::needs_redraw();
-}
+bool Flex::needs_redraw() const { return needs_redraw_ || Widget::needs_redraw(); }
 
 void Flex::mark_drawn()
 {
@@ -370,9 +366,6 @@ void Flex::mark_drawn()
     Widget::mark_drawn();
 }
 
-bool Flex::is_layout_dirty() const
-{
-    return Widget::is_layout_dirty();
-}
+bool Flex::is_layout_dirty() const { return Widget::is_layout_dirty(); }
 
 } // namespace kesto_ui::widget::flex

@@ -12,10 +12,7 @@ text::Text text_label(std::string content, double size, std::optional<Color> col
     return label;
 }
 
-text::Text text_with_id(text::Text label, std::string id)
-{
-    return std::move(label).with_id(std::move(id));
-}
+text::Text text_with_id(text::Text label, std::string id) { return std::move(label).with_id(std::move(id)); }
 
 void paint_badge(Scene& scene, text_render::TextRenderer& renderer, std::string_view text, const Paint& plate,
                  const BadgeSpec& spec)

@@ -13,10 +13,7 @@ void layout_invariant_broken(layout::Error error)
     std::abort();
 }
 
-layout::NodeId new_leaf_node(layout::Tree& tree, layout::Style style)
-{
-    return tree.new_leaf(std::move(style));
-}
+layout::NodeId new_leaf_node(layout::Tree& tree, layout::Style style) { return tree.new_leaf(std::move(style)); }
 
 layout::Layout node_layout(const layout::Tree& tree, layout::NodeId node)
 {

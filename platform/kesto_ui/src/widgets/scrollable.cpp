@@ -72,10 +72,7 @@ layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext&
 
 // A whole number: offsets stay whole, so every move, the one that meets the end included, is a
 // copy of pixels rather than a repaint of the whole area.
-double Scrollable::max_offset() const
-{
-    return std::max(0.0, std::ceil(content_height_ - bounds_.height()));
-}
+double Scrollable::max_offset() const { return std::max(0.0, std::ceil(content_height_ - bounds_.height())); }
 
 void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
 {
@@ -142,7 +139,8 @@ void Scrollable::handle_event(EventContext& event, layout::NodeId node)
     if (!child_nodes || child_nodes->empty()) return;
     if (position && !bounds_.contains(pointer_->x, pointer_->y)) {
         InputEvent outside = PointerMoved{nowhere};
-        EventContext moved{outside, event.modifiers, event.handled, event.focus_request, 1.0, event.tree, event.dispatch};
+        EventContext moved{outside, event.modifiers, event.handled, event.focus_request,
+                           1.0,     event.tree,      event.dispatch};
         if (std::holds_alternative<PointerMoved>(event.event)) child_->handle_event(moved, (*child_nodes)[0]);
         return;
     }
@@ -215,8 +213,10 @@ bool Scrollable::reveal_descendant(const Widget& target)
     if (child_.get() != &target && !child_->reveal_descendant(target)) return false;
     Rect box = target.bounds();
     double dy = 0;
-    if (box.y0 < bounds_.y0) dy = box.y0 - bounds_.y0;
-    else if (box.y1 > bounds_.y1) dy = std::min(box.y1 - bounds_.y1, box.y0 - bounds_.y0);
+    if (box.y0 < bounds_.y0)
+        dy = box.y0 - bounds_.y0;
+    else if (box.y1 > bounds_.y1)
+        dy = std::min(box.y1 - bounds_.y1, box.y0 - bounds_.y0);
     // Placed again at the next layout pass.
     if (dy != 0) {
         offset_->y = float(std::clamp(double(offset_->y) + dy, 0.0, max_offset()));

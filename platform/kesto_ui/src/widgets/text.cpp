@@ -63,14 +63,12 @@ layout::NodeId Text::build_layout(layout::Tree& tree, const LayoutContext& conte
     style.max_width = layout::Dimension::percent(1.0f);
     style.min_width = layout::Dimension::points(0);
     auto* renderer = &context.text;
-    auto node = tree.new_leaf_with_measure(
-        style, [renderer, content = content_, text_style = style_](layout::KnownDimensions known,
-                                                                   layout::AvailableSize available) {
-            auto wrap = wrap_width_for(known.width, available.width);
-            Size measured = renderer->measure_style(*content, text_style, wrap);
-            return layout::Size{known.width.value_or(float(measured.width)),
-                                known.height.value_or(float(measured.height))};
-        });
+    auto node = tree.new_leaf_with_measure(style, [renderer, content = content_, text_style = style_](
+                                                      layout::KnownDimensions known, layout::AvailableSize available) {
+        auto wrap = wrap_width_for(known.width, available.width);
+        Size measured = renderer->measure_style(*content, text_style, wrap);
+        return layout::Size{known.width.value_or(float(measured.width)), known.height.value_or(float(measured.height))};
+    });
     registry.insert(node, *this);
     return node;
 }

@@ -27,10 +27,7 @@ void wipe_string(std::string& text)
     text.clear();
 }
 
-ExternalBuffer::ExternalBuffer()
-{
-    text_.reserve(sensitive_reserve);
-}
+ExternalBuffer::ExternalBuffer() { text_.reserve(sensitive_reserve); }
 
 std::string ExternalBuffer::take()
 {
@@ -39,10 +36,7 @@ std::string ExternalBuffer::take()
     return out;
 }
 
-void ExternalBuffer::wipe()
-{
-    wipe_string(text_);
-}
+void ExternalBuffer::wipe() { wipe_string(text_); }
 
 TextInput TextInput::local(std::string text)
 {
@@ -136,10 +130,7 @@ const std::string& TextInput::buffer() const
     return external_text_ ? *external_text_ : local_;
 }
 
-std::string TextInput::text() const
-{
-    return buffer();
-}
+std::string TextInput::text() const { return buffer(); }
 
 std::optional<std::string_view> TextInput::id() const
 {
@@ -235,7 +226,8 @@ void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRen
         scene.fill(RoundedRect{Rect{x_of(from), y0, x_of(to), y0 + line}, 2}, highlight, transform);
     }
     if (shown.empty() && preedit_.empty()) {
-        if (!placeholder_.empty()) text.draw_style(scene, placeholder_, style, {x0, y0}, std::nullopt, theme.secondary_text, transform);
+        if (!placeholder_.empty())
+            text.draw_style(scene, placeholder_, style, {x0, y0}, std::nullopt, theme.secondary_text, transform);
     } else {
         std::string with_preedit = shown;
         std::size_t at = shown_offset(caret_);
@@ -347,10 +339,7 @@ bool TextInput::perform_action(a11y::Action action)
     return true;
 }
 
-std::optional<WidgetState> TextInput::get_state() const
-{
-    return WidgetState{.caret = caret_, .anchor = anchor_};
-}
+std::optional<WidgetState> TextInput::get_state() const { return WidgetState{.caret = caret_, .anchor = anchor_}; }
 
 void TextInput::set_state(const WidgetState& state)
 {
@@ -371,9 +360,6 @@ std::optional<TextReview> TextInput::text_review() const
     return TextReview{buffer()};
 }
 
-std::optional<std::string> TextInput::presence_key() const
-{
-    return std::string(*id());
-}
+std::optional<std::string> TextInput::presence_key() const { return std::string(*id()); }
 
 } // namespace kesto_ui::widget::text_input

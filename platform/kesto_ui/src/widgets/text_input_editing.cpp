@@ -131,7 +131,8 @@ bool TextInput::handle_key(const KeyInput& key, Modifiers modifiers)
     case NamedKey::Backspace:
     case NamedKey::Delete: {
         if (selection().first == selection().second) {
-            std::size_t other = key.key == NamedKey::Backspace ? previous_boundary(text, caret_) : next_boundary(text, caret_);
+            std::size_t other =
+                key.key == NamedKey::Backspace ? previous_boundary(text, caret_) : next_boundary(text, caret_);
             if (other == caret_) return true;
             anchor_ = other;
         }

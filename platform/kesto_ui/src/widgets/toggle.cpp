@@ -8,8 +8,8 @@
 
 namespace kesto_ui::widget::toggle {
 
-void Toggle::paint(Scene& scene, const Affine& transform, const Theme& theme, const Rect& bounds, bool on,
-                   bool hovered, bool focused)
+void Toggle::paint(Scene& scene, const Affine& transform, const Theme& theme, const Rect& bounds, bool on, bool hovered,
+                   bool focused)
 {
     double h = bounds.height();
     if (bounds.width() <= 0 || h <= 0) return;

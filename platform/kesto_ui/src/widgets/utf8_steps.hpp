@@ -6,10 +6,7 @@
 // Steps over UTF-8 text by code point, for editing in place.
 namespace kesto_ui::widget::text_input {
 
-inline bool is_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+inline bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 inline std::size_t previous_boundary(std::string_view text, std::size_t at)
 {

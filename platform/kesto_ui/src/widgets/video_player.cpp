@@ -41,8 +41,8 @@ PlayerStatus status_of(PlaybackState state)
 
 } // namespace
 
-PlayerSetting::PlayerSetting(std::string key, std::string title, std::vector<std::string> options,
-                             std::size_t selected, std::uint8_t icon, std::uint32_t kind)
+PlayerSetting::PlayerSetting(std::string key, std::string title, std::vector<std::string> options, std::size_t selected,
+                             std::uint8_t icon, std::uint32_t kind)
     : key(std::move(key)), title(std::move(title)), options(std::move(options)),
       selected(this->options.empty() ? 0 : std::min(selected, this->options.size() - 1)), icon(icon), kind(kind)
 {
@@ -130,8 +130,10 @@ void VideoPlayer::pause()
 
 void VideoPlayer::toggle_play()
 {
-    if (is_playing() || (wants_play_ && status_ == PlayerStatus::Loading)) pause();
-    else play();
+    if (is_playing() || (wants_play_ && status_ == PlayerStatus::Loading))
+        pause();
+    else
+        play();
 }
 
 void VideoPlayer::seek(std::int64_t position_ms)
@@ -215,7 +217,8 @@ std::expected<void, std::string> VideoPlayer::enable_mpris(const std::string& bu
 {
     if (mpris_) return {};
     // The loop may be asleep when the desktop calls: the call wakes it to be served.
-    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), wake::wake_loop});
+    auto service =
+        kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), wake::wake_loop});
     if (!service) {
         logger().warn("media controls unavailable", {kesto_runtime::log::field("error", service.error())});
         return std::unexpected(service.error());
@@ -236,7 +239,8 @@ kesto_player::mpris::PlayerStatus VideoPlayer::media_status() const
 {
     using kesto_player::mpris::Status;
     Status status = Status::Stopped;
-    if (is_playing()) status = Status::Playing;
+    if (is_playing())
+        status = Status::Playing;
     else if (status_ == PlayerStatus::Paused || status_ == PlayerStatus::Loading || status_ == PlayerStatus::Buffering)
         status = Status::Paused;
     auto known = engine_ ? engine_->duration_ms() : std::nullopt;
@@ -282,7 +286,8 @@ void VideoPlayer::apply_event(const EngineEvent& event)
                        buffering_ = buffering.percent;
                        bool active = status_ != PlayerStatus::Error && status_ != PlayerStatus::Ended &&
                                      status_ != PlayerStatus::NoMedia;
-                       if (buffering_ < 100 && active) status_ = PlayerStatus::Buffering;
+                       if (buffering_ < 100 && active)
+                           status_ = PlayerStatus::Buffering;
                        else if (buffering_ >= 100 && status_ == PlayerStatus::Buffering) {
                            status_ = status_of(engine_->state());
                        }
@@ -404,9 +409,12 @@ bool VideoPlayer::key(const KeyInput& key)
     case NamedKey::ArrowLeft: seek(position_ms_ - key_seek_ms); break;
     case NamedKey::ArrowRight: seek(position_ms_ + key_seek_ms); break;
     case NamedKey::Escape:
-        if (menu_open_) menu_open_ = false;
-        else if (window_mode_) set_window_state(false);
-        else return false;
+        if (menu_open_)
+            menu_open_ = false;
+        else if (window_mode_)
+            set_window_state(false);
+        else
+            return false;
         break;
     default: return false;
     }
@@ -429,7 +437,8 @@ void VideoPlayer::handle_event(EventContext& event, layout::NodeId node)
                    },
                    [&](const PointerPressed& pressed) {
                        Point at{pressed.position.x / scale, pressed.position.y / scale};
-                       if (event.handled || pressed.button != PointerButton::Primary || !bounds_.contains(at.x, at.y)) return;
+                       if (event.handled || pressed.button != PointerButton::Primary || !bounds_.contains(at.x, at.y))
+                           return;
                        press(at);
                        event.handled = true;
                        event.focus_request = node;
@@ -457,7 +466,8 @@ void VideoPlayer::set_focus(bool focused)
 
 std::optional<a11y::AccessNode> VideoPlayer::accessibility() const
 {
-    std::string name = now_playing_.title.empty() ? "Video player" : "Video player: " + base::utf8::to_lossy(now_playing_.title);
+    std::string name =
+        now_playing_.title.empty() ? "Video player" : "Video player: " + base::utf8::to_lossy(now_playing_.title);
     auto node = a11y::AccessNode::with_optional_name(a11y::Role::Generic, std::move(name), bounds_);
     node.focusable = true;
     node.focused = focused_;

@@ -34,7 +34,8 @@ Path fullscreen_corners(const Rect& r, bool inward)
     Path path;
     double x0 = r.x0 + d, y0 = r.y0 + d, x1 = r.x1 - d, y1 = r.y1 - d;
     double s = inward ? -a : a;
-    double cx0 = inward ? x0 + a : x0, cy0 = inward ? y0 + a : y0, cx1 = inward ? x1 - a : x1, cy1 = inward ? y1 - a : y1;
+    double cx0 = inward ? x0 + a : x0, cy0 = inward ? y0 + a : y0, cx1 = inward ? x1 - a : x1,
+           cy1 = inward ? y1 - a : y1;
     path.move_to({cx0, cy0 + s}).line_to({cx0, cy0}).line_to({cx0 + s, cy0});
     path.move_to({cx1 - s, cy0}).line_to({cx1, cy0}).line_to({cx1, cy0 + s});
     path.move_to({cx1, cy1 - s}).line_to({cx1, cy1}).line_to({cx1 - s, cy1});
@@ -53,7 +54,8 @@ VideoPlayer::Parts VideoPlayer::parts() const
     p.timeline_hit = {b.x0, b.y1 - bar_height, b.x1, b.y1 - 36};
     p.play = {b.x0 + 8, b.y1 - 36, b.x0 + 8 + button_size, b.y1 - 4};
     p.fullscreen = {b.x1 - 8 - button_size, b.y1 - 36, b.x1 - 8, b.y1 - 4};
-    if (!settings_.empty()) p.settings = Rect{p.fullscreen.x0 - 4 - button_size, p.fullscreen.y0, p.fullscreen.x0 - 4, p.fullscreen.y1};
+    if (!settings_.empty())
+        p.settings = Rect{p.fullscreen.x0 - 4 - button_size, p.fullscreen.y0, p.fullscreen.x0 - 4, p.fullscreen.y1};
     p.time_origin = {p.play.x1 + 10, b.y1 - 29};
     if (menu_open_ && p.settings) {
         std::size_t rows = 0;
@@ -110,10 +112,14 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
     }
 
     std::string status;
-    if (status_ == PlayerStatus::Loading) status = "Loading…";
-    else if (status_ == PlayerStatus::Buffering) status = fmt::format("Buffering {}%", std::clamp(buffering_, 0, 100));
-    else if (status_ == PlayerStatus::Error) status = "This video could not be played.";
-    else if (status_ == PlayerStatus::NoMedia) status = notice_;
+    if (status_ == PlayerStatus::Loading)
+        status = "Loading…";
+    else if (status_ == PlayerStatus::Buffering)
+        status = fmt::format("Buffering {}%", std::clamp(buffering_, 0, 100));
+    else if (status_ == PlayerStatus::Error)
+        status = "This video could not be played.";
+    else if (status_ == PlayerStatus::NoMedia)
+        status = notice_;
     if (!status.empty()) {
         TextStyle style{.size = 15, .align = TextAlign::Center};
         double wrap = std::max(1.0, b.width() - 40);
@@ -126,7 +132,8 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
     if (controls_visible()) {
         Parts p = parts();
         scene.fill(RoundedRect{p.bar, 0},
-                   LinearGradient{{p.bar.x0, p.bar.y0}, {p.bar.x0, p.bar.y1},
+                   LinearGradient{{p.bar.x0, p.bar.y0},
+                                  {p.bar.x0, p.bar.y1},
                                   {{0, black.with_alpha(0)}, {1, black.with_alpha(0.75f)}}},
                    transform);
         scene.fill(RoundedRect{p.timeline, 2}, white.with_alpha(0.3f), transform);
@@ -134,8 +141,10 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
         for (const auto& mark : marks_) {
             double start = std::clamp<double>(mark.start, 0, 1), end = std::clamp<double>(mark.end, 0, 1);
             if (end <= start) continue;
-            scene.fill(RoundedRect{{p.timeline.x0 + start * span, p.timeline.y0, p.timeline.x0 + end * span, p.timeline.y1}, 0},
-                       mark.color, transform);
+            scene.fill(
+                RoundedRect{{p.timeline.x0 + start * span, p.timeline.y0, p.timeline.x0 + end * span, p.timeline.y1},
+                            0},
+                mark.color, transform);
         }
         auto length = duration_ms();
         double played = length && *length > 0 ? std::clamp(double(position_ms_) / double(*length), 0.0, 1.0) : 0.0;
@@ -156,11 +165,14 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
         text.draw_text(scene, time, p.time_origin, 13, white, transform);
         if (p.settings) {
             std::string glyph;
-            if (auto code = icons::glyph(settings_.front().icon)) base::utf8::append(glyph, *code);
-            else if (auto fallback = icons::glyph(26)) base::utf8::append(glyph, *fallback);
+            if (auto code = icons::glyph(settings_.front().icon))
+                base::utf8::append(glyph, *code);
+            else if (auto fallback = icons::glyph(26))
+                base::utf8::append(glyph, *fallback);
             TextStyle style{.size = 20, .family = FontFamily::Icons};
             Size size = text.measure_style(glyph, style);
-            Point origin{p.settings->x0 + (button_size - size.width) / 2, p.settings->y0 + (button_size - size.height) / 2};
+            Point origin{p.settings->x0 + (button_size - size.width) / 2,
+                         p.settings->y0 + (button_size - size.height) / 2};
             text.draw_style(scene, glyph, style, origin, std::nullopt, white, transform);
         }
         scene.stroke(fullscreen_corners(p.fullscreen, window_mode_), white, 2, transform);
@@ -175,7 +187,8 @@ void VideoPlayer::draw(Scene& scene, const Affine& transform, text_render::TextR
                     continue;
                 }
                 bool selected = *row.option == setting.selected;
-                if (selected) scene.fill(Circle{{row.rect.x0 + 16, (row.rect.y0 + row.rect.y1) / 2}, 3}, theme.accent, transform);
+                if (selected)
+                    scene.fill(Circle{{row.rect.x0 + 16, (row.rect.y0 + row.rect.y1) / 2}, 3}, theme.accent, transform);
                 text.draw_text(scene, setting.options[*row.option], {origin.x + 14, origin.y}, 13, white, transform);
             }
         }

@@ -6,10 +6,7 @@ namespace kesto_ui::widget {
 
 void Widget::sync(FrameContext&) {}
 
-Size Widget::measure(std::optional<float>, layout::AvailableSpace, text_render::TextRenderer&)
-{
-    return {};
-}
+Size Widget::measure(std::optional<float>, layout::AvailableSpace, text_render::TextRenderer&) { return {}; }
 
 void Widget::draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
                                 const Theme& theme, DrawContext& context, const PresenceContext& presence)
@@ -19,8 +16,8 @@ void Widget::draw_with_presence(Scene& scene, const Affine& transform, text_rend
     draw(scene, transform, text, theme, context);
 }
 
-void Widget::draw_overlay(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
-                          const Theme& theme, DrawContext& context)
+void Widget::draw_overlay(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                          DrawContext& context)
 {
     for (auto& child : children_mut()) child->draw_overlay(scene, transform, text, theme, context);
 }
@@ -29,9 +26,8 @@ void Widget::handle_event(EventContext&, layout::NodeId) {}
 
 bool Widget::reveal_descendant(const Widget& target)
 {
-    return std::ranges::any_of(children_mut(), [&](WidgetBox& child) {
-        return child.get() == &target || child->reveal_descendant(target);
-    });
+    return std::ranges::any_of(
+        children_mut(), [&](WidgetBox& child) { return child.get() == &target || child->reveal_descendant(target); });
 }
 
 bool has_focusable_descendant(const Widget& widget)

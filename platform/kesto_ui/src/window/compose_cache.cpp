@@ -15,7 +15,8 @@ std::optional<std::filesystem::path> use_compose_cache(const std::optional<std::
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
     // Xlib writes its cache only into a folder no one else can write to.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 error);
     if (error) return std::nullopt;
     if (::setenv("XCOMPOSECACHE", folder.c_str(), 0) != 0) return std::nullopt;
     return folder;

@@ -16,7 +16,8 @@ bool shown(const widget::Widget& widget, const Rect& window)
 
 void collect(widget::Widget& widget, const Rect& window, std::vector<widget::Widget*>& stops)
 {
-    if (widget.is_focusable() && shown(widget, window) && !widget::has_focusable_descendant(widget)) stops.push_back(&widget);
+    if (widget.is_focusable() && shown(widget, window) && !widget::has_focusable_descendant(widget))
+        stops.push_back(&widget);
     for (auto& child : widget.children_mut()) collect(*child, window, stops);
 }
 
@@ -63,7 +64,8 @@ widget::Widget* step(const std::vector<widget::Widget*>& stops, const widget::Wi
 bool holds(const widget::Widget& ancestor, const widget::Widget& target)
 {
     if (&ancestor == &target) return true;
-    return std::ranges::any_of(ancestor.children(), [&](const widget::WidgetBox& child) { return holds(*child, target); });
+    return std::ranges::any_of(ancestor.children(),
+                               [&](const widget::WidgetBox& child) { return holds(*child, target); });
 }
 
 } // namespace kesto_ui::launch::focus_order

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/geometry.hpp"
 #include "kesto_ui/forward.hpp"
+#include "kesto_ui/geometry.hpp"
 
 #include <vector>
 

@@ -12,8 +12,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <langinfo.h>
 #include <fmt/format.h>
+#include <langinfo.h>
 #include <link.h>
 
 #include <clocale>
@@ -90,11 +90,13 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     LaunchArgs parsed = parse_launch_args(args, spec.switches, spec.value_flags);
 
     auto path = spec.library_path ? spec.library_path : persist::library_path(program_word(spec.app_id));
-    if (!path) return std::unexpected(LaunchError{LaunchError::Kind::RecordOpen, "no data folder for the library", nullptr});
+    if (!path)
+        return std::unexpected(LaunchError{LaunchError::Kind::RecordOpen, "no data folder for the library", nullptr});
     auto opener = spec.open_persistence ? spec.open_persistence : PersistenceOpener(persist::open);
     auto record = opener(*path);
     if (!record) {
-        auto cause = std::make_shared<const LaunchError>(LaunchError{LaunchError::Kind::RecordOpen, record.error().message, nullptr});
+        auto cause = std::make_shared<const LaunchError>(
+            LaunchError{LaunchError::Kind::RecordOpen, record.error().message, nullptr});
         return std::unexpected(LaunchError{LaunchError::Kind::RecordOpen, "the library could not be opened", cause});
     }
 
@@ -114,7 +116,8 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     } else if (spec.make_app) {
         root = spec.make_app();
     }
-    if (!root) return std::unexpected(LaunchError{LaunchError::Kind::App, "the application built no root widget", nullptr});
+    if (!root)
+        return std::unexpected(LaunchError{LaunchError::Kind::App, "the application built no root widget", nullptr});
 
     use_compose_cache(kesto_locations::cache_dir(), program_word(spec.app_id));
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -125,8 +128,9 @@ std::expected<void, LaunchError> run(const LaunchSpec& spec)
     use_utf8_ctype();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(window_error("SDL"));
     SdlSession session;
-    session.window = SDL_CreateWindow(window_title(spec).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
-                                      int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    session.window =
+        SDL_CreateWindow(window_title(spec).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(size.width),
+                         int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!session.window) return std::unexpected(window_error("window"));
     keep_loaded_libraries_resident();
 

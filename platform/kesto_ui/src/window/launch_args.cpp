@@ -15,7 +15,8 @@ std::optional<std::uint32_t> side(std::string_view text)
 {
     std::uint32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > max_image_side) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > max_image_side)
+        return std::nullopt;
     return value;
 }
 

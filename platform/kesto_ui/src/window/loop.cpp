@@ -208,9 +208,7 @@ void Loop::translate(const SDL_Event& e, std::vector<InputEvent>& events)
         return;
     }
     switch (e.type) {
-    case SDL_QUIT:
-        ask_to_quit();
-        break;
+    case SDL_QUIT: ask_to_quit(); break;
     case SDL_SYSWMEVENT:
         if (is_copy_shortfall(e)) present_pending_ = true;
         break;
@@ -228,8 +226,10 @@ void Loop::translate(const SDL_Event& e, std::vector<InputEvent>& events)
     case SDL_MOUSEBUTTONUP: {
         pointer_ = {e.button.x * scale_, e.button.y * scale_};
         auto button = pointer_button(e.button.button);
-        if (e.type == SDL_MOUSEBUTTONDOWN) events.push_back(PointerPressed{pointer_, button});
-        else events.push_back(PointerReleased{pointer_, button});
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            events.push_back(PointerPressed{pointer_, button});
+        else
+            events.push_back(PointerReleased{pointer_, button});
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -272,7 +272,8 @@ void Loop::frame(const std::vector<InputEvent>& events)
     count(&LoopStats::frames);
     if (resize_pending_) {
         resize_pending_ = false;
-        if (auto sized = resize(); !sized) logger().warn("window resize failed", {kesto_runtime::log::field("error", sized.error().message)});
+        if (auto sized = resize(); !sized)
+            logger().warn("window resize failed", {kesto_runtime::log::field("error", sized.error().message)});
     }
     widget::FrameContext context{frame_number_++, &record_.document(), std::exchange(notice_, std::nullopt),
                                  quit_notice_ ? quit_notice_ : record_.save_problem(), record_.started_fresh()};
@@ -327,7 +328,8 @@ void Loop::remember_press(const InputEvent& event)
 {
     if (const auto* press = std::get_if<PointerPressed>(&event); press && press->button == PointerButton::Primary)
         pointer_memory_.pressed(logical_pointer(), registry_);
-    if (const auto* release = std::get_if<PointerReleased>(&event); release && release->button == PointerButton::Primary)
+    if (const auto* release = std::get_if<PointerReleased>(&event);
+        release && release->button == PointerButton::Primary)
         pointer_memory_.released();
 }
 
@@ -375,7 +377,9 @@ void Loop::update_cursor()
     });
     if (shape == cursor_shape_) return;
     cursor_shape_ = shape;
-    SDL_SystemCursor id = shape == 2 ? SDL_SYSTEM_CURSOR_IBEAM : shape == 3 ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW;
+    SDL_SystemCursor id = shape == 2   ? SDL_SYSTEM_CURSOR_IBEAM
+                          : shape == 3 ? SDL_SYSTEM_CURSOR_HAND
+                                       : SDL_SYSTEM_CURSOR_ARROW;
     auto& cursor = cursors_[std::size_t(id) % cursors_.size()];
     if (!cursor) cursor = SDL_CreateSystemCursor(id);
     if (cursor) SDL_SetCursor(cursor);

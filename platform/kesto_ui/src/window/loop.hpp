@@ -36,8 +36,8 @@ void install_loop_waker();
 // (loop.cpp), focus (loop_focus.cpp), and building, solving and painting the view (loop_layout.cpp).
 class Loop {
 public:
-    Loop(const LaunchSpec& spec, widget::WidgetBox root, persist::LibraryRecord record,
-         kesto_actions::ActionHost host, SDL_Window* window);
+    Loop(const LaunchSpec& spec, widget::WidgetBox root, persist::LibraryRecord record, kesto_actions::ActionHost host,
+         SDL_Window* window);
     ~Loop();
 
     std::expected<void, LaunchError> run();

@@ -13,11 +13,13 @@ bool Loop::move_focus(const InputEvent& event, Modifiers modifiers)
     const auto* key = std::get_if<KeyInput>(&event);
     if (!key || !key->pressed) return false;
     bool backwards = false;
-    if (key->key == NamedKey::Tab) backwards = modifiers.shift;
+    if (key->key == NamedKey::Tab)
+        backwards = modifiers.shift;
     else if ((key->key == NamedKey::ArrowDown || key->key == NamedKey::ArrowUp) &&
              focus_order::modal_overlay(*root_, window_rect()))
         backwards = key->key == NamedKey::ArrowUp;
-    else return false;
+    else
+        return false;
     focus(focus_order::step(focus_order::tab_stops(*root_, window_rect()), focused_, backwards));
     painter_.set_focus_ring(true);
     if (focused_ && root_->reveal_descendant(*focused_)) needs_solve_ = true;

@@ -88,7 +88,9 @@ void Loop::solve()
                                     layout::AvailableSpace::definite(float(logical_.height))};
     if (!tree_.compute(*frame_node_, available)) return;
     bool adjusted = false;
-    registry_.for_each([&](layout::NodeId node, widget::Widget& w) { adjusted = w.adjust_layout_with_measure(tree_, node) || adjusted; });
+    registry_.for_each([&](layout::NodeId node, widget::Widget& w) {
+        adjusted = w.adjust_layout_with_measure(tree_, node) || adjusted;
+    });
     if (adjusted) (void)tree_.compute(*frame_node_, available);
     root_->apply_layout(tree_, *root_node_, 0, 0);
     count(&LoopStats::layout_solves);
@@ -124,15 +126,19 @@ void Loop::draw()
         logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
         return;
     }
-    if (direct_) presenter_.show(*painted);
-    else presenter_.present(painter_.pixels(), painted->all_changed());
+    if (direct_)
+        presenter_.show(*painted);
+    else
+        presenter_.present(painter_.pixels(), painted->all_changed());
     shown();
 }
 
 void Loop::present(const std::vector<Rect>& changed)
 {
-    if (direct_) presenter_.show(changed);
-    else presenter_.present(painter_.pixels(), changed);
+    if (direct_)
+        presenter_.show(changed);
+    else
+        presenter_.present(painter_.pixels(), changed);
     shown();
 }
 
@@ -142,8 +148,9 @@ void Loop::shown()
         // A caller that read the monotonic clock at exec measures the start exactly from this;
         // the process age counts from the fork, in whole clock ticks.
         auto monotonic = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-        logger().debug("first frame shown", {kesto_runtime::log::field("since_exec_ms", process_age_ms().value_or(-1)),
-                                             kesto_runtime::log::field("monotonic_ms", fmt::format("{:.3f}", monotonic))});
+        logger().debug("first frame shown",
+                       {kesto_runtime::log::field("since_exec_ms", process_age_ms().value_or(-1)),
+                        kesto_runtime::log::field("monotonic_ms", fmt::format("{:.3f}", monotonic))});
     }
 }
 

@@ -85,12 +85,13 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
     auto kept = kesto_safewrite::keep_aside(path);
     if (!kept) {
         // Starting fresh would overwrite the only copy at the next save.
-        return std::unexpected(RecordOpenError{
-            fmt::format("{} could not be read ({}) nor moved aside: {}", path.string(), problem, kept.error().message())});
+        return std::unexpected(RecordOpenError{fmt::format("{} could not be read ({}) nor moved aside: {}",
+                                                           path.string(), problem, kept.error().message())});
     }
     const std::filesystem::path& aside = *kept;
-    logger().warn("library file could not be read; kept aside and started fresh",
-                  {kesto_runtime::log::field("problem", problem), kesto_runtime::log::field("kept", aside.filename().string())});
+    logger().warn(
+        "library file could not be read; kept aside and started fresh",
+        {kesto_runtime::log::field("problem", problem), kesto_runtime::log::field("kept", aside.filename().string())});
     record.kept_aside_ = aside;
     record.notice_ = fmt::format("Your library could not be read and was reset. The old file was kept as {}.",
                                  aside.filename().string());

@@ -13,8 +13,10 @@ void PointerMemory::pressed(Point position, const widget::NodeRegistry& registry
     position_ = position;
     registry.for_each([&](layout::NodeId, widget::Widget& w) {
         if (!w.holds_press()) return;
-        if (auto id = w.id()) holders_.emplace_back(*id);
-        else anonymous_holder_ = true;
+        if (auto id = w.id())
+            holders_.emplace_back(*id);
+        else
+            anonymous_holder_ = true;
     });
 }
 

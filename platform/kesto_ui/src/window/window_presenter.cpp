@@ -15,18 +15,15 @@
 
 namespace kesto_ui::launch {
 
-void prefer_software_framebuffer()
-{
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-}
+void prefer_software_framebuffer() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
 
 // An X server keeps the window's pixels: a scrolled page is moved there with one request instead of
 // its megabytes being sent again. Where part of the window is covered the server cannot read what
 // it would copy and says so with a GraphicsExpose event; the window is then shown again whole.
-#define KESTO_XLIB_ENTRY_POINTS(X) \
-    X(create_gc, XCreateGC)        \
-    X(copy_area, XCopyArea)        \
-    X(free_gc, XFreeGC)            \
+#define KESTO_XLIB_ENTRY_POINTS(X)                                                                                     \
+    X(create_gc, XCreateGC)                                                                                            \
+    X(copy_area, XCopyArea)                                                                                            \
+    X(free_gc, XFreeGC)                                                                                                \
     X(flush, XFlush)
 
 struct XlibEntryPoints {
@@ -134,8 +131,8 @@ std::optional<PixelView> WindowPresenter::direct_pixels() const
 {
     if (!surface_ || !same_layout(*surface_) || SDL_MUSTLOCK(surface_) || surface_->w <= 0 || surface_->h <= 0)
         return std::nullopt;
-    return PixelView{static_cast<std::uint32_t*>(surface_->pixels), std::uint32_t(surface_->w), std::uint32_t(surface_->h),
-                     std::size_t(surface_->pitch / 4)};
+    return PixelView{static_cast<std::uint32_t*>(surface_->pixels), std::uint32_t(surface_->w),
+                     std::uint32_t(surface_->h), std::size_t(surface_->pitch / 4)};
 }
 
 std::vector<SDL_Rect> WindowPresenter::clamped(std::span<const Rect> changed, int width, int height) const
@@ -154,8 +151,10 @@ void WindowPresenter::show(std::span<const Rect> changed)
 {
     if (!surface_) return;
     auto rects = clamped(changed, surface_->w, surface_->h);
-    if (changed.empty()) SDL_UpdateWindowSurface(window_);
-    else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    if (changed.empty())
+        SDL_UpdateWindowSurface(window_);
+    else if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 
 void WindowPresenter::show(const PaintReport& painted)
@@ -169,8 +168,10 @@ void WindowPresenter::show(const PaintReport& painted)
     // The moves first: the rectangles painted over them come after, in the same stream of requests.
     for (const MovedRows& moved : painted.moved) copy_->move(moved, surface_->w, surface_->h);
     auto rects = clamped(painted.changed, surface_->w, surface_->h);
-    if (rects.empty()) copy_->flush(copy_->display);
-    else SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    if (rects.empty())
+        copy_->flush(copy_->display);
+    else
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 
 void WindowPresenter::present(const Image& frame, std::span<const Rect> changed)
@@ -194,8 +195,10 @@ void WindowPresenter::present(const Image& frame, std::span<const Rect> changed)
         for (SDL_Rect rect : rects) SDL_BlitSurface(source, &rect, surface_, &rect);
         SDL_FreeSurface(source);
     }
-    if (changed.empty()) SDL_UpdateWindowSurface(window_);
-    else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    if (changed.empty())
+        SDL_UpdateWindowSurface(window_);
+    else if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 
 } // namespace kesto_ui::launch

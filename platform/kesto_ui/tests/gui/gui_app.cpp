@@ -47,7 +47,8 @@ public:
     std::expected<void, kesto_actions::ActionError> apply(automerge::Transaction& transaction) const override
     {
         if (!transaction.put(automerge::ObjId::root(), "mark", automerge::ScalarValue(json_))) {
-            return std::unexpected(kesto_actions::ActionError{kesto_actions::ActionError::Kind::Document, "put failed"});
+            return std::unexpected(
+                kesto_actions::ActionError{kesto_actions::ActionError::Kind::Document, "put failed"});
         }
         return {};
     }
@@ -86,9 +87,11 @@ class Root final : public widget::Widget {
 public:
     Root(std::shared_ptr<TitleSink> sink, state::SharedState<std::string> cell,
          std::shared_ptr<widget::scrollable::ScrollOffset> offset)
-        : sink_(std::move(sink)), cell_(std::move(cell)), offset_(std::move(offset)), report_(std::getenv("KESTO_GUI_REPORT"))
+        : sink_(std::move(sink)), cell_(std::move(cell)), offset_(std::move(offset)),
+          report_(std::getenv("KESTO_GUI_REPORT"))
     {
-        auto button = Flex::row().bind_intent(sink_, std::any(std::string("Like or unlike video")), "Like or unlike video");
+        auto button =
+            Flex::row().bind_intent(sink_, std::any(std::string("Like or unlike video")), "Like or unlike video");
         button = std::move(button).with_id("like_btn").with_child(widget::text::Text("Like"));
         button.width = Length::points(160);
         button.height = Length::points(40);
@@ -100,7 +103,8 @@ public:
         share.width = Length::points(100);
         share.height = Length::points(40);
         share.surface = filled(Color{0.3f, 0.7f, 0.4f, 1}, 8);
-        auto mark = Flex::row().with_action_binding(kesto_actions::ActionBinding::unit_for("test.video", "mark", "\"marked\""));
+        auto mark =
+            Flex::row().with_action_binding(kesto_actions::ActionBinding::unit_for("test.video", "mark", "\"marked\""));
         mark = std::move(mark).with_id("mark_btn").with_child(widget::text::Text("Mark"));
         mark.width = Length::points(100);
         mark.height = Length::points(40);
@@ -120,7 +124,8 @@ public:
         auto scroll = widget::scrollable::Scrollable::with_child(std::move(rows)).with_persisted_offset(offset_);
 
         auto input = widget::text_input::TextInput::from_state(cell_).with_id("query").with_placeholder("Type here");
-        auto column = Flex::column().with_child(std::move(bar)).with_child(std::move(input)).with_child(std::move(scroll));
+        auto column =
+            Flex::column().with_child(std::move(bar)).with_child(std::move(input)).with_child(std::move(scroll));
         column.width = Length::fill();
         column.height = Length::fill();
         column.gap = 8;
@@ -133,9 +138,12 @@ public:
         auto share = kesto_actions::ActionSpec::with_payload("share", "Share", {"test.operation", ""});
         share.operation_class = 1;
         auto mark = kesto_actions::ActionSpec::with_payload("mark", "Mark", {"test.action", ""});
-        return {kesto_actions::Resource("test.video", "video", "Video").with_action(std::move(share)).with_action(std::move(mark))};
+        return {kesto_actions::Resource("test.video", "video", "Video")
+                    .with_action(std::move(share))
+                    .with_action(std::move(mark))};
     }
-    widget::OperationResult perform_operation(widget::OperationKind kind, const widget::OperationInvocation& invocation) override
+    widget::OperationResult perform_operation(widget::OperationKind kind,
+                                              const widget::OperationInvocation& invocation) override
     {
         if (invocation.contract != "test.operation" || !kind) return widget::OperationOutcome::NotHandled;
         report_.line(fmt::format("operation {} {}", *kind, invocation.json));
@@ -167,7 +175,10 @@ public:
         children_[0]->draw(scene, transform, text, theme, context);
         fonts_waiting_ = text.warm_pending();
     }
-    void handle_event(widget::EventContext& event, layout::NodeId node) override { children_[0]->handle_event(event, node); }
+    void handle_event(widget::EventContext& event, layout::NodeId node) override
+    {
+        children_[0]->handle_event(event, node);
+    }
     std::span<const widget::WidgetBox> children() const override { return children_; }
     std::span<widget::WidgetBox> children_mut() override { return children_; }
     Rect bounds() const override { return children_[0]->bounds(); }
@@ -183,14 +194,16 @@ public:
             reported_fonts_waiting_ = fonts_waiting_;
             report_.line(fonts_waiting_ ? "fonts waiting" : "fonts ready");
         }
-        for (; reported_titles_ < sink_->titles.size(); ++reported_titles_) report_.line("intent " + sink_->titles[reported_titles_]);
+        for (; reported_titles_ < sink_->titles.size(); ++reported_titles_)
+            report_.line("intent " + sink_->titles[reported_titles_]);
         if (cell_->version() != reported_version_) {
             reported_version_ = cell_->version();
             report_.line("text " + cell_->read());
         }
         if (offset_->y != reported_offset_) {
             reported_offset_ = offset_->y;
-            report_.line(fmt::format("scroll {} solves {} builds {}", offset_->y, stats.layout_solves, stats.layout_builds));
+            report_.line(
+                fmt::format("scroll {} solves {} builds {}", offset_->y, stats.layout_solves, stats.layout_builds));
         }
     }
 
@@ -237,10 +250,12 @@ int main()
                                       std::make_shared<widget::scrollable::ScrollOffset>());
     };
     spec.register_actions = [](launch::App& app) {
-        app.actions().register_contract("test.action", [](std::string_view json)
-                                            -> std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError> {
-            return std::make_unique<MarkAction>(std::string(json));
-        });
+        app.actions().register_contract(
+            "test.action",
+            [](std::string_view json)
+                -> std::expected<std::unique_ptr<kesto_actions::DocumentAction>, kesto_actions::ActionError> {
+                return std::make_unique<MarkAction>(std::string(json));
+            });
     };
     spec.initial_window_size = [](const launch::LaunchArgs&) { return launch::WindowSize{400, 300}; };
     auto result = launch::run(spec);

@@ -11,7 +11,7 @@ enum class ClientType : std::uint8_t { Desktop, DesktopMusic, Mobile, Tv, Androi
 
 // The profiles whose client version is discovered from the service's own pages.
 inline constexpr std::array<ClientType, 4> web_client_types{ClientType::Desktop, ClientType::DesktopMusic,
-                                                             ClientType::Mobile, ClientType::Tv};
+                                                            ClientType::Mobile, ClientType::Tv};
 
 // "Desktop", "DesktopMusic", ...: the names logs print.
 std::string_view client_type_name(ClientType type);

@@ -93,7 +93,8 @@ struct ItemSection {
 struct MacroMarkersListItemWatchEndpoint {
     std::uint32_t start_time_seconds = 0;
 
-    friend bool operator==(const MacroMarkersListItemWatchEndpoint&, const MacroMarkersListItemWatchEndpoint&) = default;
+    friend bool operator==(const MacroMarkersListItemWatchEndpoint&,
+                           const MacroMarkersListItemWatchEndpoint&) = default;
     static json::Status json_decode(const json::Value& value, MacroMarkersListItemWatchEndpoint& out);
 };
 

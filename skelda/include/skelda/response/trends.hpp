@@ -18,10 +18,7 @@ using TrendingTab = Tab<YouTubeListRendererWrap>;
 struct Trending {
     TwoColumnBrowseResults<TrendingTab> contents;
 
-    const std::vector<TrendingTab>& tabs() const
-    {
-        return contents.two_column_browse_results_renderer.contents.items;
-    }
+    const std::vector<TrendingTab>& tabs() const { return contents.two_column_browse_results_renderer.contents.items; }
 
     friend bool operator==(const Trending&, const Trending&) = default;
     static json::Status json_decode(const json::Value& value, Trending& out);

@@ -100,9 +100,8 @@ struct NavigationEndpoint {
         friend bool operator==(const Watch&, const Watch&) = default;
         static constexpr auto json_schema()
         {
-            return json::variant_record<Watch>(
-                       "NavigationEndpoint::Watch",
-                       json::required<&Watch::watch_endpoint>("watchEndpoint", "reelWatchEndpoint"))
+            return json::variant_record<Watch>("NavigationEndpoint::Watch", json::required<&Watch::watch_endpoint>(
+                                                                                "watchEndpoint", "reelWatchEndpoint"))
                 .object_only();
         }
     };

@@ -53,10 +53,10 @@ struct ChannelAgeGateRenderer {
 // A key this client does not know gives `json::Skipped`, whose value is never read; it is also
 // what an element holds before it is read, so that making one builds nothing.
 struct YouTubeListItem {
-    using Value = std::variant<json::Skipped, VideoRenderer, ReelItemRenderer, ShortsLockupViewModel,
-                               PlaylistVideoRenderer, PlaylistRenderer, ChannelRenderer, LockupViewModel,
-                               ContinuationItemRenderer, ShowingResultsForRenderer, RichItemRenderer,
-                               ItemSectionRenderer, ChannelAgeGateRenderer>;
+    using Value =
+        std::variant<json::Skipped, VideoRenderer, ReelItemRenderer, ShortsLockupViewModel, PlaylistVideoRenderer,
+                     PlaylistRenderer, ChannelRenderer, LockupViewModel, ContinuationItemRenderer,
+                     ShowingResultsForRenderer, RichItemRenderer, ItemSectionRenderer, ChannelAgeGateRenderer>;
 
     Value value;
 

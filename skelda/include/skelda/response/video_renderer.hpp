@@ -32,8 +32,9 @@ struct TimeOverlay {
     // In the header, so that the lists can skip the other kinds at a look at their key.
     static constexpr auto json_schema()
     {
-        return json::record<TimeOverlay>("TimeOverlay", json::required<&TimeOverlay::thumbnail_overlay_time_status_renderer>(
-                                                            "thumbnailOverlayTimeStatusRenderer"));
+        return json::record<TimeOverlay>(
+            "TimeOverlay",
+            json::required<&TimeOverlay::thumbnail_overlay_time_status_renderer>("thumbnailOverlayTimeStatusRenderer"));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "client/mapping/list_mapper.hpp"
 #include "client/mapping/mapping.hpp"
 
-#include "util/number_text.hpp"
 #include "base/overload.hpp"
+#include "util/number_text.hpp"
 
 #include <variant>
 
@@ -58,46 +58,47 @@ void read_metadata_rows(const PhMetadataView& view, Target&& out)
 
 void apply_channel_header(const channel::Header& header, model::Channel<VideoPage>& c)
 {
-    std::visit(Overload{
-                   [&](const channel::HeaderRenderer& h) {
-                       if (h.subscriber_count_text) c.subscriber_count = util::parse_large_number(*h.subscriber_count_text);
-                       c.avatar = map_thumbnails(h.avatar);
-                       c.banner = map_thumbnails(h.banner);
-                       c.verification = verification_from_badges(h.badges);
-                   },
-                   [&](const channel::Header::Carousel& carousel) {
-                       for (const auto& item : carousel.contents.items) {
-                           const auto* topic =
-                               std::get_if<channel::CarouselHeaderRendererItem::TopicChannelDetailsRenderer>(&item.value);
-                           if (!topic) continue;
-                           if (topic->subscriber_count_text) {
-                               c.subscriber_count = util::parse_large_number(*topic->subscriber_count_text);
-                           }
-                           c.avatar = map_thumbnails(topic->avatar);
-                       }
-                   },
-                   [&](const channel::Header::PageHeader& page) {
-                       const auto& inner = page.content.page_header_view_model;
-                       if (c.name.empty())
-                           if (auto title = page.title_text()) c.name = *title;
-                       if (inner.title) {
-                           for (const auto& run : inner.title->dynamic_text_view_model.text.attachment_runs.items) {
-                               auto mark = verification_from(run);
-                               if (mark != model::Verification::None) c.verification = mark;
-                           }
-                       }
-                       c.avatar = map_thumbnails(inner.image.decorated_avatar_view_model.avatar.avatar_view_model.image);
-                       c.banner = map_thumbnails(inner.banner.image_banner_view_model.image);
-                       read_metadata_rows(inner.metadata, [&](const model::TextComponent& part) {
-                           if (part.text.starts_with("@")) {
-                               if (!c.handle) c.handle = part.text;
-                           } else if (part.text.find("subscriber") != std::string::npos) {
-                               c.subscriber_count = util::parse_large_number(part.text);
-                           }
-                       });
-                   },
-               },
-               header.value);
+    std::visit(
+        Overload{
+            [&](const channel::HeaderRenderer& h) {
+                if (h.subscriber_count_text) c.subscriber_count = util::parse_large_number(*h.subscriber_count_text);
+                c.avatar = map_thumbnails(h.avatar);
+                c.banner = map_thumbnails(h.banner);
+                c.verification = verification_from_badges(h.badges);
+            },
+            [&](const channel::Header::Carousel& carousel) {
+                for (const auto& item : carousel.contents.items) {
+                    const auto* topic =
+                        std::get_if<channel::CarouselHeaderRendererItem::TopicChannelDetailsRenderer>(&item.value);
+                    if (!topic) continue;
+                    if (topic->subscriber_count_text) {
+                        c.subscriber_count = util::parse_large_number(*topic->subscriber_count_text);
+                    }
+                    c.avatar = map_thumbnails(topic->avatar);
+                }
+            },
+            [&](const channel::Header::PageHeader& page) {
+                const auto& inner = page.content.page_header_view_model;
+                if (c.name.empty())
+                    if (auto title = page.title_text()) c.name = *title;
+                if (inner.title) {
+                    for (const auto& run : inner.title->dynamic_text_view_model.text.attachment_runs.items) {
+                        auto mark = verification_from(run);
+                        if (mark != model::Verification::None) c.verification = mark;
+                    }
+                }
+                c.avatar = map_thumbnails(inner.image.decorated_avatar_view_model.avatar.avatar_view_model.image);
+                c.banner = map_thumbnails(inner.banner.image_banner_view_model.image);
+                read_metadata_rows(inner.metadata, [&](const model::TextComponent& part) {
+                    if (part.text.starts_with("@")) {
+                        if (!c.handle) c.handle = part.text;
+                    } else if (part.text.find("subscriber") != std::string::npos) {
+                        c.subscriber_count = util::parse_large_number(part.text);
+                    }
+                });
+            },
+        },
+        header.value);
 }
 
 } // namespace
@@ -129,10 +130,9 @@ Mapped<model::Channel<VideoPage>> map_channel(const channel::Channel& reply, con
     if (reply.contents) {
         for (const auto& tab : reply.contents->two_column_browse_results_renderer.contents.items) {
             const auto& content = tab.tab_renderer.content;
-            const YouTubeListRenderer* list =
-                content.rich_grid_renderer ? &*content.rich_grid_renderer
-                : content.section_list_renderer ? &*content.section_list_renderer
-                                                : nullptr;
+            const YouTubeListRenderer* list = content.rich_grid_renderer      ? &*content.rich_grid_renderer
+                                              : content.section_list_renderer ? &*content.section_list_renderer
+                                                                              : nullptr;
             if (!list) continue;
             mapper.map_response(list->contents);
             break;
@@ -170,13 +170,15 @@ Mapped<model::Playlist> map_playlist(const playlist::Playlist& reply, const MapC
                        [&](const playlist::HeaderRenderer& h) {
                            p.id = h.playlist_id;
                            p.name = h.title;
-                           if (h.description_text) p.description = model::TextComponents{model::TextComponent::plain(*h.description_text)};
+                           if (h.description_text)
+                               p.description = model::TextComponents{model::TextComponent::plain(*h.description_text)};
                            stated_count = util::parse_digits(h.num_videos_text);
                            if (h.owner_text) {
                                p.channel = channel_from_byline(*h.owner_text);
                            }
                            if (h.playlist_header_banner) {
-                               p.thumbnail = map_thumbnails(h.playlist_header_banner->hero_playlist_thumbnail_renderer.thumbnail);
+                               p.thumbnail =
+                                   map_thumbnails(h.playlist_header_banner->hero_playlist_thumbnail_renderer.thumbnail);
                            }
                        },
                        [&](const playlist::Header::PageHeader& page) {
@@ -188,7 +190,8 @@ Mapped<model::Playlist> map_playlist(const playlist::Playlist& reply, const MapC
                            p.thumbnail = map_thumbnails(inner.hero_image.content_preview_image_view_model.image);
                            read_metadata_rows(inner.metadata, [&](const model::TextComponent& part) {
                                if (!p.channel) p.channel = channel_from_byline(part);
-                               if (part.text.find("video") != std::string::npos) stated_count = util::parse_digits(part.text);
+                               if (part.text.find("video") != std::string::npos)
+                                   stated_count = util::parse_digits(part.text);
                            });
                        },
                    },
@@ -197,7 +200,8 @@ Mapped<model::Playlist> map_playlist(const playlist::Playlist& reply, const MapC
     if (reply.sidebar) {
         for (const auto& item : reply.sidebar->playlist_sidebar_renderer.contents.items) {
             const auto& info = item.playlist_sidebar_primary_info_renderer;
-            if (p.thumbnail.empty()) p.thumbnail = map_thumbnails(info.thumbnail_renderer.playlist_video_thumbnail_renderer.thumbnail);
+            if (p.thumbnail.empty())
+                p.thumbnail = map_thumbnails(info.thumbnail_renderer.playlist_video_thumbnail_renderer.thumbnail);
             if (!stated_count && !info.stats.empty()) stated_count = util::parse_digits(info.stats.front());
             if (!p.description && info.description) p.description = *info.description;
         }

@@ -1,7 +1,7 @@
 #include "client/mapping/list_mapper.hpp"
 
-#include "util/number_text.hpp"
 #include "base/overload.hpp"
+#include "util/number_text.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -40,8 +40,8 @@ model::VideoItem map_video(const VideoRenderer& r)
     if (r.short_byline_text) v.channel = channel_from_byline(*r.short_byline_text);
     if (v.channel) {
         if (r.channel_thumbnail_supported_renderers) {
-            v.channel->avatar = map_thumbnails(
-                r.channel_thumbnail_supported_renderers->channel_thumbnail_with_link_renderer.thumbnail);
+            v.channel->avatar =
+                map_thumbnails(r.channel_thumbnail_supported_renderers->channel_thumbnail_with_link_renderer.thumbnail);
         } else if (r.channel_thumbnail) {
             v.channel->avatar = map_thumbnails(*r.channel_thumbnail);
         }
@@ -156,9 +156,10 @@ model::ChannelItem map_channel_renderer(const ChannelRenderer& r)
 
 const model::TextComponent* part_component(const MetadataPart& part)
 {
-    return std::visit(Overload{[](const MetadataPart::Text& text) { return &text.component; },
-                               [](const MetadataPart::AvatarStack& stack) { return &stack.avatar_stack_view_model.text; }},
-                      part.value);
+    return std::visit(
+        Overload{[](const MetadataPart::Text& text) { return &text.component; },
+                 [](const MetadataPart::AvatarStack& stack) { return &stack.avatar_stack_view_model.text; }},
+        part.value);
 }
 
 std::vector<model::Thumbnail> lockup_image(const ContentImage& image)
@@ -174,10 +175,11 @@ std::vector<model::Thumbnail> lockup_image(const ContentImage& image)
 template <class Parse>
 auto lockup_badge(const ContentImage& image, Parse parse) -> decltype(parse(std::string_view()))
 {
-    const ImageViewOl* view = std::visit(
-        Overload{[](const ImageViewOl& v) { return &v; },
-                 [](const ContentImage::CollectionThumbnailViewModel& v) { return &v.primary_thumbnail.thumbnail_view_model; }},
-        image.value);
+    const ImageViewOl* view = std::visit(Overload{[](const ImageViewOl& v) { return &v; },
+                                                  [](const ContentImage::CollectionThumbnailViewModel& v) {
+                                                      return &v.primary_thumbnail.thumbnail_view_model;
+                                                  }},
+                                         image.value);
     for (const auto& overlay : view->overlays.items) {
         for (const auto& badge : overlay.thumbnail_overlay_badge_view_model.thumbnail_badges.items) {
             if (auto value = parse(badge.thumbnail_badge_view_model.text)) return value;
@@ -277,7 +279,8 @@ model::Verification verification_from_badges(const json::SilentSkippingList<resp
 {
     model::Verification found = model::Verification::None;
     for (const auto& badge : badges.items) {
-        if (badge.metadata_badge_renderer.style == ChannelBadgeStyle::VerifiedArtist) return model::Verification::Artist;
+        if (badge.metadata_badge_renderer.style == ChannelBadgeStyle::VerifiedArtist)
+            return model::Verification::Artist;
         found = model::Verification::Verified;
     }
     return found;

@@ -15,7 +15,8 @@ Mapped<model::SearchResult> map_search(const response::search::Search& reply, co
     page.ctoken = std::move(mapper.ctoken);
     page.visitor_data = context.visitor_data;
     result.corrected_query = std::move(mapper.corrected_query);
-    result.visitor_data = reply.response_context.visitor_data ? reply.response_context.visitor_data : context.visitor_data;
+    result.visitor_data =
+        reply.response_context.visitor_data ? reply.response_context.visitor_data : context.visitor_data;
     return MappedRecord<model::SearchResult>{std::move(result), std::move(mapper.warnings)};
 }
 

@@ -1,9 +1,9 @@
 #include "client/mapping/list_mapper.hpp"
 #include "client/mapping/mapping.hpp"
 
-#include "util/number_text.hpp"
 #include "base/overload.hpp"
 #include "base/unicode.hpp"
+#include "util/number_text.hpp"
 
 #include <variant>
 
@@ -35,20 +35,20 @@ bool looks_unavailable(const VideoDetails& reply)
 std::optional<std::uint32_t> like_count(const VideoPrimaryInfoRenderer& primary)
 {
     for (const auto& button : primary.video_actions.menu_renderer.top_level_buttons.items) {
-        std::optional<std::uint64_t> count = std::visit(
-            Overload{
-                [](const ToggleButton& b) -> std::optional<std::uint64_t> {
-                    if (b.default_icon.icon_type != IconType::Like) return std::nullopt;
-                    return util::parse_digits(b.accessibility_data);
-                },
-                [](const TopLevelButton::SegmentedLikeDislikeButtonRenderer& b) {
-                    return util::parse_digits(b.like_button.toggle_button_renderer.accessibility_data);
-                },
-                [](const TopLevelButton::SegmentedLikeDislikeButtonViewModel& b) {
-                    return util::parse_digits(b.like_button_view_model.accessibility_text());
-                },
-            },
-            button.value);
+        std::optional<std::uint64_t> count =
+            std::visit(Overload{
+                           [](const ToggleButton& b) -> std::optional<std::uint64_t> {
+                               if (b.default_icon.icon_type != IconType::Like) return std::nullopt;
+                               return util::parse_digits(b.accessibility_data);
+                           },
+                           [](const TopLevelButton::SegmentedLikeDislikeButtonRenderer& b) {
+                               return util::parse_digits(b.like_button.toggle_button_renderer.accessibility_data);
+                           },
+                           [](const TopLevelButton::SegmentedLikeDislikeButtonViewModel& b) {
+                               return util::parse_digits(b.like_button_view_model.accessibility_text());
+                           },
+                       },
+                       button.value);
         if (count && *count <= UINT32_MAX) return static_cast<std::uint32_t>(*count);
     }
     return std::nullopt;
@@ -157,14 +157,19 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
         for (const auto& w : items->warnings) warnings.push_back(w.text);
         for (const auto& item : items->items) {
             std::visit(Overload{
-                           [&](const VideoPrimaryInfoRenderer& r) { if (!primary) primary = &r; },
-                           [&](const VideoSecondaryInfoRenderer& r) { if (!secondary) secondary = &r; },
+                           [&](const VideoPrimaryInfoRenderer& r) {
+                               if (!primary) primary = &r;
+                           },
+                           [&](const VideoSecondaryInfoRenderer& r) {
+                               if (!secondary) secondary = &r;
+                           },
                            [&](const VideoResultsItem::ItemSectionRenderer& r) {
                                if (const auto* section =
-                                              std::get_if<ItemSection::CommentItemSection>(&r.section.value)) {
+                                       std::get_if<ItemSection::CommentItemSection>(&r.section.value)) {
                                    for (const auto& entry : section->contents.items) {
                                        if (const auto* c = std::get_if<ItemSectionComments>(&entry.value)) {
-                                           if (const auto* token = c->continuation_item_renderer.continuation_endpoint.token()) {
+                                           if (const auto* token =
+                                                   c->continuation_item_renderer.continuation_endpoint.token()) {
                                                comments_token = *token;
                                            }
                                        } else if (!comments_note) {
@@ -185,9 +190,11 @@ Mapped<model::VideoDetails> map_video_details(const VideoDetails& reply, const M
     }
     if (!primary || !secondary) {
         if (looks_unavailable(reply)) {
-            return std::unexpected(error::extraction(error::ExtractionError::NotFound{context.id, "video unavailable"}));
+            return std::unexpected(
+                error::extraction(error::ExtractionError::NotFound{context.id, "video unavailable"}));
         }
-        return std::unexpected(error::extraction(error::ExtractionError::InvalidData{"no video info on the watch page"}));
+        return std::unexpected(
+            error::extraction(error::ExtractionError::InvalidData{"no video info on the watch page"}));
     }
 
     model::VideoDetails d;
@@ -291,7 +298,8 @@ Mapped<CommentPage> map_video_comments(const VideoComments& reply, const MapCont
                            },
                            [&](const CommentRenderer& r) { page.items.push_back(map_comment_renderer(r)); },
                            [&](const CommentViewModel& r) {
-                               if (auto comment = map_comment_view(r, entities)) page.items.push_back(std::move(*comment));
+                               if (auto comment = map_comment_view(r, entities))
+                                   page.items.push_back(std::move(*comment));
                            },
                            [&](const ContinuationItemVariants& r) {
                                if (const auto* token = r.endpoint().token()) page.ctoken = *token;

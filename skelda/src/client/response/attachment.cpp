@@ -58,8 +58,8 @@ json::Status AttachmentRunElementType::json_decode(const json::Value& value, Att
 
 json::Status AttachmentRunElement::json_decode(const json::Value& value, AttachmentRunElement& out)
 {
-    static constexpr auto schema = json::record<AttachmentRunElement>(
-        "AttachmentRunElement", json::required<&AttachmentRunElement::type>("type"));
+    static constexpr auto schema =
+        json::record<AttachmentRunElement>("AttachmentRunElement", json::required<&AttachmentRunElement::type>("type"));
     return schema.decode(value, out);
 }
 

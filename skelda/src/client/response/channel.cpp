@@ -86,9 +86,8 @@ json::Status Microformat::json_decode(const json::Value& value, Microformat& out
 json::Status Channel::json_decode(const json::Value& value, Channel& out)
 {
     static constexpr auto schema = json::record<Channel>(
-        "Channel", json::defaulted_on_error<&Channel::header>("header"),
-        json::optional<&Channel::contents>("contents"), json::optional<&Channel::metadata>("metadata"),
-        json::optional<&Channel::microformat>("microformat"),
+        "Channel", json::defaulted_on_error<&Channel::header>("header"), json::optional<&Channel::contents>("contents"),
+        json::optional<&Channel::metadata>("metadata"), json::optional<&Channel::microformat>("microformat"),
         json::defaulted<&Channel::alerts, AlertList>("alerts"),
         json::defaulted<&Channel::response_context>("responseContext"));
     if (auto status = schema.decode(value, out); !status) return status;

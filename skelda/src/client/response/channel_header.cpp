@@ -26,8 +26,8 @@ json::Status HeaderRenderer::json_decode(const json::Value& value, HeaderRendere
 {
     static constexpr auto schema = json::record<HeaderRenderer>(
         "HeaderRenderer", json::defaulted<&HeaderRenderer::subscriber_count_text, JoinedText>("subscriberCountText"),
-        json::defaulted<&HeaderRenderer::avatar>("avatar", "boxArt"), json::defaulted<&HeaderRenderer::badges>("badges"),
-        json::defaulted<&HeaderRenderer::banner>("banner"));
+        json::defaulted<&HeaderRenderer::avatar>("avatar", "boxArt"),
+        json::defaulted<&HeaderRenderer::badges>("badges"), json::defaulted<&HeaderRenderer::banner>("banner"));
     return schema.decode(value, out);
 }
 
@@ -52,9 +52,9 @@ json::Status CarouselHeaderRendererItem::json_decode(const json::Value& value, C
 
 json::Status PhTitleView3::json_decode(const json::Value& value, PhTitleView3& out)
 {
-    static constexpr auto schema = json::record<PhTitleView3>(
-        "PhTitleView3", json::defaulted<&PhTitleView3::content>("content"),
-        json::defaulted<&PhTitleView3::attachment_runs>("attachmentRuns"));
+    static constexpr auto schema =
+        json::record<PhTitleView3>("PhTitleView3", json::defaulted<&PhTitleView3::content>("content"),
+                                   json::defaulted<&PhTitleView3::attachment_runs>("attachmentRuns"));
     return schema.decode(value, out);
 }
 

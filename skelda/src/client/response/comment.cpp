@@ -141,8 +141,7 @@ json::Status ContinuationItemVariants::json_decode(const json::Value& value, Con
     return schema.decode(value, out);
 }
 
-json::Status CommentListItem::CommentsHeaderRenderer::json_decode(const json::Value& value,
-                                                                  CommentsHeaderRenderer& out)
+json::Status CommentListItem::CommentsHeaderRenderer::json_decode(const json::Value& value, CommentsHeaderRenderer& out)
 {
     static constexpr auto schema = json::variant_record<CommentsHeaderRenderer>(
         "CommentListItem::CommentsHeaderRenderer",
@@ -163,7 +162,8 @@ json::Status CommentListItem::json_decode(const json::Value& value, CommentListI
         "CommentListItem", json::newtype<std::size_t{0}>("commentThreadRenderer"),
         json::newtype<std::size_t{1}>("commentRenderer"), json::newtype<std::size_t{2}>("commentViewModel"),
         json::newtype<std::size_t{3}>("continuationItemRenderer"),
-        json::struct_variant<std::size_t{4}>("commentsHeaderRenderer"), json::newtype<std::size_t{5}>("messageRenderer"));
+        json::struct_variant<std::size_t{4}>("commentsHeaderRenderer"),
+        json::newtype<std::size_t{5}>("messageRenderer"));
     return schema.decode(value, out);
 }
 

@@ -8,11 +8,11 @@ namespace skelda::response::video_details {
 
 json::Status CommentViewModel::json_decode(const json::Value& value, CommentViewModel& out)
 {
-    static constexpr auto schema = json::record<CommentViewModel>(
-        "CommentViewModel", json::required<&CommentViewModel::comment_id>("commentId"),
-        json::required<&CommentViewModel::comment_key>("commentKey"),
-        json::required<&CommentViewModel::comment_surface_key>("commentSurfaceKey"),
-        json::required<&CommentViewModel::toolbar_state_key>("toolbarStateKey"));
+    static constexpr auto schema =
+        json::record<CommentViewModel>("CommentViewModel", json::required<&CommentViewModel::comment_id>("commentId"),
+                                       json::required<&CommentViewModel::comment_key>("commentKey"),
+                                       json::required<&CommentViewModel::comment_surface_key>("commentSurfaceKey"),
+                                       json::required<&CommentViewModel::toolbar_state_key>("toolbarStateKey"));
     return schema.decode(value, out);
 }
 
@@ -33,12 +33,12 @@ json::Status CommentProperties::json_decode(const json::Value& value, CommentPro
 
 json::Status CommentAuthor::json_decode(const json::Value& value, CommentAuthor& out)
 {
-    static constexpr auto schema = json::record<CommentAuthor>(
-        "CommentAuthor", json::required<&CommentAuthor::channel_id>("channelId"),
-        json::required<&CommentAuthor::display_name>("displayName"),
-        json::defaulted<&CommentAuthor::is_verified>("isVerified"),
-        json::defaulted<&CommentAuthor::is_artist>("isArtist"),
-        json::defaulted<&CommentAuthor::is_creator>("isCreator"));
+    static constexpr auto schema =
+        json::record<CommentAuthor>("CommentAuthor", json::required<&CommentAuthor::channel_id>("channelId"),
+                                    json::required<&CommentAuthor::display_name>("displayName"),
+                                    json::defaulted<&CommentAuthor::is_verified>("isVerified"),
+                                    json::defaulted<&CommentAuthor::is_artist>("isArtist"),
+                                    json::defaulted<&CommentAuthor::is_creator>("isCreator"));
     return schema.decode(value, out);
 }
 
@@ -95,11 +95,11 @@ json::Status Payload::EngagementToolbarStateEntityPayload::json_decode(const jso
 
 json::Status Payload::json_decode(const json::Value& value, Payload& out)
 {
-    static constexpr auto schema = json::keyed<&Payload::value>(
-        "Payload", json::newtype<std::size_t{1}>("commentEntityPayload"),
-        json::newtype<std::size_t{2}>("commentSurfaceEntityPayload"),
-        json::struct_variant<std::size_t{3}>("engagementToolbarStateEntityPayload"),
-        json::fallback<std::size_t{0}>("none"));
+    static constexpr auto schema =
+        json::keyed<&Payload::value>("Payload", json::newtype<std::size_t{1}>("commentEntityPayload"),
+                                     json::newtype<std::size_t{2}>("commentSurfaceEntityPayload"),
+                                     json::struct_variant<std::size_t{3}>("engagementToolbarStateEntityPayload"),
+                                     json::fallback<std::size_t{0}>("none"));
     return schema.decode(value, out);
 }
 

@@ -44,9 +44,8 @@ json::Status CommentItemSectionHeaderRenderer::json_decode(const json::Value& va
 json::Status CommentItemSectionHeader::json_decode(const json::Value& value, CommentItemSectionHeader& out)
 {
     static constexpr auto schema = json::record<CommentItemSectionHeader>(
-        "CommentItemSectionHeader",
-        json::required<&CommentItemSectionHeader::engagement_panel_title_header_renderer>(
-            "engagementPanelTitleHeaderRenderer"));
+        "CommentItemSectionHeader", json::required<&CommentItemSectionHeader::engagement_panel_title_header_renderer>(
+                                        "engagementPanelTitleHeaderRenderer"));
     return schema.decode(value, out);
 }
 

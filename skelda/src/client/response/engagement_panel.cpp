@@ -192,7 +192,8 @@ json::Status EngagementPanelRenderer::json_decode(const json::Value& value, Enga
         return decode_panel<EngagementPanelMacroMarkersDescriptionChapters>(value, out);
     }
     if (tag.identifier_tag == comments_tag) return decode_panel<EngagementPanelCommentsSection>(value, out);
-    if (tag.identifier_tag == auto_chapters_tag) return decode_panel<EngagementPanelMacroMarkersAutoChapters>(value, out);
+    if (tag.identifier_tag == auto_chapters_tag)
+        return decode_panel<EngagementPanelMacroMarkersAutoChapters>(value, out);
     out.value.emplace<json::Skipped>();
     return {};
 }

@@ -83,8 +83,8 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     out.by_key_.reserve(out.mutations_.size());
     for (std::uint32_t at = 0; at < out.mutations_.size(); ++at) {
         std::string_view key = std::exchange(out.mutations_[at].entity_key, {});
-        out.by_key_.push_back({hash_of(key), at, static_cast<std::uint32_t>(out.keys_.size()),
-                               static_cast<std::uint32_t>(key.size())});
+        out.by_key_.push_back(
+            {hash_of(key), at, static_cast<std::uint32_t>(out.keys_.size()), static_cast<std::uint32_t>(key.size())});
         out.keys_.append(key);
     }
     // The last of a key's mutations ends its run and is kept.

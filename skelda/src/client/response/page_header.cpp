@@ -40,7 +40,8 @@ json::Status MetadataPart::json_decode(const json::Value& value, MetadataPart& o
     }
     if (!avatar_stack) return schema.decode(value, out);
     if (avatar_stack->kind() != json::Kind::object && avatar_stack->kind() != json::Kind::array) {
-        return std::unexpected(json::at(json::invalid_type(*avatar_stack, "struct variant"), std::string("avatarStack")));
+        return std::unexpected(
+            json::at(json::invalid_type(*avatar_stack, "struct variant"), std::string("avatarStack")));
     }
     if (auto status = AvatarStack::json_decode(*avatar_stack, out.value.emplace<AvatarStack>()); !status) {
         return std::unexpected(json::at(std::move(status.error()), std::string("avatarStack")));
@@ -50,8 +51,8 @@ json::Status MetadataPart::json_decode(const json::Value& value, MetadataPart& o
 
 json::Status PhMetadataRow::json_decode(const json::Value& value, PhMetadataRow& out)
 {
-    static constexpr auto schema = json::record<PhMetadataRow>(
-        "PhMetadataRow", json::required<&PhMetadataRow::metadata_parts>("metadataParts"));
+    static constexpr auto schema =
+        json::record<PhMetadataRow>("PhMetadataRow", json::required<&PhMetadataRow::metadata_parts>("metadataParts"));
     return schema.decode(value, out);
 }
 

@@ -58,23 +58,21 @@ json::Status PhDescription2::json_decode(const json::Value& value, PhDescription
 json::Status PhDescription::json_decode(const json::Value& value, PhDescription& out)
 {
     static constexpr auto schema = json::record<PhDescription>(
-        "PhDescription",
-        json::required<&PhDescription::description_preview_view_model>("descriptionPreviewViewModel"));
+        "PhDescription", json::required<&PhDescription::description_preview_view_model>("descriptionPreviewViewModel"));
     return schema.decode(value, out);
 }
 
 json::Status PhHeroImage::json_decode(const json::Value& value, PhHeroImage& out)
 {
     static constexpr auto schema = json::record<PhHeroImage>(
-        "PhHeroImage",
-        json::required<&PhHeroImage::content_preview_image_view_model>("contentPreviewImageViewModel"));
+        "PhHeroImage", json::required<&PhHeroImage::content_preview_image_view_model>("contentPreviewImageViewModel"));
     return schema.decode(value, out);
 }
 
 json::Status ButtonAction::json_decode(const json::Value& value, ButtonAction& out)
 {
-    static constexpr auto schema = json::record<ButtonAction>(
-        "ButtonAction", json::required<&ButtonAction::button_view_model>("buttonViewModel"));
+    static constexpr auto schema =
+        json::record<ButtonAction>("ButtonAction", json::required<&ButtonAction::button_view_model>("buttonViewModel"));
     return schema.decode(value, out);
 }
 

@@ -6,8 +6,7 @@
 
 namespace skelda::response::search {
 
-json::Status TwoColumnSearchResultsRenderer::json_decode(const json::Value& value,
-                                                         TwoColumnSearchResultsRenderer& out)
+json::Status TwoColumnSearchResultsRenderer::json_decode(const json::Value& value, TwoColumnSearchResultsRenderer& out)
 {
     static constexpr auto schema = json::record<TwoColumnSearchResultsRenderer>(
         "TwoColumnSearchResultsRenderer",

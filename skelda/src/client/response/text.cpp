@@ -12,8 +12,9 @@ namespace {
 struct WeightLabelCodec {
     static json::Status decode(const json::Value& value, WeightLabel& out)
     {
-        static constexpr auto schema = json::unit_enum<WeightLabel>(
-            "WeightLabel", json::unit<WeightLabel::Medium>("FONT_WEIGHT_MEDIUM"), json::fallback<WeightLabel::Other>("Other"));
+        static constexpr auto schema =
+            json::unit_enum<WeightLabel>("WeightLabel", json::unit<WeightLabel::Medium>("FONT_WEIGHT_MEDIUM"),
+                                         json::fallback<WeightLabel::Other>("Other"));
         return decode_unit_or_empty_payload(schema, value, out);
     }
 };
@@ -21,9 +22,9 @@ struct WeightLabelCodec {
 struct StrikethroughCodec {
     static json::Status decode(const json::Value& value, Strikethrough& out)
     {
-        static constexpr auto schema = json::unit_enum<Strikethrough>(
-            "Strikethrough", json::unit<Strikethrough::Single>("LINE_STYLE_SINGLE"),
-            json::fallback<Strikethrough::Other>("Other"));
+        static constexpr auto schema =
+            json::unit_enum<Strikethrough>("Strikethrough", json::unit<Strikethrough::Single>("LINE_STYLE_SINGLE"),
+                                           json::fallback<Strikethrough::Other>("Other"));
         return decode_unit_or_empty_payload(schema, value, out);
     }
 };
@@ -110,11 +111,11 @@ json::Status StyleRun::json_decode(const json::Value& value, StyleRun& out)
 
 json::Status AttributedText::json_decode(const json::Value& value, AttributedText& out)
 {
-    static constexpr auto schema = json::record<AttributedText>(
-        "AttributedText", json::required<&AttributedText::content>("content"),
-        json::defaulted<&AttributedText::command_runs>("commandRuns"),
-        json::defaulted<&AttributedText::style_runs>("styleRuns"),
-        json::defaulted<&AttributedText::attachment_runs>("attachmentRuns"));
+    static constexpr auto schema =
+        json::record<AttributedText>("AttributedText", json::required<&AttributedText::content>("content"),
+                                     json::defaulted<&AttributedText::command_runs>("commandRuns"),
+                                     json::defaulted<&AttributedText::style_runs>("styleRuns"),
+                                     json::defaulted<&AttributedText::attachment_runs>("attachmentRuns"));
     return schema.decode(value, out);
 }
 

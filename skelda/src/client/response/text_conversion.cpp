@@ -318,8 +318,7 @@ json::Status LinkedAttributedComponent::decode(const json::Value& value, model::
 
 json::Status TextBox::json_decode(const json::Value& value, TextBox& out)
 {
-    static constexpr auto schema =
-        json::record<TextBox>("TextBox", json::required<&TextBox::text, JoinedText>("text"));
+    static constexpr auto schema = json::record<TextBox>("TextBox", json::required<&TextBox::text, JoinedText>("text"));
     return schema.decode(value, out);
 }
 

@@ -23,15 +23,17 @@ std::optional<model::Link> link_of(Endpoint& endpoint)
     }
     if (auto* browse = std::get_if<NavigationEndpoint::Browse>(&endpoint.value)) {
         auto& target = browse->browse_endpoint;
-        PageType page = target.browse_endpoint_context_supported_configs
-                            ? target.browse_endpoint_context_supported_configs->browse_endpoint_context_music_config.page_type
-                            : PageType::Unknown;
+        PageType page =
+            target.browse_endpoint_context_supported_configs
+                ? target.browse_endpoint_context_supported_configs->browse_endpoint_context_music_config.page_type
+                : PageType::Unknown;
         if (page == PageType::Unknown && browse->command_metadata) {
             page = browse->command_metadata->web_command_metadata.web_page_type;
         }
         Kind kind = page == PageType::Channel || page == PageType::Artist || target.browse_id.starts_with("UC")
                         ? Kind::Channel
-                        : page == PageType::Playlist ? Kind::Playlist : Kind::Browse;
+                    : page == PageType::Playlist ? Kind::Playlist
+                                                 : Kind::Browse;
         return model::Link{kind, take(target.browse_id), 0};
     }
     if (auto* url = std::get_if<NavigationEndpoint::Url>(&endpoint.value)) {

@@ -7,9 +7,9 @@ namespace skelda::response {
 
 json::Status Thumbnail::json_decode(const json::Value& value, Thumbnail& out)
 {
-    static constexpr auto schema =
-        json::record<Thumbnail>("Thumbnail", json::required<&Thumbnail::url>("url"),
-                                json::defaulted<&Thumbnail::width>("width"), json::defaulted<&Thumbnail::height>("height"));
+    static constexpr auto schema = json::record<Thumbnail>("Thumbnail", json::required<&Thumbnail::url>("url"),
+                                                           json::defaulted<&Thumbnail::width>("width"),
+                                                           json::defaulted<&Thumbnail::height>("height"));
     return schema.decode(value, out);
 }
 

@@ -7,8 +7,7 @@ namespace skelda::response::trends {
 
 json::Status Trending::json_decode(const json::Value& value, Trending& out)
 {
-    static constexpr auto schema =
-        json::record<Trending>("Trending", json::required<&Trending::contents>("contents"));
+    static constexpr auto schema = json::record<Trending>("Trending", json::required<&Trending::contents>("contents"));
     return schema.decode(value, out);
 }
 

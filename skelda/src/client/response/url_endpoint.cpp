@@ -9,17 +9,18 @@ namespace {
 struct PageTypeCodec {
     static json::Status decode(const json::Value& value, PageType& out)
     {
-        static constexpr auto schema = json::unit_enum<PageType>(
-            "PageType", json::unit<PageType::Artist>("MUSIC_PAGE_TYPE_ARTIST"),
-            json::unit<PageType::Artist>("MUSIC_PAGE_TYPE_AUDIOBOOK_ARTIST"),
-            json::unit<PageType::Album>("MUSIC_PAGE_TYPE_ALBUM"), json::unit<PageType::Album>("MUSIC_PAGE_TYPE_AUDIOBOOK"),
-            json::unit<PageType::Channel>("MUSIC_PAGE_TYPE_USER_CHANNEL"),
-            json::unit<PageType::Channel>("WEB_PAGE_TYPE_CHANNEL"),
-            json::unit<PageType::Playlist>("MUSIC_PAGE_TYPE_PLAYLIST"),
-            json::unit<PageType::Playlist>("WEB_PAGE_TYPE_PLAYLIST"),
-            json::unit<PageType::Podcast>("MUSIC_PAGE_TYPE_PODCAST_SHOW_DETAIL_PAGE"),
-            json::unit<PageType::Episode>("MUSIC_PAGE_TYPE_NON_MUSIC_AUDIO_TRACK_PAGE"),
-            json::unit<PageType::Unknown>("Unknown"));
+        static constexpr auto schema =
+            json::unit_enum<PageType>("PageType", json::unit<PageType::Artist>("MUSIC_PAGE_TYPE_ARTIST"),
+                                      json::unit<PageType::Artist>("MUSIC_PAGE_TYPE_AUDIOBOOK_ARTIST"),
+                                      json::unit<PageType::Album>("MUSIC_PAGE_TYPE_ALBUM"),
+                                      json::unit<PageType::Album>("MUSIC_PAGE_TYPE_AUDIOBOOK"),
+                                      json::unit<PageType::Channel>("MUSIC_PAGE_TYPE_USER_CHANNEL"),
+                                      json::unit<PageType::Channel>("WEB_PAGE_TYPE_CHANNEL"),
+                                      json::unit<PageType::Playlist>("MUSIC_PAGE_TYPE_PLAYLIST"),
+                                      json::unit<PageType::Playlist>("WEB_PAGE_TYPE_PLAYLIST"),
+                                      json::unit<PageType::Podcast>("MUSIC_PAGE_TYPE_PODCAST_SHOW_DETAIL_PAGE"),
+                                      json::unit<PageType::Episode>("MUSIC_PAGE_TYPE_NON_MUSIC_AUDIO_TRACK_PAGE"),
+                                      json::unit<PageType::Unknown>("Unknown"));
         return schema.decode(value, out);
     }
 };
@@ -27,11 +28,11 @@ struct PageTypeCodec {
 struct MusicVideoTypeCodec {
     static json::Status decode(const json::Value& value, MusicVideoType& out)
     {
-        static constexpr auto schema = json::unit_enum<MusicVideoType>(
-            "MusicVideoType", json::unit<MusicVideoType::Video>("MUSIC_VIDEO_TYPE_OMV"),
-            json::unit<MusicVideoType::Video>("MUSIC_VIDEO_TYPE_UGC"),
-            json::unit<MusicVideoType::Track>("MUSIC_VIDEO_TYPE_ATV"),
-            json::unit<MusicVideoType::Episode>("MUSIC_VIDEO_TYPE_PODCAST_EPISODE"));
+        static constexpr auto schema =
+            json::unit_enum<MusicVideoType>("MusicVideoType", json::unit<MusicVideoType::Video>("MUSIC_VIDEO_TYPE_OMV"),
+                                            json::unit<MusicVideoType::Video>("MUSIC_VIDEO_TYPE_UGC"),
+                                            json::unit<MusicVideoType::Track>("MUSIC_VIDEO_TYPE_ATV"),
+                                            json::unit<MusicVideoType::Episode>("MUSIC_VIDEO_TYPE_PODCAST_EPISODE"));
         return schema.decode(value, out);
     }
 };
@@ -88,18 +89,18 @@ json::Status BrowseEndpointMusicConfig::json_decode(const json::Value& value, Br
 json::Status BrowseEndpointConfig::json_decode(const json::Value& value, BrowseEndpointConfig& out)
 {
     static constexpr auto schema = json::record<BrowseEndpointConfig>(
-        "BrowseEndpointConfig",
-        json::required<&BrowseEndpointConfig::browse_endpoint_context_music_config>("browseEndpointContextMusicConfig"));
+        "BrowseEndpointConfig", json::required<&BrowseEndpointConfig::browse_endpoint_context_music_config>(
+                                    "browseEndpointContextMusicConfig"));
     return schema.decode(value, out);
 }
 
 json::Status BrowseEndpoint::json_decode(const json::Value& value, BrowseEndpoint& out)
 {
-    static constexpr auto schema = json::record<BrowseEndpoint>(
-        "BEp", json::required<&BrowseEndpoint::browse_id>("browseId"),
-        json::defaulted<&BrowseEndpoint::params>("params"),
-        json::optional<&BrowseEndpoint::browse_endpoint_context_supported_configs>(
-            "browseEndpointContextSupportedConfigs"));
+    static constexpr auto schema =
+        json::record<BrowseEndpoint>("BEp", json::required<&BrowseEndpoint::browse_id>("browseId"),
+                                     json::defaulted<&BrowseEndpoint::params>("params"),
+                                     json::optional<&BrowseEndpoint::browse_endpoint_context_supported_configs>(
+                                         "browseEndpointContextSupportedConfigs"));
     if (auto status = schema.decode(value, out); !status) return status;
     // The page type decides, not the prefix alone: a channel id may start with "VL" too.
     const auto& configs = out.browse_endpoint_context_supported_configs;

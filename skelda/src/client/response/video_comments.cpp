@@ -23,8 +23,7 @@ json::Status CommentsContItem::json_decode(const json::Value& value, CommentsCon
 json::Status VideoComments::json_decode(const json::Value& value, VideoComments& out)
 {
     static constexpr auto schema = json::record<VideoComments>(
-        "VideoComments",
-        json::required<&VideoComments::on_response_received_endpoints>("onResponseReceivedEndpoints"),
+        "VideoComments", json::required<&VideoComments::on_response_received_endpoints>("onResponseReceivedEndpoints"),
         json::optional<&VideoComments::framework_updates>("frameworkUpdates"));
     return schema.decode(value, out);
 }

@@ -125,11 +125,11 @@ json::Status CurrentVideoEndpoint::json_decode(const json::Value& value, Current
 
 json::Status VideoDetails::json_decode(const json::Value& value, VideoDetails& out)
 {
-    static constexpr auto schema = json::record<VideoDetails>(
-        "VideoDetails", json::optional<&VideoDetails::contents>("contents"),
-        json::optional<&VideoDetails::current_video_endpoint>("currentVideoEndpoint"),
-        json::required<&VideoDetails::engagement_panels>("engagementPanels"),
-        json::defaulted<&VideoDetails::response_context>("responseContext"));
+    static constexpr auto schema =
+        json::record<VideoDetails>("VideoDetails", json::optional<&VideoDetails::contents>("contents"),
+                                   json::optional<&VideoDetails::current_video_endpoint>("currentVideoEndpoint"),
+                                   json::required<&VideoDetails::engagement_panels>("engagementPanels"),
+                                   json::defaulted<&VideoDetails::response_context>("responseContext"));
     return schema.decode(value, out);
 }
 

@@ -132,8 +132,7 @@ json::Status ToggleButtonViewModelWrap::json_decode(const json::Value& value, To
 json::Status LikeButtonViewModel::json_decode(const json::Value& value, LikeButtonViewModel& out)
 {
     static constexpr auto schema = json::record<LikeButtonViewModel>(
-        "LikeButtonViewModel",
-        json::required<&LikeButtonViewModel::toggle_button_view_model>("toggleButtonViewModel"));
+        "LikeButtonViewModel", json::required<&LikeButtonViewModel::toggle_button_view_model>("toggleButtonViewModel"));
     return schema.decode(value, out);
 }
 
@@ -145,8 +144,8 @@ json::Status LikeButtonViewModelWrap::json_decode(const json::Value& value, Like
     return schema.decode(value, out);
 }
 
-json::Status TopLevelButton::SegmentedLikeDislikeButtonRenderer::json_decode(
-    const json::Value& value, SegmentedLikeDislikeButtonRenderer& out)
+json::Status TopLevelButton::SegmentedLikeDislikeButtonRenderer::json_decode(const json::Value& value,
+                                                                             SegmentedLikeDislikeButtonRenderer& out)
 {
     static constexpr auto schema = json::variant_record<SegmentedLikeDislikeButtonRenderer>(
         "TopLevelButton::SegmentedLikeDislikeButtonRenderer",
@@ -154,8 +153,8 @@ json::Status TopLevelButton::SegmentedLikeDislikeButtonRenderer::json_decode(
     return schema.decode(value, out);
 }
 
-json::Status TopLevelButton::SegmentedLikeDislikeButtonViewModel::json_decode(
-    const json::Value& value, SegmentedLikeDislikeButtonViewModel& out)
+json::Status TopLevelButton::SegmentedLikeDislikeButtonViewModel::json_decode(const json::Value& value,
+                                                                              SegmentedLikeDislikeButtonViewModel& out)
 {
     static constexpr auto schema = json::variant_record<SegmentedLikeDislikeButtonViewModel>(
         "TopLevelButton::SegmentedLikeDislikeButtonViewModel",
@@ -221,7 +220,8 @@ json::Status VideoOwnerRenderer::json_decode(const json::Value& value, VideoOwne
     if (wire.thumbnail) {
         out.thumbnail = std::move(*wire.thumbnail);
     } else if (wire.avatar_stack && !wire.avatar_stack->avatar_stack_view_model.avatars.items.empty()) {
-        out.thumbnail = std::move(wire.avatar_stack->avatar_stack_view_model.avatars.items.front().avatar_view_model.image);
+        out.thumbnail =
+            std::move(wire.avatar_stack->avatar_stack_view_model.avatars.items.front().avatar_view_model.image);
     } else {
         return std::unexpected(json::missing_field("thumbnail"));
     }
@@ -232,8 +232,8 @@ json::Status VideoOwnerRenderer::json_decode(const json::Value& value, VideoOwne
 
 json::Status VideoOwner::json_decode(const json::Value& value, VideoOwner& out)
 {
-    static constexpr auto schema = json::record<VideoOwner>(
-        "VideoOwner", json::required<&VideoOwner::video_owner_renderer>("videoOwnerRenderer"));
+    static constexpr auto schema =
+        json::record<VideoOwner>("VideoOwner", json::required<&VideoOwner::video_owner_renderer>("videoOwnerRenderer"));
     return schema.decode(value, out);
 }
 

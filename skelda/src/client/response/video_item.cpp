@@ -32,7 +32,8 @@ json::Status ItemSectionRenderer::json_decode(const json::Value& value, ItemSect
 json::Status ChannelAgeGateRenderer::json_decode(const json::Value& value, ChannelAgeGateRenderer& out)
 {
     static constexpr auto schema = json::variant_record<ChannelAgeGateRenderer>(
-        "YouTubeListItem::ChannelAgeGateRenderer", json::required<&ChannelAgeGateRenderer::channel_title>("channelTitle"),
+        "YouTubeListItem::ChannelAgeGateRenderer",
+        json::required<&ChannelAgeGateRenderer::channel_title>("channelTitle"),
         json::required<&ChannelAgeGateRenderer::main_text, JoinedText>("mainText"));
     return schema.decode(value, out);
 }
@@ -40,19 +41,17 @@ json::Status ChannelAgeGateRenderer::json_decode(const json::Value& value, Chann
 json::Status YouTubeListItem::json_decode(const json::Value& value, YouTubeListItem& out)
 {
     static constexpr auto schema = json::keyed<&YouTubeListItem::value>(
-        "YouTubeListItem",
-        json::newtype<std::size_t{1}>("videoRenderer", "gridVideoRenderer", "compactVideoRenderer"),
+        "YouTubeListItem", json::newtype<std::size_t{1}>("videoRenderer", "gridVideoRenderer", "compactVideoRenderer"),
         json::newtype<std::size_t{2}>("reelItemRenderer"), json::newtype<std::size_t{3}>("shortsLockupViewModel"),
         json::newtype<std::size_t{4}>("playlistVideoRenderer"),
         json::newtype<std::size_t{5}>("playlistRenderer", "gridPlaylistRenderer"),
         json::newtype<std::size_t{6}>("channelRenderer"), json::newtype<std::size_t{7}>("lockupViewModel"),
         json::newtype<std::size_t{8}>("continuationItemRenderer"),
         json::struct_variant<std::size_t{9}>("showingResultsForRenderer", "didYouMeanRenderer",
-                                              "includingResultsForRenderer"),
+                                             "includingResultsForRenderer"),
         json::struct_variant<std::size_t{10}>("richItemRenderer", "shelfRenderer"),
         json::struct_variant<std::size_t{11}>("itemSectionRenderer", "gridRenderer", "expandedShelfContentsRenderer",
-                                               "verticalListRenderer", "horizontalListRenderer",
-                                               "gridShelfViewModel"),
+                                              "verticalListRenderer", "horizontalListRenderer", "gridShelfViewModel"),
         json::struct_variant<std::size_t{12}>("channelAgeGateRenderer"), json::fallback<std::size_t{0}>("none"));
     return schema.decode(value, out);
 }

@@ -102,7 +102,8 @@ int main(int argc, char** argv)
         return setup;
     };
     spec.make_app = [reporting_setup] {
-        return std::make_unique<AmbroApp>(ambro::app::with_live_services(ambro::app::build_app_state(reporting_setup())));
+        return std::make_unique<AmbroApp>(
+            ambro::app::with_live_services(ambro::app::build_app_state(reporting_setup())));
     };
     spec.make_app_from_args = [reporting_setup](const kesto_ui::launch::LaunchArgs& args)
         -> std::expected<kesto_ui::widget::WidgetBox, kesto_ui::launch::LaunchError> {

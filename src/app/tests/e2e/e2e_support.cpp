@@ -21,7 +21,6 @@
 #include <sstream>
 #include <thread>
 
-
 namespace ambro::app::e2e {
 
 using namespace std::chrono_literals;
@@ -130,10 +129,11 @@ Services::Services(const std::filesystem::path& dir, int clip_seconds)
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::setenv("KESTO_AMBRO_YTDLP", ytdlp.c_str(), 1);
-    for (const char* name : {"KESTO_AMBRO_INVIDIOUS", "KESTO_AMBRO_INVIDIOUS_BUILTIN", "KESTO_AMBRO_WEB_ORIGIN",
-                             "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN", "KESTO_AMBRO_INNERTUBE_ORIGIN",
-                             "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN", "KESTO_AMBRO_SPONSORBLOCK_ORIGIN",
-                             "KESTO_AMBRO_DEARROW_THUMB_ORIGIN", "KESTO_AMBRO_DISLIKE_ORIGIN"})
+    for (const char* name :
+         {"KESTO_AMBRO_INVIDIOUS", "KESTO_AMBRO_INVIDIOUS_BUILTIN", "KESTO_AMBRO_WEB_ORIGIN",
+          "KESTO_AMBRO_MUSIC_ORIGIN", "KESTO_AMBRO_MOBILE_ORIGIN", "KESTO_AMBRO_INNERTUBE_ORIGIN",
+          "KESTO_AMBRO_IMAGE_ORIGIN", "KESTO_AMBRO_SHORT_LINK_ORIGIN", "KESTO_AMBRO_SPONSORBLOCK_ORIGIN",
+          "KESTO_AMBRO_DEARROW_THUMB_ORIGIN", "KESTO_AMBRO_DISLIKE_ORIGIN"})
         ::setenv(name, server_->origin().c_str(), 1);
 }
 
@@ -178,8 +178,9 @@ std::optional<Report> WindowTest::search_showing(const Window& window, const Rep
     // The home feed lists the same cards: only the results page counts.
     const std::string route = fmt::format("Search {}", query);
     return wait_for(report, [&](const Report& r) {
-        return r.line("route") == route &&
-               std::all_of(cards.begin(), cards.end(), [&](const std::string& card) { return r.widgets.contains(card); });
+        return r.line("route") == route && std::all_of(cards.begin(), cards.end(), [&](const std::string& card) {
+                   return r.widgets.contains(card);
+               });
     });
 }
 

@@ -39,7 +39,8 @@ TEST_F(EndToEnd, SearchOpenPlayLikeQueueAndEverythingSurvivesARestart)
         ASSERT_TRUE(results) << "no search results";
 
         pointer.click(*results, "video_card_" + first);
-        auto playing = wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
+        auto playing =
+            wait_for(report, [&](const Report& r) { return r.playing(first) && r.widgets.contains("like_btn"); });
         ASSERT_TRUE(playing) << "the video did not play";
         EXPECT_TRUE(playing->lists("history", first));
 
@@ -92,10 +93,12 @@ TEST_F(EndToEnd, AQuitOnAFullDiskWaitsUntilTheLikeAndTheHistoryEntryAreSaved)
         auto results = search_showing(pointer, home->report, query, {"video_card_" + first});
         ASSERT_TRUE(results) << "no search results";
         pointer.click(*results, "video_card_" + first);
-        auto opened = wait_for(report, [&](const Report& r) { return r.lists("history", first) && r.widgets.contains("like_btn"); });
+        auto opened = wait_for(
+            report, [&](const Report& r) { return r.lists("history", first) && r.widgets.contains("like_btn"); });
         ASSERT_TRUE(opened) << "the video did not open; last report:\n" << last_report();
         pointer.click(*opened, "like_btn");
-        ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.lists("liked", first); })) << "the like did not land";
+        ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.lists("liked", first); }))
+            << "the like did not land";
         EXPECT_TRUE(notices_say("Your library could not be saved")) << last_report();
         EXPECT_TRUE(notices_say("Your watch history could not be saved")) << last_report();
 
@@ -109,7 +112,8 @@ TEST_F(EndToEnd, AQuitOnAFullDiskWaitsUntilTheLikeAndTheHistoryEntryAreSaved)
     {
         Session session(report);
         ASSERT_TRUE(session.started());
-        auto again = wait_for(report, [&](const Report& r) { return r.lists("liked", first) && r.lists("history", first); });
+        auto again =
+            wait_for(report, [&](const Report& r) { return r.lists("liked", first) && r.lists("history", first); });
         EXPECT_TRUE(again) << "the like or the history entry was lost; last report:\n" << last_report();
         EXPECT_EQ(session.quit(), 0);
     }
@@ -155,9 +159,8 @@ TEST_F(EndToEnd, AHugeRemoteTitleLeavesTheWindowAnswering)
     ASSERT_TRUE(results) << "no search results";
     pointer.click(*results, "video_card_" + first);
     // Drawn with the huge title: the report is written after the layout that holds it.
-    auto titled = wait_for(report, [&](const Report& r) {
-        return !r.line("dearrow_" + first).empty() && r.widgets.contains("back_btn");
-    });
+    auto titled = wait_for(
+        report, [&](const Report& r) { return !r.line("dearrow_" + first).empty() && r.widgets.contains("back_btn"); });
     ASSERT_TRUE(titled) << "the page with the DeArrow title was never laid out" << test_support::read_file(report);
     EXPECT_LE(std::stoul(titled->line("dearrow_" + first)), 4096u);
 

@@ -145,7 +145,8 @@ TEST_P(LiveService, EachPageIsAskedForOnceAndNothingLeavesLoopback)
     auto home = window_showing("search_input");
     ASSERT_TRUE(home);
     const Window& window = home->window;
-    auto results = search_showing(window, home->report, live_query, {"video_card_" + watched, "playlist_card_" + playlist});
+    auto results =
+        search_showing(window, home->report, live_query, {"video_card_" + watched, "playlist_card_" + playlist});
     ASSERT_TRUE(results) << "no results with the video and the playlist; last report:\n" << last_report();
     // The results came from the service's API: the pill says so although yt-dlp failed.
     EXPECT_TRUE(results->line("status").starts_with("live")) << results->line("status");

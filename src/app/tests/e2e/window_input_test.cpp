@@ -43,14 +43,15 @@ protected:
 };
 
 // Presses Tab until the focus satisfies `wanted`; each press must move the focus somewhere.
-std::optional<Report> tab_until(const std::filesystem::path& report, const Window& window, const std::function<bool(const Report&)>& wanted,
-                                int limit)
+std::optional<Report> tab_until(const std::filesystem::path& report, const Window& window,
+                                const std::function<bool(const Report&)>& wanted, int limit)
 {
     auto now = read_report(report);
     for (int press = 0; press < limit && now; ++press) {
         std::string before = now->line("focus");
         window.key("Tab");
-        now = wait_for(report, [&](const Report& r) { return r.line("focus") != before; }, 20000ms);
+        now = wait_for(
+            report, [&](const Report& r) { return r.line("focus") != before; }, 20000ms);
         if (now && wanted(*now)) return now;
     }
     return std::nullopt;
@@ -67,23 +68,30 @@ TEST_F(WindowInput, TheMainPathByKeyboardAlone)
     ASSERT_TRUE(home);
     const Window& window = home->window;
 
-    ASSERT_TRUE(tab_until(report, window, [](const Report& r) { return focus_is(r, "search_input"); }, 12))
-        << "Tab never reached the search box; last report:\n" << last_report();
+    ASSERT_TRUE(tab_until(
+        report, window, [](const Report& r) { return focus_is(r, "search_input"); }, 12))
+        << "Tab never reached the search box; last report:\n"
+        << last_report();
     window.type(std::string(query));
     window.key("Return");
     ASSERT_TRUE(wait_for(report, [&](const Report& r) {
-        return r.line("route") == fmt::format("Search {}", query) && r.widgets.contains(std::string(card_prefix) + first);
+        return r.line("route") == fmt::format("Search {}", query) &&
+               r.widgets.contains(std::string(card_prefix) + first);
     })) << "Enter in the search box did not search";
 
-    auto on_card = tab_until(report, window, [](const Report& r) { return r.line("focus").starts_with(card_prefix); }, 40);
+    auto on_card = tab_until(
+        report, window, [](const Report& r) { return r.line("focus").starts_with(card_prefix); }, 40);
     ASSERT_TRUE(on_card) << "Tab never reached a result; last report:\n" << last_report();
     std::string opened = on_card->line("focus").substr(card_prefix.size());
     window.key("Return");
     ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.playing(opened) && r.widgets.contains("like_btn"); }))
-        << "Enter on a result did not open and play it; last report:\n" << last_report();
+        << "Enter on a result did not open and play it; last report:\n"
+        << last_report();
 
-    ASSERT_TRUE(tab_until(report, window, [](const Report& r) { return focus_is(r, "like_btn"); }, 60))
-        << "Tab never reached the like button; last report:\n" << last_report();
+    ASSERT_TRUE(tab_until(
+        report, window, [](const Report& r) { return focus_is(r, "like_btn"); }, 60))
+        << "Tab never reached the like button; last report:\n"
+        << last_report();
     window.key("space");
     ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.lists("liked", opened); }))
         << "Space on the like button did not like the video";
@@ -93,8 +101,10 @@ TEST_F(WindowInput, TheMainPathByKeyboardAlone)
         << "Escape did not go back to the results";
 
     window.key("ctrl+k");
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("palette") == "1" && focus_is(r, "palette_input"); }))
-        << "Ctrl+K did not open the palette with its input focused; last report:\n" << last_report();
+    ASSERT_TRUE(
+        wait_for(report, [](const Report& r) { return r.line("palette") == "1" && focus_is(r, "palette_input"); }))
+        << "Ctrl+K did not open the palette with its input focused; last report:\n"
+        << last_report();
     window.type(second);
     window.key("Return");
     auto from_palette = wait_for(report, [&](const Report& r) {
@@ -145,7 +155,8 @@ TEST_F(WindowInput, PointerCases)
     };
     auto click_in_place = [&](const Window& window) { tool(window.xdotool, {"click", "--window", window.id, "1"}); };
     // Searches, opens the first result and waits until it plays with `shown` on its page.
-    auto play_first = [&](const Window& window, const Report& start, const std::string& shown) -> std::optional<Report> {
+    auto play_first = [&](const Window& window, const Report& start,
+                          const std::string& shown) -> std::optional<Report> {
         auto results = search_showing(window, start, query, {"video_card_" + first});
         if (!results) return std::nullopt;
         window.click(*results, "video_card_" + first);
@@ -153,17 +164,21 @@ TEST_F(WindowInput, PointerCases)
     };
 
     std::vector<PointerCase> cases{
-        {"four clicks in place each toggle the navigation", {}, [&](const Window& window, const Report& start) {
+        {"four clicks in place each toggle the navigation",
+         {},
+         [&](const Window& window, const Report& start) {
              move_to(window, start, "nav_toggle");
              std::string nav = start.line("nav");
              for (int click = 1; click <= 4; ++click) {
                  click_in_place(window);
                  nav = nav == "1" ? "0" : "1";
-                 ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.line("nav") == nav; }, 20000ms))
+                 ASSERT_TRUE(wait_for(
+                     report, [&](const Report& r) { return r.line("nav") == nav; }, 20000ms))
                      << "click " << click << " in place did not toggle the navigation";
              }
          }},
-        {"clicks in place on like while a clip plays, the tree rebuilt between them", {},
+        {"clicks in place on like while a clip plays, the tree rebuilt between them",
+         {},
          [&](const Window& window, const Report& start) {
              auto playing = play_first(window, start, "like_btn");
              ASSERT_TRUE(playing) << "the first result did not open and play; last report:\n" << last_report();
@@ -173,49 +188,63 @@ TEST_F(WindowInput, PointerCases)
                  auto before = read_report(report);
                  ASSERT_TRUE(before);
                  std::string at = before->line("player");
-                 ASSERT_TRUE(wait_for(report, [&](const Report& r) { return r.line("player") != at; }, 20000ms));
+                 ASSERT_TRUE(wait_for(
+                     report, [&](const Report& r) { return r.line("player") != at; }, 20000ms));
                  bool was = liked(*before, first);
                  click_in_place(window);
-                 ASSERT_TRUE(wait_for(report, [&](const Report& r) { return liked(r, first) != was; }, 20000ms))
+                 ASSERT_TRUE(wait_for(
+                     report, [&](const Report& r) { return liked(r, first) != was; }, 20000ms))
                      << "click " << click << " in place did not toggle the like";
              }
          }},
         // The loop sleeps unless something asks for frames: a play pressed on a paused clip must keep
         // it running before the engine reports playing, with no pointer motion to wake it.
-        {"a click in place pauses the clip and another plays it on without the pointer moving", {},
+        {"a click in place pauses the clip and another plays it on without the pointer moving",
+         {},
          [&](const Window& window, const Report& start) {
              auto playing = play_first(window, start, "watch_video_surface");
              ASSERT_TRUE(playing) << "the first result did not open and play; last report:\n" << last_report();
              move_to(window, *playing, "watch_video_surface");
              click_in_place(window);
-             auto paused = wait_for(report, [&](const Report& r) { return r.line("player").starts_with(first + " 0 "); }, 20000ms);
+             auto paused = wait_for(
+                 report, [&](const Report& r) { return r.line("player").starts_with(first + " 0 "); }, 20000ms);
              ASSERT_TRUE(paused) << "a click on the playing clip did not pause it; last report:\n" << last_report();
              long held = std::stol(paused->line("player").substr(first.size() + 3));
              click_in_place(window);
-             auto moving = wait_for(report, [&](const Report& r) {
-                 std::stringstream player(r.line("player"));
-                 std::string shown;
-                 int on = 0;
-                 long position = 0;
-                 player >> shown >> on >> position;
-                 return shown == first && on == 1 && position >= held + 2000;
-             }, 20000ms);
+             auto moving = wait_for(
+                 report,
+                 [&](const Report& r) {
+                     std::stringstream player(r.line("player"));
+                     std::string shown;
+                     int on = 0;
+                     long position = 0;
+                     player >> shown >> on >> position;
+                     return shown == first && on == 1 && position >= held + 2000;
+                 },
+                 20000ms);
              EXPECT_TRUE(moving) << "playback did not move on after play was pressed; last report:\n" << last_report();
          }},
         // A preview fetches nothing, so no other frame follows the resize.
-        {"a resize without input lays the window out again", {"--route=home"}, [&](const Window& window, const Report& start) {
+        {"a resize without input lays the window out again",
+         {"--route=home"},
+         [&](const Window& window, const Report& start) {
              ASSERT_EQ(start.line("nav"), "1");
              tool(window.xdotool, {"windowsize", "--sync", window.id, "700", "800"});
              // The drawer built for the wide window slides away once the narrow one is built.
-             auto narrow = wait_for(report, [](const Report& r) {
-                 auto rail = r.widgets.find("nav_home");
-                 return r.line("window") == "700 800" && rail != r.widgets.end() && rail->second[2] <= 0;
-             }, 20000ms);
+             auto narrow = wait_for(
+                 report,
+                 [](const Report& r) {
+                     auto rail = r.widgets.find("nav_home");
+                     return r.line("window") == "700 800" && rail != r.widgets.end() && rail->second[2] <= 0;
+                 },
+                 20000ms);
              ASSERT_TRUE(narrow) << "the narrow window kept the wide layout; last report:\n" << last_report();
              EXPECT_EQ(narrow->line("nav"), "0");
              EXPECT_LE(narrow->widgets.at("search_input")[2], 700) << "the search box overflows the window";
          }},
-        {"--size sizes the window", {"--size=500x700"}, [&](const Window& window, const Report& start) {
+        {"--size sizes the window",
+         {"--size=500x700"},
+         [&](const Window& window, const Report& start) {
              EXPECT_EQ(start.line("window"), "500 700");
              auto geometry = tool(window.xdotool, {"getwindowgeometry", window.id});
              EXPECT_NE(geometry.find("Geometry: 500x700"), std::string::npos) << geometry;
@@ -263,12 +292,14 @@ kesto_ui::Image window_picture(const std::string& xwd, const std::string& window
 std::optional<kesto_ui::Image> settled_picture(const std::string& xwd, const std::string& window_id)
 {
     kesto_ui::Image picture = window_picture(xwd, window_id);
-    bool settled = poll_until([&] {
-        auto again = window_picture(xwd, window_id);
-        bool same = !again.argb.empty() && again.argb == picture.argb;
-        picture = std::move(again);
-        return same;
-    }, 30s);
+    bool settled = poll_until(
+        [&] {
+            auto again = window_picture(xwd, window_id);
+            bool same = !again.argb.empty() && again.argb == picture.argb;
+            picture = std::move(again);
+            return same;
+        },
+        30s);
     if (!settled) return std::nullopt;
     return picture;
 }
@@ -283,7 +314,8 @@ int accent_pixels(const kesto_ui::Image& picture, const std::array<double, 4>& b
     for (auto y = std::uint32_t(std::max(0.0, box[1])); y < std::min<double>(box[3], picture.height); ++y)
         for (auto x = std::uint32_t(std::max(0.0, box[0])); x < std::min<double>(box[2], picture.width); ++x) {
             std::uint32_t pixel = picture.argb[std::size_t(y) * picture.width + x];
-            if (near(channel(pixel, 16), accent.r) && near(channel(pixel, 8), accent.g) && near(channel(pixel, 0), accent.b))
+            if (near(channel(pixel, 16), accent.r) && near(channel(pixel, 8), accent.g) &&
+                near(channel(pixel, 0), accent.b))
                 ++count;
         }
     return count;
@@ -300,7 +332,8 @@ TEST_F(WindowPictures, TheHiddenRailIsNoStopAndTheFocusRingFollowsTheKeyboard)
     const Window& window = start->window;
     ASSERT_EQ(start->report.line("nav"), "1");
     window.click(start->report, "nav_toggle");
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("nav") == "0"; }, 20000ms))
+    ASSERT_TRUE(wait_for(
+        report, [](const Report& r) { return r.line("nav") == "0"; }, 20000ms))
         << "the navigation button did not hide the rail";
 
     // Once round every stop: the focus comes back to where it began.
@@ -310,7 +343,8 @@ TEST_F(WindowPictures, TheHiddenRailIsNoStopAndTheFocusRingFollowsTheKeyboard)
     for (int press = 0; press < 80; ++press) {
         std::string before = now->line("focus");
         window.key("Tab");
-        now = wait_for(report, [&](const Report& r) { return r.line("focus") != before; }, 20000ms);
+        now = wait_for(
+            report, [&](const Report& r) { return r.line("focus") != before; }, 20000ms);
         ASSERT_TRUE(now) << "Tab did not move the focus; last report:\n" << last_report();
         std::string focus = now->line("focus");
         if (std::ranges::find(visited, focus) != visited.end()) break;
@@ -318,25 +352,30 @@ TEST_F(WindowPictures, TheHiddenRailIsNoStopAndTheFocusRingFollowsTheKeyboard)
     }
     ASSERT_GT(visited.size(), 3u);
     for (const std::string& focus : visited)
-        EXPECT_TRUE(!focus.starts_with("nav_") || focus == "nav_toggle") << focus << " of the hidden rail took the focus";
+        EXPECT_TRUE(!focus.starts_with("nav_") || focus == "nav_toggle")
+            << focus << " of the hidden rail took the focus";
 
     // Two clicks on the navigation button leave the rail hidden and the focus on the button.
     auto shown = read_report(report);
     ASSERT_TRUE(shown);
     const auto box = shown->widgets.at("nav_toggle");
     window.click(*shown, "nav_toggle");
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("nav") == "1"; }, 20000ms));
+    ASSERT_TRUE(wait_for(
+        report, [](const Report& r) { return r.line("nav") == "1"; }, 20000ms));
     window.click(*shown, "nav_toggle");
-    auto clicked = wait_for(report, [](const Report& r) { return r.line("nav") == "0" && r.line("focus") == "nav_toggle"; }, 20000ms);
+    auto clicked = wait_for(
+        report, [](const Report& r) { return r.line("nav") == "0" && r.line("focus") == "nav_toggle"; }, 20000ms);
     ASSERT_TRUE(clicked) << "the clicks did not leave the focus on the button; last report:\n" << last_report();
     auto after_clicks_picture = settled_picture(xwd, window.id);
     ASSERT_TRUE(after_clicks_picture) << "the window never settled";
     const int after_clicks = accent_pixels(*after_clicks_picture, box);
 
     window.key("shift+Tab");
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("focus") != "nav_toggle"; }, 20000ms));
+    ASSERT_TRUE(wait_for(
+        report, [](const Report& r) { return r.line("focus") != "nav_toggle"; }, 20000ms));
     window.key("Tab");
-    ASSERT_TRUE(wait_for(report, [](const Report& r) { return r.line("focus") == "nav_toggle"; }, 20000ms));
+    ASSERT_TRUE(wait_for(
+        report, [](const Report& r) { return r.line("focus") == "nav_toggle"; }, 20000ms));
     auto after_keys_picture = settled_picture(xwd, window.id);
     ASSERT_TRUE(after_keys_picture) << "the window never settled";
     const int after_keys = accent_pixels(*after_keys_picture, box);
@@ -402,11 +441,15 @@ TEST_F(WindowPictures, TheWheelScrollsThePageBeforeThePointerMoved)
     tool(*xdotool, {"click", "--repeat", "3", "5"});
     const std::uint32_t x0 = std::uint32_t(rail[2]) + 8, x1 = before.width - 24;
     int moved = 0;
-    EXPECT_TRUE(poll_until([&] {
-        auto after = shot();
-        moved = after.width == before.width && after.height == before.height ? rows_moved_up(before, after, x0, x1) : 0;
-        return moved >= 200;
-    }, 30s)) << "the page did not scroll: " << moved << " rows moved up";
+    EXPECT_TRUE(poll_until(
+        [&] {
+            auto after = shot();
+            moved =
+                after.width == before.width && after.height == before.height ? rows_moved_up(before, after, x0, x1) : 0;
+            return moved >= 200;
+        },
+        30s))
+        << "the page did not scroll: " << moved << " rows moved up";
     EXPECT_EQ(session.quit(), 0);
 }
 

@@ -3,10 +3,10 @@
 // Runs tools/grayjay_peer/peer.py on 127.0.0.1 and collects what it reported; for the tests and
 // benchmarks that play the desktop against a phone-like peer.
 
-#include "json/json.hpp"
 #include "kesto_spawn/run.hpp"
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
+#include "json/json.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -93,7 +93,8 @@ public:
         auto* items = list ? std::get_if<json::Tree::Array>(&list->value) : nullptr;
         if (!items) return out;
         for (const json::Tree& each : *items)
-            out.push_back({text_of(member(each, "publicKey")), static_cast<std::int32_t>(number_of(member(each, "port")))});
+            out.push_back(
+                {text_of(member(each, "publicKey")), static_cast<std::int32_t>(number_of(member(each, "port")))});
         return out;
     }
 

@@ -16,13 +16,13 @@ namespace served_replies {
 
 // The facts of one generated video, the same as the dense benchmark replies give it.
 struct VideoFacts {
-    std::string id;          // "vid00000012"
+    std::string id; // "vid00000012"
     std::string title;
-    std::string channel;     // display name
-    std::string channel_id;  // "UCchannel0000000000012"
-    std::string handle;      // "channel12", without the @
-    std::string published;   // "12 days ago"
-    std::string length;      // "12:05"
+    std::string channel;    // display name
+    std::string channel_id; // "UCchannel0000000000012"
+    std::string handle;     // "channel12", without the @
+    std::string published;  // "12 days ago"
+    std::string length;     // "12:05"
     std::string length_label;
     std::string views;       // "1,234 views"
     std::string short_views; // "1.2K views"
@@ -65,9 +65,11 @@ inline VideoFacts video_facts(int i, int channel, long long views, int minutes, 
 // The start-up URL of the onesie config that every watch endpoint carries.
 inline std::string onesie_url(std::uint64_t seed)
 {
-    return fill(
-        "https://rr4---sn-q4fl6nds.example.test/initplayback?source=youtube&oeis=1&c=WEB&oad=3200&ovd=3200&oaad=11000&oavd=11000&ocs=700&oewis=1&oputc=1&ofpcc=1&siu=1&msp=1&odepv=1&id=$hex&ip=0.0.0.0&initcwndbps=2113750&mt=1734220145&oweuc=&pxtags=Cg4KAnR4EggyNDQ0NzU4Mw&rxtags=Cg4KAnR4EggyNDQ0NzU4Mg%2CCg4KAnR4EggyNDQ0NzU4Mw",
-        {{"hex", fmt::format("{:016x}", seed * 0x9E3779B97F4A7C15ULL)}});
+    return fill("https://rr4---sn-q4fl6nds.example.test/"
+                "initplayback?source=youtube&oeis=1&c=WEB&oad=3200&ovd=3200&oaad=11000&oavd=11000&ocs=700&oewis=1&"
+                "oputc=1&ofpcc=1&siu=1&msp=1&odepv=1&id=$hex&ip=0.0.0.0&initcwndbps=2113750&mt=1734220145&oweuc=&"
+                "pxtags=Cg4KAnR4EggyNDQ0NzU4Mw&rxtags=Cg4KAnR4EggyNDQ0NzU4Mg%2CCg4KAnR4EggyNDQ0NzU4Mw",
+                {{"hex", fmt::format("{:016x}", seed * 0x9E3779B97F4A7C15ULL)}});
 }
 
 // A channel's browse command, as bylines, avatars and titles link to it.
@@ -101,20 +103,24 @@ inline std::string video_menu(std::string_view id, std::uint64_t seed)
 {
     return fill(
         R"({"menuRenderer":{"items":[{"menuServiceItemRenderer":{"text":{"runs":[{"text":"Add to queue"}]},"icon":{"iconType":"ADD_TO_QUEUE_TAIL"},"serviceEndpoint":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true}},"signalServiceEndpoint":{"signal":"CLIENT_SIGNAL","actions":[{"clickTrackingParams":"$tp1","addToPlaylistCommand":{"openMiniplayer":true,"videoId":"$id","listType":"PLAYLIST_EDIT_LIST_TYPE_QUEUE","onCreateListCommand":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/playlist/create"}},"createPlaylistServiceEndpoint":{"videoIds":["$id"],"params":"CAQ%3D"}},"videoIds":["$id"],"videoCommand":$watch}}]}},"trackingParams":"$tp1"}},{"menuServiceItemDownloadRenderer":{"serviceEndpoint":{"clickTrackingParams":"$tp2","offlineVideoEndpoint":{"videoId":"$id","onAddCommand":{"clickTrackingParams":"$tp2","getDownloadActionCommand":{"videoId":"$id","params":"CAIQAA%3D%3D"}}}},"trackingParams":"$tp2"}},{"menuServiceItemRenderer":{"text":{"runs":[{"text":"Share"}]},"icon":{"iconType":"SHARE"},"serviceEndpoint":{"clickTrackingParams":"$tp3","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/share/get_share_panel"}},"shareEntityServiceEndpoint":{"serializedShareEntity":"$share","commands":[{"clickTrackingParams":"$tp3","openPopupAction":{"popup":{"unifiedSharePanelRenderer":{"trackingParams":"$tp4","showLoadingSpinner":true}},"popupType":"DIALOG","beReused":true}}]}},"trackingParams":"$tp3","hasSeparator":true}}],"trackingParams":"$tp5","accessibility":{"accessibilityData":{"label":"Action menu"}}}})",
-        {{"tp1", tracking(seed + 11)}, {"tp2", tracking(seed + 12)}, {"tp3", tracking(seed + 13)},
-         {"tp4", tracking(seed + 14)}, {"tp5", tracking(seed + 15)}, {"id", id},
+        {{"tp1", tracking(seed + 11)},
+         {"tp2", tracking(seed + 12)},
+         {"tp3", tracking(seed + 13)},
+         {"tp4", tracking(seed + 14)},
+         {"tp5", tracking(seed + 15)},
+         {"id", id},
          {"share", "Cgt" + token(seed + 16, 13) + "%3D"},
-         {"watch", fill(R"({"clickTrackingParams":"$tp","commandMetadata":{"webCommandMetadata":{"url":"/watch?v=$id","webPageType":"WEB_PAGE_TYPE_WATCH","rootVe":3832}},"watchEndpoint":{"videoId":"$id","watchEndpointSupportedOnesieConfig":{"html5PlaybackOnesieConfig":{"commonConfig":{"url":"$url"}}}}})",
-                        {{"tp", tracking(seed + 17)}, {"id", id}, {"url", onesie_url(seed + 17)}})}});
+         {"watch",
+          fill(
+              R"({"clickTrackingParams":"$tp","commandMetadata":{"webCommandMetadata":{"url":"/watch?v=$id","webPageType":"WEB_PAGE_TYPE_WATCH","rootVe":3832}},"watchEndpoint":{"videoId":"$id","watchEndpointSupportedOnesieConfig":{"html5PlaybackOnesieConfig":{"commonConfig":{"url":"$url"}}}}})",
+              {{"tp", tracking(seed + 17)}, {"id", id}, {"url", onesie_url(seed + 17)}})}});
 }
 
 // The length plate, the watch-later and queue toggles, and the now-playing and hover texts.
 inline std::string thumbnail_overlays(const VideoFacts& v, std::uint64_t seed)
 {
     return fill(
-        R"([{"thumbnailOverlayTimeStatusRenderer":{"text":{"accessibility":{"accessibilityData":{"label":"$label"}},"simpleText":"$length"},"style":"DEFAULT"}},{"thumbnailOverlayToggleButtonRenderer":{"isToggled":false,"untoggledIcon":{"iconType":"WATCH_LATER"},"toggledIcon":{"iconType":"CHECK"},"untoggledTooltip":"Watch later","toggledTooltip":"Added","untoggledServiceEndpoint":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse/edit_playlist"}},"playlistEditEndpoint":{"playlistId":"WL","actions":[{"addedVideoId":"$id","action":"ACTION_ADD_VIDEO"}]}},"toggledServiceEndpoint":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse/edit_playlist"}},"playlistEditEndpoint":{"playlistId":"WL","actions":[{"action":"ACTION_REMOVE_VIDEO_BY_VIDEO_ID","removedVideoId":"$id"}]}},"untoggledAccessibility":{"accessibilityData":{"label":"Watch later"}},"toggledAccessibility":{"accessibilityData":{"label":"Added"}},"trackingParams":"$tp1"}},{"thumbnailOverlayToggleButtonRenderer":{"untoggledIcon":{"iconType":"ADD_TO_QUEUE_TAIL"},"toggledIcon":{"iconType":"PLAYLIST_ADD_CHECK"},"untoggledTooltip":"Add to queue","toggledTooltip":"Added","untoggledServiceEndpoint":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true}},"signalServiceEndpoint":{"signal":"CLIENT_SIGNAL","actions":[{"clickTrackingParams":"$tp2","addToPlaylistCommand":{"openMiniplayer":true,"videoId":"$id","listType":"PLAYLIST_EDIT_LIST_TYPE_QUEUE","onCreateListCommand":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/playlist/create"}},"createPlaylistServiceEndpoint":{"videoIds":["$id"],"params":"CAQ%3D"}},"videoIds":["$id"]}}]}},"untoggledAccessibility":{"accessibilityData":{"label":"Add to queue"}},"toggledAccessibility":{"accessibilityData":{"label":"Added"}},"trackingParams":"$tp2"}},{"thumbnailOverlayNowPlayingRenderer":{"text":{"runs":[{"text":"Now playing"}]}}},{"thumbnailOverlayLoadingPreviewRenderer":{"text":{"runs":[{"text":"Keep hovering to play"}]}}}])",
-        {{"label", v.length_label}, {"length", v.length}, {"id", v.id}, {"tp1", tracking(seed + 21)},
-         {"tp2", tracking(seed + 22)}});
+        R"([{"thumbnailOverlayTimeStatusRenderer":{"text":{"accessibility":{"accessibilityData":{"label":"$label"}},"simpleText":"$length"},"style":"DEFAULT"}},{"thumbnailOverlayToggleButtonRenderer":{"isToggled":false,"untoggledIcon":{"iconType":"WATCH_LATER"},"toggledIcon":{"iconType":"CHECK"},"untoggledTooltip":"Watch later","toggledTooltip":"Added","untoggledServiceEndpoint":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse/edit_playlist"}},"playlistEditEndpoint":{"playlistId":"WL","actions":[{"addedVideoId":"$id","action":"ACTION_ADD_VIDEO"}]}},"toggledServiceEndpoint":{"clickTrackingParams":"$tp1","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/browse/edit_playlist"}},"playlistEditEndpoint":{"playlistId":"WL","actions":[{"action":"ACTION_REMOVE_VIDEO_BY_VIDEO_ID","removedVideoId":"$id"}]}},"untoggledAccessibility":{"accessibilityData":{"label":"Watch later"}},"toggledAccessibility":{"accessibilityData":{"label":"Added"}},"trackingParams":"$tp1"}},{"thumbnailOverlayToggleButtonRenderer":{"untoggledIcon":{"iconType":"ADD_TO_QUEUE_TAIL"},"toggledIcon":{"iconType":"PLAYLIST_ADD_CHECK"},"untoggledTooltip":"Add to queue","toggledTooltip":"Added","untoggledServiceEndpoint":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true}},"signalServiceEndpoint":{"signal":"CLIENT_SIGNAL","actions":[{"clickTrackingParams":"$tp2","addToPlaylistCommand":{"openMiniplayer":true,"videoId":"$id","listType":"PLAYLIST_EDIT_LIST_TYPE_QUEUE","onCreateListCommand":{"clickTrackingParams":"$tp2","commandMetadata":{"webCommandMetadata":{"sendPost":true,"apiUrl":"/youtubei/v1/playlist/create"}},"createPlaylistServiceEndpoint":{"videoIds":["$id"],"params":"CAQ%3D"}},"videoIds":["$id"]}}]}},"untoggledAccessibility":{"accessibilityData":{"label":"Add to queue"}},"toggledAccessibility":{"accessibilityData":{"label":"Added"}},"trackingParams":"$tp2"}},{"thumbnailOverlayNowPlayingRenderer":{"text":{"runs":[{"text":"Now playing"}]}}},{"thumbnailOverlayLoadingPreviewRenderer":{"text":{"runs":[{"text":"Keep hovering to play"}]}}}])", {{"label", v.length_label}, {"length", v.length}, {"id", v.id}, {"tp1", tracking(seed + 21)}, {"tp2", tracking(seed + 22)}});
 }
 
 // Two sizes of a video's still, with the signed size query the service puts on them.
@@ -123,9 +129,14 @@ inline std::string video_thumbnails(std::string_view id, std::string_view file, 
 {
     return fill(
         R"({"thumbnails":[{"url":"https://i.example.test/vi/$id/$file?sqp=-oaymwEcCOgCEMoBSFXyq4qpAw4IARUAAIhCGAFwAcABBg==&rs=AOn4CL$rs1","width":$sw,"height":$sh},{"url":"https://i.example.test/vi/$id/$file?sqp=-oaymwEcCNACELwBSFXyq4qpAw4IARUAAIhCGAFwAcABBg==&rs=AOn4CL$rs2","width":$lw,"height":$lh}]})",
-        {{"id", id}, {"file", file}, {"rs1", token(seed + 31, 26, true)}, {"rs2", token(seed + 32, 26, true)},
-         {"sw", std::to_string(small_width)}, {"sh", std::to_string(small_height)},
-         {"lw", std::to_string(large_width)}, {"lh", std::to_string(large_height)}});
+        {{"id", id},
+         {"file", file},
+         {"rs1", token(seed + 31, 26, true)},
+         {"rs2", token(seed + 32, 26, true)},
+         {"sw", std::to_string(small_width)},
+         {"sh", std::to_string(small_height)},
+         {"lw", std::to_string(large_width)},
+         {"lh", std::to_string(large_height)}});
 }
 
 // A channel's avatar URL at `size` pixels.

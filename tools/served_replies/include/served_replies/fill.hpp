@@ -28,8 +28,8 @@ inline std::string fill(std::string_view text, Values values)
         }
         out.append(text.substr(at, mark - at));
         std::size_t end = mark + 1;
-        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_' ||
-                                     (text[end] >= '0' && text[end] <= '9'))) {
+        while (end < text.size() &&
+               ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_' || (text[end] >= '0' && text[end] <= '9'))) {
             ++end;
         }
         std::string_view name = text.substr(mark + 1, end - mark - 1);

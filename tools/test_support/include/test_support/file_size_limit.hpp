@@ -18,7 +18,7 @@ public:
 
 private:
     rlimit old_limit_{};
-    struct sigaction old_action_{};
+    struct sigaction old_action_ {};
 };
 
 } // namespace test_support

@@ -29,8 +29,8 @@ struct Request {
     // Keeps the first N body bytes and stops reading; a longer body is no error.
     std::optional<std::size_t> read_at_most;
     // Asked with the reply so far (its headers and the body read until now) once the headers are
-    // in and each time more of the body arrives; true stops reading, and what was read is the answer, no error. For a caller
-    // that looks for something near the start of a long page.
+    // in and each time more of the body arrives; true stops reading, and what was read is the answer, no error. For a
+    // caller that looks for something near the start of a long page.
     std::function<bool(const Response&)> stop_when;
     // Cancels this request in addition to the client's own token.
     std::optional<CancelToken> cancel;

@@ -15,7 +15,7 @@ namespace kesto_net::http {
 
 struct Response {
     std::uint16_t status = 0;
-    std::string reason; // as the server sent it; empty over HTTP/2
+    std::string reason;          // as the server sent it; empty over HTTP/2
     std::vector<Header> headers; // in arrival order, duplicates (several Set-Cookie) kept
     base::Bytes body;
 

@@ -56,12 +56,14 @@ public:
     // Emitter mode: replaces intent mode.
     Flex with_action_binding(ActionBinding binding) &&;
 
-    template <std::derived_from<Widget> W> Flex with_child(W child) &&
+    template <std::derived_from<Widget> W>
+    Flex with_child(W child) &&
     {
         children_.push_back(std::make_unique<W>(std::move(child)));
         return std::move(*this);
     }
-    template <std::derived_from<Widget> W> Flex with_child_if(bool condition, W child) &&
+    template <std::derived_from<Widget> W>
+    Flex with_child_if(bool condition, W child) &&
     {
         if (condition) children_.push_back(std::make_unique<W>(std::move(child)));
         return std::move(*this);

@@ -19,7 +19,8 @@ public:
         return it == widgets_.end() ? nullptr : it->second;
     }
     std::size_t size() const { return widgets_.size(); }
-    template <class F> void for_each(F&& visit) const
+    template <class F>
+    void for_each(F&& visit) const
     {
         for (const auto& [key, widget] : widgets_) {
             visit(layout::NodeId{std::uint32_t(key & 0xffffffffu), std::uint32_t(key >> 32)}, *widget);

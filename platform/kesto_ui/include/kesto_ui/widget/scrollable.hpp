@@ -23,7 +23,8 @@ using SharedOffset = std::shared_ptr<ScrollOffset>;
 // in the direction it last scrolled (down until it scrolls up).
 class Scrollable final : public Widget {
 public:
-    template <std::derived_from<Widget> W> static Scrollable with_child(W child)
+    template <std::derived_from<Widget> W>
+    static Scrollable with_child(W child)
     {
         return Scrollable(std::make_unique<W>(std::move(child)));
     }

@@ -59,7 +59,10 @@ public:
 
     std::string text() const;
     std::size_t caret() const { return caret_; }
-    std::pair<std::size_t, std::size_t> selection() const { return {std::min(caret_, anchor_), std::max(caret_, anchor_)}; }
+    std::pair<std::size_t, std::size_t> selection() const
+    {
+        return {std::min(caret_, anchor_), std::max(caret_, anchor_)};
+    }
     const std::string& preedit() const { return preedit_; }
     InputKind kind() const { return kind_; }
     bool sensitive() const { return kind_ == InputKind::Sensitive; }

@@ -2,8 +2,8 @@
 
 #include "kesto_ui/color.hpp"
 #include "kesto_ui/image.hpp"
-#include "kesto_ui/widget/window_hooks.hpp"
 #include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widget/window_hooks.hpp"
 
 #include <kesto_player/engine.hpp>
 #include <kesto_player/mpris.hpp>
@@ -99,7 +99,10 @@ public:
     // The length the application knows from elsewhere, shown until the stream reports its own.
     // Opening a source forgets it.
     void set_expected_duration_ms(std::optional<std::int64_t> duration_ms);
-    bool is_playing() const { return status_ == PlayerStatus::Playing || (status_ == PlayerStatus::Buffering && wants_play_); }
+    bool is_playing() const
+    {
+        return status_ == PlayerStatus::Playing || (status_ == PlayerStatus::Buffering && wants_play_);
+    }
     const SharedImage& picture() const { return picture_; }
 
     // Timeline marks and the settings menu, replaced by every rebuild of the page around it.
