@@ -18,9 +18,10 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target ambro
 	./build/release/src/main/ambro
 
+# Lint first: a misformatted file or a link against the layers reports before anything is built.
 # One sanitizer build (clang, ASan + UBSan) holds the tests and the libFuzzer targets. The tests go
-# first: a broken test reports before the fuzz runs.
-test: deps
+# before the fuzz runs: a broken test reports first.
+test: lint
 	$(MAKE) build-test
 	$(PHASE) tests ctest --preset asan -j $(JOBS) -LE fuzz
 	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
