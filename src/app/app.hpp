@@ -227,15 +227,7 @@ private:
 TextCell new_published_text(std::string text);
 std::optional<std::uint64_t> publish_text(const TextCell& cell, std::string text);
 
-// Non-empty, at most 256 bytes, no control characters, spaces or link punctuation.
-bool is_valid_video_id(std::string_view id);
-// The community services the settings ask for a video.
-api::fetch_request::Enrich enrichment_wanted(std::string video_id, const LibrarySettings& settings);
-
 // Milliseconds since the Unix epoch; 0 before it, the largest value on overflow.
 std::uint64_t now_ms();
-
-// What the window says when libcurl cannot be used; `detail` names the library and why.
-std::string network_library_text(std::string_view detail);
 
 } // namespace ambro::app

@@ -1,6 +1,6 @@
 #include "app/device_import.hpp"
 
-#include "app/app.hpp"
+#include "app/history_import.hpp"
 
 #include "channel_links.hpp"
 

@@ -1,11 +1,12 @@
 #include "app/fetch_results.hpp"
 
-#include "app/app.hpp"
 #include "app/app_logger.hpp"
 
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/log.hpp>
 #include <kesto_ui/widget/video_player.hpp>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
@@ -52,12 +53,11 @@ std::vector<std::string> ids_of(const auto& records)
     return ids;
 }
 
-// Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
-bool add_lasting_notice(AmbroModel& model, std::string text)
+// What the window says when libcurl cannot be used; `detail` names the library and why.
+std::string network_library_text(std::string_view detail)
 {
-    if (std::ranges::find(model.lasting_notices, text) != model.lasting_notices.end()) return false;
-    model.lasting_notices.push_back(std::move(text));
-    return true;
+    // The oldest libcurl with every entry point the HTTP client binds.
+    return fmt::format("The network library cannot be used: {}. Install libcurl 7.80 or newer.", detail);
 }
 
 } // namespace
@@ -81,7 +81,7 @@ std::optional<kesto_runtime::Rejected<api::FetchRequest>> FetchResults::try_send
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         auto client = kesto_net::http::blocking_client().build();
         if (!client && client.error().kind == kesto_net::http::HttpError::Kind::LibraryUnavailable &&
-            add_lasting_notice(model_, network_library_text(client.error().detail)))
+            model_.add_lasting_notice(network_library_text(client.error().detail)))
             changed_ = true;
         link_ = setup_.spawn_fetch(setup_);
     }

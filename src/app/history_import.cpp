@@ -1,6 +1,5 @@
 #include "app/history_import.hpp"
 
-#include "app/app.hpp"
 #include "app/app_logger.hpp"
 #include "app/device_import.hpp"
 
@@ -15,6 +14,15 @@
 #include <set>
 
 namespace ambro::app {
+
+bool is_valid_video_id(std::string_view id)
+{
+    if (id.empty() || id.size() > 256) return false;
+    return std::ranges::none_of(id, [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == ' ' || c == '/' || c == '?' || c == '#' || c == '&';
+    });
+}
 namespace {
 
 // A key file that could not be read leaves the owner unknown: nothing may be saved under a stand-in.
@@ -40,9 +48,7 @@ void HistoryImport::adopt_owner_key()
 {
     OwnerIdentity owner = setup_.owner();
     model_.history_owner = std::move(owner.key);
-    auto& notice = owner.notice;
-    if (notice && std::ranges::find(model_.lasting_notices, *notice) == model_.lasting_notices.end())
-        model_.lasting_notices.push_back(std::move(*notice));
+    if (owner.notice) (void)model_.add_lasting_notice(std::move(*owner.notice));
 }
 
 void HistoryImport::start_in_memory()

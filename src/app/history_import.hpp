@@ -24,6 +24,10 @@
 
 namespace ambro::app {
 
+// Ids come from cards, links and other devices: an empty or malformed one opens and records nothing.
+// Non-empty, at most 256 bytes, no control characters, spaces or link punctuation.
+bool is_valid_video_id(std::string_view id);
+
 inline constexpr std::string_view history_open_failed_text =
     "Watch history couldn't be opened. The existing local file was preserved; new history will not save. "
     "Restore or replace it in Ambro's local data folder, then restart.";

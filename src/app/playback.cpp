@@ -2,7 +2,6 @@
 
 #include "actions/action_contracts.hpp"
 #include "actions/action_resources.hpp"
-#include "app/app.hpp"
 #include "app/app_logger.hpp"
 #include "library/app_id.hpp"
 #include "screens/watch_player_state.hpp"
@@ -36,23 +35,14 @@ std::optional<kesto_actions::ActionBinding> unit_binding(const kesto_actions::Re
     return kesto_actions::ActionBinding::unit_for(resource.id, std::string(action), *spec->payload);
 }
 
-} // namespace
-
-// Ids come from cards, links and other devices: an empty or malformed one opens and records nothing.
-bool is_valid_video_id(std::string_view id)
-{
-    if (id.empty() || id.size() > 256) return false;
-    return std::ranges::none_of(id, [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f || c == ' ' || c == '/' || c == '?' || c == '#' || c == '&';
-    });
-}
-
+// The community services the settings ask for a video.
 api::fetch_request::Enrich enrichment_wanted(std::string video_id, const LibrarySettings& settings)
 {
     return {std::move(video_id), settings.sponsorblock,
             settings.dearrow && (settings.dearrow_titles || settings.dearrow_thumbnails), settings.return_dislike};
 }
+
+} // namespace
 
 Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
                    Navigation& navigation, HistoryImport& history, FetchResults& fetch)

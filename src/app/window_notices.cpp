@@ -1,16 +1,8 @@
 // The notices kept above every page that come from the window: the launcher's (a reset library, a
-// library that cannot be saved) and a system library that cannot be used.
+// library that cannot be saved).
 #include "app/app.hpp"
 
-#include <fmt/format.h>
-
 namespace ambro::app {
-
-std::string network_library_text(std::string_view detail)
-{
-    // The oldest libcurl with every entry point the HTTP client binds.
-    return fmt::format("The network library cannot be used: {}. Install libcurl 7.80 or newer.", detail);
-}
 
 void AmbroApp::take_frame_notices(const kesto_ui::widget::FrameContext& frame)
 {

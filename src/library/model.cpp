@@ -409,4 +409,11 @@ void AmbroModel::push_notice(std::string text)
     if (notices.size() > notice_limit) notices.resize(notice_limit);
 }
 
+bool AmbroModel::add_lasting_notice(std::string text)
+{
+    if (std::ranges::find(lasting_notices, text) != lasting_notices.end()) return false;
+    lasting_notices.push_back(std::move(text));
+    return true;
+}
+
 } // namespace ambro

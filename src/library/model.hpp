@@ -124,6 +124,8 @@ struct AmbroModel {
     // Ids ordered by time, newest first, equal times by id; cut to history_limit.
     void set_history_from_entries(const std::map<std::string, std::uint64_t, std::less<>>& entries);
     void push_notice(std::string text);
+    // Kept above every page for the rest of the run; once, however often it is told. Whether it is new.
+    bool add_lasting_notice(std::string text);
 };
 
 AmbroModel empty_model();
