@@ -10,7 +10,7 @@ packages=(
   libfmt-dev libspdlog-dev libsimdjson-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libsodium-dev zlib1g-dev libre2-dev libglib2.0-dev uuid-dev libcairo2-dev
   libpango1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libturbojpeg0-dev libjpeg-dev
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools libswscale-dev libturbojpeg0-dev libjpeg-dev
   libpng-dev libwebp-dev libsecret-1-dev
   libsdl2-dev
   # fonts (Noto core: the scripts titles and names use that the others lack, Thai, Arabic,

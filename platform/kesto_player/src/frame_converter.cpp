@@ -1,92 +1,113 @@
 #include "frame_converter.hpp"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <array>
+#include <climits>
+
 namespace kesto_player::engine {
+namespace {
+
+// The scaler's name for each layout the frame sink accepts; planar YUV is handed over as Y, U, V
+// whatever the order of its planes (YV12 is I420 with V first).
+AVPixelFormat pixel_format_of(GstVideoFormat format)
+{
+    switch (format) {
+    case GST_VIDEO_FORMAT_I420:
+    case GST_VIDEO_FORMAT_YV12: return AV_PIX_FMT_YUV420P;
+    case GST_VIDEO_FORMAT_NV12: return AV_PIX_FMT_NV12;
+    case GST_VIDEO_FORMAT_NV21: return AV_PIX_FMT_NV21;
+    case GST_VIDEO_FORMAT_Y42B: return AV_PIX_FMT_YUV422P;
+    case GST_VIDEO_FORMAT_Y444: return AV_PIX_FMT_YUV444P;
+    case GST_VIDEO_FORMAT_BGRA: return AV_PIX_FMT_BGRA;
+    case GST_VIDEO_FORMAT_BGRx: return AV_PIX_FMT_BGR0;
+    case GST_VIDEO_FORMAT_ARGB: return AV_PIX_FMT_ARGB;
+    case GST_VIDEO_FORMAT_xRGB: return AV_PIX_FMT_0RGB;
+    case GST_VIDEO_FORMAT_RGBA: return AV_PIX_FMT_RGBA;
+    case GST_VIDEO_FORMAT_RGBx: return AV_PIX_FMT_RGB0;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+int colorspace_of(GstVideoColorMatrix matrix)
+{
+    switch (matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709: return SWS_CS_ITU709;
+    case GST_VIDEO_COLOR_MATRIX_FCC: return SWS_CS_FCC;
+    case GST_VIDEO_COLOR_MATRIX_SMPTE240M: return SWS_CS_SMPTE240M;
+    case GST_VIDEO_COLOR_MATRIX_BT2020: return SWS_CS_BT2020;
+    default: return SWS_CS_ITU601;
+    }
+}
+
+bool same_source(const GstVideoInfo& a, const GstVideoInfo& b)
+{
+    return GST_VIDEO_INFO_FORMAT(&a) == GST_VIDEO_INFO_FORMAT(&b) &&
+           GST_VIDEO_INFO_WIDTH(&a) == GST_VIDEO_INFO_WIDTH(&b) &&
+           GST_VIDEO_INFO_HEIGHT(&a) == GST_VIDEO_INFO_HEIGHT(&b) && a.colorimetry.matrix == b.colorimetry.matrix &&
+           a.colorimetry.range == b.colorimetry.range;
+}
+
+} // namespace
 
 FrameConverter::~FrameConverter()
 {
-    if (scaler_.converter) gst_.video_converter_free(scaler_.converter);
-    if (colour_.converter) gst_.video_converter_free(colour_.converter);
-    if (scaled_) gst_.unref(scaled_);
+    if (context_) gst_.sws_free(context_);
 }
 
-GstVideoConverter* FrameConverter::step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
-                                            GstStructure* options)
+SwsContext* FrameConverter::context_for(const GstVideoInfo& input, int width, int height)
 {
-    if (step.converter && gst_.video_info_is_equal(&step.input, &input) &&
-        gst_.video_info_is_equal(&step.output, &output)) {
-        if (options) gst_.structure_free(options);
-        return step.converter;
-    }
-    if (step.converter) gst_.video_converter_free(step.converter);
-    // Takes the options.
-    step.converter =
-        gst_.video_converter_new(const_cast<GstVideoInfo*>(&input), const_cast<GstVideoInfo*>(&output), options);
-    step.input = input;
-    step.output = output;
-    return step.converter;
+    if (context_ && width == width_ && height == height_ && same_source(input, input_)) return context_;
+    AVPixelFormat format = pixel_format_of(GST_VIDEO_INFO_FORMAT(&input));
+    if (format == AV_PIX_FMT_NONE) return nullptr;
+    // Bilinear filtering widened to the scale factor: smooth when shrinking, at half the cost of
+    // bicubic. Down to three quarters of the size, or growing, two taps lose nothing one sees and
+    // cost a sixth less of playback's CPU (720p shown 1040 wide). The target is Cairo's
+    // native-endian ARGB word.
+    int source_width = GST_VIDEO_INFO_WIDTH(&input), source_height = GST_VIDEO_INFO_HEIGHT(&input);
+    bool mild = 4 * width >= 3 * source_width && 4 * height >= 3 * source_height;
+    context_ = gst_.sws_cached_context(context_, source_width, source_height, format, width, height, AV_PIX_FMT_RGB32,
+                                       mild ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!context_) return nullptr;
+    const int* matrix = gst_.sws_coefficients(colorspace_of(input.colorimetry.matrix));
+    bool full_range = input.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
+    gst_.sws_set_colorspace(context_, matrix, full_range ? 1 : 0, matrix, 1, 0, 1 << 16, 1 << 16);
+    input_ = input;
+    width_ = width;
+    height_ = height;
+    return context_;
 }
 
-bool FrameConverter::run(GstVideoConverter* converter, const GstVideoInfo& input, GstBuffer* source,
-                         const GstVideoInfo& output, GstBuffer* target)
+bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const kesto_image::PixelView& target)
 {
-    if (!converter) return false;
-    GstVideoFrame from, to;
-    if (!gst_.video_frame_map(&from, const_cast<GstVideoInfo*>(&input), source, GST_MAP_READ)) return false;
-    bool done = false;
-    if (gst_.video_frame_map(&to, const_cast<GstVideoInfo*>(&output), target, GST_MAP_WRITE)) {
-        gst_.video_converter_frame(converter, &from, &to);
-        gst_.video_frame_unmap(&to);
-        done = true;
+    if (target.width == 0 || target.height == 0 || target.width > INT_MAX || target.height > INT_MAX ||
+        target.stride < target.width || target.stride > INT_MAX / 4)
+        return false;
+    SwsContext* context = context_for(input, int(target.width), int(target.height));
+    if (!context) return false;
+    GstVideoFrame frame;
+    if (!gst_.video_frame_map(&frame, const_cast<GstVideoInfo*>(&input), source, GST_MAP_READ)) return false;
+    std::array<const std::uint8_t*, 4> planes{};
+    std::array<int, 4> strides{};
+    if (GST_VIDEO_INFO_IS_YUV(&input) && GST_VIDEO_FRAME_N_PLANES(&frame) == 3) {
+        for (int c = 0; c < 3; ++c) {
+            planes[std::size_t(c)] = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, c));
+            strides[std::size_t(c)] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, c);
+        }
+    } else {
+        for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame) && p < planes.size(); ++p) {
+            planes[p] = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+            strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+        }
     }
-    gst_.video_frame_unmap(&from);
-    return done;
-}
-
-bool FrameConverter::scale(const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& scaled)
-{
-    if (!scaled_ || gst_.buffer_get_size(scaled_) != GST_VIDEO_INFO_SIZE(&scaled)) {
-        if (scaled_) gst_.unref(scaled_);
-        scaled_ = gst_.buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&scaled), nullptr);
-        if (!scaled_) return false;
-    }
-    // Linear filtering widened to the scale factor: smooth when shrinking, at half the cost of cubic.
-    // Down to three quarters of the size two taps lose nothing one sees, and take GStreamer's
-    // two-tap paths instead of its general one (a fifth less CPU for 720p shown at 1040 wide).
-    bool mild = 4 * GST_VIDEO_INFO_WIDTH(&scaled) >= 3 * GST_VIDEO_INFO_WIDTH(&input) &&
-                4 * GST_VIDEO_INFO_HEIGHT(&scaled) >= 3 * GST_VIDEO_INFO_HEIGHT(&input);
-    GstStructure* options =
-        gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, gst_.video_resampler_method_get_type(),
-                           GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_CONVERTER_OPT_RESAMPLER_TAPS, G_TYPE_UINT,
-                           guint(mild ? 2 : 0), nullptr);
-    return run(step_for(scaler_, input, scaled, options), input, source, scaled, scaled_);
-}
-
-bool FrameConverter::convert(const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& output,
-                             GstBuffer* target)
-{
-    const GstVideoInfo* from = &input;
-    GstBuffer* pixels = source;
-    GstVideoInfo scaled;
-    bool resized = GST_VIDEO_INFO_WIDTH(&input) != GST_VIDEO_INFO_WIDTH(&output) ||
-                   GST_VIDEO_INFO_HEIGHT(&input) != GST_VIDEO_INFO_HEIGHT(&output);
-    if (resized) {
-        gst_.video_info_set_interlaced_format(
-            &scaled, GST_VIDEO_INFO_FORMAT(&input), GST_VIDEO_INFO_INTERLACE_MODE(&input),
-            guint(GST_VIDEO_INFO_WIDTH(&output)), guint(GST_VIDEO_INFO_HEIGHT(&output)));
-        scaled.colorimetry = input.colorimetry;
-        scaled.chroma_site = input.chroma_site;
-        GST_VIDEO_INFO_FPS_N(&scaled) = GST_VIDEO_INFO_FPS_N(&input);
-        GST_VIDEO_INFO_FPS_D(&scaled) = GST_VIDEO_INFO_FPS_D(&input);
-        GST_VIDEO_INFO_PAR_N(&scaled) = GST_VIDEO_INFO_PAR_N(&output);
-        GST_VIDEO_INFO_PAR_D(&scaled) = GST_VIDEO_INFO_PAR_D(&output);
-        if (!scale(input, source, scaled)) return false;
-        from = &scaled;
-        pixels = scaled_;
-    }
-    // Eight bits in, eight bits out: dithering would only cost time.
-    GstStructure* options = gst_.structure_new("options", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
-                                               gst_.video_dither_method_get_type(), GST_VIDEO_DITHER_NONE, nullptr);
-    return run(step_for(colour_, *from, output, options), *from, pixels, output, target);
+    std::array<std::uint8_t*, 4> out{reinterpret_cast<std::uint8_t*>(target.data)};
+    std::array<int, 4> out_strides{int(target.stride * 4)};
+    int rows = gst_.sws_run(context, planes.data(), strides.data(), 0, GST_VIDEO_INFO_HEIGHT(&input), out.data(),
+                            out_strides.data());
+    gst_.video_frame_unmap(&frame);
+    return rows == int(target.height);
 }
 
 } // namespace kesto_player::engine

@@ -2,12 +2,12 @@
 
 #include "gst_library.hpp"
 
+#include <kesto_image/image.hpp>
+
 namespace kesto_player::engine {
 
-// Turns decoded pictures into the UI's pixel layout at the size they are shown at. A picture that
-// changes size is scaled first in the decoder's own layout (for 4:2:0, half the samples, and paths
-// that GStreamer vectorises) and then converted at the small size: about a third of the work of
-// scaling the converted pixels in one pass. Streaming thread only.
+// Turns decoded pictures into the UI's pixel layout at the size they are shown at, in one pass from
+// the decoder's own layout. Streaming thread only.
 class FrameConverter {
 public:
     explicit FrameConverter(const GstLibrary& gst) : gst_(gst) {}
@@ -15,28 +15,20 @@ public:
     FrameConverter& operator=(const FrameConverter&) = delete;
     ~FrameConverter();
 
-    // Writes `source` (laid out as `input`) into `target` (laid out as `output`); false when
-    // GStreamer could not.
-    bool convert(const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& output, GstBuffer* target);
+    // Writes `source` (laid out as `input`, one of the layouts the frame sink accepts) into `target`,
+    // scaled to the target's size; false when the scaler could not.
+    bool convert(const GstVideoInfo& input, GstBuffer* source, const kesto_image::PixelView& target);
 
 private:
-    bool scale(const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& scaled);
-    bool run(GstVideoConverter* converter, const GstVideoInfo& input, GstBuffer* source, const GstVideoInfo& output,
-             GstBuffer* target);
-
-    struct Step {
-        GstVideoConverter* converter = nullptr;
-        GstVideoInfo input{};
-        GstVideoInfo output{};
-    };
-    // The converter for `input` to `output`, made again only when either changed.
-    GstVideoConverter* step_for(Step& step, const GstVideoInfo& input, const GstVideoInfo& output,
-                                GstStructure* options);
+    // The scaler for `input` to `width`×`height`, made again only when either changed.
+    SwsContext* context_for(const GstVideoInfo& input, int width, int height);
 
     const GstLibrary& gst_;
-    Step scaler_;
-    Step colour_;
-    GstBuffer* scaled_ = nullptr;
+    SwsContext* context_ = nullptr;
+    // What `context_` was made for.
+    GstVideoInfo input_{};
+    int width_ = 0;
+    int height_ = 0;
 };
 
 } // namespace kesto_player::engine

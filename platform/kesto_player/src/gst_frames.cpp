@@ -1,7 +1,6 @@
 #include "gst_frames.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace kesto_player::engine {
@@ -10,10 +9,6 @@ namespace {
 // Decoded layouts taken as they come; anything else is converted to one of them upstream.
 constexpr const char* sink_caps =
     "video/x-raw,format=(string){I420,YV12,NV12,NV21,Y42B,Y444,BGRA,BGRx,ARGB,xRGB,RGBA,RGBx}";
-
-// The byte order Cairo reads as ARGB words on this machine.
-constexpr GstVideoFormat picture_format =
-    std::endian::native == std::endian::little ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB;
 
 // The picture's own size, or the largest of its shape (pixel aspect ratio applied) within the box.
 std::pair<int, int> output_size(const GstVideoInfo& input, std::uint64_t view_size)
@@ -68,26 +63,9 @@ void deliver(GstSample* sample, SinkShared& shared)
         out_width = int(width);
         out_height = int(height);
     }
-    GstVideoInfo output;
-    gst.video_info_set_format(&output, picture_format, guint(out_width), guint(out_height));
-    GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
-    GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
-    bool scaled = out_width != int(width) || out_height != int(height);
-    GST_VIDEO_INFO_PAR_N(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_N(&input);
-    GST_VIDEO_INFO_PAR_D(&output) = scaled ? 1 : GST_VIDEO_INFO_PAR_D(&input);
-    GST_VIDEO_INFO_INTERLACE_MODE(&output) = GST_VIDEO_INFO_INTERLACE_MODE(&input);
     auto picture = shared.pool->take(std::uint32_t(out_width), std::uint32_t(out_height));
     picture->opaque = !GST_VIDEO_INFO_HAS_ALPHA(&input);
-    std::size_t bytes = picture->argb.size() * sizeof(std::uint32_t);
-    if (GST_VIDEO_INFO_SIZE(&output) != bytes) {
-        shared.dropped.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    GstBuffer* target =
-        gst.buffer_new_wrapped_full(GstMemoryFlags(0), picture->argb.data(), bytes, 0, bytes, nullptr, nullptr);
-    bool converted = shared.converter.convert(input, buffer, output, target);
-    gst.unref(target);
-    if (!converted) {
+    if (!shared.converter.convert(input, buffer, kesto_image::view_of(*picture))) {
         shared.dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }

@@ -11,7 +11,9 @@ std::expected<GstLibrary, std::string> load_gstreamer(const GstLibraryNames& nam
     if (!app) return std::unexpected(app.error());
     auto video = SharedLibrary::load<GstVideoLibrary>(names.video);
     if (!video) return std::unexpected(video.error());
-    return GstLibrary{*core, *app, *video};
+    auto swscale = SharedLibrary::load<SwscaleLibrary>(names.swscale);
+    if (!swscale) return std::unexpected(swscale.error());
+    return GstLibrary{*core, *app, *video, *swscale};
 }
 
 } // namespace kesto_player::engine

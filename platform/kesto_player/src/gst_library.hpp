@@ -5,15 +5,21 @@
 #include <gst/video/video.h>
 #include <kesto_runtime/shared_library.hpp>
 
+extern "C" {
+#include <libswscale/swscale.h>
+#include <libswscale/version_major.h>
+}
+
 #include <expected>
 #include <string>
 
 namespace kesto_player::engine {
 
-// GStreamer's entry points, opened when the engine starts (after the window's first frame) rather
-// than when the program does: its libraries bring a dozen more (orc, libdw, libunwind, libelf) that
-// the dynamic loader would otherwise map and relocate before a window can show anything. The
-// macros of GStreamer's headers that call into it (type checks, `*_unref`) are not used with it.
+// GStreamer's entry points, and the scaler's below, opened when the engine starts (after the
+// window's first frame) rather than when the program does: its libraries bring a dozen more (orc,
+// libdw, libunwind, libelf) that the dynamic loader would otherwise map and relocate before a
+// window can show anything. The macros of GStreamer's headers that call into it (type checks,
+// `*_unref`) are not used with it.
 #define KESTO_GST_CORE_ENTRY_POINTS(X)                                                                                 \
     X(init_check, gst_init_check)                                                                                      \
     X(filename_to_uri, gst_filename_to_uri)                                                                            \
@@ -40,12 +46,7 @@ namespace kesto_player::engine {
     X(caps_from_string, gst_caps_from_string)                                                                          \
     X(sample_get_caps, gst_sample_get_caps)                                                                            \
     X(sample_get_buffer, gst_sample_get_buffer)                                                                        \
-    X(sample_get_segment, gst_sample_get_segment)                                                                      \
-    X(buffer_new_allocate, gst_buffer_new_allocate)                                                                    \
-    X(buffer_new_wrapped_full, gst_buffer_new_wrapped_full)                                                            \
-    X(buffer_get_size, gst_buffer_get_size)                                                                            \
-    X(structure_new, gst_structure_new)                                                                                \
-    X(structure_free, gst_structure_free)
+    X(sample_get_segment, gst_sample_get_segment)
 
 #define KESTO_GST_APP_ENTRY_POINTS(X)                                                                                  \
     X(app_sink_get_type, gst_app_sink_get_type)                                                                        \
@@ -55,16 +56,20 @@ namespace kesto_player::engine {
 
 #define KESTO_GST_VIDEO_ENTRY_POINTS(X)                                                                                \
     X(video_info_from_caps, gst_video_info_from_caps)                                                                  \
-    X(video_info_set_format, gst_video_info_set_format)                                                                \
-    X(video_info_set_interlaced_format, gst_video_info_set_interlaced_format)                                          \
-    X(video_info_is_equal, gst_video_info_is_equal)                                                                    \
     X(video_frame_map, gst_video_frame_map)                                                                            \
-    X(video_frame_unmap, gst_video_frame_unmap)                                                                        \
-    X(video_converter_new, gst_video_converter_new)                                                                    \
-    X(video_converter_frame, gst_video_converter_frame)                                                                \
-    X(video_converter_free, gst_video_converter_free)                                                                  \
-    X(video_resampler_method_get_type, gst_video_resampler_method_get_type)                                            \
-    X(video_dither_method_get_type, gst_video_dither_method_get_type)
+    X(video_frame_unmap, gst_video_frame_unmap)
+
+// The scaler that turns the decoder's pictures into the window's pixels at the drawn size in one
+// vectorised pass (GStreamer's own converter scales byte by byte, and in two passes).
+#define KESTO_SWSCALE_ENTRY_POINTS(X)                                                                                  \
+    X(sws_cached_context, sws_getCachedContext)                                                                        \
+    X(sws_set_colorspace, sws_setColorspaceDetails)                                                                    \
+    X(sws_coefficients, sws_getCoefficients)                                                                           \
+    X(sws_run, sws_scale)                                                                                              \
+    X(sws_free, sws_freeContext)
+
+#define KESTO_STRINGIFY_VALUE(x) #x
+#define KESTO_STRINGIFY(x) KESTO_STRINGIFY_VALUE(x)
 
 // One table per library, each bound from its own.
 struct GstCoreLibrary {
@@ -77,7 +82,11 @@ struct GstVideoLibrary {
     KESTO_ENTRY_POINTS(KESTO_GST_VIDEO_ENTRY_POINTS)
 };
 
-struct GstLibrary : GstCoreLibrary, GstAppLibrary, GstVideoLibrary {
+struct SwscaleLibrary {
+    KESTO_ENTRY_POINTS(KESTO_SWSCALE_ENTRY_POINTS)
+};
+
+struct GstLibrary : GstCoreLibrary, GstAppLibrary, GstVideoLibrary, SwscaleLibrary {
     // What `gst_*_unref` of the headers does for buffers, caps, samples and messages.
     template <class MiniObject>
     void unref(MiniObject* object) const
@@ -91,9 +100,11 @@ struct GstLibraryNames {
     const char* core = "libgstreamer-1.0.so.0";
     const char* app = "libgstapp-1.0.so.0";
     const char* video = "libgstvideo-1.0.so.0";
+    // The major version of the headers built against: the one whose calls and pixel formats these are.
+    const char* swscale = "libswscale.so." KESTO_STRINGIFY(LIBSWSCALE_VERSION_MAJOR);
 };
 
-// The entry points of the three libraries, or which of them one lacks, or why one could not be
+// The entry points of the four libraries, or which of them one lacks, or why one could not be
 // opened. Opened libraries stay open: GStreamer's plugins and objects outlive any caller.
 std::expected<GstLibrary, std::string> load_gstreamer(const GstLibraryNames& names = {});
 

@@ -22,15 +22,19 @@ TEST(GstLibrary, OpensEveryEntryPointOrSaysWhatIsWrong)
         {{.video = "libgstvideo-absent.so.0"}, "libgstvideo-absent.so.0 could not be loaded: "},
         // A real library without GStreamer's functions.
         {{.app = "libz.so.1"}, "libz.so.1 lacks gst_app_sink_get_type, gst_app_sink_set_callbacks"},
+        {{.swscale = "libswscale-absent.so.6"}, "libswscale-absent.so.6 could not be loaded: "},
+        {{.swscale = "libz.so.1"}, "libz.so.1 lacks sws_getCachedContext, sws_setColorspaceDetails"},
     };
     for (const Case& c : cases) {
         auto gst = load_gstreamer(c.names);
-        ASSERT_EQ(gst.has_value(), c.error.empty()) << c.names.core << " " << c.names.app << " " << c.names.video;
+        ASSERT_EQ(gst.has_value(), c.error.empty())
+            << c.names.core << " " << c.names.app << " " << c.names.video << " " << c.names.swscale;
         if (gst) {
             auto bound = [](auto& slot, const char* symbol) { EXPECT_NE(slot, nullptr) << symbol; };
             static_cast<GstCoreLibrary&>(*gst).for_each_entry_point(bound);
             static_cast<GstAppLibrary&>(*gst).for_each_entry_point(bound);
             static_cast<GstVideoLibrary&>(*gst).for_each_entry_point(bound);
+            static_cast<SwscaleLibrary&>(*gst).for_each_entry_point(bound);
         } else {
             EXPECT_EQ(gst.error().rfind(c.error, 0), 0u) << gst.error();
         }
