@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kesto_ui {
 namespace {
@@ -309,6 +310,82 @@ TEST(Raster, KeptGroupsPaintOnceAndLookAsPaintedDirectly)
     EXPECT_EQ(groups.size(), 2u);
     for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
     EXPECT_EQ(groups.size(), 0u);
+}
+
+// What an opaque picture or fill covers whole (a playing video's frame) is not painted beneath it;
+// the pixels are the same as when everything is painted, in a damaged area over stale pixels, and a
+// kept picture drawn before it is still kept whole.
+TEST(Raster, WhatAnOpaqueCoverHidesIsSkippedWithTheSamePixels)
+{
+    TextRenderer text;
+    constexpr std::uint32_t width = 40, height = 30;
+    const Rect area{8, 6, 32, 24};
+    const Rect whole{0, 0, double(width), double(height)};
+    auto picture = [](std::uint32_t w, std::uint32_t h, bool opaque) {
+        auto image = make_image(w, h);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x)
+                image->argb[y * w + x] = opaque ? 0xff000040u | (x * 10) << 16 | (y * 12) << 8 : 0x80402010u;
+        }
+        image->opaque = opaque;
+        return std::make_shared<const Image>(*image);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> draw;
+    };
+    const Color grey{0.5f, 0.5f, 0.5f, 1};
+    auto player = [&](Scene& scene, double radius, SharedImage frame, Affine place, double opacity) {
+        scene.fill(RoundedRect{whole, 0}, grey);
+        scene.push_layer(RoundedRect{area, radius}, 1);
+        scene.fill(RoundedRect{area, 0}, black);
+        scene.draw_image(std::move(frame), place, opacity);
+        scene.fill(RoundedRect{{10, 18, 30, 22}, 2}, Color{1, 1, 1, 0.3f}); // controls over the frame
+        scene.pop_layer();
+    };
+    const Case cases[] = {
+        {"an opaque frame", [&](Scene& s) { player(s, 0, picture(24, 18, true), Affine::translate(8, 6), 1); }},
+        {"a letterboxed frame", [&](Scene& s) { player(s, 0, picture(24, 12, true), Affine::translate(8, 9), 1); }},
+        {"a translucent frame", [&](Scene& s) { player(s, 0, picture(24, 18, false), Affine::translate(8, 6), 1); }},
+        {"a frame at half opacity",
+         [&](Scene& s) { player(s, 0, picture(24, 18, true), Affine::translate(8, 6), 0.5); }},
+        {"a frame in rounded corners",
+         [&](Scene& s) { player(s, 4, picture(24, 18, true), Affine::translate(8, 6), 1); }},
+        {"a scaled frame",
+         [&](Scene& s) {
+             player(s, 0, picture(12, 9, true), Affine::translate(8, 6).then_after(Affine::scale(2, 2)), 1);
+         }},
+        {"a kept picture under the frame",
+         [&](Scene& s) {
+             s.push_kept(3, {4, 4, 36, 26});
+             s.fill(RoundedRect{{4, 4, 36, 26}, 6}, Color{0.2f, 0.6f, 0.3f, 1});
+             s.pop_layer();
+             s.draw_image(picture(24, 18, true), Affine::translate(8, 6));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene(width, height);
+        c.draw(scene);
+        auto painted = make_image(width, height);
+        ASSERT_TRUE(raster::rasterize_into(view_of(*painted), scene, text, 1.0, black, {&whole, 1}, nullptr));
+        // Stale pixels in the damaged area; the kept picture made by the damaged paint is copied by the next.
+        Image target = *painted;
+        for (std::uint32_t y = 6; y < 24; ++y) {
+            for (std::uint32_t x = 8; x < 32; ++x) target.argb[y * width + x] = 0xff123456u;
+        }
+        raster::KeptGroups kept;
+        for (const Rect* damage : {&area, &whole}) {
+            ASSERT_TRUE(raster::rasterize_into(view_of(target), scene, text, 1.0, black, {damage, 1}, nullptr, &kept));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    for (int shift : {0, 8, 16, 24})
+                        ASSERT_NEAR(channel(target.pixel(x, y), shift), channel(painted->pixel(x, y), shift), 1)
+                            << x << "," << y << (damage == &area ? " in the damaged area" : " painted whole after");
+                }
+            }
+        }
+    }
 }
 
 TEST(Png, RoundTripsAndRefusesBadFiles)

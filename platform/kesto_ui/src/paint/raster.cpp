@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace kesto_ui::raster {
 namespace {
@@ -150,6 +151,74 @@ bool unscaled(const Affine& m)
     return m.xy == 0 && m.yx == 0 && std::abs(m.xx - 1) < 1e-9 && std::abs(m.yy - 1) < 1e-9;
 }
 
+bool holds(const Rect& outer, const Rect& inner)
+{
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
+}
+
+// The device rectangle a plain axis-aligned rectangle covers whole, if `shape` is one.
+std::optional<Rect> plain_rect(const Shape& shape, const Affine& place)
+{
+    const auto* rect = std::get_if<RoundedRect>(&shape);
+    if (!rect || rect->radius > 0 || place.xy != 0 || place.yx != 0) return std::nullopt;
+    return transformed(place, rect->rect);
+}
+
+// Where an op paints every pixel opaque, if it does: an opaque picture one pixel per device pixel
+// (placed on whole pixels, as it is replayed), or an opaque colour filling a plain rectangle.
+std::optional<Rect> opaque_box(const SceneOp& op, const Affine& device)
+{
+    if (const auto* draw = std::get_if<ImageOp>(&op)) {
+        const Image* image = draw->image.get();
+        Affine place = device.then_after(draw->transform);
+        if (!image || !image->opaque || draw->opacity < 1 || !unscaled(place) ||
+            image->argb.size() != std::size_t(image->width) * image->height)
+            return std::nullopt;
+        double x = std::round(place.x0), y = std::round(place.y0);
+        return Rect{x, y, x + image->width, y + image->height};
+    }
+    if (const auto* fill = std::get_if<FillOp>(&op)) {
+        const auto* color = std::get_if<Color>(&fill->paint);
+        if (!color || color->a < 1) return std::nullopt;
+        return plain_rect(fill->shape, device.then_after(fill->transform));
+    }
+    return std::nullopt;
+}
+
+// The last op that paints all of `area` opaque, within nothing but full-opacity plain clips that
+// hold the area: what is painted before it, the background included, would only be painted over
+// (a playing video's frame over the player's black and the window's background).
+std::optional<std::size_t> last_cover(const std::vector<SceneOp>& ops, const Affine& device, const Rect& area)
+{
+    std::optional<std::size_t> cover;
+    std::vector<bool> open; // per open layer: whether it is such a clip
+    std::size_t others = 0; // open layers that are not
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const SceneOp& op = ops[i];
+        if (const auto* layer = std::get_if<PushLayerOp>(&op)) {
+            auto clip = plain_rect(layer->clip, device.then_after(layer->transform));
+            open.push_back(layer->opacity >= 1 && clip && holds(*clip, area));
+            others += open.back() ? 0 : 1;
+        } else if (std::holds_alternative<PushKeptOp>(op)) {
+            open.push_back(false);
+            ++others;
+        } else if (std::holds_alternative<PopLayerOp>(op)) {
+            if (open.empty()) continue;
+            others -= open.back() ? 0 : 1;
+            open.pop_back();
+        } else if (others == 0) {
+            if (auto box = opaque_box(op, device); box && holds(*box, area)) cover = i;
+        }
+    }
+    return cover;
+}
+
+bool opens_or_closes_layer(const SceneOp& op)
+{
+    return std::holds_alternative<PushLayerOp>(op) || std::holds_alternative<PushKeptOp>(op) ||
+           std::holds_alternative<PopLayerOp>(op);
+}
+
 // Replays the operations; unbalanced layers are closed at the end and surplus pops ignored. Operations
 // wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
@@ -209,8 +278,7 @@ public:
             ++skipping_;
             return;
         }
-        bool keeping = std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
-        if (!kept_ || keeping) {
+        if (!kept_ || keeping()) {
             layers_.push_back(Layer::of(Layer::Kind::Plain));
             return;
         }
@@ -324,6 +392,12 @@ public:
         set_color(cr_, op.color);
         cairo_move_to(cr_, op.origin.x, op.origin.y);
         pango_cairo_show_layout(cr_, layout);
+    }
+
+    // Whether what is drawn now goes into a picture kept for later paints.
+    bool keeping() const
+    {
+        return std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
     }
 
     void finish()
@@ -472,14 +546,23 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
         area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
     }
     cairo_clip(cr);
-    set_color(cr, background);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
-    Replay replay(cr, text, Affine::scale(scale, scale), area, scaled, kept);
-    for (const auto& op : scene.ops()) std::visit(replay, op);
+    const Affine device = Affine::scale(scale, scale);
+    const auto& ops = scene.ops();
+    auto cover = last_cover(ops, device, area);
+    if (!cover) {
+        set_color(cr, background);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+
+    Replay replay(cr, text, device, area, scaled, kept);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        // Layers still open and close in turn; a kept picture is painted whole.
+        if (cover && i < *cover && !opens_or_closes_layer(ops[i]) && !replay.keeping()) continue;
+        std::visit(replay, ops[i]);
+    }
     replay.finish();
 
     cairo_status_t status = cairo_status(cr);
