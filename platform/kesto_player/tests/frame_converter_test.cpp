@@ -26,12 +26,17 @@ Rgb colour_at(int x, int y, int width, int height)
     return quarters[std::size_t((2 * y >= height ? 2 : 0) + (2 * x >= width ? 1 : 0))];
 }
 
-// Studio-range BT.601, what GStreamer assumes of a small picture that says nothing.
-std::array<int, 3> yuv_of(Rgb c)
+// The colour as the stream's matrix and range encode it.
+std::array<int, 3> yuv_of(Rgb c, const GstVideoColorimetry& colorimetry)
 {
+    bool hd = colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709;
+    double kr = hd ? 0.2126 : 0.299, kb = hd ? 0.0722 : 0.114;
+    double y = kr * c.r + (1 - kr - kb) * c.g + kb * c.b;
+    double cb = (c.b - y) / (2 * (1 - kb)), cr = (c.r - y) / (2 * (1 - kr));
+    bool full = colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
+    double luma = full ? 1 : 219.0 / 255, chroma = full ? 1 : 224.0 / 255;
     auto clamp = [](double v) { return std::clamp(int(v + 0.5), 0, 255); };
-    return {clamp(16 + 0.257 * c.r + 0.504 * c.g + 0.098 * c.b), clamp(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b),
-            clamp(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b)};
+    return {clamp((full ? 0 : 16) + y * luma), clamp(128 + cb * chroma), clamp(128 + cr * chroma)};
 }
 
 class FrameConverterTest : public testing::Test {
@@ -62,7 +67,7 @@ protected:
                     int y = std::min(height - 1, j * height / comp_height);
                     Rgb rgb = colour_at(x, y, width, height);
                     int value = c == 3                                 ? 255
-                                : GST_VIDEO_FORMAT_INFO_IS_YUV(format) ? yuv_of(rgb)[c]
+                                : GST_VIDEO_FORMAT_INFO_IS_YUV(format) ? yuv_of(rgb, info.colorimetry)[c]
                                                                        : std::array<int, 3>{rgb.r, rgb.g, rgb.b}[c];
                     first[j * GST_VIDEO_INFO_COMP_STRIDE(&info, c) + i * GST_VIDEO_INFO_COMP_PSTRIDE(&info, c)] =
                         guint8(value);
@@ -78,10 +83,28 @@ protected:
 
 TEST_F(FrameConverterTest, EveryAcceptedLayoutGivesTheSamePictureAtAnySizeAndStride)
 {
-    const GstVideoFormat formats[] = {
-        GST_VIDEO_FORMAT_I420, GST_VIDEO_FORMAT_YV12, GST_VIDEO_FORMAT_NV12, GST_VIDEO_FORMAT_NV21,
-        GST_VIDEO_FORMAT_Y42B, GST_VIDEO_FORMAT_Y444, GST_VIDEO_FORMAT_BGRA, GST_VIDEO_FORMAT_BGRx,
-        GST_VIDEO_FORMAT_ARGB, GST_VIDEO_FORMAT_xRGB, GST_VIDEO_FORMAT_RGBA, GST_VIDEO_FORMAT_RGBx,
+    struct Source {
+        GstVideoFormat format;
+        // What the stream says of its colours; unset, what GStreamer assumes of a small picture
+        // (studio-range BT.601).
+        const char* colorimetry = nullptr;
+    };
+    const Source sources[] = {
+        {GST_VIDEO_FORMAT_I420},
+        {GST_VIDEO_FORMAT_YV12},
+        {GST_VIDEO_FORMAT_NV12},
+        {GST_VIDEO_FORMAT_NV21},
+        {GST_VIDEO_FORMAT_Y42B},
+        {GST_VIDEO_FORMAT_Y444},
+        {GST_VIDEO_FORMAT_BGRA},
+        {GST_VIDEO_FORMAT_BGRx},
+        {GST_VIDEO_FORMAT_ARGB},
+        {GST_VIDEO_FORMAT_xRGB},
+        {GST_VIDEO_FORMAT_RGBA},
+        {GST_VIDEO_FORMAT_RGBx},
+        // HD streams' matrix, in studio and full range.
+        {GST_VIDEO_FORMAT_I420, "bt709"},
+        {GST_VIDEO_FORMAT_NV12, "1:3:5:1"},
     };
     struct Target {
         std::uint32_t width, height, stride;
@@ -91,13 +114,15 @@ TEST_F(FrameConverterTest, EveryAcceptedLayoutGivesTheSamePictureAtAnySizeAndStr
     const Target targets[] = {{31, 17, 31}, {31, 17, 36}, {19, 11, 23}, {47, 25, 47}};
     constexpr std::uint32_t untouched = 0x12345678;
     FrameConverter converter(*gst);
-    for (GstVideoFormat format : formats) {
+    for (const Source& s : sources) {
         GstVideoInfo info;
-        gst_video_info_set_format(&info, format, width, height);
+        gst_video_info_set_format(&info, s.format, width, height);
+        if (s.colorimetry) ASSERT_TRUE(gst_video_colorimetry_from_string(&info.colorimetry, s.colorimetry));
         GstBuffer* source = make_picture(info);
         for (const Target& t : targets) {
-            SCOPED_TRACE(testing::Message() << gst_video_format_to_string(format) << " to " << t.width << "x"
-                                            << t.height << " in rows of " << t.stride);
+            SCOPED_TRACE(testing::Message()
+                         << gst_video_format_to_string(s.format) << " " << (s.colorimetry ? s.colorimetry : "")
+                         << " to " << t.width << "x" << t.height << " in rows of " << t.stride);
             std::vector<std::uint32_t> pixels(std::size_t(t.stride) * t.height, untouched);
             kesto_image::PixelView view{pixels.data(), t.width, t.height, t.stride};
             ASSERT_TRUE(converter.convert(info, source, view));
