@@ -388,6 +388,28 @@ TEST(Raster, WhatAnOpaqueCoverHidesIsSkippedWithTheSamePixels)
     }
 }
 
+// The pixels of a picture let go are used again for the next one, which starts clear whatever its shape.
+TEST(Raster, KeptGroupsStartPicturesMadeInPixelsLetGoClear)
+{
+    raster::KeptGroups groups;
+    Image* first = groups.add({1, 40, 30, 0, 0});
+    ASSERT_TRUE(first);
+    std::ranges::fill(first->argb, 0xffffffffu);
+    const std::uint32_t* pixels = first->argb.data();
+    for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
+    ASSERT_EQ(groups.size(), 0u);
+    for (auto [width, height] : {std::pair{30u, 40u}, std::pair{20u, 10u}}) {
+        Image* next = groups.add({2, width, height, 0.5, 0});
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->argb.data(), pixels);
+        EXPECT_EQ(next->width, width);
+        EXPECT_EQ(next->argb.size(), std::size_t(width) * height);
+        EXPECT_TRUE(std::ranges::all_of(next->argb, [](std::uint32_t p) { return p == 0; }));
+        std::ranges::fill(next->argb, 0xff00ff00u);
+        for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
+    }
+}
+
 TEST(Png, RoundTripsAndRefusesBadFiles)
 {
     auto dir = std::filesystem::path(testing::TempDir()) / "kesto_png";

@@ -41,7 +41,12 @@ inline PixelView view_of(Image& image) { return {image.argb.data(), image.width,
 inline constexpr std::uint32_t max_image_side = 16384;
 inline constexpr std::uint64_t max_image_pixels = std::uint64_t(1) << 26;
 
-// Only images within both limits are created.
+// Only images within both limits are created. A large one has its pages faulted in at once.
 std::expected<Image, std::string> make_image(std::uint32_t width, std::uint32_t height);
+
+// Faults in the pages of `bytes` at `data` in one call where the kernel can. Fresh memory written
+// whole at once would otherwise take a fault for each page, a trap each (and a costly one in a
+// virtual machine), in the middle of a paint.
+void fault_in(void* data, std::size_t bytes);
 
 } // namespace kesto_image

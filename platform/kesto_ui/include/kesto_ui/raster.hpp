@@ -69,12 +69,14 @@ public:
     // A cleared picture of `shape`'s size to paint into and keep; none when it cannot be allocated.
     Image* add(const Shape& shape);
     // Ends a paint: pictures not drawn in the last `kept_paints` paints are let go, and the least
-    // recently drawn beyond `max_bytes`.
+    // recently drawn beyond `max_bytes`. Their pixels are kept as long, up to `max_spare_bytes`, for
+    // the next pictures: a page scrolled back and forth makes pictures as fast as it lets them go.
     void end_paint();
     std::size_t size() const { return entries_.size(); }
 
     static constexpr std::uint64_t kept_paints = 120;
     static constexpr std::size_t max_bytes = std::size_t{16} << 20;
+    static constexpr std::size_t max_spare_bytes = std::size_t{4} << 20;
 
 private:
     struct Entry {
@@ -82,7 +84,12 @@ private:
         Image picture;
         std::uint64_t used = 0;
     };
+    struct Spare {
+        std::vector<std::uint32_t> pixels;
+        std::uint64_t let_go = 0;
+    };
     std::vector<Entry> entries_;
+    std::vector<Spare> spares_;
     std::uint64_t paint_ = 0;
 };
 

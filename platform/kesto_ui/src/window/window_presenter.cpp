@@ -1,12 +1,10 @@
 #include "window_presenter.hpp"
 
+#include <kesto_image/image.hpp>
 #include <kesto_runtime/shared_library.hpp>
 
 #include <SDL_syswm.h>
 #include <fmt/format.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -91,27 +89,12 @@ bool is_copy_shortfall(const SDL_Event& event)
            event.syswm.msg->msg.x11.event.type == GraphicsExpose;
 }
 
-namespace {
-
-// The first frame writes every pixel of a fresh surface: faulting its pages in one call costs a
-// fraction of taking each fault as the painter reaches it (each a trap into a virtualised kernel).
-void populate(const SDL_Surface& surface)
-{
-#ifdef MADV_POPULATE_WRITE
-    auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    auto start = reinterpret_cast<std::uintptr_t>(surface.pixels) & ~(page - 1);
-    auto end = reinterpret_cast<std::uintptr_t>(surface.pixels) + std::size_t(surface.pitch) * std::size_t(surface.h);
-    if (surface.pixels && end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#endif
-}
-
-} // namespace
-
 std::expected<std::pair<int, int>, std::string> WindowPresenter::resize()
 {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return std::unexpected(fmt::format("window surface: {}", SDL_GetError()));
-    populate(*surface_);
+    // The first frame writes every pixel of the fresh surface.
+    kesto_image::fault_in(surface_->pixels, std::size_t(surface_->pitch) * std::size_t(surface_->h));
     return std::pair{surface_->w, surface_->h};
 }
 
