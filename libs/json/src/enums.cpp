@@ -2,13 +2,10 @@
 
 namespace json::detail {
 
-std::expected<KeyedForm, Error> keyed_form(const Value& value)
+Error keyed_form_error(const Value& value)
 {
-    if (value.kind() == Kind::string) return KeyedForm{value.string(), std::nullopt};
-    if (value.kind() != Kind::object) return std::unexpected(invalid_type(value, "string or map"));
-    if (value.size() != 1) return std::unexpected(invalid_value(value, "map with a single key"));
-    Member member = *value.members().begin();
-    return KeyedForm{member.key, member.value};
+    if (value.kind() != Kind::object) return invalid_type(value, "string or map");
+    return invalid_value(value, "map with a single key");
 }
 
 std::expected<Value, Error> find_tag(const Value& object, std::string_view tag)

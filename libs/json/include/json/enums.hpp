@@ -155,7 +155,18 @@ struct KeyedForm {
     std::string_view name;
     std::optional<Value> payload;
 };
-std::expected<KeyedForm, Error> keyed_form(const Value& value);
+// The error for a value of neither form.
+Error keyed_form_error(const Value& value);
+// Inline: every element of a list of renderers is read through it.
+inline std::expected<KeyedForm, Error> keyed_form(const Value& value)
+{
+    if (value.kind() == Kind::object && value.size() == 1) {
+        auto first = value.members().begin();
+        return KeyedForm{first.key(), first.value()};
+    }
+    if (value.kind() == Kind::string) return KeyedForm{value.string(), std::nullopt};
+    return std::unexpected(keyed_form_error(value));
+}
 
 } // namespace detail
 

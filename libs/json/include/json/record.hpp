@@ -32,7 +32,7 @@ struct MemberOf<M C::*> {
 
 // A key's bit in a record's set of possible keys: most keys of a reply belong to no field, and
 // this turns them away without comparing them to every name.
-constexpr unsigned key_bit(std::string_view key)
+[[gnu::always_inline]] constexpr unsigned key_bit(std::string_view key)
 {
     unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
     unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
@@ -49,13 +49,20 @@ constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::
 
 // Length and last byte first: most names a key meets differ there, and the full comparison is a
 // library call.
-constexpr bool same_key(std::string_view key, std::string_view name)
+[[gnu::always_inline]] constexpr bool same_key(std::string_view key, std::string_view name)
 {
-    return key.size() == name.size() && (key.empty() || key.back() == name.back()) && key == name;
+    if consteval {
+        return key == name;
+    }
+    if (key.size() != name.size()) return false;
+    if (key.empty()) return true;
+    // Straight to the library's comparison: the operator's call around it costs as much again.
+    return key.back() == name.back() && __builtin_memcmp(key.data(), name.data(), key.size()) == 0;
 }
 
 template <std::size_t N>
-constexpr bool name_matches(std::string_view key, std::string_view name, const std::array<std::string_view, N>& aliases)
+[[gnu::always_inline]] constexpr bool name_matches(std::string_view key, std::string_view name,
+                                                   const std::array<std::string_view, N>& aliases)
 {
     if (same_key(key, name)) return true;
     for (std::string_view alias : aliases) {

@@ -25,8 +25,11 @@ struct Tape {
 
     char type(std::size_t at) const { return static_cast<char>(words[at] >> 56); }
 
+    // The few-load helpers that run for every member read are inlined by force: g++ at -O2
+    // leaves them out of line, and the calls took about 5 % of the instructions of a page's walk.
+
     // Index of the node after the one at `at`, its children skipped.
-    std::size_t after(std::size_t at) const
+    [[gnu::always_inline]] std::size_t after(std::size_t at) const
     {
         switch (type(at)) {
         case '[':
@@ -38,7 +41,7 @@ struct Tape {
         }
     }
 
-    std::string_view string(std::size_t at) const
+    [[gnu::always_inline]] std::string_view string(std::size_t at) const
     {
         const std::uint8_t* entry = strings + (words[at] & payload_mask);
         std::uint32_t length = 0;
@@ -108,7 +111,7 @@ struct Range {
 // only while the decoding call that handed it out runs; decoders copy what records keep.
 class Value {
 public:
-    Kind kind() const
+    [[gnu::always_inline]] Kind kind() const
     {
         switch (type()) {
         case '[': return Kind::array;
@@ -143,13 +146,19 @@ public:
     std::string_view string() const { return type() == '"' ? tape_->string(index_) : std::string_view(); }
 
     // Element or member count of an array or object.
-    std::size_t size() const;
-    Range<ArrayIterator> items() const
+    std::size_t size() const
+    {
+        char t = type();
+        if (t != '[' && t != '{') return 0;
+        std::uint64_t count = (tape_->words[index_] >> 32) & saturated_count;
+        return count < saturated_count ? static_cast<std::size_t>(count) : walked_size();
+    }
+    [[gnu::always_inline]] Range<ArrayIterator> items() const
     {
         if (type() != '[') return {{tape_, index_}, {tape_, index_}};
         return {{tape_, index_ + 1}, {tape_, tape_->after(index_) - 1}};
     }
-    Range<ObjectIterator> members() const
+    [[gnu::always_inline]] Range<ObjectIterator> members() const
     {
         if (type() != '{') return {{tape_, index_}, {tape_, index_}};
         return {{tape_, index_ + 1}, {tape_, tape_->after(index_) - 1}};
@@ -160,6 +169,9 @@ private:
     Value(const detail::Tape* tape, std::size_t index) : tape_(tape), index_(index) {}
 
     char type() const { return tape_->type(index_); }
+    // The count saturates for a container of 2^24 or more children; those are walked instead.
+    static constexpr std::uint64_t saturated_count = 0xFFFFFF;
+    std::size_t walked_size() const;
     bool is_integer() const
     {
         char t = type();

@@ -1,5 +1,7 @@
 #include "skelda/response/framework_updates.hpp"
 
+#include "client/response/borrowed_string.hpp"
+
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -10,16 +12,6 @@ namespace skelda::response {
 
 namespace {
 std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
-// A string left where the parser put it.
-struct BorrowedString {
-    static json::Status decode(const json::Value& value, std::string_view& out)
-    {
-        if (value.kind() != json::Kind::string) return std::unexpected(json::invalid_type(value, "a string"));
-        out = value.string();
-        return {};
-    }
-};
 } // namespace
 
 json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& out)

@@ -1,5 +1,6 @@
 #include "skelda/response/text_conversion.hpp"
 
+#include "client/response/borrowed_string.hpp"
 #include "client/response/text_codecs.hpp"
 #include "util/utf16_cursor.hpp"
 
@@ -56,6 +57,25 @@ bool append_joined_text(const json::Value& value, std::string& out)
     return true;
 }
 
+// An attributed text as the codecs read it: its content stays in the reply, since the cut
+// copies the pieces it keeps anyway.
+struct BorrowedAttributedText {
+    std::string_view content;
+    json::SilentSkippingList<CommandRun> command_runs;
+    json::SilentSkippingList<StyleRun> style_runs;
+    json::SilentSkippingList<AttachmentRun> attachment_runs;
+
+    static json::Status json_decode(const json::Value& value, BorrowedAttributedText& out)
+    {
+        static constexpr auto schema = json::record<BorrowedAttributedText>(
+            "AttributedText", json::required<&BorrowedAttributedText::content, BorrowedString>("content"),
+            json::defaulted<&BorrowedAttributedText::command_runs>("commandRuns"),
+            json::defaulted<&BorrowedAttributedText::style_runs>("styleRuns"),
+            json::defaulted<&BorrowedAttributedText::attachment_runs>("attachmentRuns"));
+        return schema.decode(value, out);
+    }
+};
+
 // One command or style run of an attributed text, in the order the cut visits them.
 struct AttributedRun {
     const CommandRun* command = nullptr;
@@ -110,7 +130,8 @@ std::string command_run_text(const CommandRun& run, std::string_view raw)
     return std::string(name);
 }
 
-std::vector<AttributedRun> sorted_runs(const AttributedText& text)
+template <class Attributed>
+std::vector<AttributedRun> sorted_runs(const Attributed& text)
 {
     std::vector<AttributedRun> runs;
     runs.reserve(text.command_runs.items.size() + text.style_runs.items.size());
@@ -168,6 +189,50 @@ struct FirstRichTextRun {
     }
 };
 
+// Both attributed forms, kept and borrowed, cut alike.
+template <class Attributed>
+model::TextComponents components_of(const Attributed& text)
+{
+    std::vector<AttributedRun> runs = sorted_runs(text);
+    const auto& attachments = text.attachment_runs.items;
+    model::Verification verification =
+        attachments.empty() ? model::Verification{} : verification_from(attachments.front());
+
+    model::TextComponents components;
+    components.reserve(runs.size() + 1);
+    util::Utf16Cursor cursor(text.content);
+    for (const AttributedRun& run : runs) {
+        std::string_view before = cursor.take_until(run.start);
+        std::string plain = model::process_txt_before(components, before);
+        std::string_view inside = cursor.take_until(util::saturating_add(run.start, run.length));
+        if (!plain.empty()) components.push_back(model::TextComponent::plain(std::move(plain)));
+        if (run.command == nullptr) {
+            components.push_back(map_text_component(std::string(inside), run.style, std::nullopt, verification));
+        } else {
+            components.push_back(map_text_component(command_run_text(*run.command, inside), {},
+                                                    run.command->on_tap.innertube_command, verification));
+        }
+    }
+    append_plain_before(components, cursor.rest());
+    return components;
+}
+
+template <class Attributed>
+std::expected<model::TextComponent, json::Error> first_component_of(const Attributed& text)
+{
+    model::TextComponents components = components_of(text);
+    if (components.empty()) return std::unexpected(at_least_one());
+    return std::move(components.front());
+}
+
+template <class Attributed>
+std::string string_of(const Attributed& text)
+{
+    std::string joined;
+    for (const model::TextComponent& component : components_of(text)) joined += component.text;
+    return joined;
+}
+
 } // namespace
 
 std::string join_text_runs(const Text& text)
@@ -200,45 +265,14 @@ model::TextComponents runs_to_text_components(RichTextInternal text)
     return components;
 }
 
-model::TextComponents attributed_text_components(const AttributedText& text)
-{
-    std::vector<AttributedRun> runs = sorted_runs(text);
-    const auto& attachments = text.attachment_runs.items;
-    model::Verification verification =
-        attachments.empty() ? model::Verification{} : verification_from(attachments.front());
-
-    model::TextComponents components;
-    components.reserve(runs.size() + 1);
-    util::Utf16Cursor cursor(text.content);
-    for (const AttributedRun& run : runs) {
-        std::string_view before = cursor.take_until(run.start);
-        std::string plain = model::process_txt_before(components, before);
-        std::string_view inside = cursor.take_until(util::saturating_add(run.start, run.length));
-        if (!plain.empty()) components.push_back(model::TextComponent::plain(std::move(plain)));
-        if (run.command == nullptr) {
-            components.push_back(map_text_component(std::string(inside), run.style, std::nullopt, verification));
-        } else {
-            components.push_back(map_text_component(command_run_text(*run.command, inside), {},
-                                                    run.command->on_tap.innertube_command, verification));
-        }
-    }
-    append_plain_before(components, cursor.rest());
-    return components;
-}
+model::TextComponents attributed_text_components(const AttributedText& text) { return components_of(text); }
 
 std::expected<model::TextComponent, json::Error> first_attributed_component(const AttributedText& text)
 {
-    model::TextComponents components = attributed_text_components(text);
-    if (components.empty()) return std::unexpected(at_least_one());
-    return std::move(components.front());
+    return first_component_of(text);
 }
 
-std::string attributed_text_string(const AttributedText& text)
-{
-    std::string joined;
-    for (const model::TextComponent& component : attributed_text_components(text)) joined += component.text;
-    return joined;
-}
+std::string attributed_text_string(const AttributedText& text) { return string_of(text); }
 
 std::string to_plaintext(const model::richtext::RichText& text)
 {
@@ -263,9 +297,9 @@ json::Status RunComponents::decode(const json::Value& value, model::TextComponen
 
 json::Status AttributedComponents::decode(const json::Value& value, model::TextComponents& out)
 {
-    AttributedText text;
-    if (auto status = AttributedText::json_decode(value, text); !status) return status;
-    out = attributed_text_components(text);
+    BorrowedAttributedText text;
+    if (auto status = BorrowedAttributedText::json_decode(value, text); !status) return status;
+    out = components_of(text);
     return {};
 }
 
@@ -288,17 +322,17 @@ json::Status FirstTextComponent::decode(const json::Value& value, model::TextCom
 
 json::Status AttributedString::decode(const json::Value& value, std::string& out)
 {
-    AttributedText text;
-    if (auto status = AttributedText::json_decode(value, text); !status) return status;
-    out = attributed_text_string(text);
+    BorrowedAttributedText text;
+    if (auto status = BorrowedAttributedText::json_decode(value, text); !status) return status;
+    out = string_of(text);
     return {};
 }
 
 json::Status FirstAttributedComponent::decode(const json::Value& value, model::TextComponent& out)
 {
-    AttributedText text;
-    if (auto status = AttributedText::json_decode(value, text); !status) return status;
-    auto component = first_attributed_component(text);
+    BorrowedAttributedText text;
+    if (auto status = BorrowedAttributedText::json_decode(value, text); !status) return status;
+    auto component = first_component_of(text);
     if (!component) return std::unexpected(std::move(component.error()));
     out = std::move(*component);
     return {};
@@ -306,9 +340,9 @@ json::Status FirstAttributedComponent::decode(const json::Value& value, model::T
 
 json::Status LinkedAttributedComponent::decode(const json::Value& value, model::TextComponent& out)
 {
-    AttributedText text;
-    if (auto status = AttributedText::json_decode(value, text); !status) return status;
-    model::TextComponents components = attributed_text_components(text);
+    BorrowedAttributedText text;
+    if (auto status = BorrowedAttributedText::json_decode(value, text); !status) return status;
+    model::TextComponents components = components_of(text);
     if (components.empty()) return std::unexpected(at_least_one());
     auto linked = std::find_if(components.begin(), components.end(),
                                [](const model::TextComponent& component) { return component.link.has_value(); });
