@@ -63,7 +63,7 @@ struct Tape {
 class ArrayIterator {
 public:
     Value operator*() const;
-    ArrayIterator& operator++()
+    [[gnu::always_inline]] ArrayIterator& operator++()
     {
         index_ = tape_->after(index_);
         return *this;
@@ -83,9 +83,9 @@ class ObjectIterator {
 public:
     Member operator*() const;
     // The parts of the member, without building one.
-    std::string_view key() const { return tape_->string(index_); }
+    [[gnu::always_inline]] std::string_view key() const { return tape_->string(index_); }
     Value value() const;
-    ObjectIterator& operator++()
+    [[gnu::always_inline]] ObjectIterator& operator++()
     {
         index_ = tape_->after(index_ + 1);
         return *this;
@@ -143,10 +143,13 @@ public:
         default: return 0;
         }
     }
-    std::string_view string() const { return type() == '"' ? tape_->string(index_) : std::string_view(); }
+    [[gnu::always_inline]] std::string_view string() const
+    {
+        return type() == '"' ? tape_->string(index_) : std::string_view();
+    }
 
     // Element or member count of an array or object.
-    std::size_t size() const
+    [[gnu::always_inline]] std::size_t size() const
     {
         char t = type();
         if (t != '[' && t != '{') return 0;
