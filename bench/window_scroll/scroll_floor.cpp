@@ -28,7 +28,8 @@ int main()
     GC gc = XCreateGC(display, xwindow, 0, nullptr);
     auto fill = [&](int y0, int y1, std::uint32_t seed) {
         for (int y = y0; y < y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
             for (int x = 0; x < width; ++x) row[x] = 0xff000000u | ((seed + std::uint32_t(x ^ y)) & 0xffffffu);
         }
     };
