@@ -46,23 +46,32 @@ Image* KeptGroups::add(const Shape& shape)
 void KeptGroups::end_paint()
 {
     std::size_t bytes = 0;
-    for (const auto& entry : entries_) bytes += bytes_of(entry.picture.argb);
-    // Past the budget the least recently drawn go first.
-    std::ranges::stable_sort(entries_, std::greater<>{}, &Entry::used);
-    while (!entries_.empty() && (paint_ - entries_.back().used >= kept_paints || bytes > max_bytes)) {
-        bytes -= bytes_of(entries_.back().picture.argb);
-        spares_.push_back(Spare{std::move(entries_.back().picture.argb), paint_});
-        entries_.pop_back();
+    bool aged = false;
+    for (const auto& entry : entries_) {
+        bytes += bytes_of(entry.picture.argb);
+        aged = aged || paint_ - entry.used >= kept_paints;
     }
-    // Spares go when unused as long as a picture would be kept, and the oldest beyond their own budget.
-    std::erase_if(spares_, [&](const Spare& spare) { return paint_ - spare.let_go >= kept_paints; });
-    std::ranges::stable_sort(spares_, std::greater<>{}, &Spare::let_go);
+    // Pictures not drawn for a while go, then the least recently drawn past the budget; most
+    // paints let none go and sort nothing.
+    if (aged || bytes > max_bytes) {
+        std::ranges::stable_sort(entries_, std::greater<>{}, &Entry::used);
+        while (!entries_.empty() && (paint_ - entries_.back().used >= kept_paints || bytes > max_bytes)) {
+            bytes -= bytes_of(entries_.back().picture.argb);
+            spares_.push_back(Spare{std::move(entries_.back().picture.argb), paint_});
+            entries_.pop_back();
+        }
+    }
+    // Spares stay in the order they were let go: the oldest go first, when unused as long as a
+    // picture would be kept, or beyond their own budget.
     std::size_t spare_bytes = 0;
     for (const auto& spare : spares_) spare_bytes += bytes_of(spare.pixels);
-    while (!spares_.empty() && spare_bytes > max_spare_bytes) {
-        spare_bytes -= bytes_of(spares_.back().pixels);
-        spares_.pop_back();
+    auto first_kept = spares_.begin();
+    while (first_kept != spares_.end() &&
+           (paint_ - first_kept->let_go >= kept_paints || spare_bytes > max_spare_bytes)) {
+        spare_bytes -= bytes_of(first_kept->pixels);
+        ++first_kept;
     }
+    spares_.erase(spares_.begin(), first_kept);
     ++paint_;
 }
 
