@@ -96,7 +96,8 @@ private:
 // Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, const Rect& damage);
-// The same within several rectangles at once; scaled images are drawn from `scaled` when given.
+// The same within several rectangles, each painted on its own; scaled images are drawn from `scaled`
+// when given.
 std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled);

@@ -540,30 +540,31 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(pixels.width),
                                                                    int(pixels.height), int(pixels.stride * 4));
     cairo_t* cr = cairo_create(surface);
-    Rect area = damage.front();
-    for (const Rect& r : damage) {
-        cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
-        area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
-    }
-    cairo_clip(cr);
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
     const Affine device = Affine::scale(scale, scale);
     const auto& ops = scene.ops();
-    auto cover = last_cover(ops, device, area);
-    if (!cover) {
-        set_color(cr, background);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // Each area is painted on its own: what only a box around them all meets (the cards between a
+    // scroll's uncovered strip and the scrollbar's column) is not replayed to be clipped away.
+    for (const Rect& area : damage) {
+        cairo_save(cr);
+        cairo_rectangle(cr, area.x0, area.y0, area.width(), area.height());
+        cairo_clip(cr);
+        auto cover = last_cover(ops, device, area);
+        if (!cover) {
+            set_color(cr, background);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
+        Replay replay(cr, text, device, area, scaled, kept);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            // Layers still open and close in turn; a kept picture is painted whole.
+            if (cover && i < *cover && !opens_or_closes_layer(ops[i]) && !replay.keeping()) continue;
+            std::visit(replay, ops[i]);
+        }
+        replay.finish();
+        cairo_restore(cr);
     }
-
-    Replay replay(cr, text, device, area, scaled, kept);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        // Layers still open and close in turn; a kept picture is painted whole.
-        if (cover && i < *cover && !opens_or_closes_layer(ops[i]) && !replay.keeping()) continue;
-        std::visit(replay, ops[i]);
-    }
-    replay.finish();
 
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
