@@ -146,8 +146,38 @@ struct Borrowed {
     }
 };
 
-void paints_where_changed_equal_whole_repaints(bool into_borrowed)
+// A display that keeps the window's pixels, as an X server does: it moves the rows a paint reports
+// moved within its own copy, then takes the rectangles painted over them from the window's buffer.
+struct KeptDisplay {
+    Image pixels = make_image(std::uint32_t(width), std::uint32_t(height)).value();
+
+    void show(const PaintReport& painted, PixelView buffer)
+    {
+        for (const MovedRows& moved : painted.moved) {
+            auto x0 = std::ptrdiff_t(moved.area.x0), x1 = std::ptrdiff_t(moved.area.x1);
+            int y0 = int(moved.area.y0), y1 = int(moved.area.y1), dy = moved.dy;
+            auto row = [&](int y) { return pixels.argb.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(pixels.width); };
+            if (dy > 0) {
+                for (int y = y0; y + dy < y1; ++y) std::copy(row(y + dy) + x0, row(y + dy) + x1, row(y) + x0);
+            } else {
+                for (int y = y1 - 1; y + dy >= y0; --y) std::copy(row(y + dy) + x0, row(y + dy) + x1, row(y) + x0);
+            }
+        }
+        for (const Rect& r : painted.changed) {
+            for (auto y = std::uint32_t(r.y0); y < std::uint32_t(r.y1); ++y)
+                std::copy(buffer.row(y) + std::size_t(r.x0), buffer.row(y) + std::size_t(r.x1),
+                          pixels.argb.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(pixels.width) +
+                              std::ptrdiff_t(r.x0));
+        }
+    }
+};
+
+enum class Target { Own, Borrowed, BorrowedMovedOnDisplay };
+
+void paints_where_changed_equal_whole_repaints(Target target)
 {
+    bool into_borrowed = target != Target::Own;
+    bool on_display = target == Target::BorrowedMovedOnDisplay;
     struct Step {
         std::string what;
         double wheel = 0;
@@ -175,7 +205,11 @@ void paints_where_changed_equal_whole_repaints(bool into_borrowed)
         painter.paint_into(borrowed.view, 1.0);
     else
         ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
-    ASSERT_TRUE(painter.paint(*p.root, frame.registry, frame.text, frame.theme));
+    painter.leave_moves_to_display(on_display);
+    KeptDisplay display;
+    auto first = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    ASSERT_TRUE(first);
+    display.show(*first, painter.target());
     const InputEvent at_page = PointerMoved{{200, 200}};
     frame.send(*p.root, at_page);
     for (const Step& step : steps) {
@@ -187,26 +221,47 @@ void paints_where_changed_equal_whole_repaints(bool into_borrowed)
         if (step.strip_only) {
             EXPECT_LT(painted->area, std::uint64_t(width * height / 3)) << step.what;
         }
+        display.show(*painted, painter.target());
 
         FramePainter whole;
         ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
         ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
-        EXPECT_EQ(first_difference(into_borrowed ? borrowed.copy() : painter.pixels(), whole.pixels()), "")
-            << step.what;
+        const Image shown = on_display ? display.pixels : into_borrowed ? borrowed.copy() : painter.pixels();
+        EXPECT_EQ(first_difference(shown, whole.pixels()), "") << step.what;
         if (into_borrowed) {
             EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
         }
+        // From the first move on, the buffer holds only what was painted since.
+        EXPECT_EQ(painter.holds_whole_frame(), !on_display) << step.what;
     }
+    if (!on_display) return;
+    // It is whole again once painted whole, as the window paints it before showing all of it.
+    painter.invalidate();
+    auto again = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->whole);
+    EXPECT_TRUE(painter.holds_whole_frame());
+    FramePainter whole;
+    ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+    ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
+    EXPECT_EQ(first_difference(borrowed.copy(), whole.pixels()), "");
 }
 
 TEST(FramePainter, FramesPaintedWhereTheyChangedEqualWholeRepaints)
 {
-    paints_where_changed_equal_whole_repaints(false);
+    paints_where_changed_equal_whole_repaints(Target::Own);
 }
 
 TEST(FramePainter, FramesPaintedIntoABorrowedBufferEqualWholeRepaints)
 {
-    paints_where_changed_equal_whole_repaints(true);
+    paints_where_changed_equal_whole_repaints(Target::Borrowed);
+}
+
+// The display moves the scrolled rows from the pixels it keeps; what it shows after each frame is the
+// frame painted whole.
+TEST(FramePainter, FramesShownByADisplayThatMovesRowsItselfEqualWholeRepaints)
+{
+    paints_where_changed_equal_whole_repaints(Target::BorrowedMovedOnDisplay);
 }
 
 TEST(FramePainter, AnUnchangedFramePaintsNothing)

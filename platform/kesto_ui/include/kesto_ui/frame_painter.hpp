@@ -27,6 +27,8 @@ struct PaintReport {
     std::uint64_t record_us = 0;
     std::uint64_t raster_us = 0;
     std::uint64_t area = 0;
+    // Every pixel was painted.
+    bool whole = false;
     std::vector<MovedRows> moved;
     std::vector<Rect> changed;
 
@@ -50,6 +52,16 @@ public:
     // Paints into `target` from now on, the window's own buffer, which must outlive its use here: a
     // present then copies nothing, and no second frame-sized buffer is touched. The next paint is whole.
     void paint_into(PixelView target, double scale);
+    // Whether the rows a paint reports moved are moved in the painted buffer too. A display that keeps
+    // the window's pixels moves them itself, from its own copy: the buffer's moved rows are then left
+    // as they were, and only the rectangles a paint reports changed hold the frame's pixels there.
+    void leave_moves_to_display(bool left)
+    {
+        moves_left_ = left;
+        whole_ = true;
+    }
+    // Whether every pixel of the buffer is the last frame's, so that all of it may be shown.
+    bool holds_whole_frame() const { return !partial_; }
     // The next paint repaints everything (after a new tree or a layout solve).
     void invalidate() { whole_ = true; }
     // Whether the focused control shows its ring; a change repaints the whole window.
@@ -86,6 +98,9 @@ private:
     double logical_height_ = 0;
     bool whole_ = true;
     bool focus_ring_ = true;
+    bool moves_left_ = false;
+    // Rows were moved on the display only since the last whole paint.
+    bool partial_ = false;
 };
 
 } // namespace kesto_ui::launch

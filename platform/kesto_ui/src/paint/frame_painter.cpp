@@ -105,10 +105,13 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     const Rect screen{0, 0, logical_width_, logical_height_};
     const Rect buffer{0, 0, double(target_.width), double(target_.height)};
     damage::Damage damage;
-    if (whole_)
+    report.whole = whole_;
+    if (whole_) {
         damage.areas.push_back(screen);
-    else
+        partial_ = false;
+    } else {
         damage = damage::collect(registry);
+    }
     whole_ = false;
 
     auto start = Clock::now();
@@ -144,7 +147,10 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
             continue;
         }
         int rows = int(std::lround(dy));
-        move_rows(target_, device, rows);
+        if (moves_left_)
+            partial_ = true;
+        else
+            move_rows(target_, device, rows);
         report.moved.push_back({device, rows});
     }
     for (const Rect& area : damage.areas) add_area(area);

@@ -150,6 +150,7 @@ std::expected<void, LaunchError> Loop::resize()
     direct_ = direct.has_value();
     if (direct) {
         painter_.paint_into(*direct, scale_);
+        painter_.leave_moves_to_display(presenter_.moves_on_display());
     } else {
         auto sized = painter_.resize(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), scale_);
         if (!sized) return std::unexpected(LaunchError{LaunchError::Kind::Window, sized.error(), nullptr});

@@ -78,7 +78,8 @@ private:
     void name_window();
     void solve();
     void layout_and_draw();
-    void draw();
+    // Answers whether the whole window was painted and shown.
+    bool draw();
     void present(const std::vector<Rect>& changed);
     void shown();
 

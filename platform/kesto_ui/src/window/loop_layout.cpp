@@ -106,9 +106,11 @@ void Loop::layout_and_draw()
         solve();
     }
     settle_layout();
-    if (painter_.needs_paint(*root_)) draw();
-    // The display lost the window's pixels or could not copy them: all of it again, after any paint.
-    if (present_pending_) present({});
+    // The display lost the window's pixels or could not copy them: all of it again, after any paint,
+    // and painted whole first where the display alone moved some of them.
+    if (present_pending_ && !painter_.holds_whole_frame()) painter_.invalidate();
+    bool whole = painter_.needs_paint(*root_) && draw();
+    if (present_pending_ && !whole) present({});
     present_pending_ = false;
     if (focused_) {
         if (auto caret = focused_->ime_cursor_rect()) {
@@ -118,19 +120,20 @@ void Loop::layout_and_draw()
     }
 }
 
-void Loop::draw()
+bool Loop::draw()
 {
     count(&LoopStats::draws);
     auto painted = painter_.paint(*root_, registry_, text_, theme_);
     if (!painted) {
         logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
-        return;
+        return false;
     }
     if (direct_)
         presenter_.show(*painted);
     else
         presenter_.present(painter_.pixels(), painted->all_changed());
     shown();
+    return painted->whole;
 }
 
 void Loop::present(const std::vector<Rect>& changed)

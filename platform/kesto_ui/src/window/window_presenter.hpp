@@ -37,6 +37,8 @@ public:
     // Shows a paint into the surface: its moved rows moved on the display server, which keeps the
     // window's pixels, where it can (an X server), then its painted rectangles sent.
     void show(const PaintReport& painted);
+    // Whether `show` has the display move a paint's moved rows, from the pixels it keeps.
+    bool moves_on_display() const { return copy_ != nullptr; }
 
 private:
     struct ServerCopy;

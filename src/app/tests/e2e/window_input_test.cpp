@@ -450,6 +450,16 @@ TEST_F(WindowPictures, TheWheelScrollsThePageBeforeThePointerMoved)
         },
         30s))
         << "the page did not scroll: " << moved << " rows moved up";
+
+    // Moved partly off the screen and back, the window shows what it showed: the X server moved the
+    // scrolled rows, the window's own copy of them did not follow, and what was lost is shown again.
+    auto scrolled = settled_picture(xwd, id);
+    ASSERT_TRUE(scrolled) << "the window never settled";
+    tool(*xdotool, {"windowmove", "--sync", id, "-400", "0"});
+    tool(*xdotool, {"windowmove", "--sync", id, "0", "0"});
+    auto again = settled_picture(xwd, id);
+    ASSERT_TRUE(again) << "the window never settled";
+    EXPECT_TRUE(again->argb == scrolled->argb) << "the window shown again differs from the scrolled one";
     EXPECT_EQ(session.quit(), 0);
 }
 
