@@ -40,7 +40,14 @@ Status decode_double(const Value& value, double& out)
 Status decode_string(const Value& value, std::string& out)
 {
     if (value.kind() != Kind::string) return std::unexpected(invalid_type(value, "a string"));
-    out.assign(value.string());
+    std::string_view text = value.string();
+    // A field is decoded into an empty string as a rule, and building the string afresh costs
+    // less than the general replace.
+    if (out.empty()) {
+        out = std::string(text);
+    } else {
+        out.assign(text);
+    }
     return {};
 }
 

@@ -70,6 +70,28 @@ TEST(JsonRecord, KeysSharingADigestReachTheirOwnFields)
     }
 }
 
+// Keys are compared a few bytes at a time, by loads that overlap for most lengths: a key that
+// differs from a name in any one byte, at any length up to past the longest loads, is not it.
+TEST(JsonRecord, KeysDifferingInOneByteFromANameAreNotIt)
+{
+    struct One {
+        std::string value;
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    for (std::size_t size = 1; size <= letters.size(); ++size) {
+        std::string name = letters.substr(0, size);
+        auto table = record<One>("One", required<&One::value>(name));
+        EXPECT_EQ(table.match(name), 0u) << name;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string key = name;
+            key[at] = '_';
+            EXPECT_EQ(table.match(key), table.field_count) << key;
+        }
+        EXPECT_EQ(table.match(name + "_"), table.field_count) << name;
+        EXPECT_EQ(table.match(name.substr(1)), table.field_count) << name;
+    }
+}
+
 TEST(JsonRecord, ReportsTheFirstDeclaredMissingField)
 {
     struct Pair {

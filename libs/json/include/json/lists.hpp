@@ -44,6 +44,22 @@ struct ItemSkippingList {
     }
 };
 
+// Fills `items` (a list of T: clear, reserve, emplace_back, pop_back) with the elements of the
+// array `value` that decode, dropping the others without a trace.
+template <class T, class Items>
+Status decode_silently(const Value& value, Items& items)
+{
+    if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
+    items.clear();
+    items.reserve(value.size());
+    QuietErrors quiet;
+    for (Value element : value.items()) {
+        if (!worth_trying<T>(element)) continue;
+        if (!decode_into(element, items.emplace_back())) items.pop_back();
+    }
+    return {};
+}
+
 // A list that drops elements it cannot decode without a trace.
 template <class T>
 struct SilentSkippingList {
@@ -53,15 +69,7 @@ struct SilentSkippingList {
 
     static Status json_decode(const Value& value, SilentSkippingList& out)
     {
-        if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
-        out.items.clear();
-        out.items.reserve(value.size());
-        QuietErrors quiet;
-        for (Value element : value.items()) {
-            if (!worth_trying<T>(element)) continue;
-            if (!decode_into(element, out.items.emplace_back())) out.items.pop_back();
-        }
-        return {};
+        return decode_silently<T>(value, out.items);
     }
 };
 

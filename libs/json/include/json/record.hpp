@@ -30,6 +30,11 @@ struct MemberOf<M C::*> {
     using Type = M;
 };
 
+template <class>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+
 // A key's bit in a record's set of possible keys: most keys of a reply belong to no field, and
 // this turns them away without comparing them to every name.
 [[gnu::always_inline]] constexpr unsigned key_bit(std::string_view key)
@@ -47,8 +52,40 @@ constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::
     return mask;
 }
 
-// Length and last byte first: most names a key meets differ there, and the full comparison is a
-// library call.
+template <class Word>
+[[gnu::always_inline]] inline Word load(const char* at)
+{
+    Word word;
+    __builtin_memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether `size` bytes at `a` and `b` are equal, for sizes of up to 32 by a few loads that
+// overlap where the size is not a multiple of theirs, never reading past either end: keys
+// are that short, and the library's comparison is a call that costs several times as much.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t size)
+{
+    if (size > 32) return __builtin_memcmp(a, b, size) == 0;
+    if (size >= 8) {
+        std::uint64_t differ = (load<std::uint64_t>(a) ^ load<std::uint64_t>(b)) |
+                               (load<std::uint64_t>(a + size - 8) ^ load<std::uint64_t>(b + size - 8));
+        if (size > 16) {
+            differ |= (load<std::uint64_t>(a + 8) ^ load<std::uint64_t>(b + 8)) |
+                      (load<std::uint64_t>(a + size - 16) ^ load<std::uint64_t>(b + size - 16));
+        }
+        return differ == 0;
+    }
+    if (size >= 4) {
+        return ((load<std::uint32_t>(a) ^ load<std::uint32_t>(b)) |
+                (load<std::uint32_t>(a + size - 4) ^ load<std::uint32_t>(b + size - 4))) == 0;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// Length and last byte first: most names a key meets differ there.
 [[gnu::always_inline]] constexpr bool same_key(std::string_view key, std::string_view name)
 {
     if consteval {
@@ -56,8 +93,7 @@ constexpr std::uint64_t names_mask(std::string_view name, const std::array<std::
     }
     if (key.size() != name.size()) return false;
     if (key.empty()) return true;
-    // Straight to the library's comparison: the operator's call around it costs as much again.
-    return key.back() == name.back() && __builtin_memcmp(key.data(), name.data(), key.size()) == 0;
+    return key.back() == name.back() && same_bytes(key.data(), name.data(), key.size());
 }
 
 template <std::size_t N>
@@ -88,8 +124,15 @@ struct Field {
     Status decode(const Value& value, Class& record) const
     {
         if (presence != Presence::defaulted_on_error) return Codec::decode(value, record.*Member);
-        Type decoded{};
         QuietErrors quiet;
+        if constexpr (detail::is_optional<Type>) {
+            // An empty optional is decoded where it stays, and emptied again on failure.
+            if (!(record.*Member).has_value()) {
+                if (!Codec::decode(value, record.*Member)) (record.*Member).reset();
+                return {};
+            }
+        }
+        Type decoded{};
         if (Codec::decode(value, decoded)) record.*Member = std::move(decoded);
         return {};
     }
