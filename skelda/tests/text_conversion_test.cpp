@@ -1,3 +1,4 @@
+#include "skelda/response/comment_entity.hpp"
 #include "skelda/response/text_conversion.hpp"
 #include "skelda/response/video_renderer.hpp"
 
@@ -95,6 +96,28 @@ TEST(AttributedTextComponents, RangesFromTheReplyNeverReachOutside)
     for (char letter = 'a'; letter < 'a' + 20; ++letter) letters.emplace_back(1, letter);
     auto text = attributed(R"({"content":"abcdefghijklmnopqrst","styleRuns":[)" + runs + "]}");
     EXPECT_EQ(texts(attributed_text_components(text)), letters);
+}
+
+// A comment's text is cut from the reply where it lies, with its few style runs held in place;
+// it must give what the kept record gives, for none to many runs, unordered, some unreadable.
+TEST(AttributedTextComponents, ACommentsTextIsCutAsTheKeptText)
+{
+    std::vector<std::string> style_runs = {"", bold_run(2, 1), bold_run(4, 2) + "," + bold_run(0, 1)};
+    std::string many;
+    for (std::uint64_t start = 9; start-- > 0;) {
+        many += (many.empty() ? "" : ",") + bold_run(start, 1);
+        if (start % 4 == 0) many += R"(,{"startIndex":"x"},7)";
+    }
+    style_runs.push_back(many);
+    style_runs.push_back(bold_run(1, 1) + "," + bold_run(3, 1) + "," + bold_run(5, 1) + "," + bold_run(7, 1) + "," +
+                         R"({"length":1})");
+    for (const std::string& runs : style_runs) {
+        std::string content = R"({"content":"abcdefghij","styleRuns":[)" + runs + "]}";
+        auto comment =
+            testing::parse<video_details::CommentProperties>(R"({"publishedTime":"now","content":)" + content + "}");
+        ASSERT_TRUE(comment) << runs;
+        EXPECT_EQ(comment->content, attributed_text_components(attributed(content))) << runs;
+    }
 }
 
 TEST(AttributedTextComponents, CommandRunTextCleaning)

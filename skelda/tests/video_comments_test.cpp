@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -231,6 +232,40 @@ TEST(EntityMutationsList, TheLastMutationOfAKeyHoldsWhateverOrderTheKeysCome)
     EXPECT_EQ(heart(copy, "k"), "hearted");
     EXPECT_EQ(heart(copy, "k-c"), "absent");
     EXPECT_EQ(copy, *settled);
+}
+
+// Hundreds of keys of every length up to past a few words, the empty one too, some changed later
+// in the list: each is found with its last payload, and near misses are not found.
+TEST(EntityMutationsList, EveryKeyOfAPageIsFoundAmongHundreds)
+{
+    auto toolbar = [](const std::string& key, bool hearted) {
+        return "{\"entityKey\":\"" + key +
+               "\",\"payload\":{\"engagementToolbarStateEntityPayload\":{\"heartState\":\"TOOLBAR_HEART_STATE_" +
+               (hearted ? "HEARTED" : "UNHEARTED") + "\"}}}";
+    };
+    auto key_of = [](std::size_t i) { return std::string(i % 41, 'k') + std::to_string(i); };
+    std::string body = "[" + toolbar("", true);
+    const std::size_t count = 300;
+    for (std::size_t i = 0; i < count; ++i) body += "," + toolbar(key_of(i), i % 2 == 0);
+    for (std::size_t i = 0; i < count; i += 3) body += "," + toolbar(key_of(i), i % 2 != 0);
+    body += "]";
+    auto mutations = parse<EntityMutations>(body);
+    ASSERT_TRUE(mutations) << mutations.error().text();
+    EXPECT_EQ(mutations->size(), count + 1);
+    auto hearted = [&](const std::string& key) {
+        const Payload* found = mutations->find(key);
+        if (!found) return std::optional<bool>{};
+        return std::optional<bool>{std::get<Payload::EngagementToolbarStateEntityPayload>(found->value).heart_state ==
+                                   HeartState::Hearted};
+    };
+    EXPECT_EQ(hearted(""), true);
+    for (std::size_t i = 0; i < count; ++i) {
+        bool changed = i % 3 == 0;
+        EXPECT_EQ(hearted(key_of(i)), (i % 2 == 0) != changed) << key_of(i);
+        EXPECT_EQ(hearted(key_of(i) + "x"), std::nullopt) << key_of(i);
+        EXPECT_EQ(hearted("x" + key_of(i)), std::nullopt) << key_of(i);
+    }
+    EXPECT_EQ(*mutations, *parse<EntityMutations>(body));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
 
     const video_details::Payload* find(std::string_view key) const;
     // Distinct keys.
-    std::size_t size() const { return by_key_.size(); }
+    std::size_t size() const { return distinct_; }
 
     friend bool operator==(const EntityMutations& a, const EntityMutations& b);
     static json::Status json_decode(const json::Value& value, EntityMutations& out);
@@ -46,19 +46,23 @@ private:
     std::vector<MutationOrError::Good> mutations_;
     std::string keys_;
     // A reply is smaller than 4 GiB, and so are positions in it and in `keys_`.
-    struct KeyEntry {
-        std::uint64_t hash;
-        std::uint32_t at;         // position in `mutations_`
-        std::uint32_t key_offset; // in `keys_`
-        std::uint32_t key_size;
+    static constexpr std::uint32_t vacant = UINT32_MAX;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t at = vacant;    // position in `mutations_`
+        std::uint32_t key_offset = 0; // in `keys_`
+        std::uint32_t key_size = 0;
     };
-    std::string_view key_at(const KeyEntry& entry) const
+    std::string_view key_at(const Slot& slot) const
     {
-        return std::string_view(keys_).substr(entry.key_offset, entry.key_size);
+        return std::string_view(keys_).substr(slot.key_offset, slot.key_size);
     }
-    bool before(const KeyEntry& a, const KeyEntry& b) const;
-    // The last mutation of each key, ordered for lookup (see `before`).
-    std::vector<KeyEntry> by_key_;
+    // The slot that holds `key`, else the vacant one where it would go.
+    std::size_t slot_of(std::string_view key, std::uint64_t hash) const;
+    // The last mutation of each key by the hash of its key, open addressing; never more than
+    // three quarters full, so every search ends at a vacant slot.
+    std::vector<Slot> slots_;
+    std::size_t distinct_ = 0;
 };
 
 struct EntityBatchUpdate {

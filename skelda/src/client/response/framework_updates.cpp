@@ -4,14 +4,51 @@
 
 #include "json/record.hpp"
 
-#include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstring>
+#include <random>
 #include <utility>
 
 namespace skelda::response {
 
 namespace {
-std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// Drawn once per process: a reply cannot choose keys that crowd one run of slots.
+std::uint64_t hash_seed()
+{
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }();
+    return seed;
+}
+
+// A reply's keys share long prefixes and differ near their ends, so every byte is mixed in, a
+// word at a time.
+std::uint64_t hash_of(std::string_view key)
+{
+    constexpr std::uint64_t odd = 0x9E3779B97F4A7C15;
+    auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * odd;
+        return hash ^ (hash >> 32);
+    };
+    std::uint64_t hash = hash_seed() ^ (key.size() * odd);
+    const char* at = key.data();
+    std::size_t size = key.size();
+    std::uint64_t word = 0;
+    if (size >= sizeof word) {
+        for (std::size_t done = 0; done + sizeof word < size; done += sizeof word) {
+            std::memcpy(&word, at + done, sizeof word);
+            hash = mix(hash, word);
+        }
+        // The last word overlaps the one before unless the size is a multiple of eight.
+        std::memcpy(&word, at + size - sizeof word, sizeof word);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    }
+    hash = mix(hash, word);
+    hash *= 0xBF58476D1CE4E5B9;
+    return hash ^ (hash >> 29);
+}
 } // namespace
 
 json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& out)
@@ -24,34 +61,29 @@ json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& 
     return schema.decode(value, out);
 }
 
-// Entries are ordered by the hash of their key, then by the key itself, then by position: equal
-// hashes compare the keys, so the order is whole (and n log n) whatever keys a reply sends.
-bool EntityMutations::before(const KeyEntry& a, const KeyEntry& b) const
+std::size_t EntityMutations::slot_of(std::string_view key, std::uint64_t hash) const
 {
-    if (a.hash != b.hash) return a.hash < b.hash;
-    auto order = key_at(a).compare(key_at(b));
-    return order != 0 ? order < 0 : a.at < b.at;
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.at == vacant || (slot.hash == hash && key_at(slot) == key)) return i;
+    }
 }
 
 const video_details::Payload* EntityMutations::find(std::string_view key) const
 {
-    std::uint64_t hash = hash_of(key);
-    auto found =
-        std::lower_bound(by_key_.begin(), by_key_.end(), key, [&](const KeyEntry& entry, std::string_view wanted) {
-            if (entry.hash != hash) return entry.hash < hash;
-            return key_at(entry) < wanted;
-        });
-    if (found == by_key_.end() || found->hash != hash || key_at(*found) != key) return nullptr;
-    return &mutations_[found->at].payload;
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[slot_of(key, hash_of(key))];
+    return slot.at == vacant ? nullptr : &mutations_[slot.at].payload;
 }
 
 bool operator==(const EntityMutations& a, const EntityMutations& b)
 {
-    if (a.warnings != b.warnings || a.by_key_.size() != b.by_key_.size()) return false;
-    for (std::size_t i = 0; i < a.by_key_.size(); ++i) {
-        const EntityMutations::KeyEntry& left = a.by_key_[i];
-        const EntityMutations::KeyEntry& right = b.by_key_[i];
-        if (a.key_at(left) != b.key_at(right)) return false;
+    if (a.warnings != b.warnings || a.distinct_ != b.distinct_) return false;
+    for (const EntityMutations::Slot& left : a.slots_) {
+        if (left.at == EntityMutations::vacant) continue;
+        const EntityMutations::Slot& right = b.slots_[b.slot_of(a.key_at(left), left.hash)];
+        if (right.at == EntityMutations::vacant) return false;
         if (a.mutations_[left.at].payload != b.mutations_[right.at].payload) return false;
     }
     return true;
@@ -71,21 +103,23 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     for (const MutationOrError::Good& mutation : out.mutations_) key_bytes += mutation.entity_key.size();
     out.keys_.clear();
     out.keys_.reserve(key_bytes);
-    out.by_key_.clear();
-    out.by_key_.reserve(out.mutations_.size());
-    for (std::uint32_t at = 0; at < out.mutations_.size(); ++at) {
+    out.distinct_ = 0;
+    out.slots_.clear();
+    std::size_t count = out.mutations_.size();
+    if (count != 0) out.slots_.resize(std::bit_ceil(count + count / 3 + 1));
+    // A later mutation of a key takes the slot of the earlier one.
+    for (std::uint32_t at = 0; at < count; ++at) {
         std::string_view key = std::exchange(out.mutations_[at].entity_key, {});
-        out.by_key_.push_back(
-            {hash_of(key), at, static_cast<std::uint32_t>(out.keys_.size()), static_cast<std::uint32_t>(key.size())});
-        out.keys_.append(key);
+        std::uint64_t hash = hash_of(key);
+        Slot& slot = out.slots_[out.slot_of(key, hash)];
+        if (slot.at == vacant) {
+            slot = {hash, at, static_cast<std::uint32_t>(out.keys_.size()), static_cast<std::uint32_t>(key.size())};
+            out.keys_.append(key);
+            ++out.distinct_;
+        } else {
+            slot.at = at;
+        }
     }
-    // The last of a key's mutations ends its run and is kept.
-    std::ranges::sort(out.by_key_, [&](const KeyEntry& a, const KeyEntry& b) { return out.before(a, b); });
-    auto last_of_each =
-        std::unique(out.by_key_.rbegin(), out.by_key_.rend(), [&](const KeyEntry& a, const KeyEntry& b) {
-            return a.hash == b.hash && out.key_at(a) == out.key_at(b);
-        });
-    out.by_key_.erase(out.by_key_.begin(), last_of_each.base());
     return {};
 }
 

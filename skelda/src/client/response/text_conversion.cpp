@@ -2,6 +2,7 @@
 
 #include "client/response/borrowed_string.hpp"
 #include "client/response/text_codecs.hpp"
+#include "util/few.hpp"
 #include "util/utf16_cursor.hpp"
 
 #include "base/unicode.hpp"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <variant>
 
 namespace skelda::response {
@@ -57,12 +59,25 @@ bool append_joined_text(const json::Value& value, std::string& out)
     return true;
 }
 
+using FewStyleRuns = util::Few<StyleRun, 4>;
+
+// The style runs of a text in place, dropping those that do not decode as the kept record does.
+struct FewStyleRunsCodec {
+    static json::Status decode(const json::Value& value, FewStyleRuns& out)
+    {
+        return json::decode_silently<StyleRun>(value, out);
+    }
+};
+
+std::span<const StyleRun> style_runs_of(const json::SilentSkippingList<StyleRun>& runs) { return runs.items; }
+std::span<const StyleRun> style_runs_of(const FewStyleRuns& runs) { return runs.items(); }
+
 // An attributed text as the codecs read it: its content stays in the reply, since the cut
-// copies the pieces it keeps anyway.
+// copies the pieces it keeps anyway, and its style runs need no block of their own.
 struct BorrowedAttributedText {
     std::string_view content;
     json::SilentSkippingList<CommandRun> command_runs;
-    json::SilentSkippingList<StyleRun> style_runs;
+    FewStyleRuns style_runs;
     json::SilentSkippingList<AttachmentRun> attachment_runs;
 
     static json::Status json_decode(const json::Value& value, BorrowedAttributedText& out)
@@ -70,7 +85,7 @@ struct BorrowedAttributedText {
         static constexpr auto schema = json::record<BorrowedAttributedText>(
             "AttributedText", json::required<&BorrowedAttributedText::content, BorrowedString>("content"),
             json::defaulted<&BorrowedAttributedText::command_runs>("commandRuns"),
-            json::defaulted<&BorrowedAttributedText::style_runs>("styleRuns"),
+            json::defaulted<&BorrowedAttributedText::style_runs, FewStyleRunsCodec>("styleRuns"),
             json::defaulted<&BorrowedAttributedText::attachment_runs>("attachmentRuns"));
         return schema.decode(value, out);
     }
@@ -130,24 +145,32 @@ std::string command_run_text(const CommandRun& run, std::string_view raw)
     return std::string(name);
 }
 
+using SortedRuns = util::Few<AttributedRun, 4>;
+
 template <class Attributed>
-std::vector<AttributedRun> sorted_runs(const Attributed& text)
+SortedRuns sorted_runs(const Attributed& text)
 {
-    std::vector<AttributedRun> runs;
-    runs.reserve(text.command_runs.items.size() + text.style_runs.items.size());
+    std::span<const StyleRun> style_runs = style_runs_of(text.style_runs);
+    SortedRuns runs;
+    runs.reserve(text.command_runs.items.size() + style_runs.size());
     for (const CommandRun& run : text.command_runs.items) {
         runs.push_back({&run, {}, run.start_index, run.length});
     }
-    for (const StyleRun& run : text.style_runs.items) {
+    for (const StyleRun& run : style_runs) {
         model::RunStyle style{run.weight_label == WeightLabel::Medium, run.italic,
                               run.strikethrough == Strikethrough::Single};
         if (!style.bold && !style.italic && !style.strikethrough) continue;
         runs.push_back({nullptr, style, run.start_index, run.length});
     }
-    // The sort takes a buffer even for one run, and most texts have one at most.
-    if (runs.size() > 1) {
-        std::stable_sort(runs.begin(), runs.end(),
-                         [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; });
+    auto earlier = [](const AttributedRun& a, const AttributedRun& b) { return a.start < b.start; };
+    std::span<AttributedRun> order = runs.items();
+    // The sort takes a buffer even for a few runs, and most texts have one at most.
+    if (order.size() > 4) {
+        std::stable_sort(order.begin(), order.end(), earlier);
+    } else {
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            for (std::size_t j = i; j > 0 && earlier(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+        }
     }
     return runs;
 }
@@ -193,7 +216,8 @@ struct FirstRichTextRun {
 template <class Attributed>
 model::TextComponents components_of(const Attributed& text)
 {
-    std::vector<AttributedRun> runs = sorted_runs(text);
+    SortedRuns sorted = sorted_runs(text);
+    std::span<const AttributedRun> runs = sorted.items();
     const auto& attachments = text.attachment_runs.items;
     model::Verification verification =
         attachments.empty() ? model::Verification{} : verification_from(attachments.front());
