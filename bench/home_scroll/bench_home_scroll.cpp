@@ -102,7 +102,7 @@ void scroll_frames(benchmark::State& state, bool paint)
             home.page.scroll_by(step, &home.tree, home.node);
         }
         if (paint) {
-            auto painted = painter.paint(home.page, home.registry, home.text, home.theme);
+            auto painted = painter.paint(home.page, home.text, home.theme);
             if (painted) area += painted->area;
             benchmark::DoNotOptimize(painted);
             continue;

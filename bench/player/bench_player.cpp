@@ -181,7 +181,7 @@ void BM_PaintedPlayback1080p30(benchmark::State& state)
             player.sync(context);
             if (player.status() == PlayerStatus::Ended || player.status() == PlayerStatus::Error) break;
             if (painter.needs_paint(player)) {
-                if (!painter.paint(player, registry, text, theme)) break;
+                if (!painter.paint(player, text, theme)) break;
                 if (player.picture() && player.picture().get() != last) {
                     last = player.picture().get();
                     if (!first_frame) first_frame = std::chrono::steady_clock::now();

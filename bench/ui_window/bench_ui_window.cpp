@@ -140,7 +140,7 @@ void BM_PaintedScrollFrame(benchmark::State& state)
     scroll.apply_layout(tree, node, 0, 0);
     launch::FramePainter painter;
     (void)painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0);
-    (void)painter.paint(scroll, registry, text, theme);
+    (void)painter.paint(scroll, text, theme);
     std::vector<double> record, raster, area;
     double step = 48;
     for (auto _ : state) {
@@ -148,7 +148,7 @@ void BM_PaintedScrollFrame(benchmark::State& state)
             step = -step;
             scroll.scroll_by(step, &tree, node);
         }
-        auto painted = painter.paint(scroll, registry, text, theme);
+        auto painted = painter.paint(scroll, text, theme);
         if (!painted) {
             state.SkipWithError(painted.error().c_str());
             return;

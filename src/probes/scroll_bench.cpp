@@ -184,7 +184,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
             application.mark_drawn();
             return {};
         }
-        auto report = painter.paint(application, registry, text, theme);
+        auto report = painter.paint(application, text, theme);
         if (!report) return std::unexpected(report.error());
         pass.record.push_back(report->record_us);
         pass.raster.push_back(report->raster_us);

@@ -207,7 +207,7 @@ void paints_where_changed_equal_whole_repaints(Target target)
         ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
     painter.leave_moves_to_display(on_display);
     KeptDisplay display;
-    auto first = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    auto first = painter.paint(*p.root, frame.text, frame.theme);
     ASSERT_TRUE(first);
     display.show(*first, painter.target());
     const InputEvent at_page = PointerMoved{{200, 200}};
@@ -216,7 +216,7 @@ void paints_where_changed_equal_whole_repaints(Target target)
         if (step.before) p.swatches[*step.before]->recolour();
         if (step.wheel != 0) frame.send(*p.root, WheelScrolled{0, step.wheel, true});
         if (step.after) p.swatches[*step.after]->recolour();
-        auto painted = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+        auto painted = painter.paint(*p.root, frame.text, frame.theme);
         ASSERT_TRUE(painted) << painted.error();
         if (step.strip_only) {
             EXPECT_LT(painted->area, std::uint64_t(width * height / 3)) << step.what;
@@ -225,7 +225,7 @@ void paints_where_changed_equal_whole_repaints(Target target)
 
         FramePainter whole;
         ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
-        ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
+        ASSERT_TRUE(whole.paint(*p.root, frame.text, frame.theme));
         const Image shown = on_display ? display.pixels : into_borrowed ? borrowed.copy() : painter.pixels();
         EXPECT_EQ(first_difference(shown, whole.pixels()), "") << step.what;
         if (into_borrowed) {
@@ -237,13 +237,13 @@ void paints_where_changed_equal_whole_repaints(Target target)
     if (!on_display) return;
     // It is whole again once painted whole, as the window paints it before showing all of it.
     painter.invalidate();
-    auto again = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    auto again = painter.paint(*p.root, frame.text, frame.theme);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->whole);
     EXPECT_TRUE(painter.holds_whole_frame());
     FramePainter whole;
     ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
-    ASSERT_TRUE(whole.paint(*p.root, frame.registry, frame.text, frame.theme));
+    ASSERT_TRUE(whole.paint(*p.root, frame.text, frame.theme));
     EXPECT_EQ(first_difference(borrowed.copy(), whole.pixels()), "");
 }
 
@@ -271,11 +271,11 @@ TEST(FramePainter, AnUnchangedFramePaintsNothing)
     frame.lay_out(*p.root, width, height);
     FramePainter painter;
     ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
-    auto first = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    auto first = painter.paint(*p.root, frame.text, frame.theme);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->area, std::uint64_t(width * height));
     EXPECT_FALSE(painter.needs_paint(*p.root));
-    auto again = painter.paint(*p.root, frame.registry, frame.text, frame.theme);
+    auto again = painter.paint(*p.root, frame.text, frame.theme);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->area, 0u);
     EXPECT_TRUE(again->changed.empty());

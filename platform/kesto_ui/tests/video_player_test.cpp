@@ -302,7 +302,7 @@ TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
         frame.lay_out(player, c.width, c.height);
         launch::FramePainter painter;
         ASSERT_TRUE(painter.resize(std::uint32_t(c.width * c.scale), std::uint32_t(c.height * c.scale), c.scale));
-        ASSERT_TRUE(painter.paint(player, frame.registry, frame.text, frame.theme)); // the size is asked here
+        ASSERT_TRUE(painter.paint(player, frame.text, frame.theme)); // the size is asked here
 
         player.open(MediaSource::file(clip->string()));
         FrameContext context;
@@ -325,7 +325,7 @@ TEST(VideoPlayerDecodingTest, PaintsAFrameScaledToItsDevicePixelsAsACopy)
         const Image& picture = *player.picture();
         ASSERT_EQ(picture.width, 480u);
         ASSERT_EQ(picture.height, 360u);
-        ASSERT_TRUE(painter.paint(player, frame.registry, frame.text, frame.theme));
+        ASSERT_TRUE(painter.paint(player, frame.text, frame.theme));
 
         const Image& painted = painter.pixels();
         auto above_controls = std::uint32_t(360 - 54 * c.scale);

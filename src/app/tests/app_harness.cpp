@@ -197,7 +197,7 @@ kesto_ui::launch::PaintReport LoopWindow::frame(const std::vector<kesto_ui::Inpu
         lay_out();
     else if (app_.is_layout_dirty())
         solve();
-    auto painted = painter_.paint(app_, registry_, text_, theme_);
+    auto painted = painter_.paint(app_, text_, theme_);
     EXPECT_TRUE(painted.has_value()) << painted.error();
     return painted ? *painted : kesto_ui::launch::PaintReport{};
 }
@@ -206,7 +206,7 @@ kesto_ui::Image LoopWindow::whole()
 {
     kesto_ui::launch::FramePainter fresh;
     EXPECT_TRUE(fresh.resize(width_, height_, 1.0));
-    EXPECT_TRUE(fresh.paint(app_, registry_, text_, theme_).has_value());
+    EXPECT_TRUE(fresh.paint(app_, text_, theme_).has_value());
     return fresh.pixels();
 }
 

@@ -117,7 +117,7 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
     harness.sync(app);
     // The page stays as it was built; only the player is marked.
     EXPECT_FALSE(app.take_structure_dirty());
-    auto damage = kesto_ui::damage::collect(window.registry());
+    auto damage = kesto_ui::damage::collect(app);
     EXPECT_TRUE(damage.blits.empty());
     ASSERT_FALSE(damage.areas.empty());
     for (const auto& area : damage.areas) EXPECT_EQ(area, player.bounds());

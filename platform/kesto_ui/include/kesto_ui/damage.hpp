@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kesto_ui/forward.hpp"
 #include "kesto_ui/geometry.hpp"
-#include "kesto_ui/widget/node_registry.hpp"
 
 #include <vector>
 
@@ -24,9 +24,9 @@ struct Damage {
     bool empty() const { return blits.empty() && areas.empty(); }
 };
 
-// Every dirty widget none of whose children is dirty; a scrolled area either as a blit and the strip it
-// uncovers, or whole when its content changed too.
-Damage collect(const widget::NodeRegistry& registry);
+// Every dirty widget in `root`'s tree none of whose children is dirty; a scrolled area either as a blit
+// and the strip it uncovers, or whole when its content changed too.
+Damage collect(const widget::Widget& root);
 
 Rect union_of(const Rect& a, const Rect& b);
 Rect intersection(const Rect& a, const Rect& b);

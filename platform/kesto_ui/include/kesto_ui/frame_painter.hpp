@@ -73,11 +73,11 @@ public:
     }
     bool needs_paint(const widget::Widget& root) const;
 
-    // Records `root`'s scene and paints what `registry`'s widgets report as damaged, or everything after
+    // Records `root`'s scene and paints what its widgets report as damaged, or everything after
     // `invalidate`; the widgets are marked drawn. A scrolled area's pixels are moved, not painted again,
     // unless something was drawn over the page (an overlay) in this frame or the last.
-    std::expected<PaintReport, std::string> paint(widget::Widget& root, const widget::NodeRegistry& registry,
-                                                  text_render::TextRenderer& text, const Theme& theme);
+    std::expected<PaintReport, std::string> paint(widget::Widget& root, text_render::TextRenderer& text,
+                                                  const Theme& theme);
 
     // The painter's own buffer after `resize`; empty while it paints into a borrowed one.
     const Image& pixels() const { return pixels_; }

@@ -21,31 +21,40 @@ Rect intersection(const Rect& a, const Rect& b)
     return r;
 }
 
-Damage collect(const widget::NodeRegistry& registry)
+namespace {
+
+// A clean widget has no dirty widget below it (a container is dirty when a child is), so its subtree
+// is not walked.
+void collect_from(const widget::Widget& w, Damage& damage)
 {
-    Damage damage;
-    registry.for_each([&](layout::NodeId, widget::Widget& w) {
-        if (!w.needs_redraw()) return;
-        if (const auto* scroll = dynamic_cast<const widget::scrollable::Scrollable*>(&w)) {
-            auto repaint = scroll->repaint();
-            if (!repaint) return;
-            Rect area = scroll->bounds();
-            double dy = repaint->dy;
-            if (repaint->whole || std::abs(dy) >= area.height()) {
-                damage.areas.push_back(area);
-                return;
-            }
-            damage.blits.push_back({area, dy});
-            damage.areas.push_back(dy > 0 ? Rect{area.x0, area.y1 - dy, area.x1, area.y1}
-                                          : Rect{area.x0, area.y0, area.x1, area.y0 - dy});
-            damage.areas.push_back(scroll->scrollbar_column());
+    if (!w.needs_redraw()) return;
+    for (const auto& child : w.children()) collect_from(*child, damage);
+    if (const auto* scroll = dynamic_cast<const widget::scrollable::Scrollable*>(&w)) {
+        auto repaint = scroll->repaint();
+        if (!repaint) return;
+        Rect area = scroll->bounds();
+        double dy = repaint->dy;
+        if (repaint->whole || std::abs(dy) >= area.height()) {
+            damage.areas.push_back(area);
             return;
         }
-        bool child_dirty =
-            std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
-        if (child_dirty && !w.child_clip_rect()) return;
-        damage.areas.push_back(w.child_clip_rect().value_or(w.bounds()));
-    });
+        damage.blits.push_back({area, dy});
+        damage.areas.push_back(dy > 0 ? Rect{area.x0, area.y1 - dy, area.x1, area.y1}
+                                      : Rect{area.x0, area.y0, area.x1, area.y0 - dy});
+        damage.areas.push_back(scroll->scrollbar_column());
+        return;
+    }
+    bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
+    if (child_dirty && !w.child_clip_rect()) return;
+    damage.areas.push_back(w.child_clip_rect().value_or(w.bounds()));
+}
+
+} // namespace
+
+Damage collect(const widget::Widget& root)
+{
+    Damage damage;
+    collect_from(root, damage);
     return damage;
 }
 

@@ -98,8 +98,8 @@ void FramePainter::set_scale(double scale)
 
 bool FramePainter::needs_paint(const widget::Widget& root) const { return whole_ || root.needs_redraw(); }
 
-std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root, const widget::NodeRegistry& registry,
-                                                            text_render::TextRenderer& text, const Theme& theme)
+std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root, text_render::TextRenderer& text,
+                                                            const Theme& theme)
 {
     PaintReport report;
     const Rect screen{0, 0, logical_width_, logical_height_};
@@ -110,7 +110,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         damage.areas.push_back(screen);
         partial_ = false;
     } else {
-        damage = damage::collect(registry);
+        damage = damage::collect(root);
     }
     whole_ = false;
 

@@ -123,7 +123,7 @@ void Loop::layout_and_draw()
 bool Loop::draw()
 {
     count(&LoopStats::draws);
-    auto painted = painter_.paint(*root_, registry_, text_, theme_);
+    auto painted = painter_.paint(*root_, text_, theme_);
     if (!painted) {
         logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
         return false;
