@@ -74,8 +74,7 @@ public:
     bool needs_paint(const widget::Widget& root) const;
 
     // Records `root`'s scene and paints what its widgets report as damaged, or everything after
-    // `invalidate`; the widgets are marked drawn. A scrolled area's pixels are moved, not painted again,
-    // unless something was drawn over the page (an overlay) in this frame or the last.
+    // `invalidate`; the widgets are marked drawn. A scrolled area's pixels are moved, not painted again.
     std::expected<PaintReport, std::string> paint(widget::Widget& root, text_render::TextRenderer& text,
                                                   const Theme& theme);
 
@@ -92,7 +91,6 @@ private:
     Scene scene_;
     raster::ScaledImages scaled_;
     raster::KeptGroups kept_;
-    bool overlay_drawn_ = false;
     double scale_ = 1.0;
     double logical_width_ = 0;
     double logical_height_ = 0;

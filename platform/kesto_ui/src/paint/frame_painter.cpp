@@ -119,13 +119,8 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     widget::DrawContext context{scale_, focus_ring_};
     widget::PresenceContext presence{screen};
     root.draw_with_presence(scene_, Affine{}, text, theme, context, presence);
-    std::size_t page_ops = scene_.ops().size();
-    root.draw_overlay(scene_, Affine{}, text, theme, context);
     root.mark_drawn();
     report.record_us = micros_since(start);
-    bool overlay = scene_.ops().size() != page_ops;
-    bool may_move = !overlay && !overlay_drawn_;
-    overlay_drawn_ = overlay;
 
     start = Clock::now();
     std::vector<Rect> areas;
@@ -142,7 +137,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         bool aligned = whole_number(dy) && whole_number(device.x0) && whole_number(device.y0) &&
                        whole_number(device.x1) && whole_number(device.y1) &&
                        damage::intersection(device, buffer) == device;
-        if (!may_move || !aligned) {
+        if (!aligned) {
             add_area(blit.area);
             continue;
         }

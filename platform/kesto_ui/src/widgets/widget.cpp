@@ -16,12 +16,6 @@ void Widget::draw_with_presence(Scene& scene, const Affine& transform, text_rend
     draw(scene, transform, text, theme, context);
 }
 
-void Widget::draw_overlay(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
-                          DrawContext& context)
-{
-    for (auto& child : children_mut()) child->draw_overlay(scene, transform, text, theme, context);
-}
-
 void Widget::handle_event(EventContext&, layout::NodeId) {}
 
 bool Widget::reveal_descendant(const Widget& target)

@@ -70,7 +70,6 @@ void ShotFrame::draw(widget::Widget& root)
     widget::DrawContext context;
     widget::PresenceContext presence{Rect{0, 0, double(width_), double(height_)}};
     root.draw_with_presence(scene_, Affine{}, text_, theme_, context, presence);
-    root.draw_overlay(scene_, Affine{}, text_, theme_, context);
     root.mark_drawn();
 }
 

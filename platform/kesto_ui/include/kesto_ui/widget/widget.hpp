@@ -89,8 +89,6 @@ public:
     // Skips a widget that does not overlap the visible rectangle, else draws it.
     virtual void draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
                                     const Theme& theme, DrawContext& context, const PresenceContext& presence);
-    virtual void draw_overlay(Scene& scene, const Affine& transform, text_render::TextRenderer& text,
-                              const Theme& theme, DrawContext& context);
     virtual void handle_event(EventContext& event, layout::NodeId node);
 
     // Children in layout, input and drawing order.
