@@ -234,6 +234,34 @@ TEST(EntityMutationsList, TheLastMutationOfAKeyHoldsWhateverOrderTheKeysCome)
     EXPECT_EQ(copy, *settled);
 }
 
+// An element is kept only as an object with one string key and one payload that decodes; any
+// other shape is dropped with its warning and leaves the elements around it.
+TEST(EntityMutationsList, OnlyWholeMutationsAreKept)
+{
+    const std::string heart = R"({"engagementToolbarStateEntityPayload":{"heartState":"TOOLBAR_HEART_STATE_HEARTED"}})";
+    const std::string dropped[] = {
+        R"({"payload":)" + heart + "}",
+        R"({"entityKey":"k"})",
+        R"({"entityKey":7,"payload":)" + heart + "}",
+        R"({"entityKey":"k","entityKey":"k","payload":)" + heart + "}",
+        R"({"entityKey":"k","payload":)" + heart + R"(,"payload":)" + heart + "}",
+        R"({"entityKey":"k","payload":null})",
+        R"(["k",)" + heart + "]",
+        "null",
+    };
+    for (const std::string& element : dropped) {
+        auto mutations = parse<EntityMutations>(R"([{"entityKey":"a","type":"X","payload":)" + heart + "}," + element +
+                                                R"(,{"payload":)" + heart + R"(,"entityKey":"b"}])");
+        ASSERT_TRUE(mutations) << element;
+        EXPECT_EQ(mutations->size(), 2u) << element;
+        EXPECT_NE(mutations->find("a"), nullptr) << element;
+        EXPECT_NE(mutations->find("b"), nullptr) << element;
+        EXPECT_EQ(mutations->find("k"), nullptr) << element;
+        ASSERT_EQ(mutations->warnings.size(), 1u) << element;
+        EXPECT_EQ(mutations->warnings[0].text, "error deserializing item: " + element) << element;
+    }
+}
+
 // Hundreds of keys of every length up to past a few words, the empty one too, some changed later
 // in the list: each is found with its last payload, and near misses are not found.
 TEST(EntityMutationsList, EveryKeyOfAPageIsFoundAmongHundreds)

@@ -22,7 +22,6 @@ struct MutationOrError {
         video_details::Payload payload;
 
         friend bool operator==(const Good&, const Good&) = default;
-        static json::Status json_decode(const json::Value& value, Good& out);
     };
 };
 

@@ -1,7 +1,5 @@
 #include "skelda/response/framework_updates.hpp"
 
-#include "client/response/borrowed_string.hpp"
-
 #include "json/record.hpp"
 
 #include <bit>
@@ -49,17 +47,28 @@ std::uint64_t hash_of(std::string_view key)
     hash *= 0xBF58476D1CE4E5B9;
     return hash ^ (hash >> 29);
 }
-} // namespace
 
-json::Status MutationOrError::Good::json_decode(const json::Value& value, Good& out)
+// One element of the list: an object with one string `entityKey` and one `payload` that
+// decodes, other keys skipped. Anything else is dropped whatever its fault, so no error is
+// written; read by hand, as a page has dozens and a record's table costs more than the reading.
+bool read_mutation(const json::Value& element, MutationOrError::Good& out)
 {
-    static constexpr auto schema =
-        json::variant_record<Good>("MutationOrError::Good",
-                                   json::required<&Good::entity_key, BorrowedString>("entityKey"),
-                                   json::required<&Good::payload>("payload"))
-            .object_only();
-    return schema.decode(value, out);
+    if (element.kind() != json::Kind::object) return false;
+    bool keyed = false;
+    bool carried = false;
+    for (json::Member member : element.members()) {
+        if (json::detail::same_key(member.key, "entityKey")) {
+            if (keyed || member.value.kind() != json::Kind::string) return false;
+            out.entity_key = member.value.string();
+            keyed = true;
+        } else if (json::detail::same_key(member.key, "payload")) {
+            if (carried || !video_details::Payload::json_decode(member.value, out.payload)) return false;
+            carried = true;
+        }
+    }
+    return keyed && carried;
 }
+} // namespace
 
 std::size_t EntityMutations::slot_of(std::string_view key, std::uint64_t hash) const
 {
@@ -95,10 +104,15 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
         return std::unexpected(json::invalid_type(value, "sequence of entity mutations"));
     }
     // An element that is not a keyed payload is dropped and leaves its warning.
-    json::ItemSkippingList<MutationOrError::Good> read;
-    if (auto status = json::ItemSkippingList<MutationOrError::Good>::json_decode(value, read); !status) return status;
-    out.mutations_ = std::move(read.items);
-    out.warnings = std::move(read.warnings);
+    out.mutations_.clear();
+    out.warnings.clear();
+    out.mutations_.reserve(value.size());
+    json::QuietErrors quiet;
+    for (json::Value element : value.items()) {
+        if (read_mutation(element, out.mutations_.emplace_back())) continue;
+        out.mutations_.pop_back();
+        out.warnings.push_back(json::dropped_item_warning(element));
+    }
     std::size_t key_bytes = 0;
     for (const MutationOrError::Good& mutation : out.mutations_) key_bytes += mutation.entity_key.size();
     out.keys_.clear();
