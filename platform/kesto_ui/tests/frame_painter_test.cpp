@@ -89,7 +89,8 @@ struct Page {
     widget::WidgetBox root;
 };
 
-Page page()
+// With `overlay`, a panel is drawn over the scrolled cards, as a dialog over its scrim is.
+Page page(bool overlay = false)
 {
     Page page;
     auto picture = checker();
@@ -108,6 +109,18 @@ Page page()
     Flex whole = Flex::column().with_child(std::move(header)).with_child(std::move(scroll));
     whole.width = Length::fill();
     whole.height = Length::fill();
+    if (overlay) {
+        Flex panel = Flex::column();
+        panel.width = Length::points(200);
+        panel.height = Length::points(90);
+        panel.surface = surface::Surface{true, 2, Color{1, 1, 1, 1}, 12, true, Color{0.9f, 0.4f, 0.1f, 1}};
+        Flex layer = Flex::column().with_child(std::move(panel));
+        layer.overlay = true;
+        layer.align_items = widget::flex::FlexAlign::Center;
+        layer.padding = {0, 120, 0, 0};
+        layer.surface = surface::Surface{false, 0, {}, 0, true, Color{0, 0, 0, 0.5f}};
+        whole = std::move(whole).with_child(std::move(layer));
+    }
     page.root = std::make_unique<Flex>(std::move(whole));
     return page;
 }
@@ -174,7 +187,7 @@ struct KeptDisplay {
 
 enum class Target { Own, Borrowed, BorrowedMovedOnDisplay };
 
-void paints_where_changed_equal_whole_repaints(Target target)
+void paints_where_changed_equal_whole_repaints(Target target, bool overlay = false)
 {
     bool into_borrowed = target != Target::Own;
     bool on_display = target == Target::BorrowedMovedOnDisplay;
@@ -196,7 +209,7 @@ void paints_where_changed_equal_whole_repaints(Target target)
         {"down to the end", -40, {}, {}, false},
         {"past the end", -1, {}, {}, false},
     };
-    Page p = page();
+    Page p = page(overlay);
     testing::LaidOut frame;
     frame.lay_out(*p.root, width, height);
     FramePainter painter;
@@ -218,7 +231,7 @@ void paints_where_changed_equal_whole_repaints(Target target)
         if (step.after) p.swatches[*step.after]->recolour();
         auto painted = painter.paint(*p.root, frame.text, frame.theme);
         ASSERT_TRUE(painted) << painted.error();
-        if (step.strip_only) {
+        if (step.strip_only && !overlay) {
             EXPECT_LT(painted->area, std::uint64_t(width * height / 3)) << step.what;
         }
         display.show(*painted, painter.target());
@@ -231,8 +244,12 @@ void paints_where_changed_equal_whole_repaints(Target target)
         if (into_borrowed) {
             EXPECT_TRUE(borrowed.padding_untouched()) << step.what;
         }
-        // From the first move on, the buffer holds only what was painted since.
-        EXPECT_EQ(painter.holds_whole_frame(), !on_display) << step.what;
+        // From the first move on, the buffer holds only what was painted since; nothing under a panel
+        // is moved.
+        EXPECT_EQ(painter.holds_whole_frame(), !on_display || overlay) << step.what;
+        if (overlay) {
+            EXPECT_TRUE(painted->moved.empty()) << step.what;
+        }
     }
     if (!on_display) return;
     // It is whole again once painted whole, as the window paints it before showing all of it.
@@ -262,6 +279,15 @@ TEST(FramePainter, FramesPaintedIntoABorrowedBufferEqualWholeRepaints)
 TEST(FramePainter, FramesShownByADisplayThatMovesRowsItselfEqualWholeRepaints)
 {
     paints_where_changed_equal_whole_repaints(Target::BorrowedMovedOnDisplay);
+}
+
+// A panel drawn over the page stays where it is while the page scrolls beneath it.
+TEST(FramePainter, APanelOverTheScrolledPageIsNotMovedWithIt)
+{
+    for (Target target : {Target::Own, Target::BorrowedMovedOnDisplay}) {
+        SCOPED_TRACE(target == Target::Own ? "own buffer" : "moved on the display");
+        paints_where_changed_equal_whole_repaints(target, true);
+    }
 }
 
 TEST(FramePainter, AnUnchangedFramePaintsNothing)

@@ -23,12 +23,40 @@ Rect intersection(const Rect& a, const Rect& b)
 
 namespace {
 
+void collect_from(const widget::Widget& w, Damage& damage);
+
+// Rows scrolled beneath something drawn over them cannot be moved as pixels, which would carry it
+// along: the scrolled area is painted again instead.
+void keep_overlays_in_place(const widget::Widget& w, Damage& damage, std::size_t first_blit)
+{
+    for (const auto& child : w.children()) {
+        if (!child->is_overlay()) continue;
+        Rect over = child->bounds();
+        auto kept = damage.blits.begin() + std::ptrdiff_t(first_blit);
+        for (auto it = kept; it != damage.blits.end(); ++it) {
+            if (it->area.overlap_area(over) > 0)
+                damage.areas.push_back(it->area);
+            else
+                *kept++ = *it;
+        }
+        damage.blits.erase(kept, damage.blits.end());
+    }
+}
+
 // A clean widget has no dirty widget below it (a container is dirty when a child is), so its subtree
 // is not walked.
 void collect_from(const widget::Widget& w, Damage& damage)
 {
     if (!w.needs_redraw()) return;
-    for (const auto& child : w.children()) collect_from(*child, damage);
+    // Overlays are drawn over their siblings, so they are gathered after them.
+    std::size_t first_blit = damage.blits.size();
+    for (const auto& child : w.children()) {
+        if (!child->is_overlay()) collect_from(*child, damage);
+    }
+    keep_overlays_in_place(w, damage, first_blit);
+    for (const auto& child : w.children()) {
+        if (child->is_overlay()) collect_from(*child, damage);
+    }
     if (const auto* scroll = dynamic_cast<const widget::scrollable::Scrollable*>(&w)) {
         auto repaint = scroll->repaint();
         if (!repaint) return;
