@@ -6,19 +6,58 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <string>
 
 namespace base {
 namespace {
 
 TEST(Digest, Sha256KnownVectors)
 {
-    EXPECT_EQ(to_hex(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(to_hex(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    Sha256 pieces;
-    pieces.update(as_bytes("a"));
-    pieces.update(as_bytes("bc"));
-    EXPECT_EQ(pieces.finish(), sha256("abc"));
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the block it ends in.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& [text, digest] : cases) {
+        EXPECT_EQ(to_hex(sha256(text)), digest) << text.size();
+        // Fed in uneven pieces, across block boundaries.
+        Sha256 pieces;
+        for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step * 7 % 131 + 1)
+            pieces.update(as_bytes(std::string_view(text).substr(at, step)));
+        EXPECT_EQ(to_hex(pieces.finish()), digest) << text.size();
+    }
+}
+
+// Both forms run here whatever the processor: the portable one is what runs without SHA instructions.
+TEST(Digest, Sha256BothBlockFormsAgree)
+{
+    const std::array<std::uint32_t, 8> initial{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    // "abc" padded to one block.
+    Bytes abc(64, 0);
+    abc[0] = 'a', abc[1] = 'b', abc[2] = 'c', abc[3] = 0x80, abc[63] = 24;
+    const std::array<std::uint32_t, 8> abc_digest{0xba7816bf, 0x8f01cfea, 0x414140de, 0x5dae2223,
+                                                  0xb00361a3, 0x96177a9c, 0xb410ff61, 0xf20015ad};
+    auto portable = initial;
+    detail::sha256_blocks_portable(portable.data(), abc.data(), 1);
+    EXPECT_EQ(portable, abc_digest);
+
+    Bytes blocks(64 * 9);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::uint8_t(i * 131 + i / 7);
+    portable = {1, 2, 3, 4, 5, 6, 7, 0xffffffff};
+    auto accelerated = portable;
+    detail::sha256_blocks_portable(portable.data(), blocks.data(), 9);
+    if (detail::sha256_blocks_accelerated(accelerated.data(), blocks.data(), 9)) {
+        EXPECT_EQ(accelerated, portable);
+    }
 }
 
 TEST(Digest, FnvKnownVectors)

@@ -2,10 +2,8 @@
 
 #include "client/http_errors.hpp"
 
-#include <base/hex.hpp>
-
 #include <fmt/format.h>
-#include <openssl/sha.h>
+#include <glib.h>
 
 #include <chrono>
 
@@ -228,9 +226,12 @@ std::optional<std::string> SkeldaQuery::sapisidhash_header(const std::string& co
     const std::string& origin = type == ClientType::DesktopMusic ? settings.music_origin : settings.web_origin;
     auto now = client_.inner()->now_sec().time_since_epoch().count();
     auto input = fmt::format("{} {} {}", now, *sapisid, origin);
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-    return fmt::format("SAPISIDHASH {}_{}", now, base::to_hex(base::ByteView(digest, sizeof digest)));
+    // GLib's SHA-1: the window maps GLib anyway, and libcrypto only comes with the HTTP client.
+    gchar* digest =
+        g_compute_checksum_for_data(G_CHECKSUM_SHA1, reinterpret_cast<const guchar*>(input.data()), input.size());
+    std::string header = fmt::format("SAPISIDHASH {}_{}", now, digest);
+    g_free(digest);
+    return header;
 }
 
 void SkeldaQuery::remove_visitor_data(const std::string& visitor_data) const

@@ -123,8 +123,11 @@ TEST(RequestBuilding, CookieLoginAndTheQuerysOwnVisitorData)
     auto request = client::build_innertube_request(query, ClientType::Desktop, "next", "Passed");
     ASSERT_TRUE(request);
     auto lines = header_lines(request->headers);
-    EXPECT_NE(lines.find("X-Goog-EOM-Visitor-Id: Own\nAuthorization: SAPISIDHASH 1700000000_"), std::string::npos)
-        << lines;
+    auto hash_at = lines.find("X-Goog-EOM-Visitor-Id: Own\nAuthorization: SAPISIDHASH 1700000000_");
+    ASSERT_NE(hash_at, std::string::npos) << lines;
+    // A SHA-1 in lower-case hex.
+    auto digest = lines.substr(lines.find('_', hash_at) + 1, 41);
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), 40u) << lines;
     EXPECT_TRUE(lines.ends_with("X-Goog-AuthUser: 2\nX-Goog-PageId: page-1\nCookie: SID=s; SAPISID=api-sid\n"))
         << lines;
     EXPECT_EQ(lines.find("Cookie: SOCS=CAISAiAD"), lines.rfind("Cookie: SOCS=CAISAiAD"));
