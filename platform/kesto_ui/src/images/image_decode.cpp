@@ -1,5 +1,7 @@
 #include "kesto_ui/image_decode.hpp"
 
+#include <kesto_runtime/shared_library.hpp>
+
 #include <fmt/format.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -10,6 +12,39 @@
 
 namespace kesto_ui::image_decode {
 namespace {
+
+// The JPEG and WebP decoders are opened by the first picture of their kind, not at start: the
+// window's first frame shows none. (PNG comes with Cairo anyway.)
+#define KESTO_TURBOJPEG_ENTRY_POINTS(X)                                                                                \
+    X(init_decompress, tjInitDecompress)                                                                               \
+    X(decompress_header, tjDecompressHeader3)                                                                          \
+    X(decompress, tjDecompress2)                                                                                       \
+    X(destroy, tjDestroy)                                                                                              \
+    X(error_text, tjGetErrorStr2)
+
+#define KESTO_WEBP_ENTRY_POINTS(X)                                                                                     \
+    X(get_info, WebPGetInfo)                                                                                           \
+    X(decode_bgra_into, WebPDecodeBGRAInto)
+
+struct TurboJpeg {
+    KESTO_ENTRY_POINTS(KESTO_TURBOJPEG_ENTRY_POINTS)
+};
+
+struct WebP {
+    KESTO_ENTRY_POINTS(KESTO_WEBP_ENTRY_POINTS)
+};
+
+const std::expected<TurboJpeg, std::string>& turbojpeg()
+{
+    static const auto library = kesto_runtime::SharedLibrary::load<TurboJpeg>("libturbojpeg.so.0");
+    return library;
+}
+
+const std::expected<WebP, std::string>& webp()
+{
+    static const auto library = kesto_runtime::SharedLibrary::load<WebP>("libwebp.so.7");
+    return library;
+}
 
 bool starts_with(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
@@ -39,19 +74,21 @@ void premultiply(Image& image)
 
 std::expected<Image, std::string> decode_jpeg(std::string_view bytes, std::uint64_t max_pixels)
 {
-    std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitDecompress(), &tjDestroy);
+    const auto& tj = turbojpeg();
+    if (!tj) return std::unexpected(fmt::format("jpeg: {}", tj.error()));
+    std::unique_ptr<void, decltype(tj->destroy)> handle(tj->init_decompress(), tj->destroy);
     if (!handle) return std::unexpected(std::string("jpeg: no decoder"));
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (tjDecompressHeader3(handle.get(), data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
-        return std::unexpected(fmt::format("jpeg: {}", tjGetErrorStr2(handle.get())));
+    if (tj->decompress_header(handle.get(), data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+        return std::unexpected(fmt::format("jpeg: {}", tj->error_text(handle.get())));
     }
     auto image = checked_image(std::uint64_t(width), std::uint64_t(height), max_pixels);
     if (!image) return image;
     auto* out = reinterpret_cast<unsigned char*>(image->argb.data());
     // A truncated stream is a warning to the library; it is an error here, so no grey half picture shows.
-    if (tjDecompress2(handle.get(), data, bytes.size(), out, width, 0, height, TJPF_BGRA, TJFLAG_STOPONWARNING) != 0) {
-        return std::unexpected(fmt::format("jpeg: {}", tjGetErrorStr2(handle.get())));
+    if (tj->decompress(handle.get(), data, bytes.size(), out, width, 0, height, TJPF_BGRA, TJFLAG_STOPONWARNING) != 0) {
+        return std::unexpected(fmt::format("jpeg: {}", tj->error_text(handle.get())));
     }
     for (auto& word : image->argb) word |= 0xff000000u;
     return image;
@@ -82,13 +119,16 @@ std::expected<Image, std::string> decode_png(std::string_view bytes, std::uint64
 
 std::expected<Image, std::string> decode_webp(std::string_view bytes, std::uint64_t max_pixels)
 {
+    const auto& decoder = webp();
+    if (!decoder) return std::unexpected(fmt::format("webp: {}", decoder.error()));
     auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     int width = 0, height = 0;
-    if (!WebPGetInfo(data, bytes.size(), &width, &height)) return std::unexpected(std::string("webp: bad header"));
+    if (!decoder->get_info(data, bytes.size(), &width, &height))
+        return std::unexpected(std::string("webp: bad header"));
     auto image = checked_image(std::uint64_t(width), std::uint64_t(height), max_pixels);
     if (!image) return image;
     auto* out = reinterpret_cast<std::uint8_t*>(image->argb.data());
-    if (!WebPDecodeBGRAInto(data, bytes.size(), out, image->argb.size() * 4, width * 4)) {
+    if (!decoder->decode_bgra_into(data, bytes.size(), out, image->argb.size() * 4, width * 4)) {
         return std::unexpected(std::string("webp: could not decode"));
     }
     premultiply(*image);
