@@ -1,5 +1,6 @@
-// libcurl, GStreamer and libsecret are opened on first use, after the window's first frame: the
-// dynamic loader must not map them (nor the dozens of libraries they bring) before `main`.
+// libcurl, GStreamer, libsecret and the JPEG and WebP decoders are opened on first use, after the
+// window's first frame: the dynamic loader must not map them (nor the dozens of libraries they
+// bring) before `main`. Nor libcrypto, which only libcurl needs: the documents' digests are our own.
 #include "test_support/child_process.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr const char* opened_on_first_use[] = {"libcurl", "libgst", "libsecret"};
+constexpr const char* opened_on_first_use[] = {"libcurl",      "libgst",  "libsecret",
+                                               "libturbojpeg", "libwebp", "libcrypto"};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
