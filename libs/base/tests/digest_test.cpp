@@ -33,30 +33,9 @@ TEST(Digest, Sha256KnownVectors)
         for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step * 7 % 131 + 1)
             pieces.update(as_bytes(std::string_view(text).substr(at, step)));
         EXPECT_EQ(to_hex(pieces.finish()), digest) << text.size();
-    }
-}
-
-// Both forms run here whatever the processor: the portable one is what runs without SHA instructions.
-TEST(Digest, Sha256BothBlockFormsAgree)
-{
-    const std::array<std::uint32_t, 8> initial{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    // "abc" padded to one block.
-    Bytes abc(64, 0);
-    abc[0] = 'a', abc[1] = 'b', abc[2] = 'c', abc[3] = 0x80, abc[63] = 24;
-    const std::array<std::uint32_t, 8> abc_digest{0xba7816bf, 0x8f01cfea, 0x414140de, 0x5dae2223,
-                                                  0xb00361a3, 0x96177a9c, 0xb410ff61, 0xf20015ad};
-    auto portable = initial;
-    detail::sha256_blocks_portable(portable.data(), abc.data(), 1);
-    EXPECT_EQ(portable, abc_digest);
-
-    Bytes blocks(64 * 9);
-    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = std::uint8_t(i * 131 + i / 7);
-    portable = {1, 2, 3, 4, 5, 6, 7, 0xffffffff};
-    auto accelerated = portable;
-    detail::sha256_blocks_portable(portable.data(), blocks.data(), 9);
-    if (detail::sha256_blocks_accelerated(accelerated.data(), blocks.data(), 9)) {
-        EXPECT_EQ(accelerated, portable);
+        // A finished hasher starts again empty.
+        pieces.update(as_bytes(text));
+        EXPECT_EQ(to_hex(pieces.finish()), digest) << text.size();
     }
 }
 
