@@ -1,6 +1,6 @@
 // libcurl, GStreamer, libsecret and the JPEG and WebP decoders are opened on first use, after the
 // window's first frame: the dynamic loader must not map them (nor the dozens of libraries they
-// bring) before `main`. Nor libcrypto, which only libcurl needs: the documents' digests are our own.
+// bring) before `main`. Nor libcrypto, which only libcurl needs: the documents' digests are libsodium's.
 #include "test_support/child_process.hpp"
 
 #include <gtest/gtest.h>
