@@ -109,40 +109,57 @@ TEST_F(FrameConverterTest, EveryAcceptedLayoutGivesTheSamePictureAtAnySizeAndStr
     struct Target {
         std::uint32_t width, height, stride;
     };
-    // Odd sizes throughout; the stream's own size (no scaling), smaller and larger, rows padded.
-    constexpr int width = 31, height = 17;
-    const Target targets[] = {{31, 17, 31}, {31, 17, 36}, {19, 11, 23}, {47, 25, 47}};
+    struct Case {
+        int width, height;
+        std::vector<Target> targets;
+    };
+    // Sizes whose rows end mid-way through the scaler's blocks of eight pixels, odd and even heights;
+    // the stream's own size (no scaling), smaller and larger, rows padded.
+    const Case cases[] = {
+        {31, 17, {{31, 17, 31}, {31, 17, 36}, {19, 11, 23}, {47, 25, 47}, {30, 16, 30}, {15, 9, 15}}},
+        {30, 16, {{30, 16, 30}, {22, 12, 22}, {47, 26, 47}, {12, 6, 12}}},
+    };
     constexpr std::uint32_t untouched = 0x12345678;
+    // Words past the target's last row, which no conversion may write.
+    constexpr std::size_t guard = 16;
     FrameConverter converter(*gst);
-    for (const Source& s : sources) {
-        GstVideoInfo info;
-        gst_video_info_set_format(&info, s.format, width, height);
-        if (s.colorimetry) ASSERT_TRUE(gst_video_colorimetry_from_string(&info.colorimetry, s.colorimetry));
-        GstBuffer* source = make_picture(info);
-        for (const Target& t : targets) {
-            SCOPED_TRACE(testing::Message()
-                         << gst_video_format_to_string(s.format) << " " << (s.colorimetry ? s.colorimetry : "")
-                         << " to " << t.width << "x" << t.height << " in rows of " << t.stride);
-            std::vector<std::uint32_t> pixels(std::size_t(t.stride) * t.height, untouched);
-            kesto_image::PixelView view{pixels.data(), t.width, t.height, t.stride};
-            ASSERT_TRUE(converter.convert(info, source, view));
-            // The middle of each quarter, away from where filtering blends them.
-            for (std::uint32_t y : {t.height / 4, t.height * 3 / 4}) {
-                for (std::uint32_t x : {t.width / 4, t.width * 3 / 4}) {
-                    Rgb want = colour_at(int(x), int(y), int(t.width), int(t.height));
-                    std::uint32_t got = view.row(y)[x];
-                    EXPECT_EQ(got >> 24, 0xffu) << x << "," << y;
-                    EXPECT_NEAR(int(got >> 16 & 0xff), want.r, 4) << x << "," << y;
-                    EXPECT_NEAR(int(got >> 8 & 0xff), want.g, 4) << x << "," << y;
-                    EXPECT_NEAR(int(got & 0xff), want.b, 4) << x << "," << y;
+    for (const Case& size : cases) {
+        for (const Source& s : sources) {
+            GstVideoInfo info;
+            gst_video_info_set_format(&info, s.format, guint(size.width), guint(size.height));
+            if (s.colorimetry) ASSERT_TRUE(gst_video_colorimetry_from_string(&info.colorimetry, s.colorimetry));
+            GstBuffer* source = make_picture(info);
+            for (const Target& t : size.targets) {
+                SCOPED_TRACE(testing::Message()
+                             << gst_video_format_to_string(s.format) << " " << (s.colorimetry ? s.colorimetry : "")
+                             << " " << size.width << "x" << size.height << " to " << t.width << "x" << t.height
+                             << " in rows of " << t.stride);
+                std::vector<std::uint32_t> pixels(std::size_t(t.stride) * t.height + guard, untouched);
+                kesto_image::PixelView view{pixels.data(), t.width, t.height, t.stride};
+                ASSERT_TRUE(converter.convert(info, source, view));
+                // The middle of each quarter, away from where filtering blends them.
+                for (std::uint32_t y : {t.height / 4, t.height * 3 / 4}) {
+                    for (std::uint32_t x : {t.width / 4, t.width * 3 / 4}) {
+                        Rgb want = colour_at(int(x), int(y), int(t.width), int(t.height));
+                        std::uint32_t got = view.row(y)[x];
+                        EXPECT_EQ(got >> 24, 0xffu) << x << "," << y;
+                        EXPECT_NEAR(int(got >> 16 & 0xff), want.r, 4) << x << "," << y;
+                        EXPECT_NEAR(int(got >> 8 & 0xff), want.g, 4) << x << "," << y;
+                        EXPECT_NEAR(int(got & 0xff), want.b, 4) << x << "," << y;
+                    }
                 }
+                // Every pixel written, the last column and row included.
+                for (std::uint32_t y = 0; y < t.height; ++y) {
+                    for (std::uint32_t x = 0; x < t.width; ++x)
+                        ASSERT_EQ(view.row(y)[x] >> 24, 0xffu) << "not written at " << x << "," << y;
+                    for (std::uint32_t x = t.width; x < t.stride; ++x)
+                        ASSERT_EQ(view.row(y)[x], untouched) << "written past the row at " << x << "," << y;
+                }
+                for (std::size_t i = std::size_t(t.stride) * t.height; i < pixels.size(); ++i)
+                    ASSERT_EQ(pixels[i], untouched) << "written past the last row";
             }
-            for (std::uint32_t y = 0; y < t.height; ++y) {
-                for (std::uint32_t x = t.width; x < t.stride; ++x)
-                    ASSERT_EQ(view.row(y)[x], untouched) << "written past the row at " << x << "," << y;
-            }
+            gst_buffer_unref(source);
         }
-        gst_buffer_unref(source);
     }
 }
 
