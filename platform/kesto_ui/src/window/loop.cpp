@@ -155,7 +155,6 @@ std::expected<void, LaunchError> Loop::resize()
         auto sized = painter_.resize(std::uint32_t(std::max(pw, 1)), std::uint32_t(std::max(ph, 1)), scale_);
         if (!sized) return std::unexpected(LaunchError{LaunchError::Kind::Window, sized.error(), nullptr});
     }
-    text_ = text_render::TextRenderer(1.0);
     needs_solve_ = true;
     return {};
 }
