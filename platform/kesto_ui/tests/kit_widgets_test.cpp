@@ -168,6 +168,35 @@ TEST(ScrollableTest, PointerOutsideTheViewportNeverReachesClippedControls)
     EXPECT_TRUE(sink->intents.empty());
 }
 
+// A backdrop pressed to close it (the action search's) is modal: the wheel over it leaves the page
+// beneath where it was; a panel over the page that is no control (a badge layer) does not.
+TEST(ScrollableTest, TheWheelOverAModalBackdropScrollsNothingBeneath)
+{
+    for (bool backdrop_is_control : {true, false}) {
+        SCOPED_TRACE(backdrop_is_control ? "a backdrop that closes when pressed" : "a layer that is no control");
+        std::vector<std::string> log;
+        auto sink = std::make_shared<testing::RecordingSink>();
+        auto offset = std::make_shared<scrollable::ScrollOffset>();
+        Flex backdrop = Flex::column().with_child(Probe("card", &log, 40));
+        backdrop.width = flex::Length::fill();
+        backdrop.height = flex::Length::fill();
+        if (backdrop_is_control) backdrop = std::move(backdrop).bind_intent(sink, std::string("close"), "Close");
+        backdrop.overlay = true;
+        Flex window = Flex::column()
+                          .with_child(Scrollable::with_child(probe_column(&log, 20)).with_persisted_offset(offset))
+                          .with_child(std::move(backdrop));
+        window.width = flex::Length::fill();
+        window.height = flex::Length::fill();
+        LaidOut frame;
+        frame.lay_out(window, 100, 200);
+
+        frame.send(window, PointerMoved{{50, 150}});
+        frame.send(window, WheelScrolled{0, -2, true});
+        EXPECT_DOUBLE_EQ(offset->y, backdrop_is_control ? 0 : 96);
+        EXPECT_TRUE(sink->intents.empty()) << "the wheel pressed nothing";
+    }
+}
+
 TEST(NavSplitTest, RailSitsBesideTheContentOrBecomesADrawerWhenCompact)
 {
     std::vector<std::string> log;

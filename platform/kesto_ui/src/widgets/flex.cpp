@@ -237,6 +237,8 @@ void Flex::handle_event(EventContext& event, layout::NodeId node)
         route_to_layer(event, *child_nodes, false);
     }
     if (is_control()) handle_control_event(event, node);
+    // A backdrop that is pressed to close it is modal: the wheel over it scrolls nothing beneath.
+    if (overlay && hovered_ && is_control() && std::holds_alternative<WheelScrolled>(event.event)) event.handled = true;
 }
 
 void Flex::handle_control_event(EventContext& event, layout::NodeId node)

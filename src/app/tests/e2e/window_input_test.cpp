@@ -224,6 +224,42 @@ TEST_F(WindowInput, PointerCases)
                  20000ms);
              EXPECT_TRUE(moving) << "playback did not move on after play was pressed; last report:\n" << last_report();
          }},
+        // The action search is modal: the wheel over its backdrop scrolls nothing beneath, and the
+        // page scrolls again once it is closed.
+        {"the wheel over the action search's backdrop leaves the page where it was",
+         {"--route=home"},
+         [&](const Window& window, const Report& start) {
+             auto card =
+                 std::ranges::find_if(start.widgets, [](const auto& w) { return w.first.starts_with(card_prefix); });
+             ASSERT_NE(card, start.widgets.end()) << "no card on Home; last report:\n" << last_report();
+             std::string id = card->first;
+             double top = card->second[1];
+             window.key("ctrl+k");
+             auto open = wait_for(report, [](const Report& r) { return r.line("palette") == "1"; });
+             ASSERT_TRUE(open) << "Ctrl+K did not open the palette; last report:\n" << last_report();
+             // Below the dialog, over the backdrop and the cards beneath it.
+             auto dialog = open->widgets.at("palette_card");
+             tool(window.xdotool,
+                  {"mousemove", "--window", window.id, fmt::format("{:.0f}", (dialog[0] + dialog[2]) / 2),
+                   fmt::format("{:.0f}", dialog[3] + 40)});
+             tool(window.xdotool, {"click", "--repeat", "3", "5"});
+             window.key("Escape");
+             auto closed = wait_for(report, [](const Report& r) { return r.line("palette") == "0"; });
+             ASSERT_TRUE(closed) << "Escape did not close the palette; last report:\n" << last_report();
+             ASSERT_TRUE(closed->widgets.contains(id));
+             EXPECT_EQ(closed->widgets.at(id)[1], top) << "the page beneath the backdrop scrolled";
+             // A scroll alone rebuilds nothing to report: the palette opened again reports where the page is.
+             tool(window.xdotool, {"click", "--repeat", "3", "5"});
+             window.key("ctrl+k");
+             EXPECT_TRUE(wait_for(report,
+                                  [&](const Report& r) {
+                                      auto moved = r.widgets.find(id);
+                                      return r.line("palette") == "1" &&
+                                             (moved == r.widgets.end() || moved->second[1] < top);
+                                  }))
+                 << "the wheel did not scroll the page once the palette closed; last report:\n"
+                 << last_report();
+         }},
         // A preview fetches nothing, so no other frame follows the resize.
         {"a resize without input lays the window out again",
          {"--route=home"},
