@@ -82,9 +82,10 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
     EXPECT_FALSE(payload.author);
     EXPECT_EQ(payload.toolbar.like_count_notliked, "7");
     EXPECT_EQ(payload.avatar.image.thumbnails.size(), 1u);
-    const auto* surface = mutations.find(view_model.comment_surface_key);
+    // The surface's commands are not read: the key holds a skipped payload.
+    const auto* surface = mutations.find("key-surface-carol");
     ASSERT_NE(surface, nullptr);
-    EXPECT_FALSE(std::get<CommentSurfaceEntityPayload>(surface->value).voice_reply_container_view_model);
+    EXPECT_TRUE(std::holds_alternative<json::Skipped>(surface->value));
     const auto* toolbar = mutations.find(view_model.toolbar_state_key);
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(std::get<Payload::EngagementToolbarStateEntityPayload>(toolbar->value).heart_state, HeartState::Hearted);
@@ -160,6 +161,7 @@ TEST(CommentListItems, ShapesOfItemsAndComments)
         {R"({"commentThreadRenderer":{"comment":{}}})", "missing field `commentRenderer`"},
         {R"({"commentViewModel":{"commentId":"a","commentKey":"b","commentSurfaceKey":"c"}})",
          "missing field `toolbarStateKey`"},
+        {R"({"commentViewModel":{"commentId":"a","commentKey":"b","toolbarStateKey":"c"}})", "decoded"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<CommentListItem>(c.body), c.outcome) << c.body;
 }
@@ -179,7 +181,7 @@ TEST(CommentEntityPayloads, PayloadForms)
         {R"({"commentEntityPayload":{"properties":{"content":{"content":"x"},"publishedTime":"now"},"toolbar":{"likeCountNotliked":1,"replyCount":"0"}}})",
          "invalid type: integer `1`, expected a string"},
         {R"({"commentSurfaceEntityPayload":{"voiceReplyContainerViewModel":{"voiceReplyContainerViewModel":{}}}})",
-         "missing field `transcriptText`"},
+         "decoded"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<Payload>(c.body), c.outcome) << c.body;
 
