@@ -45,7 +45,19 @@ constexpr auto schema_of()
 template <class T>
 inline constexpr auto schema = schema_of<T>();
 
-// Decodes into a value-initialised `out`; on failure `out` holds an unspecified partial value.
+namespace detail {
+// Stands for `T{}` where a container makes a value in place: vector, optional and variant
+// `emplace` convert it where the value goes, without a move. A record (an aggregate) so made
+// gets every member from its own initialiser or, lacking one, cleared; value-initialising, as
+// `emplace()` does, first clears every byte, which for the records of hundreds of bytes that
+// lists make dozens of times a page g++ does with a block store that costs more than the rest.
+template <class T>
+struct Fresh {
+    operator T() const { return T{}; }
+};
+} // namespace detail
+
+// Decodes into a freshly made `out`; on failure `out` holds an unspecified partial value.
 template <class T>
 Status decode_into(const Value& value, T& out)
 {
@@ -169,7 +181,7 @@ struct Decoder<std::optional<T>> {
             out.reset();
             return {};
         }
-        return decode_into(value, out.emplace());
+        return decode_into(value, out.emplace(detail::Fresh<T>{}));
     }
 };
 
@@ -183,7 +195,7 @@ struct Decoder<std::vector<T>> {
         out.reserve(value.size());
         std::size_t index = 0;
         for (Value item : value.items()) {
-            if (auto status = decode_into(item, out.emplace_back()); !status) {
+            if (auto status = decode_into(item, out.emplace_back(detail::Fresh<T>{})); !status) {
                 return std::unexpected(at(std::move(status.error()), index));
             }
             ++index;

@@ -218,19 +218,20 @@ Status decode_variant_payload(const std::optional<Value>& payload, bool all_unit
 {
     constexpr std::size_t index = Variant::tag;
     auto& held = out.*Holder;
+    using Payload = std::variant_alternative_t<index, std::remove_cvref_t<decltype(held)>>;
     if constexpr (Variant::kind == VariantKind::unit) {
         if (payload && !payload->is_null()) return std::unexpected(invalid_type(*payload, "unit variant"));
         held.template emplace<index>();
         return {};
     } else if constexpr (Variant::kind == VariantKind::newtype) {
         if (!payload) return std::unexpected(invalid_type("unit variant", "newtype variant"));
-        return decode_into(*payload, held.template emplace<index>());
+        return decode_into(*payload, held.template emplace<index>(Fresh<Payload>{}));
     } else if constexpr (Variant::kind == VariantKind::struct_variant) {
         if (!payload) return std::unexpected(invalid_type("unit variant", "struct variant"));
         if (payload->kind() != Kind::object && payload->kind() != Kind::array) {
             return std::unexpected(invalid_type(*payload, "struct variant"));
         }
-        return decode_into(*payload, held.template emplace<index>());
+        return decode_into(*payload, held.template emplace<index>(Fresh<Payload>{}));
     } else {
         if (!payload && !all_unit) return std::unexpected(invalid_type("unit variant", "newtype variant"));
         held.template emplace<index>();
@@ -324,7 +325,8 @@ struct Untagged {
         bool decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
             QuietErrors quiet;
             return ((worth_trying<std::variant_alternative_t<I, Held>>(value) &&
-                     static_cast<bool>(decode_into(value, held.template emplace<I>()))) ||
+                     static_cast<bool>(decode_into(
+                         value, held.template emplace<I>(detail::Fresh<std::variant_alternative_t<I, Held>>{})))) ||
                     ...);
         }(std::make_index_sequence<std::variant_size_v<Held>>{});
         if (decoded) return {};
@@ -401,7 +403,8 @@ private:
         if (!position) return std::unexpected(std::move(position.error()));
         return table.visit_at(*position, [&](const auto& variant) -> Status {
             using V = std::remove_cvref_t<decltype(variant)>;
-            auto& payload = (out.*Holder).template emplace<V::tag>();
+            using Payload = std::variant_alternative_t<V::tag, std::remove_cvref_t<decltype(out.*Holder)>>;
+            auto& payload = (out.*Holder).template emplace<V::tag>(detail::Fresh<Payload>{});
             if constexpr (V::kind == VariantKind::newtype || V::kind == VariantKind::struct_variant) {
                 return rest(schema<std::remove_cvref_t<decltype(payload)>>, payload);
             } else {

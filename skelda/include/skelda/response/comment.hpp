@@ -156,7 +156,8 @@ struct ContinuationItemVariants {
     static json::Status json_decode(const json::Value& value, ContinuationItemVariants& out);
 };
 
-// One item of a comments page or of a thread's replies, chosen by its single key.
+// One item of a comments page or of a thread's replies, chosen by its single key. It holds
+// `json::Skipped` only before it is read, so that making one builds nothing.
 struct CommentListItem {
     struct CommentsHeaderRenderer {
         std::optional<std::string> count_text;
@@ -171,7 +172,7 @@ struct CommentListItem {
         static json::Status json_decode(const json::Value& value, Note& out);
     };
 
-    std::variant<CommentThreadRenderer, CommentRenderer, CommentViewModel, ContinuationItemVariants,
+    std::variant<json::Skipped, CommentThreadRenderer, CommentRenderer, CommentViewModel, ContinuationItemVariants,
                  CommentsHeaderRenderer, Note>
         value;
 

@@ -279,6 +279,7 @@ Mapped<CommentPage> map_video_comments(const VideoComments& reply, const MapCont
         for (const auto& w : list.warnings) warnings.push_back(w.text);
         for (const auto& item : list.items) {
             std::visit(Overload{
+                           [](const json::Skipped&) {},
                            [&](const CommentThreadRenderer& r) {
                                std::optional<model::Comment> comment;
                                if (r.comment) {

@@ -159,11 +159,11 @@ json::Status CommentListItem::Note::json_decode(const json::Value& value, Note& 
 json::Status CommentListItem::json_decode(const json::Value& value, CommentListItem& out)
 {
     static constexpr auto schema = json::keyed<&CommentListItem::value>(
-        "CommentListItem", json::newtype<std::size_t{0}>("commentThreadRenderer"),
-        json::newtype<std::size_t{1}>("commentRenderer"), json::newtype<std::size_t{2}>("commentViewModel"),
-        json::newtype<std::size_t{3}>("continuationItemRenderer"),
-        json::struct_variant<std::size_t{4}>("commentsHeaderRenderer"),
-        json::newtype<std::size_t{5}>("messageRenderer"));
+        "CommentListItem", json::newtype<std::size_t{1}>("commentThreadRenderer"),
+        json::newtype<std::size_t{2}>("commentRenderer"), json::newtype<std::size_t{3}>("commentViewModel"),
+        json::newtype<std::size_t{4}>("continuationItemRenderer"),
+        json::struct_variant<std::size_t{5}>("commentsHeaderRenderer"),
+        json::newtype<std::size_t{6}>("messageRenderer"));
     return schema.decode(value, out);
 }
 

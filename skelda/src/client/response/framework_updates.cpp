@@ -109,7 +109,7 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     out.mutations_.reserve(value.size());
     json::QuietErrors quiet;
     for (json::Value element : value.items()) {
-        if (read_mutation(element, out.mutations_.emplace_back())) continue;
+        if (read_mutation(element, out.mutations_.emplace_back(json::detail::Fresh<MutationOrError::Good>{}))) continue;
         out.mutations_.pop_back();
         out.warnings.push_back(json::dropped_item_warning(element));
     }
