@@ -157,7 +157,8 @@ struct ContinuationItemVariants {
 };
 
 // One item of a comments page or of a thread's replies, chosen by its single key. It holds
-// `json::Skipped` only before it is read, so that making one builds nothing.
+// `json::Skipped` only before it is read, so that making one builds nothing (made by its own
+// constructor: value-initialising the variant would first clear all of its bytes).
 struct CommentListItem {
     struct CommentsHeaderRenderer {
         std::optional<std::string> count_text;
@@ -174,7 +175,7 @@ struct CommentListItem {
 
     std::variant<json::Skipped, CommentThreadRenderer, CommentRenderer, CommentViewModel, ContinuationItemVariants,
                  CommentsHeaderRenderer, Note>
-        value;
+        value{std::in_place_index<0>};
 
     friend bool operator==(const CommentListItem&, const CommentListItem&) = default;
     static json::Status json_decode(const json::Value& value, CommentListItem& out);

@@ -78,7 +78,8 @@ constexpr auto json_schema(HeartState)
 
 // The data of one entity key; keys of payloads this client does not read (the comment surface's
 // commands among them) give `json::Skipped`, which is also what a payload holds before it is
-// read, so that making one builds nothing.
+// read, so that making one builds nothing (made by its own constructor: value-initialising the
+// variant would first clear all of its bytes).
 struct Payload {
     struct EngagementToolbarStateEntityPayload {
         HeartState heart_state = HeartState::Unhearted;
@@ -88,7 +89,8 @@ struct Payload {
         static json::Status json_decode(const json::Value& value, EngagementToolbarStateEntityPayload& out);
     };
 
-    std::variant<json::Skipped, CommentEntityPayload, EngagementToolbarStateEntityPayload> value;
+    std::variant<json::Skipped, CommentEntityPayload, EngagementToolbarStateEntityPayload> value{
+        std::in_place_index<0>};
 
     friend bool operator==(const Payload&, const Payload&) = default;
     static json::Status json_decode(const json::Value& value, Payload& out);

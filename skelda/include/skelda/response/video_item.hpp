@@ -51,14 +51,15 @@ struct ChannelAgeGateRenderer {
 
 // One element of any list of videos, channels, playlists and shorts, chosen by its single key.
 // A key this client does not know gives `json::Skipped`, whose value is never read; it is also
-// what an element holds before it is read, so that making one builds nothing.
+// what an element holds before it is read, so that making one builds nothing (made by its own
+// constructor: value-initialising the variant would first clear all of its bytes).
 struct YouTubeListItem {
     using Value =
         std::variant<json::Skipped, VideoRenderer, ReelItemRenderer, ShortsLockupViewModel, PlaylistVideoRenderer,
                      PlaylistRenderer, ChannelRenderer, LockupViewModel, ContinuationItemRenderer,
                      ShowingResultsForRenderer, RichItemRenderer, ItemSectionRenderer, ChannelAgeGateRenderer>;
 
-    Value value;
+    Value value{std::in_place_index<0>};
 
     friend bool operator==(const YouTubeListItem&, const YouTubeListItem&) = default;
     static json::Status json_decode(const json::Value& value, YouTubeListItem& out);
