@@ -1,4 +1,6 @@
 #include "kesto_ui/widget/flex.hpp"
+#include "kesto_ui/widget/icon.hpp"
+#include "kesto_ui/widget/text.hpp"
 
 #include "widget_fixture.hpp"
 
@@ -6,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <utility>
 
 namespace kesto_ui::widget::flex {
 namespace {
@@ -441,6 +445,93 @@ TEST(FlexDrawing, PresenceCullsWhatOnlyTouchesTheVisibleArea)
     EXPECT_EQ(draw_with({40, 0, 100, 100}), 0u);
     EXPECT_EQ(draw_with({39, 0, 100, 100}), 1u);
     EXPECT_EQ(draw_with({0, 40, 100, 100}), 0u);
+}
+
+// A leaf that takes part in the frame's walks: it counts its syncs and, when told, wants frames, a
+// wake and a rebuild.
+class Live final : public Widget {
+public:
+    int syncs = 0;
+    bool animating = false;
+    std::optional<WakeInstant> wake;
+    bool structure = false;
+
+    std::string_view type_name() const override { return "Live"; }
+    std::string_view name() const override { return "Live"; }
+    void sync(FrameContext&) override { ++syncs; }
+    layout::NodeId build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry) override
+    {
+        auto node = new_leaf_node(tree, layout::Style{});
+        registry.insert(node, *this);
+        return node;
+    }
+    void apply_layout(const layout::Tree&, layout::NodeId, double, double) override {}
+    void draw(Scene&, const Affine&, text_render::TextRenderer&, const Theme&, DrawContext&) override {}
+    Rect bounds() const override { return {}; }
+    bool needs_animation_frame() const override { return animating; }
+    std::optional<WakeInstant> next_wake_deadline() const override { return wake; }
+    bool take_structure_dirty() override { return std::exchange(structure, false); }
+};
+
+// Rows of text and icons, as a page's comments are, with what lives between them deep down.
+Flex page_with(WidgetBox live, Flex button)
+{
+    auto row = [] {
+        return Flex::row()
+            .with_child(text::Text("author"))
+            .with_child(
+                Flex::column().with_child(text::Text("a comment")).with_child(icon::IconWidget(1, 12, Color{})));
+    };
+    Flex page = Flex::column();
+    for (int i = 0; i < 5; ++i) page = std::move(page).with_child(row());
+    page = std::move(page).with_child(Flex::row().with_child(Flex::column().with_boxed_child(std::move(live))));
+    page = std::move(page).with_child(Flex::row().with_child(std::move(button)));
+    for (int i = 0; i < 5; ++i) page = std::move(page).with_child(row());
+    return page;
+}
+
+TEST(FlexTree, WalksPassInertRowsByAndStillReachWhatLivesDeepInside)
+{
+    auto owned = std::make_unique<Live>();
+    Live* live = owned.get();
+    Flex page = page_with(std::move(owned), Flex::row().with_action_binding(
+                                                ActionBinding::unit_for("ambro.video:v1", "queue", "\"AddToQueue\"")));
+    // Nothing is known before the tree is built: every walk goes everywhere.
+    EXPECT_FALSE(page.is_inert());
+    LaidOut frame;
+    frame.lay_out(page, 400, 800);
+    EXPECT_TRUE(page.children().front()->is_inert());
+    EXPECT_FALSE(page.is_inert());
+
+    FrameContext context;
+    page.sync(context);
+    EXPECT_EQ(live->syncs, 1);
+    EXPECT_FALSE(page.needs_animation_frame());
+    live->animating = true;
+    EXPECT_TRUE(page.needs_animation_frame());
+    auto at = WakeInstant{} + std::chrono::seconds(5);
+    live->wake = at;
+    EXPECT_EQ(page.next_wake_deadline(), at);
+    live->structure = true;
+    EXPECT_TRUE(page.take_structure_dirty());
+    EXPECT_FALSE(page.take_structure_dirty());
+
+    // A control deep in the page, pressed, still hands its invocation up.
+    auto& button = static_cast<Flex&>(*page.children()[6]->children_mut()[0]);
+    EXPECT_TRUE(button.perform_action(a11y::Action::Default));
+    EXPECT_EQ(page.take_control_invocation(), (ControlInvocation{"ambro.video:v1", "queue", "\"AddToQueue\""}));
+
+    // A text that changes far down still reaches the screen: redraws are never passed by.
+    page.mark_drawn();
+    EXPECT_FALSE(page.needs_redraw());
+    Widget* text = page.children()[9]->children_mut()[1]->children_mut()[0].get();
+    std::optional<layout::NodeId> node;
+    frame.registry.for_each([&](layout::NodeId id, Widget& w) {
+        if (&w == text) node = id;
+    });
+    ASSERT_TRUE(node);
+    text->apply_layout(frame.tree, *node, 0, 3);
+    EXPECT_TRUE(page.needs_redraw());
 }
 
 TEST(FlexTree, QueriesWalkEveryChild)

@@ -224,10 +224,13 @@ bool opens_or_closes_layer(const SceneOp& op)
 class Replay {
 public:
     Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device, const Rect& area, ScaledImages* scaled,
-           KeptGroups* kept)
-        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept)
+           KeptGroups* kept, std::vector<std::optional<Rect>>& text_boxes)
+        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept), text_boxes_(text_boxes)
     {
     }
+
+    // The index of the op replayed next.
+    void at(std::size_t op) { op_ = op; }
 
     void operator()(const FillOp& op)
     {
@@ -380,14 +383,13 @@ public:
     void operator()(const TextOp& op)
     {
         if (skipping_) return;
-        PangoLayout* layout = text_render::cached_layout(text_, *op.text, op.style, op.wrap_width);
-        PangoRectangle ink, logical;
-        pango_layout_get_pixel_extents(layout, &ink, &logical);
-        Rect box{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
-                 double(std::max(ink.x + ink.width, logical.x + logical.width)),
-                 double(std::max(ink.y + ink.height, logical.y + logical.height))};
-        box = {box.x0 + op.origin.x, box.y0 + op.origin.y, box.x1 + op.origin.x, box.y1 + op.origin.y};
+        // Most texts of a scene lie outside a scroll's strip: their boxes, kept across the areas of
+        // one paint, spare a look-up of the layout each.
+        auto& known = text_boxes_[op_];
+        if (!known) known = text_render::cached_ink_box(text_, *op.text, op.style, op.wrap_width);
+        Rect box{known->x0 + op.origin.x, known->y0 + op.origin.y, known->x1 + op.origin.x, known->y1 + op.origin.y};
         if (!visible(grown(box, 2), op.transform)) return;
+        PangoLayout* layout = text_render::cached_layout(text_, *op.text, op.style, op.wrap_width);
         use_transform(op.transform);
         set_color(cr_, op.color);
         cairo_move_to(cr_, op.origin.x, op.origin.y);
@@ -512,6 +514,9 @@ private:
     KeptGroups* kept_;
     std::vector<Layer> layers_;
     std::vector<std::uint32_t> gradient_pixels_;
+    // Per op of the scene: the box of its text, once measured.
+    std::vector<std::optional<Rect>>& text_boxes_;
+    std::size_t op_ = 0;
     // Depth of layers being skipped whole.
     std::size_t skipping_ = 0;
 };
@@ -543,6 +548,7 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
     const Affine device = Affine::scale(scale, scale);
     const auto& ops = scene.ops();
+    std::vector<std::optional<Rect>> text_boxes(ops.size());
     // Each area is painted on its own: what only a box around them all meets (the cards between a
     // scroll's uncovered strip and the scrollbar's column) is not replayed to be clipped away.
     for (const Rect& area : damage) {
@@ -556,10 +562,11 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
-        Replay replay(cr, text, device, area, scaled, kept);
+        Replay replay(cr, text, device, area, scaled, kept, text_boxes);
         for (std::size_t i = 0; i < ops.size(); ++i) {
             // Layers still open and close in turn; a kept picture is painted whole.
             if (cover && i < *cover && !opens_or_closes_layer(ops[i]) && !replay.keeping()) continue;
+            replay.at(i);
             std::visit(replay, ops[i]);
         }
         replay.finish();

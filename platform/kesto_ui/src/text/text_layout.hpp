@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kesto_ui/geometry.hpp"
 #include "kesto_ui/text_render.hpp"
 
 #include <pango/pango.h>
@@ -12,5 +13,10 @@ namespace kesto_ui::text_render {
 // see the same lines. Owned by the renderer's cache.
 PangoLayout* cached_layout(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
                            std::optional<double> wrap_width);
+
+// What the cached layout's ink and logical extents cover together, in pixels from its origin;
+// measured once per layout, as every paint that meets the text asks again.
+Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
+                    std::optional<double> wrap_width);
 
 } // namespace kesto_ui::text_render

@@ -136,9 +136,15 @@ std::string displayable(std::string_view text)
 } // namespace
 
 struct TextRenderer::Impl {
+    // A layout and, once asked for, the box its ink and logical extents cover together.
+    struct Entry {
+        LayoutPtr layout;
+        std::optional<Rect> box;
+    };
+
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
-    std::unordered_map<LayoutKey, LayoutPtr, KeyHash, KeyEqual> cache;
+    std::unordered_map<LayoutKey, Entry, KeyHash, KeyEqual> cache;
     FontWarmth warmth;
 
     Impl()
@@ -167,12 +173,17 @@ struct TextRenderer::Impl {
 
     PangoLayout* layout(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
     {
+        return entry(text, style, wrap_width).layout.get();
+    }
+
+    Entry& entry(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
+    {
         // Pango takes the width as an int of Pango units: a wider wrap is no wrap in practice.
         constexpr double widest_wrap = double(std::numeric_limits<int>::max() / PANGO_SCALE);
         double wrap = wrap_width ? std::clamp(*wrap_width, 0.0, widest_wrap) : -1.0;
         if (std::isnan(wrap)) wrap = 0.0;
         LayoutKeyView key{text, style, wrap};
-        if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
         if (cache.size() >= max_cached_layouts) cache.clear();
         warmth.note_style(style);
 
@@ -195,9 +206,8 @@ struct TextRenderer::Impl {
         std::string shown = displayable(text);
         pango_layout_set_text(layout.get(), shown.data(), int(shown.size()));
 
-        PangoLayout* raw = layout.get();
-        cache.emplace(LayoutKey{std::string(text), style, wrap}, std::move(layout));
-        return raw;
+        return cache.emplace(LayoutKey{std::string(text), style, wrap}, Entry{std::move(layout), std::nullopt})
+            .first->second;
     }
 };
 
@@ -205,6 +215,20 @@ PangoLayout* cached_layout(TextRenderer& renderer, std::string_view text, const 
                            std::optional<double> wrap_width)
 {
     return renderer.impl().layout(text, scaled_style, wrap_width);
+}
+
+Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
+                    std::optional<double> wrap_width)
+{
+    auto& entry = renderer.impl().entry(text, scaled_style, wrap_width);
+    if (!entry.box) {
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(entry.layout.get(), &ink, &logical);
+        entry.box = Rect{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
+                         double(std::max(ink.x + ink.width, logical.x + logical.width)),
+                         double(std::max(ink.y + ink.height, logical.y + logical.height))};
+    }
+    return *entry.box;
 }
 
 TextRenderer::TextRenderer(double scale) : scale_(scale > 0 ? scale : 1.0), impl_(std::make_unique<Impl>()) {}

@@ -150,7 +150,9 @@ layout::Style Flex::layout_style(float text_scale) const
 
 void Flex::sync(FrameContext& frame)
 {
-    for (auto& child : children_) child->sync(frame);
+    for (auto& child : children_) {
+        if (!child->is_inert()) child->sync(frame);
+    }
 }
 
 layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
@@ -161,6 +163,7 @@ layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& conte
     auto node = tree.new_node(layout_style(context.theme.text_scale), child_nodes);
     if (!node) layout_invariant_broken(node.error());
     registry.insert(*node, *this);
+    inert_ = !emitter_ && std::ranges::all_of(children_, [](const WidgetBox& c) { return c->is_inert(); });
     return *node;
 }
 
@@ -356,7 +359,7 @@ bool Flex::wants_pointer_capture() const
 bool Flex::take_structure_dirty()
 {
     bool dirty = false;
-    for (auto& child : children_) dirty = child->take_structure_dirty() || dirty;
+    for (auto& child : children_) dirty = (!child->is_inert() && child->take_structure_dirty()) || dirty;
     return dirty;
 }
 

@@ -43,6 +43,7 @@ std::optional<Tooltip> Widget::tooltip_at(double x, double y) const
 std::optional<ControlInvocation> Widget::take_control_invocation()
 {
     for (auto& child : children_mut()) {
+        if (child->is_inert()) continue;
         if (auto invocation = child->take_control_invocation()) return invocation;
     }
     return std::nullopt;
@@ -99,35 +100,33 @@ void Widget::refresh_control_action_availability(const AvailableActions& availab
     for (auto& child : children_mut()) child->refresh_control_action_availability(available);
 }
 
+// The walks below run over the whole tree every frame: they read the children directly and stop at
+// the first answer.
 bool Widget::needs_commit() const
 {
-    bool any = false;
-    for_each_child([&](const Widget& c) { any = any || c.needs_commit(); });
-    return any;
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return !c->is_inert() && c->needs_commit(); });
 }
 
 bool Widget::needs_animation_frame() const
 {
-    bool any = false;
-    for_each_child([&](const Widget& c) { any = any || c.needs_animation_frame(); });
-    return any;
+    return std::ranges::any_of(children(),
+                               [](const WidgetBox& c) { return !c->is_inert() && c->needs_animation_frame(); });
 }
 
 std::optional<WakeInstant> Widget::next_wake_deadline() const
 {
     std::optional<WakeInstant> earliest;
-    for_each_child([&](const Widget& child) {
-        auto deadline = child.next_wake_deadline();
+    for (const auto& child : children()) {
+        if (child->is_inert()) continue;
+        auto deadline = child->next_wake_deadline();
         if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
-    });
+    }
     return earliest;
 }
 
 bool Widget::needs_redraw() const
 {
-    bool any = false;
-    for_each_child([&](const Widget& c) { any = any || c.needs_redraw(); });
-    return any;
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_redraw(); });
 }
 
 void Widget::collect_damage(std::vector<Rect>& damage) const
@@ -142,17 +141,13 @@ void Widget::mark_drawn()
 
 bool Widget::is_layout_dirty() const
 {
-    bool any = false;
-    for_each_child([&](const Widget& c) { any = any || c.is_layout_dirty(); });
-    return any;
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->is_layout_dirty(); });
 }
 
 bool Widget::layout_needs_measure() const
 {
     if (is_layout_dirty()) return true;
-    bool any = false;
-    for_each_child([&](const Widget& c) { any = any || c.layout_needs_measure(); });
-    return any;
+    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->layout_needs_measure(); });
 }
 
 } // namespace kesto_ui::widget

@@ -134,6 +134,7 @@ public:
     bool wants_pointer_capture() const override;
     bool is_overlay() const override { return overlay; }
     bool take_structure_dirty() override;
+    bool is_inert() const override { return inert_; }
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
@@ -159,6 +160,8 @@ private:
     bool pressed_ = false;
     bool focused_ = false;
     bool needs_redraw_ = true;
+    // No binding of its own and only inert children, known once built.
+    bool inert_ = false;
 };
 
 } // namespace kesto_ui::widget::flex

@@ -28,6 +28,7 @@ public:
     void draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
               DrawContext& context) override;
     Rect bounds() const override { return bounds_; }
+    bool is_inert() const override { return true; }
 
 private:
     TextStyle glyph_style() const { return {.size = size_, .family = FontFamily::Icons}; }

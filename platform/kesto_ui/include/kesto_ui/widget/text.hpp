@@ -39,6 +39,7 @@ public:
     bool needs_redraw() const override { return needs_redraw_; }
     void mark_drawn() override { needs_redraw_ = false; }
     bool is_layout_dirty() const override { return bounds_.is_zero(); }
+    bool is_inert() const override { return true; }
 
 private:
     std::shared_ptr<const std::string> content_;

@@ -140,6 +140,10 @@ public:
     virtual std::uint8_t permission_scope() const { return no_permission_restriction; }
 
     // Scheduling and damage.
+    // Whether nothing in this subtree ever syncs, animates, wakes the loop, asks for a commit, queues an
+    // invocation or changes the structure, so that those walks of every frame pass it by. Asked once the
+    // tree is built; a true answer holds until it is built again.
+    virtual bool is_inert() const { return false; }
     virtual bool needs_commit() const;
     virtual bool needs_idle_sync() const { return false; }
     virtual bool wants_pointer_capture() const { return false; }
