@@ -103,14 +103,12 @@ SwsContext* FrameConverter::scaler_for(const GstVideoInfo& input, int width, int
     // blocks past the ends of rows; 4:2:0 goes through `to_argb_` instead, the rarer layouts take the
     // exact converter.
     if (output == AV_PIX_FMT_RGB32 && width == source_width && height == source_height) flags |= SWS_ACCURATE_RND;
-    scaler_ = gst_.sws_cached_context(scaler_, source_width, source_height, format, width, height, output, flags,
-                                      nullptr, nullptr, nullptr);
-    if (!scaler_) return nullptr;
-    const int* matrix = gst_.sws_coefficients(colorspace_of(input.colorimetry.matrix));
-    int full_range = input.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0;
+    bool full_range = input.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
     // Planes keep the stream's range; the window's words span the full byte.
-    int output_range = output == AV_PIX_FMT_YUV420P ? full_range : 1;
-    gst_.sws_set_colorspace(scaler_, matrix, full_range, matrix, output_range, 0, 1 << 16, 1 << 16);
+    scaler_ = gst_.context_for(scaler_, source_width, source_height, format, width, height, output, flags,
+                               colorspace_of(input.colorimetry.matrix), full_range,
+                               output == AV_PIX_FMT_YUV420P ? full_range : true);
+    if (!scaler_) return nullptr;
     input_ = input;
     width_ = width;
     height_ = height;

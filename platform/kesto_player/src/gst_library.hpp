@@ -84,6 +84,21 @@ struct GstVideoLibrary {
 
 struct SwscaleLibrary {
     KESTO_ENTRY_POINTS(KESTO_SWSCALE_ENTRY_POINTS)
+
+    // `context`, or a new one in its place (it is freed) when it was made for other sizes, formats or
+    // flags, reading the samples through `colorspace`'s matrix (SWS_CS_*) in the source's range and
+    // writing in the output's; null when the scaler could not make one.
+    SwsContext* context_for(SwsContext* context, int width, int height, AVPixelFormat format, int out_width,
+                            int out_height, AVPixelFormat out_format, int flags, int colorspace, bool full_range,
+                            bool out_full_range) const
+    {
+        context = sws_cached_context(context, width, height, format, out_width, out_height, out_format, flags, nullptr,
+                                     nullptr, nullptr);
+        if (!context) return nullptr;
+        const int* matrix = sws_coefficients(colorspace);
+        sws_set_colorspace(context, matrix, full_range ? 1 : 0, matrix, out_full_range ? 1 : 0, 0, 1 << 16, 1 << 16);
+        return context;
+    }
 };
 
 struct GstLibrary : GstCoreLibrary, GstAppLibrary, GstVideoLibrary, SwscaleLibrary {

@@ -40,11 +40,9 @@ SwsContext* Yuv420ToArgb::converter(Made& made, int width, int height, YuvColour
 {
     if (made.context && made.width == width && made.height == height && made.colours == colours) return made.context;
     // Unscaled, so the flags choose nothing; the even height is what takes the fast converter.
-    made.context = gst_.sws_cached_context(made.context, width, height, AV_PIX_FMT_YUV420P, width, height,
-                                           AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+    made.context = gst_.context_for(made.context, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_RGB32,
+                                    SWS_POINT, colours.colorspace, colours.full_range, true);
     if (!made.context) return nullptr;
-    const int* matrix = gst_.sws_coefficients(colours.colorspace);
-    gst_.sws_set_colorspace(made.context, matrix, colours.full_range ? 1 : 0, matrix, 1, 0, 1 << 16, 1 << 16);
     made.width = width;
     made.height = height;
     made.colours = colours;
