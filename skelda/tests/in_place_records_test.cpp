@@ -1,6 +1,6 @@
 // Lists and keyed unions make these records in place many times a page by list-initialising
-// them (json::detail::Fresh), without clearing their bytes first: a member added later without
-// an initialiser of its own still starts cleared, never as whatever the memory held before.
+// them (json::detail::Fresh): a member added later without an initialiser of its own still
+// starts cleared, never as whatever the memory held before.
 
 #include "skelda/response/comment.hpp"
 #include "skelda/response/comment_entity.hpp"

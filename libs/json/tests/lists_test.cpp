@@ -46,6 +46,36 @@ TEST(JsonLists, WarningTextIsTheElementWrittenCompactly)
     }
 }
 
+// A list makes room for the elements an array claims only up to a page's worth: a reply of empty
+// objects, each three bytes and each dropped, must not reserve a record for every one of them.
+TEST(JsonLists, ElementsAReplyClaimsReserveNoMoreThanAPage)
+{
+    auto repeated = [](std::string_view element, std::size_t count) {
+        std::string body = "[";
+        for (std::size_t i = 0; i < count; ++i) body.append(i ? "," : "").append(element);
+        return body + "]";
+    };
+    std::string empties = repeated("{}", 200000);
+    auto skipping = parse<ItemSkippingList<Video>>(empties);
+    ASSERT_TRUE(skipping) << skipping.error().message;
+    EXPECT_TRUE(skipping->items.empty());
+    EXPECT_LE(skipping->items.capacity(), detail::reserve_limit);
+    auto silent = parse<SilentSkippingList<Video>>(empties);
+    ASSERT_TRUE(silent) << silent.error().message;
+    EXPECT_LE(silent->items.capacity(), detail::reserve_limit);
+    // Longer lists than the room made up front still come whole, in order.
+    for (std::size_t count : {std::size_t{3}, detail::reserve_limit + 7}) {
+        std::string videos = repeated(R"({"videoId":"v"})", count);
+        auto strict = parse<std::vector<Video>>(videos);
+        ASSERT_TRUE(strict) << strict.error().message;
+        EXPECT_EQ(strict->size(), count);
+        auto lenient = parse<ItemSkippingList<Video>>(videos);
+        ASSERT_TRUE(lenient) << lenient.error().message;
+        EXPECT_EQ(lenient->items.size(), count);
+        EXPECT_TRUE(lenient->warnings.empty());
+    }
+}
+
 TEST(JsonLists, ListKindsRefuseWhatIsNotAnArray)
 {
     EXPECT_EQ(failure<ItemSkippingList<Video>>("{}"), "invalid type: map, expected a sequence");

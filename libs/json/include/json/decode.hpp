@@ -3,6 +3,7 @@
 #include "json/error.hpp"
 #include "json/value.hpp"
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <expected>
@@ -48,13 +49,22 @@ inline constexpr auto schema = schema_of<T>();
 namespace detail {
 // Stands for `T{}` where a container makes a value in place: vector, optional and variant
 // `emplace` convert it where the value goes, without a move. A record (an aggregate) so made
-// gets every member from its own initialiser or, lacking one, cleared; value-initialising, as
-// `emplace()` does, first clears every byte, which for the records of hundreds of bytes that
-// lists make dozens of times a page g++ does with a block store that costs more than the rest.
+// gets every member from its own initialiser or, lacking one, cleared.
 template <class T>
 struct Fresh {
     operator T() const { return T{}; }
 };
+
+// The elements a list makes room for before reading them: an array's own count up to a page's
+// worth. Elements can be a few bytes each and records hundreds, so room for every element a
+// reply claims would let a small reply of empty objects, all dropped, reserve many times its size.
+inline constexpr std::size_t reserve_limit = 1024;
+
+template <class Items>
+void reserve_for(Items& items, std::size_t count)
+{
+    items.reserve(std::min(count, reserve_limit));
+}
 } // namespace detail
 
 // Decodes into a freshly made `out`; on failure `out` holds an unspecified partial value.
@@ -192,7 +202,7 @@ struct Decoder<std::vector<T>> {
     {
         if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
         out.clear();
-        out.reserve(value.size());
+        detail::reserve_for(out, value.size());
         std::size_t index = 0;
         for (Value item : value.items()) {
             if (auto status = decode_into(item, out.emplace_back(detail::Fresh<T>{})); !status) {

@@ -29,7 +29,7 @@ struct ItemSkippingList {
         if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
         out.items.clear();
         out.warnings.clear();
-        out.items.reserve(value.size());
+        detail::reserve_for(out.items, value.size());
         for (Value element : value.items()) {
             // Decoded in place: an item is large, and moving it in would cost a second walk.
             bool decoded = worth_trying<T>(element) && [&] {
@@ -51,7 +51,7 @@ Status decode_silently(const Value& value, Items& items)
 {
     if (value.kind() != Kind::array) return std::unexpected(invalid_type(value, "a sequence"));
     items.clear();
-    items.reserve(value.size());
+    detail::reserve_for(items, value.size());
     QuietErrors quiet;
     for (Value element : value.items()) {
         if (!worth_trying<T>(element)) continue;
