@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <filesystem>
@@ -172,6 +174,48 @@ TEST(Icons, CodesMapToTheIconFont)
     }
     EXPECT_FALSE(icons::glyph(icons::no_icon));
     EXPECT_FALSE(icons::glyph(0));
+}
+
+// Icons skip the layout (whose line metrics wait on the fallback fonts' sort) but must land on the
+// same pixels as one: every glyph at the kit's sizes, at both pixel scales, at fractional origins.
+TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
+{
+    ASSERT_TRUE(icons::icon_font_family().has_value()) << "the Material Design icon font is not installed";
+    // A wrap width sends the same glyph through a layout; one glyph never wraps.
+    constexpr double through_layout = 1000;
+    const std::array<double, 4> offsets{0.0, 0.3, 0.5, 0.77};
+    for (double scale : {1.0, 2.0}) {
+        TextRenderer text(scale);
+        for (double size : {12.0, 13.0, 14.0, 16.0, 20.0, 21.0, 22.0, 40.0}) {
+            const TextStyle style{.size = size, .family = FontFamily::Icons};
+            const double cell = size + 4;
+            Scene icons;
+            Scene layouts;
+            double row = 0;
+            for (std::uint8_t code = 0; code < icons::no_icon; ++code) {
+                auto point = icons::glyph(code);
+                if (!point) continue;
+                std::string glyph;
+                base::utf8::append(glyph, *point);
+                EXPECT_EQ(text.measure_style(glyph, style), text.measure_style(glyph, style, through_layout))
+                    << int(code) << " at " << size;
+                for (std::size_t column = 0; column < offsets.size(); ++column) {
+                    Point origin{column * cell + offsets[column], row * cell + offsets[offsets.size() - 1 - column]};
+                    text.draw_style(icons, glyph, style, origin, std::nullopt, white);
+                    text.draw_style(layouts, glyph, style, origin, through_layout, white);
+                }
+                ++row;
+            }
+            raster::RasterOptions options{.width = std::uint32_t(std::ceil(offsets.size() * cell * scale)),
+                                          .height = std::uint32_t(std::ceil(row * cell * scale)),
+                                          .pixel_scale = scale};
+            auto drawn = raster::rasterize(icons, text, options);
+            auto expected = raster::rasterize(layouts, text, options);
+            ASSERT_TRUE(drawn && expected);
+            EXPECT_EQ(drawn->argb, expected->argb) << "size " << size << ", scale " << scale;
+            EXPECT_NE(std::ranges::count(drawn->argb, 0u), std::ssize(drawn->argb)) << "nothing drawn";
+        }
+    }
 }
 
 TEST(Raster, FillsClipsLayersAndImagesAtThePixel)

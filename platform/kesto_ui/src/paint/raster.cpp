@@ -6,7 +6,6 @@
 
 #include <cairo.h>
 #include <fmt/format.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <array>
@@ -389,11 +388,10 @@ public:
         if (!known) known = text_render::cached_ink_box(text_, *op.text, op.style, op.wrap_width);
         Rect box{known->x0 + op.origin.x, known->y0 + op.origin.y, known->x1 + op.origin.x, known->y1 + op.origin.y};
         if (!visible(grown(box, 2), op.transform)) return;
-        PangoLayout* layout = text_render::cached_layout(text_, *op.text, op.style, op.wrap_width);
         use_transform(op.transform);
         set_color(cr_, op.color);
         cairo_move_to(cr_, op.origin.x, op.origin.y);
-        pango_cairo_show_layout(cr_, layout);
+        text_render::show_cached(cr_, text_, *op.text, op.style, op.wrap_width);
     }
 
     // Whether what is drawn now goes into a picture kept for later paints.

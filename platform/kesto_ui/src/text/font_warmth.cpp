@@ -1,5 +1,7 @@
 #include "font_warmth.hpp"
 
+#include "glyph_run.hpp"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -57,21 +59,39 @@ std::optional<FontWarmth::Noted> FontWarmth::take()
     return next;
 }
 
-void draw_off_screen(PangoLayout* layout, double pixel_scale)
+namespace {
+
+// Runs `draw` at the origin of a scratch surface that holds `width` × `height` at `pixel_scale`.
+template <class Draw>
+void on_scratch(double width, double height, double pixel_scale, Draw draw)
 {
     double scale = pixel_scale > 0 ? pixel_scale : 1.0;
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    int width = std::clamp(int(std::ceil((logical.x + logical.width) * scale)) + 2, 1, max_scratch_width);
-    int height = std::clamp(int(std::ceil((logical.y + logical.height) * scale)) + 2, 1, max_scratch_height);
+    int w = std::clamp(int(std::ceil(width * scale)) + 2, 1, max_scratch_width);
+    int h = std::clamp(int(std::ceil(height * scale)) + 2, 1, max_scratch_height);
     // Glyph images are kept per font and size, whatever surface they were drawn into: a mask is enough.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    draw(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+void draw_off_screen(PangoLayout* layout, double pixel_scale)
+{
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    on_scratch(logical.x + logical.width, logical.y + logical.height, pixel_scale,
+               [layout](cairo_t* cr) { pango_cairo_show_layout(cr, layout); });
+}
+
+void draw_off_screen(const GlyphRun& run, double pixel_scale)
+{
+    Rect box = run.box();
+    on_scratch(box.x1, box.y1, pixel_scale, [&run](cairo_t* cr) { run.show(cr); });
 }
 
 } // namespace kesto_ui::text_render

@@ -51,8 +51,11 @@ private:
     std::deque<Noted> waiting_;
 };
 
+class GlyphRun;
+
 // Draws `layout` into a scratch surface at `pixel_scale`, as a frame would: the glyphs it shows are
 // rendered and cached for every later frame.
 void draw_off_screen(PangoLayout* layout, double pixel_scale);
+void draw_off_screen(const GlyphRun& run, double pixel_scale);
 
 } // namespace kesto_ui::text_render

@@ -1,6 +1,7 @@
 #include "kesto_ui/text_render.hpp"
 
 #include "font_warmth.hpp"
+#include "glyph_run.hpp"
 #include "kesto_ui/icons.hpp"
 #include "kesto_ui/scene.hpp"
 #include "text_layout.hpp"
@@ -145,6 +146,8 @@ struct TextRenderer::Impl {
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
     std::unordered_map<LayoutKey, Entry, KeyHash, KeyEqual> cache;
+    // Icon glyphs shaped on their own; empty where the text takes a layout after all.
+    std::unordered_map<LayoutKey, std::unique_ptr<GlyphRun>, KeyHash, KeyEqual> runs;
     FontWarmth warmth;
 
     Impl()
@@ -164,6 +167,7 @@ struct TextRenderer::Impl {
     }
     ~Impl()
     {
+        runs.clear();
         cache.clear();
         g_object_unref(context);
         g_object_unref(font_map);
@@ -174,6 +178,29 @@ struct TextRenderer::Impl {
     PangoLayout* layout(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
     {
         return entry(text, style, wrap_width).layout.get();
+    }
+
+    static PangoFontDescription* font_description(const TextStyle& style)
+    {
+        PangoFontDescription* font = pango_font_description_from_string(family_name(style.family));
+        pango_font_description_set_weight(font, pango_weight(style.weight));
+        pango_font_description_set_absolute_size(font, std::max(0.0, style.size) * PANGO_SCALE);
+        return font;
+    }
+
+    // An icon's glyphs, drawn and measured without a layout: none for other text, which a layout
+    // takes, and for icons the icon font cannot draw alone (those keep the layout's fallback).
+    const GlyphRun* glyph_run(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
+    {
+        if (style.family != FontFamily::Icons || wrap_width || style.line_height > 0 || text.empty()) return nullptr;
+        LayoutKeyView key{text, style, -1.0};
+        if (auto it = runs.find(key); it != runs.end()) return it->second.get();
+        if (runs.size() >= max_cached_layouts) runs.clear();
+        PangoFontDescription* font = font_description(style);
+        std::string shown = displayable(text);
+        auto run = GlyphRun::shape(context, font, shown);
+        pango_font_description_free(font);
+        return runs.emplace(LayoutKey{std::string(text), style, -1.0}, std::move(run)).first->second.get();
     }
 
     Entry& entry(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
@@ -188,9 +215,7 @@ struct TextRenderer::Impl {
         warmth.note_style(style);
 
         LayoutPtr layout(pango_layout_new(context));
-        PangoFontDescription* font = pango_font_description_from_string(family_name(style.family));
-        pango_font_description_set_weight(font, pango_weight(style.weight));
-        pango_font_description_set_absolute_size(font, std::max(0.0, style.size) * PANGO_SCALE);
+        PangoFontDescription* font = font_description(style);
         pango_layout_set_font_description(layout.get(), font);
         pango_font_description_free(font);
         if (style.line_height > 0) pango_layout_set_line_spacing(layout.get(), float(style.line_height));
@@ -211,15 +236,17 @@ struct TextRenderer::Impl {
     }
 };
 
-PangoLayout* cached_layout(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
-                           std::optional<double> wrap_width)
+void show_cached(cairo_t* cr, TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
+                 std::optional<double> wrap_width)
 {
-    return renderer.impl().layout(text, scaled_style, wrap_width);
+    if (const auto* run = renderer.impl().glyph_run(text, scaled_style, wrap_width)) return run->show(cr);
+    pango_cairo_show_layout(cr, renderer.impl().layout(text, scaled_style, wrap_width));
 }
 
 Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
                     std::optional<double> wrap_width)
 {
+    if (const auto* run = renderer.impl().glyph_run(text, scaled_style, wrap_width)) return run->box();
     auto& entry = renderer.impl().entry(text, scaled_style, wrap_width);
     if (!entry.box) {
         PangoRectangle ink, logical;
@@ -254,8 +281,10 @@ void TextRenderer::draw_text(Scene& scene, std::string_view text, Point origin, 
 Size TextRenderer::measure_style(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
 {
     if (text.empty()) return {};
+    TextStyle drawn = scaled(style);
+    if (const auto* run = impl_->glyph_run(text, drawn, wrap_width)) return run->size();
     PangoRectangle logical{};
-    pango_layout_get_extents(impl_->layout(text, scaled(style), wrap_width), nullptr, &logical);
+    pango_layout_get_extents(impl_->layout(text, drawn, wrap_width), nullptr, &logical);
     return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
 }
 
@@ -282,7 +311,10 @@ bool TextRenderer::warm_next(double pixel_scale)
 {
     auto next = impl_->warmth.take();
     if (!next) return false;
-    draw_off_screen(impl_->layout(next->sample, next->style, std::nullopt), pixel_scale);
+    if (const auto* run = impl_->glyph_run(next->sample, next->style, std::nullopt))
+        draw_off_screen(*run, pixel_scale);
+    else
+        draw_off_screen(impl_->layout(next->sample, next->style, std::nullopt), pixel_scale);
     return true;
 }
 

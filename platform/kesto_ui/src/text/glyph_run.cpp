@@ -1,0 +1,89 @@
+#include "glyph_run.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kesto_ui::text_render {
+
+std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFontDescription* font,
+                                          std::string_view text)
+{
+    if (text.empty()) return nullptr;
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(font));
+    GList* items = pango_itemize(context, text.data(), 0, int(text.size()), attrs, nullptr);
+    pango_attr_list_unref(attrs);
+
+    std::unique_ptr<GlyphRun> run;
+    auto* item = items && !items->next ? static_cast<PangoItem*>(items->data) : nullptr;
+    if (item && item->analysis.font) {
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        // The layout shapes with the context's rounding, which is off.
+        pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs, PANGO_SHAPE_NONE);
+        bool complete = std::none_of(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs,
+                                     [](const PangoGlyphInfo& g) { return g.glyph & PANGO_GLYPH_UNKNOWN_FLAG; });
+        if (complete && glyphs->num_glyphs > 0)
+            run.reset(new GlyphRun(PANGO_FONT(g_object_ref(item->analysis.font)), glyphs));
+        else
+            pango_glyph_string_free(glyphs);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    return run;
+}
+
+GlyphRun::GlyphRun(PangoFont* font, PangoGlyphString* glyphs) : font_(font), glyphs_(glyphs)
+{
+    pango_glyph_string_extents(glyphs_, font_, &ink_, &logical_);
+}
+
+GlyphRun::~GlyphRun()
+{
+    pango_glyph_string_free(glyphs_);
+    g_object_unref(font_);
+}
+
+Size GlyphRun::size() const { return {double(logical_.width) / PANGO_SCALE, double(logical_.height) / PANGO_SCALE}; }
+
+Rect GlyphRun::box() const
+{
+    // The layout's line starts at its top: the baseline lies the ascent below.
+    PangoRectangle ink = ink_;
+    ink.y -= logical_.y;
+    PangoRectangle logical{0, 0, logical_.width, logical_.height};
+    pango_extents_to_pixels(&ink, nullptr);
+    pango_extents_to_pixels(&logical, nullptr);
+    return Rect{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
+                double(std::max(ink.x + ink.width, logical.x + logical.width)),
+                double(std::max(ink.y + ink.height, logical.y + logical.height))};
+}
+
+void GlyphRun::show(cairo_t* cr) const
+{
+    // Placed by the same sums as Pango's renderer places a layout's glyphs, so that each lands on
+    // the same device pixel.
+    double x = 0;
+    double y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    const double base_x = x;
+    const double base_y = y + double(-logical_.y) / PANGO_SCALE;
+    std::vector<cairo_glyph_t> placed;
+    placed.reserve(std::size_t(glyphs_->num_glyphs));
+    int position = 0;
+    for (int i = 0; i < glyphs_->num_glyphs; ++i) {
+        const PangoGlyphInfo& g = glyphs_->glyphs[i];
+        if (g.glyph != PANGO_GLYPH_EMPTY) {
+            double gx = base_x + double(position + g.geometry.x_offset) / PANGO_SCALE;
+            double gy = g.geometry.y_offset == 0 ? base_y : base_y + double(g.geometry.y_offset) / PANGO_SCALE;
+            placed.push_back({g.glyph, gx, gy});
+        }
+        position += g.geometry.width;
+    }
+    cairo_save(cr);
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font_)));
+    cairo_show_glyphs(cr, placed.data(), int(placed.size()));
+    cairo_restore(cr);
+}
+
+} // namespace kesto_ui::text_render

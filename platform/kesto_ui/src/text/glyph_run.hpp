@@ -1,0 +1,43 @@
+#pragma once
+
+#include "kesto_ui/geometry.hpp"
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <memory>
+#include <string_view>
+
+namespace kesto_ui::text_render {
+
+// A short text in one font, itemised and shaped as a layout would do it, without the line around
+// it. A layout asks its font for line metrics, which Pango measures by laying out a sample
+// sentence in that font; for a font without letters (the icon font) that sentence waits for the
+// fallback fonts of every new size to be sorted. The glyphs alone need no fallback.
+class GlyphRun {
+public:
+    // None when the text needs more than one font or a glyph its font lacks: such text takes a
+    // layout. `text` must be valid UTF-8 without NUL.
+    static std::unique_ptr<GlyphRun> shape(PangoContext* context, const PangoFontDescription* font,
+                                           std::string_view text);
+    ~GlyphRun();
+    GlyphRun(const GlyphRun&) = delete;
+    GlyphRun& operator=(const GlyphRun&) = delete;
+
+    // The logical size, as the layout of the same text measures it.
+    Size size() const;
+    // What the ink and logical extents cover together, in whole pixels from the origin.
+    Rect box() const;
+    // Draws at the current point with the current source, where the layout would put its glyphs.
+    void show(cairo_t* cr) const;
+
+private:
+    GlyphRun(PangoFont* font, PangoGlyphString* glyphs);
+
+    PangoFont* font_;
+    PangoGlyphString* glyphs_;
+    PangoRectangle ink_{};
+    PangoRectangle logical_{};
+};
+
+} // namespace kesto_ui::text_render
