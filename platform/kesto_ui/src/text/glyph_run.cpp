@@ -18,7 +18,10 @@ std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFont
 
     std::unique_ptr<GlyphRun> run;
     auto* item = items && !items->next ? static_cast<PangoItem*>(items->data) : nullptr;
-    if (item && item->analysis.font) {
+    // A font Cairo cannot use would leave the frame's context in error; the layout draws boxes instead.
+    cairo_scaled_font_t* scaled =
+        item && item->analysis.font ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)) : nullptr;
+    if (scaled && cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS) {
         PangoGlyphString* glyphs = pango_glyph_string_new();
         // The layout shapes with the context's rounding, which is off.
         pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs, PANGO_SHAPE_NONE);
