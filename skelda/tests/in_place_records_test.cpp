@@ -1,6 +1,6 @@
-// Lists and keyed unions make these records in place many times a page by list-initialising
-// them (json::detail::Fresh): a member added later without an initialiser of its own still
-// starts cleared, never as whatever the memory held before.
+// Lists and keyed unions make these records in place many times a page by value-initialising
+// them: a member added later without an initialiser of its own starts cleared, never as whatever
+// the memory held before.
 
 #include "skelda/response/comment.hpp"
 #include "skelda/response/comment_entity.hpp"
@@ -22,7 +22,7 @@ T made_over(unsigned char fill)
 {
     alignas(T) unsigned char storage[sizeof(T)];
     std::memset(storage, fill, sizeof storage);
-    T* made = ::new (static_cast<void*>(storage)) T(json::detail::Fresh<T>{});
+    T* made = ::new (static_cast<void*>(storage)) T();
     T copy = *made;
     made->~T();
     return copy;

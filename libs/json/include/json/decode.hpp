@@ -47,14 +47,6 @@ template <class T>
 inline constexpr auto schema = schema_of<T>();
 
 namespace detail {
-// Stands for `T{}` where a container makes a value in place: vector, optional and variant
-// `emplace` convert it where the value goes, without a move. A record (an aggregate) so made
-// gets every member from its own initialiser or, lacking one, cleared.
-template <class T>
-struct Fresh {
-    operator T() const { return T{}; }
-};
-
 // The elements a list makes room for before reading them: an array's own count up to a page's
 // worth. Elements can be a few bytes each and records hundreds, so room for every element a
 // reply claims would let a small reply of empty objects, all dropped, reserve many times its size.
@@ -67,7 +59,7 @@ void reserve_for(Items& items, std::size_t count)
 }
 } // namespace detail
 
-// Decodes into a freshly made `out`; on failure `out` holds an unspecified partial value.
+// Decodes into a value-initialised `out`; on failure `out` holds an unspecified partial value.
 template <class T>
 Status decode_into(const Value& value, T& out)
 {
@@ -191,7 +183,7 @@ struct Decoder<std::optional<T>> {
             out.reset();
             return {};
         }
-        return decode_into(value, out.emplace(detail::Fresh<T>{}));
+        return decode_into(value, out.emplace());
     }
 };
 
@@ -205,7 +197,7 @@ struct Decoder<std::vector<T>> {
         detail::reserve_for(out, value.size());
         std::size_t index = 0;
         for (Value item : value.items()) {
-            if (auto status = decode_into(item, out.emplace_back(detail::Fresh<T>{})); !status) {
+            if (auto status = decode_into(item, out.emplace_back()); !status) {
                 return std::unexpected(at(std::move(status.error()), index));
             }
             ++index;

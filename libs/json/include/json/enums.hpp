@@ -218,20 +218,19 @@ Status decode_variant_payload(const std::optional<Value>& payload, bool all_unit
 {
     constexpr std::size_t index = Variant::tag;
     auto& held = out.*Holder;
-    using Payload = std::variant_alternative_t<index, std::remove_cvref_t<decltype(held)>>;
     if constexpr (Variant::kind == VariantKind::unit) {
         if (payload && !payload->is_null()) return std::unexpected(invalid_type(*payload, "unit variant"));
         held.template emplace<index>();
         return {};
     } else if constexpr (Variant::kind == VariantKind::newtype) {
         if (!payload) return std::unexpected(invalid_type("unit variant", "newtype variant"));
-        return decode_into(*payload, held.template emplace<index>(Fresh<Payload>{}));
+        return decode_into(*payload, held.template emplace<index>());
     } else if constexpr (Variant::kind == VariantKind::struct_variant) {
         if (!payload) return std::unexpected(invalid_type("unit variant", "struct variant"));
         if (payload->kind() != Kind::object && payload->kind() != Kind::array) {
             return std::unexpected(invalid_type(*payload, "struct variant"));
         }
-        return decode_into(*payload, held.template emplace<index>(Fresh<Payload>{}));
+        return decode_into(*payload, held.template emplace<index>());
     } else {
         if (!payload && !all_unit) return std::unexpected(invalid_type("unit variant", "newtype variant"));
         held.template emplace<index>();
@@ -325,8 +324,7 @@ struct Untagged {
         bool decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
             QuietErrors quiet;
             return ((worth_trying<std::variant_alternative_t<I, Held>>(value) &&
-                     static_cast<bool>(decode_into(
-                         value, held.template emplace<I>(detail::Fresh<std::variant_alternative_t<I, Held>>{})))) ||
+                     static_cast<bool>(decode_into(value, held.template emplace<I>()))) ||
                     ...);
         }(std::make_index_sequence<std::variant_size_v<Held>>{});
         if (decoded) return {};
@@ -403,8 +401,7 @@ private:
         if (!position) return std::unexpected(std::move(position.error()));
         return table.visit_at(*position, [&](const auto& variant) -> Status {
             using V = std::remove_cvref_t<decltype(variant)>;
-            using Payload = std::variant_alternative_t<V::tag, std::remove_cvref_t<decltype(out.*Holder)>>;
-            auto& payload = (out.*Holder).template emplace<V::tag>(detail::Fresh<Payload>{});
+            auto& payload = (out.*Holder).template emplace<V::tag>();
             if constexpr (V::kind == VariantKind::newtype || V::kind == VariantKind::struct_variant) {
                 return rest(schema<std::remove_cvref_t<decltype(payload)>>, payload);
             } else {

@@ -34,7 +34,7 @@ struct ItemSkippingList {
             // Decoded in place: an item is large, and moving it in would cost a second walk.
             bool decoded = worth_trying<T>(element) && [&] {
                 QuietErrors quiet;
-                if (decode_into(element, out.items.emplace_back(detail::Fresh<T>{}))) return true;
+                if (decode_into(element, out.items.emplace_back())) return true;
                 out.items.pop_back();
                 return false;
             }();
@@ -44,7 +44,7 @@ struct ItemSkippingList {
     }
 };
 
-// Fills `items` (a list of T: clear, reserve, emplace_back of a detail::Fresh<T>, pop_back) with the elements of the
+// Fills `items` (a list of T: clear, reserve, emplace_back, pop_back) with the elements of the
 // array `value` that decode, dropping the others without a trace.
 template <class T, class Items>
 Status decode_silently(const Value& value, Items& items)
@@ -55,7 +55,7 @@ Status decode_silently(const Value& value, Items& items)
     QuietErrors quiet;
     for (Value element : value.items()) {
         if (!worth_trying<T>(element)) continue;
-        if (!decode_into(element, items.emplace_back(detail::Fresh<T>{}))) items.pop_back();
+        if (!decode_into(element, items.emplace_back())) items.pop_back();
     }
     return {};
 }

@@ -106,10 +106,10 @@ json::Status EntityMutations::json_decode(const json::Value& value, EntityMutati
     // An element that is not a keyed payload is dropped and leaves its warning.
     out.mutations_.clear();
     out.warnings.clear();
-    out.mutations_.reserve(value.size());
+    json::detail::reserve_for(out.mutations_, value.size());
     json::QuietErrors quiet;
     for (json::Value element : value.items()) {
-        if (read_mutation(element, out.mutations_.emplace_back(json::detail::Fresh<MutationOrError::Good>{}))) continue;
+        if (read_mutation(element, out.mutations_.emplace_back())) continue;
         out.mutations_.pop_back();
         out.warnings.push_back(json::dropped_item_warning(element));
     }
