@@ -5,14 +5,14 @@
 
 #include <kesto_ui/scene.hpp>
 #include <kesto_ui/text_render.hpp>
-#include <kesto_ui/widget/avatar.hpp>
 
 #include <algorithm>
 
 namespace ambro::widgets::channel_avatar {
 
 ChannelAvatar::ChannelAvatar(const Images& images, std::string url, std::string_view name, float size)
-    : initials_(placeholder_art::initials(name)), size_(size)
+    : initials_(placeholder_art::initials(name)),
+      colors_(kesto_ui::widget::avatar::Avatar::color_for_initials(initials_)), size_(size)
 {
     picture_.ask(images, std::move(url));
 }
@@ -36,7 +36,7 @@ void ChannelAvatar::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transfo
     if (w <= 0 || h <= 0) return;
     using kesto_ui::widget::avatar::Avatar;
     if (!picture_.image) {
-        Avatar::draw_at(scene, text, b, initials_, Avatar::color_for_initials(initials_));
+        Avatar::draw_at(scene, text, b, initials_, colors_);
         return;
     }
     kesto_ui::Point centre{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};

@@ -2,6 +2,7 @@
 
 #include "widgets/picture_widget.hpp"
 
+#include <kesto_ui/widget/avatar.hpp>
 #include <kesto_ui/widget/widget.hpp>
 
 #include <string>
@@ -30,6 +31,8 @@ public:
 
 private:
     std::string initials_;
+    // Worked out once: every frame that shows the initials would otherwise weigh the contrast again.
+    kesto_ui::widget::avatar::AvatarColors colors_;
     float size_;
 };
 
