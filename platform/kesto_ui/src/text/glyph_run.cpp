@@ -7,6 +7,13 @@
 
 namespace kesto_ui::text_render {
 
+Rect covering(const PangoRectangle& ink, const PangoRectangle& logical)
+{
+    return Rect{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
+                double(std::max(ink.x + ink.width, logical.x + logical.width)),
+                double(std::max(ink.y + ink.height, logical.y + logical.height))};
+}
+
 std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFontDescription* font,
                                           std::string_view text)
 {
@@ -57,9 +64,7 @@ Rect GlyphRun::box() const
     PangoRectangle logical{0, 0, logical_.width, logical_.height};
     pango_extents_to_pixels(&ink, nullptr);
     pango_extents_to_pixels(&logical, nullptr);
-    return Rect{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
-                double(std::max(ink.x + ink.width, logical.x + logical.width)),
-                double(std::max(ink.y + ink.height, logical.y + logical.height))};
+    return covering(ink, logical);
 }
 
 void GlyphRun::show(cairo_t* cr) const

@@ -10,6 +10,9 @@
 
 namespace kesto_ui::text_render {
 
+// What ink and logical extents in whole pixels cover together.
+Rect covering(const PangoRectangle& ink, const PangoRectangle& logical);
+
 // A short text in one font, itemised and shaped as a layout would do it, without the line around
 // it. A layout asks its font for line metrics, which Pango measures by laying out a sample
 // sentence in that font; for a font without letters (the icon font) that sentence waits for the

@@ -251,9 +251,7 @@ Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextSty
     if (!entry.box) {
         PangoRectangle ink, logical;
         pango_layout_get_pixel_extents(entry.layout.get(), &ink, &logical);
-        entry.box = Rect{double(std::min(ink.x, logical.x)), double(std::min(ink.y, logical.y)),
-                         double(std::max(ink.x + ink.width, logical.x + logical.width)),
-                         double(std::max(ink.y + ink.height, logical.y + logical.height))};
+        entry.box = covering(ink, logical);
     }
     return *entry.box;
 }
