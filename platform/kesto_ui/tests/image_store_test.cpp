@@ -249,6 +249,25 @@ TEST(ImageScaling, LargePicturesShrinkToTheBoundKeepingShapeAndColour)
     EXPECT_EQ(kept.width, 400u);
 }
 
+// A side shrunk below one pixel stays one pixel: the other side must then give way, or a picture
+// far wider than high (a 9736 x 1 WebP among them) would be kept larger than the bound.
+TEST(ImageScaling, LopsidedPicturesStayWithinTheBound)
+{
+    struct Case {
+        std::uint32_t width, height;
+        std::uint64_t bound;
+    };
+    for (Case c : {Case{9736, 1, 96 * 54}, Case{1, 9736, 96 * 54}, Case{20000, 3, 5000}, Case{7, 7, 1}}) {
+        Image image{c.width, c.height, std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xff336699u)};
+        Image small = scaled_within(image, c.bound);
+        EXPECT_GE(small.width, 1u);
+        EXPECT_GE(small.height, 1u);
+        EXPECT_LE(std::uint64_t(small.width) * small.height, c.bound) << c.width << " x " << c.height;
+        EXPECT_EQ(small.argb.size(), std::size_t(small.width) * small.height);
+        EXPECT_EQ(small.pixel(0, 0), 0xff336699u);
+    }
+}
+
 TEST_F(ImageStoreTest, CacheDropsTheLeastRecentlyUsedBeyondItsBytes)
 {
     Limits limits;

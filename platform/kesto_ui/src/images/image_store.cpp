@@ -62,8 +62,15 @@ Image scaled_within(Image image, std::uint64_t max_pixels)
     const std::uint64_t pixels = std::uint64_t(image.width) * image.height;
     if (pixels <= max_pixels || pixels == 0) return image;
     const double factor = std::sqrt(double(max_pixels) / double(pixels));
-    const auto width = std::max<std::uint32_t>(1, std::uint32_t(double(image.width) * factor));
-    const auto height = std::max<std::uint32_t>(1, std::uint32_t(double(image.height) * factor));
+    auto width = std::max<std::uint32_t>(1, std::uint32_t(double(image.width) * factor));
+    auto height = std::max<std::uint32_t>(1, std::uint32_t(double(image.height) * factor));
+    // A side that rounds up to one pixel leaves the other longer than the factor made it: a picture
+    // many times wider than high (or higher than wide) is cut to the bound along its long side.
+    const auto room = [&](std::uint32_t other) {
+        return std::uint32_t(std::max<std::uint64_t>(1, max_pixels / other));
+    };
+    width = std::min(width, room(height));
+    height = std::min(height, room(width));
     Image out{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
     // Each new pixel averages four samples spread over the block it covers: the cost follows the
     // kept size, not the claimed one.
