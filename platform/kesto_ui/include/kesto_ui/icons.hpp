@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kesto_ui::icons {
 
@@ -12,7 +13,10 @@ inline constexpr std::uint8_t no_icon = 255;
 // The Material Design icon font's code point for a kit icon code, none for unknown codes.
 std::optional<char32_t> glyph(std::uint8_t code);
 
-// The family name under which fontconfig knows the icon font; none when it is not installed.
+// The family name under which fontconfig knows the icon font.
+inline constexpr std::string_view icon_family_name = "Material Design Icons";
+
+// The icon font's family name when fontconfig finds it installed, none when it does not.
 const std::optional<std::string>& icon_font_family();
 
 } // namespace kesto_ui::icons

@@ -39,8 +39,6 @@ constexpr std::array<IconEntry, 21> icon_table{{
     {95, 0xF13E}, // chevron-double-right: skip and notices
 }};
 
-constexpr std::string_view icon_family_name = "Material Design Icons";
-
 std::optional<std::string> find_icon_family()
 {
     if (!FcInit()) return std::nullopt;

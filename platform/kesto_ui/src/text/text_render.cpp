@@ -80,13 +80,14 @@ const char* family_name(FontFamily family)
 {
     switch (family) {
     case FontFamily::Mono: return "DejaVu Sans Mono";
-    case FontFamily::Icons: {
-        const auto& icon_family = icons::icon_font_family();
-        return icon_family ? icon_family->c_str() : "Material Design Icons";
-    }
+    // By name: asking fontconfig first whether it is installed costs a match of its own at start.
+    case FontFamily::Icons: return icons::icon_family_name.data();
     case FontFamily::Sans: break;
     }
-    return "Inter, DejaVu Sans";
+    // One family, named as the font names itself: the line metrics Pango measures in a context of
+    // its own ask for the font by that name, and an identical request shares the matched and sorted
+    // font set rather than making its own. Without Inter, fontconfig falls back to the sans-serif.
+    return "Inter";
 }
 
 PangoWeight pango_weight(FontWeight weight)
