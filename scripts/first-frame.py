@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Exec to the first presented frame of the window, and resident memory with Home drawn.
 
-    scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] [--no-bus] PROGRAM [ARGS...]
+    scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] [--no-bus] [--beside FLOOR] PROGRAM [ARGS...]
 
 Starts a private Xvfb with a screen of the given size (the window keeps its own default size) and a
 private session bus that starts no services, as a desktop session has both, points every service origin at a closed loopback port, and
@@ -14,7 +14,11 @@ the first frame (the offline Home drawn, its fetches failed).
 A desktop's X server stays up while programs come and go, so Xvfb runs with -noreset: otherwise the
 last client leaving makes it reset (compiling its keymap again through xkbcomp, about 150 ms of server
 work) just as the next run connects. Without a session bus, libdbus would try to start one through
-dbus-launch at the input method's set-up, a fork no desktop user pays; `--no-bus` measures that case."""
+dbus-launch at the input method's set-up, a fork no desktop user pays; `--no-bus` measures that case.
+
+The machine's speed drifts by tens of milliseconds over a minute, so a floor measured in a batch of
+its own says little about the program's batch: `--beside FLOOR` starts FLOOR and PROGRAM in turns,
+run by run, in the same X server, and prints the ratio of their medians."""
 import argparse, os, re, signal, socket, statistics, subprocess, sys, tempfile, time
 
 ORIGINS = ["WEB_ORIGIN", "MUSIC_ORIGIN", "MOBILE_ORIGIN", "INNERTUBE_ORIGIN", "IMAGE_ORIGIN",
@@ -119,6 +123,7 @@ def main():
     parser.add_argument("--size", default="1280x900")
     parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--no-bus", action="store_true", help="no session bus, as on a bare X server")
+    parser.add_argument("--beside", help="a floor program started in turns with PROGRAM, run by run")
     parser.add_argument("--as-root", action="store_true",
                         help="when started as root, run the program as root too rather than as nobody")
     parser.add_argument("program", nargs=argparse.REMAINDER)
@@ -144,19 +149,29 @@ def main():
             if address:
                 env["DBUS_SESSION_BUS_ADDRESS"] = address
             program = [os.path.abspath(args.program[0])] + args.program[1:]
-            runs = [one_run(program, env, args.core, args.settle, user) for _ in range(args.runs)]
+            floor = [os.path.abspath(args.beside)] if args.beside else None
+            runs, floor_runs = [], []
+            for _ in range(args.runs):
+                if floor:
+                    floor_runs.append(one_run(floor, env, args.core, args.settle, user))
+                runs.append(one_run(program, env, args.core, args.settle, user))
     finally:
         for server in (xvfb, bus):
             if server:
                 server.terminate()
                 server.wait()
     for i, (first, rss) in enumerate(runs):
-        print(f"run {i + 1}: first frame {first:.1f} ms, resident {rss:.1f} MiB{' (cold)' if i == 0 else ''}")
+        beside = f" (floor {floor_runs[i][0]:.1f} ms)" if floor_runs else ""
+        print(f"run {i + 1}: first frame {first:.1f} ms{beside}, resident {rss:.1f} MiB{' (cold)' if i == 0 else ''}")
     warm = runs[1:] or runs
     firsts = [f for f, _ in warm]
     print(f"warm runs: first frame median {statistics.median(firsts):.1f} ms, min {min(firsts):.1f}, max {max(firsts):.1f}; "
           f"resident median {statistics.median(r for _, r in warm):.1f} MiB; load average {os.getloadavg()[0]:.1f}"
           f"{'; as nobody' if user else ''}")
+    if floor_runs:
+        floors = [f for f, _ in floor_runs[1:] or floor_runs]
+        print(f"floor in turns: median {statistics.median(floors):.1f} ms, min {min(floors):.1f}, max {max(floors):.1f}; "
+              f"program over floor {statistics.median(firsts) / statistics.median(floors):.2f} x")
 
 
 if __name__ == "__main__":
