@@ -9,6 +9,7 @@
 
 #include "base/utf8.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +19,32 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace kesto_ui {
 namespace {
 
 using text_render::TextRenderer;
+
+// Whether fontconfig finds the icon font itself: it answers some font for any family.
+bool icon_font_installed()
+{
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(std::string(icons::icon_family_name).c_str()));
+    if (!pattern) return false;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    FcChar8* family = nullptr;
+    bool found = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                 std::string_view(reinterpret_cast<const char*>(family)) == icons::icon_family_name;
+    FcPatternDestroy(match);
+    return found;
+}
 
 std::uint8_t channel(std::uint32_t argb, int shift) { return std::uint8_t(argb >> shift & 0xff); }
 
@@ -166,7 +188,7 @@ TEST(TextRenderer, TakesRemoteTextAsPlainTextAndSurvivesBadBytes)
 
 TEST(Icons, CodesMapToTheIconFont)
 {
-    ASSERT_TRUE(icons::icon_font_family().has_value()) << "the Material Design icon font is not installed";
+    ASSERT_TRUE(icon_font_installed()) << "the Material Design icon font is not installed";
     for (std::uint8_t code : {7, 9, 11, 19, 26, 27, 38, 42, 57, 58, 59, 60, 62, 63, 64, 67, 69, 73, 74, 78, 95}) {
         auto glyph = icons::glyph(code);
         ASSERT_TRUE(glyph.has_value()) << int(code);
@@ -180,7 +202,7 @@ TEST(Icons, CodesMapToTheIconFont)
 // same pixels as one: every glyph at the kit's sizes, at both pixel scales, at fractional origins.
 TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
 {
-    ASSERT_TRUE(icons::icon_font_family().has_value()) << "the Material Design icon font is not installed";
+    ASSERT_TRUE(icon_font_installed()) << "the Material Design icon font is not installed";
     // A wrap width sends the same glyph through a layout; one glyph never wraps.
     constexpr double through_layout = 1000;
     const std::array<double, 4> offsets{0.0, 0.3, 0.5, 0.77};

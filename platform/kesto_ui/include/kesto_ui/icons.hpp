@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace kesto_ui::icons {
@@ -15,8 +14,5 @@ std::optional<char32_t> glyph(std::uint8_t code);
 
 // The family name under which fontconfig knows the icon font.
 inline constexpr std::string_view icon_family_name = "Material Design Icons";
-
-// The icon font's family name when fontconfig finds it installed, none when it does not.
-const std::optional<std::string>& icon_font_family();
 
 } // namespace kesto_ui::icons

@@ -1,7 +1,5 @@
 #include "kesto_ui/icons.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -39,29 +37,6 @@ constexpr std::array<IconEntry, 21> icon_table{{
     {95, 0xF13E}, // chevron-double-right: skip and notices
 }};
 
-std::optional<std::string> find_icon_family()
-{
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(icon_family_name.data()));
-    if (!pattern) return std::nullopt;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-
-    // Fontconfig always answers some font; only the icon font itself will do.
-    std::optional<std::string> family;
-    FcChar8* found = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
-        std::string_view(reinterpret_cast<const char*>(found)) == icon_family_name) {
-        family = std::string(icon_family_name);
-    }
-    FcPatternDestroy(match);
-    return family;
-}
-
 } // namespace
 
 std::optional<char32_t> glyph(std::uint8_t code)
@@ -69,12 +44,6 @@ std::optional<char32_t> glyph(std::uint8_t code)
     auto it = std::find_if(icon_table.begin(), icon_table.end(), [code](const IconEntry& e) { return e.code == code; });
     if (it == icon_table.end()) return std::nullopt;
     return it->glyph;
-}
-
-const std::optional<std::string>& icon_font_family()
-{
-    static const std::optional<std::string> family = find_icon_family();
-    return family;
 }
 
 } // namespace kesto_ui::icons

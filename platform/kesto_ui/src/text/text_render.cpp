@@ -80,7 +80,6 @@ const char* family_name(FontFamily family)
 {
     switch (family) {
     case FontFamily::Mono: return "DejaVu Sans Mono";
-    // By name: asking fontconfig first whether it is installed costs a match of its own at start.
     case FontFamily::Icons: return icons::icon_family_name.data();
     case FontFamily::Sans: break;
     }
