@@ -1,8 +1,12 @@
 #include "glyph_run.hpp"
 
+#include "base/utf8.hpp"
+
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kesto_ui::text_render {
@@ -34,23 +38,76 @@ std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFont
         pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs, PANGO_SHAPE_NONE);
         bool complete = std::none_of(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs,
                                      [](const PangoGlyphInfo& g) { return g.glyph & PANGO_GLYPH_UNKNOWN_FLAG; });
-        if (complete && glyphs->num_glyphs > 0)
-            run.reset(new GlyphRun(PANGO_FONT(g_object_ref(item->analysis.font)), glyphs));
-        else
+        if (complete && glyphs->num_glyphs > 0) {
+            run.reset(new GlyphRun(PANGO_FONT(g_object_ref(item->analysis.font)), cairo_scaled_font_reference(scaled),
+                                   glyphs));
+            pango_glyph_string_extents(run->glyphs_, run->font_, &run->ink_, &run->logical_);
+        } else {
             pango_glyph_string_free(glyphs);
+        }
     }
     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
     return run;
 }
 
-GlyphRun::GlyphRun(PangoFont* font, PangoGlyphString* glyphs) : font_(font), glyphs_(glyphs)
+std::unique_ptr<GlyphRun> GlyphRun::at_size(double pixel_size, std::string_view text) const
 {
-    pango_glyph_string_extents(glyphs_, font_, &ink_, &logical_);
+    std::size_t end = 0;
+    if (text.empty() || !PANGO_IS_FC_FONT(font_)) return nullptr;
+    char32_t code = base::utf8::decode_at(text, end);
+    if (end != text.size()) return nullptr;
+    PangoGlyph glyph = pango_fc_font_get_glyph(PANGO_FC_FONT(font_), code);
+    if (glyph == 0) return nullptr;
+    cairo_matrix_t matrix;
+    cairo_scaled_font_get_font_matrix(scaled_, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx != matrix.yy || matrix.x0 != 0 || matrix.y0 != 0) return nullptr;
+    // A description holds its size in whole Pango units, and Pango scales the font by that.
+    double size = std::trunc(std::max(0.0, pixel_size) * PANGO_SCALE) / PANGO_SCALE;
+    cairo_matrix_init_scale(&matrix, size, size);
+    cairo_matrix_t ctm;
+    cairo_scaled_font_get_ctm(scaled_, &ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_scaled_font_get_font_options(scaled_, options);
+    cairo_scaled_font_t* sized =
+        cairo_scaled_font_create(cairo_scaled_font_get_font_face(scaled_), &matrix, &ctm, options);
+    cairo_font_options_destroy(options);
+    if (cairo_scaled_font_status(sized) != CAIRO_STATUS_SUCCESS) {
+        cairo_scaled_font_destroy(sized);
+        return nullptr;
+    }
+
+    // Pango's Cairo fonts measure a glyph with these calls and round each figure to its units.
+    cairo_font_extents_t font_extents;
+    cairo_scaled_font_extents(sized, &font_extents);
+    cairo_glyph_t placed{glyph, 0, 0};
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(sized, &placed, 1, &extents);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_glyph_string_set_size(glyphs, 1);
+    glyphs->glyphs[0] = PangoGlyphInfo{};
+    glyphs->glyphs[0].glyph = glyph;
+    glyphs->glyphs[0].geometry.width = pango_units_from_double(extents.x_advance);
+    glyphs->glyphs[0].attr.is_cluster_start = 1;
+    glyphs->log_clusters[0] = 0;
+    std::unique_ptr<GlyphRun> run(new GlyphRun(PANGO_FONT(g_object_ref(font_)), sized, glyphs));
+    PangoRectangle ink{pango_units_from_double(extents.x_bearing), pango_units_from_double(extents.y_bearing),
+                       pango_units_from_double(extents.width), pango_units_from_double(extents.height)};
+    // A glyph without ink leaves the run's ink empty, as in Pango's sum.
+    if (ink.width != 0 && ink.height != 0) run->ink_ = ink;
+    run->logical_ = {0, -pango_units_from_double(font_extents.ascent), glyphs->glyphs[0].geometry.width,
+                     pango_units_from_double(font_extents.ascent + font_extents.descent)};
+    return run;
+}
+
+GlyphRun::GlyphRun(PangoFont* font, cairo_scaled_font_t* scaled, PangoGlyphString* glyphs)
+    : font_(font), scaled_(scaled), glyphs_(glyphs)
+{
 }
 
 GlyphRun::~GlyphRun()
 {
     pango_glyph_string_free(glyphs_);
+    cairo_scaled_font_destroy(scaled_);
     g_object_unref(font_);
 }
 
@@ -89,7 +146,7 @@ void GlyphRun::show(cairo_t* cr) const
         position += g.geometry.width;
     }
     cairo_save(cr);
-    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font_)));
+    cairo_set_scaled_font(cr, scaled_);
     cairo_show_glyphs(cr, placed.data(), int(placed.size()));
     cairo_restore(cr);
 }

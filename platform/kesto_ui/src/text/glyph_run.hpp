@@ -23,6 +23,11 @@ public:
     // layout. `text` must be valid UTF-8 without NUL.
     static std::unique_ptr<GlyphRun> shape(PangoContext* context, const PangoFontDescription* font,
                                            std::string_view text);
+    // One code point in this run's face at another pixel size, without a font set of its own: each
+    // new size of a font costs Pango a fontconfig match and a sort of every installed font. The
+    // glyph and its extents are those a layout of that size finds. None when the face lacks the
+    // code point or its fonts are not simply scaled; such text is shaped instead.
+    std::unique_ptr<GlyphRun> at_size(double pixel_size, std::string_view text) const;
     ~GlyphRun();
     GlyphRun(const GlyphRun&) = delete;
     GlyphRun& operator=(const GlyphRun&) = delete;
@@ -35,9 +40,11 @@ public:
     void show(cairo_t* cr) const;
 
 private:
-    GlyphRun(PangoFont* font, PangoGlyphString* glyphs);
+    GlyphRun(PangoFont* font, cairo_scaled_font_t* scaled, PangoGlyphString* glyphs);
 
+    // The face's font as Pango made it, for its glyph table; the run draws with `scaled_`.
     PangoFont* font_;
+    cairo_scaled_font_t* scaled_;
     PangoGlyphString* glyphs_;
     PangoRectangle ink_{};
     PangoRectangle logical_{};

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -148,6 +149,9 @@ struct TextRenderer::Impl {
     std::unordered_map<LayoutKey, Entry, KeyHash, KeyEqual> cache;
     // Icon glyphs shaped on their own; empty where the text takes a layout after all.
     std::unordered_map<LayoutKey, std::unique_ptr<GlyphRun>, KeyHash, KeyEqual> runs;
+    // The icon face as Pango first found it, for each weight. The icon family is one scalable face,
+    // so every other size is drawn from it rather than matched and sorted again.
+    std::map<FontWeight, std::unique_ptr<GlyphRun>> icon_faces;
     FontWarmth warmth;
 
     Impl()
@@ -168,6 +172,7 @@ struct TextRenderer::Impl {
     ~Impl()
     {
         runs.clear();
+        icon_faces.clear();
         cache.clear();
         g_object_unref(context);
         g_object_unref(font_map);
@@ -196,10 +201,15 @@ struct TextRenderer::Impl {
         LayoutKeyView key{text, style, -1.0};
         if (auto it = runs.find(key); it != runs.end()) return it->second.get();
         if (runs.size() >= max_cached_layouts) runs.clear();
-        PangoFontDescription* font = font_description(style);
         std::string shown = displayable(text);
-        auto run = GlyphRun::shape(context, font, shown);
-        pango_font_description_free(font);
+        auto& face = icon_faces[style.weight];
+        std::unique_ptr<GlyphRun> run = face ? face->at_size(style.size, shown) : nullptr;
+        if (!run) {
+            PangoFontDescription* font = font_description(style);
+            run = GlyphRun::shape(context, font, shown);
+            pango_font_description_free(font);
+            if (run && !face) face = run->at_size(style.size, shown);
+        }
         return runs.emplace(LayoutKey{std::string(text), style, -1.0}, std::move(run)).first->second.get();
     }
 
