@@ -237,6 +237,8 @@ TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
             EXPECT_EQ(drawn->argb, expected->argb) << "size " << size << ", scale " << scale;
             EXPECT_NE(std::ranges::count(drawn->argb, 0u), std::ssize(drawn->argb)) << "nothing drawn";
         }
+        // Every size after the first was drawn from the face the first one found.
+        EXPECT_EQ(text.icon_faces(), 1u);
     }
 }
 

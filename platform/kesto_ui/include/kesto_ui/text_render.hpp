@@ -38,6 +38,8 @@ public:
                     std::optional<double> wrap_width, Color color, const Affine& transform = {});
 
     std::size_t cached_layouts() const;
+    // Icon faces kept to draw every size from: one for each weight icons were drawn in.
+    std::size_t icon_faces() const;
 
     // A font's first use costs a millisecond or more and each glyph's first drawing more: a frame
     // that first shows a style, a scroll step among them, pays for it. Every style laid out is noted

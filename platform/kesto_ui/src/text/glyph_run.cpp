@@ -99,6 +99,15 @@ std::unique_ptr<GlyphRun> GlyphRun::at_size(double pixel_size, std::string_view 
     return run;
 }
 
+std::string GlyphRun::family() const
+{
+    PangoFontDescription* described = pango_font_describe(font_);
+    const char* name = pango_font_description_get_family(described);
+    std::string family = name ? name : "";
+    pango_font_description_free(described);
+    return family;
+}
+
 GlyphRun::GlyphRun(PangoFont* font, cairo_scaled_font_t* scaled, PangoGlyphString* glyphs)
     : font_(font), scaled_(scaled), glyphs_(glyphs)
 {

@@ -6,6 +6,7 @@
 #include <pango/pango.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace kesto_ui::text_render {
@@ -28,6 +29,8 @@ public:
     // glyph and its extents are those a layout of that size finds. None when the face lacks the
     // code point or its fonts are not simply scaled; such text is shaped instead.
     std::unique_ptr<GlyphRun> at_size(double pixel_size, std::string_view text) const;
+    // The family of the face Pango chose, which may be a fallback for the one asked for.
+    std::string family() const;
     ~GlyphRun();
     GlyphRun(const GlyphRun&) = delete;
     GlyphRun& operator=(const GlyphRun&) = delete;

@@ -208,7 +208,8 @@ struct TextRenderer::Impl {
             PangoFontDescription* font = font_description(style);
             run = GlyphRun::shape(context, font, shown);
             pango_font_description_free(font);
-            if (run && !face) face = run->at_size(style.size, shown);
+            // A glyph the icon font lacks may come from a fallback face, which draws no other icon.
+            if (run && !face && run->family() == icons::icon_family_name) face = run->at_size(style.size, shown);
         }
         return runs.emplace(LayoutKey{std::string(text), style, -1.0}, std::move(run)).first->second.get();
     }
@@ -309,6 +310,12 @@ void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::str
 }
 
 std::size_t TextRenderer::cached_layouts() const { return impl_->cache.size(); }
+
+std::size_t TextRenderer::icon_faces() const
+{
+    return std::size_t(
+        std::ranges::count_if(impl_->icon_faces, [](const auto& face) { return face.second != nullptr; }));
+}
 
 void TextRenderer::expect(std::string_view text, const TextStyle& style)
 {
