@@ -219,6 +219,13 @@ TEST(Avatar, ColoursAreStableAndLegible)
     ASSERT_EQ(scene.ops().size(), 2u);
     EXPECT_EQ(std::get<Circle>(std::get<FillOp>(scene.ops()[0]).shape), (Circle{{20, 15}, 15}));
     EXPECT_EQ(*std::get<TextOp>(scene.ops()[1]).text, "AM");
+
+    // The widest two initials stay inside the disc at every size an avatar is drawn.
+    for (double diameter : {24.0, 36.0, 48.0, 80.0}) {
+        Size box = text.measure_style("WW", Avatar::initials_style(diameter));
+        EXPECT_LT(box.width, diameter) << diameter;
+        EXPECT_LT(box.height, diameter) << diameter;
+    }
 }
 
 TEST(Toggle, DescribesItsStateAndMarksFocus)

@@ -6,6 +6,7 @@
 #include "base/fnv.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kesto_ui::widget::avatar {
 
@@ -19,7 +20,10 @@ AvatarColors Avatar::color_for_initials(std::string_view initials)
     return {background, light_wins ? light : dark};
 }
 
-TextStyle Avatar::initials_style(double diameter) { return {.size = diameter * 0.4, .weight = FontWeight::SemiBold}; }
+// A whole-pixel size near 5/12 of the disc, in the body weight: on the 36-wide avatars of the top bar
+// and the comments that is 15, a size and face those pages draw anyway. A size or weight of its own
+// would cost the first frame a font of its own (a fontconfig match and sort, a face, glyphs).
+TextStyle Avatar::initials_style(double diameter) { return {.size = std::round(diameter * 5 / 12)}; }
 
 void Avatar::draw_at(Scene& scene, text_render::TextRenderer& text, const Rect& rect, std::string_view initials,
                      const AvatarColors& colors)
