@@ -128,9 +128,9 @@ TEST(TextRenderer, ReadiesEachStyleItWillDrawOnce)
     text.expect("x", TextStyle{.size = std::nan("")});
     text.expect("x", TextStyle{.size = -3});
     EXPECT_EQ(warm_all(text), 1);
-    std::size_t cached = text.cached_layouts();
+    std::size_t cached = text.cached_texts();
     text.measure_style(glyph, icon);
-    EXPECT_EQ(text.cached_layouts(), cached);
+    EXPECT_EQ(text.cached_texts(), cached);
 
     // Announced texts come from what is shown (initials of names): however many, the waiting stay bounded.
     TextRenderer many;
@@ -143,9 +143,9 @@ TEST(TextRenderer, ReadiesEachStyleItWillDrawOnce)
     TextRenderer doubled(2.0);
     doubled.expect(glyph, TextStyle{.size = 6.5, .family = FontFamily::Icons});
     EXPECT_EQ(warm_all(doubled), 1);
-    cached = doubled.cached_layouts();
+    cached = doubled.cached_texts();
     doubled.measure_style(glyph, TextStyle{.size = 6.5, .family = FontFamily::Icons});
-    EXPECT_EQ(doubled.cached_layouts(), cached);
+    EXPECT_EQ(doubled.cached_texts(), cached);
 }
 
 TEST(TextRenderer, MeasuresWrapsAndCachesLayouts)
@@ -155,7 +155,7 @@ TEST(TextRenderer, MeasuresWrapsAndCachesLayouts)
     EXPECT_GT(one.width, 20);
     EXPECT_GT(one.height, 14);
     EXPECT_EQ(text.measure("Hello", 14), one);
-    EXPECT_EQ(text.cached_layouts(), 1u);
+    EXPECT_EQ(text.cached_texts(), 1u);
     EXPECT_GT(text.measure("Hello", 28).width, one.width * 1.8);
 
     TextStyle style{.size = 14, .line_height = 1.25};
@@ -199,18 +199,21 @@ TEST(Icons, CodesMapToTheIconFont)
 }
 
 // Icons skip the layout (whose line metrics wait on the fallback fonts' sort) but must land on the
-// same pixels as one: every glyph at the kit's sizes, at both pixel scales, at fractional origins.
+// same pixels as one: every glyph at the kit's sizes, at both pixel scales, at fractional origins,
+// alone and centred in a box of whole pixels (a layout puts a line whose width is whole pixels,
+// as an icon's often is, on a whole pixel).
 TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
 {
     ASSERT_TRUE(icon_font_installed()) << "the Material Design icon font is not installed";
-    // A wrap width sends the same glyph through a layout; one glyph never wraps.
-    constexpr double through_layout = 1000;
     const std::array<double, 4> offsets{0.0, 0.3, 0.5, 0.77};
     for (double scale : {1.0, 2.0}) {
         TextRenderer text(scale);
+        TextRenderer laid_out(scale, TextRenderer::Lines::Layouts);
         for (double size : {12.0, 13.0, 14.0, 16.0, 20.0, 21.0, 22.0, 40.0}) {
             const TextStyle style{.size = size, .family = FontFamily::Icons};
+            const TextStyle centred{.size = size, .family = FontFamily::Icons, .align = TextAlign::Center};
             const double cell = size + 4;
+            const double box = (cell - 1) * scale; // wrap widths are drawn pixels, as measured
             Scene icons;
             Scene layouts;
             double row = 0;
@@ -219,12 +222,17 @@ TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
                 if (!point) continue;
                 std::string glyph;
                 base::utf8::append(glyph, *point);
-                EXPECT_EQ(text.measure_style(glyph, style), text.measure_style(glyph, style, through_layout))
+                EXPECT_EQ(text.measure_style(glyph, style), laid_out.measure_style(glyph, style))
                     << int(code) << " at " << size;
                 for (std::size_t column = 0; column < offsets.size(); ++column) {
                     Point origin{column * cell + offsets[column], row * cell + offsets[offsets.size() - 1 - column]};
-                    text.draw_style(icons, glyph, style, origin, std::nullopt, white);
-                    text.draw_style(layouts, glyph, style, origin, through_layout, white);
+                    if (column % 2 == 0) {
+                        text.draw_style(icons, glyph, style, origin, std::nullopt, white);
+                        laid_out.draw_style(layouts, glyph, style, origin, std::nullopt, white);
+                    } else {
+                        text.draw_style(icons, glyph, centred, origin, box, white);
+                        laid_out.draw_style(layouts, glyph, centred, origin, box, white);
+                    }
                 }
                 ++row;
             }
@@ -232,13 +240,84 @@ TEST(TextRenderer, DrawsAndMeasuresIconsAsTheirLayoutWould)
                                           .height = std::uint32_t(std::ceil(row * cell * scale)),
                                           .pixel_scale = scale};
             auto drawn = raster::rasterize(icons, text, options);
-            auto expected = raster::rasterize(layouts, text, options);
+            auto expected = raster::rasterize(layouts, laid_out, options);
             ASSERT_TRUE(drawn && expected);
             EXPECT_EQ(drawn->argb, expected->argb) << "size " << size << ", scale " << scale;
             EXPECT_NE(std::ranges::count(drawn->argb, 0u), std::ssize(drawn->argb)) << "nothing drawn";
         }
         // Every size after the first was drawn from the face the first one found.
         EXPECT_EQ(text.icon_faces(), 1u);
+        EXPECT_EQ(text.cached_layouts(), 0u);
+    }
+}
+
+// A line in one font skips the layout (whose line metrics cost a sample sentence laid out for
+// every font) but must measure and land as one would: each text at several sizes, both pixel
+// scales, every alignment, unwrapped and inside a wrap width, at fractional origins. Text a
+// layout must set (more lines, scripts or fonts, or too wide for its wrap) still takes one.
+TEST(TextRenderer, DrawsAndMeasuresOneFontLinesAsTheirLayoutWould)
+{
+    struct Case {
+        std::string_view text;
+        bool one_font_line;
+        // 0: a little wider than the line.
+        double wrap = 0;
+    };
+    const std::array<Case, 12> cases{{
+        {"Home", true},
+        {"Recent and popular", true},
+        {"AVATAR Wavy office ffi fl 1,234 views", true}, // kerning pairs and ligatures
+        {"  spaced  out  ", true},
+        {"Connecting\u2026 \u2022 3:45 \u2013 \u201cquoted\u201d", true},
+        {"re\u0301sume\u0301 na\u00efve", true},                     // combining marks
+        {"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", true}, // right to left, one font
+        {"a long title that cannot fit in a narrow wrap", true, 60}, // wraps when narrow
+        {"two\nlines", false},
+        {"tab\tstop", false},
+        {"soft\u00adhyphen", false},
+        {"Hello \u05e9\u05dc\u05d5\u05dd", false}, // both directions
+    }};
+    const std::array<double, 3> offsets{0.0, 0.37, 0.5};
+    for (double scale : {1.0, 2.0}) {
+        TextRenderer text(scale);
+        TextRenderer laid_out(scale, TextRenderer::Lines::Layouts);
+        for (double size : {11.0, 13.0, 15.0, 21.0}) {
+            for (TextAlign align : {TextAlign::Start, TextAlign::Center, TextAlign::End}) {
+                const TextStyle style{.size = size, .line_height = 1.2, .align = align};
+                const double cell = size * 2;
+                Scene shaped;
+                Scene layouts;
+                double row = 0;
+                for (const Case& c : cases) {
+                    const double wrap = c.wrap > 0 ? c.wrap : laid_out.measure_style(c.text, style).width + 7.25;
+                    for (std::optional<double> width : {std::optional<double>{}, std::optional<double>{wrap}}) {
+                        const std::size_t layouts_before = text.cached_layouts();
+                        EXPECT_EQ(text.measure_style(c.text, style, width),
+                                  laid_out.measure_style(c.text, style, width))
+                            << c.text << " at " << size;
+                        // Drawing finds the text the way measuring did.
+                        const bool needs_layout = !c.one_font_line || (width && c.wrap > 0);
+                        EXPECT_EQ(text.cached_layouts() - layouts_before, needs_layout ? 1u : 0u)
+                            << c.text << " at " << size << (width ? ", wrapped" : "");
+                        for (std::size_t column = 0; column < offsets.size(); ++column) {
+                            Point origin{column * 400 + offsets[column], row * cell + offsets[column]};
+                            text.draw_style(shaped, c.text, style, origin, width, white);
+                            laid_out.draw_style(layouts, c.text, style, origin, width, white);
+                        }
+                        ++row;
+                    }
+                }
+                raster::RasterOptions options{.width = std::uint32_t(std::ceil(offsets.size() * 400 * scale)),
+                                              .height = std::uint32_t(std::ceil(row * cell * scale)),
+                                              .pixel_scale = scale};
+                auto drawn = raster::rasterize(shaped, text, options);
+                auto expected = raster::rasterize(layouts, laid_out, options);
+                ASSERT_TRUE(drawn && expected);
+                EXPECT_EQ(drawn->argb, expected->argb)
+                    << "size " << size << ", scale " << scale << ", align " << int(align);
+                EXPECT_NE(std::ranges::count(drawn->argb, 0u), std::ssize(drawn->argb)) << "nothing drawn";
+            }
+        }
     }
 }
 

@@ -162,9 +162,9 @@ TEST(IconWidget, DrawsItsGlyphCentredAndNothingForUnknownCodes)
     ASSERT_TRUE(fresh.text.warm_pending());
     while (fresh.text.warm_next()) {
     }
-    std::size_t cached = fresh.text.cached_layouts();
+    std::size_t cached = fresh.text.cached_texts();
     EXPECT_EQ(fresh.draw(home).ops().size(), 1u);
-    EXPECT_EQ(fresh.text.cached_layouts(), cached);
+    EXPECT_EQ(fresh.text.cached_texts(), cached);
 }
 
 } // namespace

@@ -161,9 +161,9 @@ TEST(ChannelAvatar, WithoutUrlNeverAsksTheStore)
     ASSERT_TRUE(frame.text.warm_pending());
     while (frame.text.warm_next()) {
     }
-    std::size_t cached = frame.text.cached_layouts();
+    std::size_t cached = frame.text.cached_texts();
     (void)frame.draw(avatar);
-    EXPECT_EQ(frame.text.cached_layouts(), cached);
+    EXPECT_EQ(frame.text.cached_texts(), cached);
     auto node = avatar.accessibility();
     ASSERT_TRUE(node);
     EXPECT_EQ(node->role, kesto_ui::a11y::Role::Image);

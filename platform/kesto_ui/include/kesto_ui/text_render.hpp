@@ -14,11 +14,16 @@
 namespace kesto_ui::text_render {
 
 // Measures and records plain text through Pango (markup is never parsed). Sizes are logical
-// pixels multiplied by `scale`. Layouts are cached by text, style, size and wrap width, so an
-// unchanged frame lays out no text again. UI thread only.
+// pixels multiplied by `scale`. A line in one font is shaped without a layout; other text takes a
+// layout. Both are cached by text, style, size and wrap width, so an unchanged frame sets no text
+// again. UI thread only.
 class TextRenderer {
 public:
-    explicit TextRenderer(double scale = 1.0);
+    // How a line in one font is set: shaped directly, or through a layout as all other text is
+    // (what the direct path must match, pixel for pixel).
+    enum class Lines { Shaped, Layouts };
+
+    explicit TextRenderer(double scale = 1.0, Lines lines = Lines::Shaped);
     ~TextRenderer();
     TextRenderer(TextRenderer&&) noexcept;
     TextRenderer& operator=(TextRenderer&&) noexcept;
@@ -37,6 +42,8 @@ public:
     void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style, Point origin,
                     std::optional<double> wrap_width, Color color, const Affine& transform = {});
 
+    // Texts set and kept, through a layout or shaped as one line, and of those the layouts.
+    std::size_t cached_texts() const;
     std::size_t cached_layouts() const;
     // Icon faces kept to draw every size from: one for each weight icons were drawn in.
     std::size_t icon_faces() const;

@@ -22,9 +22,15 @@ std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFont
                                           std::string_view text)
 {
     if (text.empty()) return nullptr;
+    // The layout itemises a paragraph in the direction of its first strong character, found by
+    // this very call, deprecated for applications only.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    PangoDirection direction = pango_find_base_dir(text.data(), int(text.size()));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (direction == PANGO_DIRECTION_NEUTRAL) direction = pango_context_get_base_dir(context);
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_font_desc_new(font));
-    GList* items = pango_itemize(context, text.data(), 0, int(text.size()), attrs, nullptr);
+    GList* items = pango_itemize_with_base_dir(context, direction, text.data(), 0, int(text.size()), attrs, nullptr);
     pango_attr_list_unref(attrs);
 
     std::unique_ptr<GlyphRun> run;
@@ -42,6 +48,7 @@ std::unique_ptr<GlyphRun> GlyphRun::shape(PangoContext* context, const PangoFont
             run.reset(new GlyphRun(PANGO_FONT(g_object_ref(item->analysis.font)), cairo_scaled_font_reference(scaled),
                                    glyphs));
             pango_glyph_string_extents(run->glyphs_, run->font_, &run->ink_, &run->logical_);
+            run->right_to_left_ = direction == PANGO_DIRECTION_RTL || direction == PANGO_DIRECTION_WEAK_RTL;
         } else {
             pango_glyph_string_free(glyphs);
         }
@@ -120,27 +127,48 @@ GlyphRun::~GlyphRun()
     g_object_unref(font_);
 }
 
+std::optional<int> GlyphRun::offset_in(int width, PangoAlignment alignment) const
+{
+    if (width < 0) return 0;
+    if (logical_.width > width) return std::nullopt;
+    // As the layout aligns a line: start and end swap in a right-to-left paragraph, and a centred
+    // line lands on a whole pixel when both widths are whole.
+    if (right_to_left_ && alignment != PANGO_ALIGN_CENTER)
+        alignment = alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    switch (alignment) {
+    case PANGO_ALIGN_RIGHT: return width - logical_.width;
+    case PANGO_ALIGN_CENTER: {
+        int x = (width - logical_.width) / 2;
+        if (((width | logical_.width) & (PANGO_SCALE - 1)) == 0) x = PANGO_UNITS_ROUND(x);
+        return x;
+    }
+    case PANGO_ALIGN_LEFT: break;
+    }
+    return 0;
+}
+
 Size GlyphRun::size() const { return {double(logical_.width) / PANGO_SCALE, double(logical_.height) / PANGO_SCALE}; }
 
-Rect GlyphRun::box() const
+Rect GlyphRun::box(int x) const
 {
     // The layout's line starts at its top: the baseline lies the ascent below.
     PangoRectangle ink = ink_;
+    ink.x += x;
     ink.y -= logical_.y;
-    PangoRectangle logical{0, 0, logical_.width, logical_.height};
+    PangoRectangle logical{x, 0, logical_.width, logical_.height};
     pango_extents_to_pixels(&ink, nullptr);
     pango_extents_to_pixels(&logical, nullptr);
     return covering(ink, logical);
 }
 
-void GlyphRun::show(cairo_t* cr) const
+void GlyphRun::show(cairo_t* cr, int start) const
 {
     // Placed by the same sums as Pango's renderer places a layout's glyphs, so that each lands on
     // the same device pixel.
     double x = 0;
     double y = 0;
     cairo_get_current_point(cr, &x, &y);
-    const double base_x = x;
+    const double base_x = x + double(start) / PANGO_SCALE;
     const double base_y = y + double(-logical_.y) / PANGO_SCALE;
     std::vector<cairo_glyph_t> placed;
     placed.reserve(std::size_t(glyphs_->num_glyphs));

@@ -10,7 +10,7 @@
 namespace kesto_ui::text_render {
 
 // Draws already scaled text at the current point with the current source, from what measuring
-// cached (a layout, or an icon's glyphs), so drawing and measuring see the same lines.
+// cached (a layout, or a line's glyphs), so drawing and measuring see the same lines.
 void show_cached(cairo_t* cr, TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
                  std::optional<double> wrap_width);
 

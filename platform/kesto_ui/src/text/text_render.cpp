@@ -135,6 +135,33 @@ std::string displayable(std::string_view text)
     return cleaned;
 }
 
+// Pango takes the width as an int of Pango units: a wider wrap is no wrap in practice. Negative
+// for none.
+double wrap_of(std::optional<double> wrap_width)
+{
+    constexpr double widest_wrap = double(std::numeric_limits<int>::max() / PANGO_SCALE);
+    double wrap = wrap_width ? std::clamp(*wrap_width, 0.0, widest_wrap) : -1.0;
+    return std::isnan(wrap) ? 0.0 : wrap;
+}
+
+int layout_width(double wrap) { return wrap < 0 ? -1 : int(std::lround(wrap * PANGO_SCALE)); }
+
+// Text a layout would set as one paragraph and shape as written: no control characters (line and
+// paragraph breaks, tabs), no line or paragraph separators, no soft hyphens (which a break may show).
+bool one_plain_line(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) return false;
+        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xc2 && (next < 0xa0 || next == 0xad)) return false;
+        if (byte == 0xe2 && next == 0x80 && i + 2 < text.size() &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct TextRenderer::Impl {
@@ -153,6 +180,7 @@ struct TextRenderer::Impl {
     // so every other size is drawn from it rather than matched and sorted again.
     std::map<FontWeight, std::unique_ptr<GlyphRun>> icon_faces;
     FontWarmth warmth;
+    bool direct_lines = true;
 
     Impl()
     {
@@ -193,15 +221,54 @@ struct TextRenderer::Impl {
         return font;
     }
 
-    // An icon's glyphs, drawn and measured without a layout: none for other text, which a layout
-    // takes, and for icons the icon font cannot draw alone (those keep the layout's fallback).
-    const GlyphRun* glyph_run(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
+    // A run of glyphs and where the layout would start it.
+    struct Placed {
+        const GlyphRun* run;
+        int x;
+    };
+
+    // Text that fits one line in one font, drawn and measured without a layout: none for text that
+    // takes one (more lines, more fonts, a glyph its font lacks).
+    std::optional<Placed> placed_run(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
     {
-        if (style.family != FontFamily::Icons || wrap_width || style.line_height > 0 || text.empty()) return nullptr;
-        LayoutKeyView key{text, style, -1.0};
+        if (!direct_lines || text.empty()) return std::nullopt;
+        const double wrap = wrap_of(wrap_width);
+        // A title that wraps would be shaped as a line only to find it too wide: text that cannot
+        // fit at a third of an em a character goes straight to its layout.
+        if (wrap >= 0 && double(base::utf8::code_point_count(text)) * style.size / 3 > wrap) return std::nullopt;
+        const GlyphRun* run = glyph_run(text, style);
+        if (!run) return std::nullopt;
+        auto x = run->offset_in(layout_width(wrap), pango_alignment(style.align));
+        if (!x) return std::nullopt;
+        return Placed{run, *x};
+    }
+
+    // Shaped once whatever the wrap width and alignment, which only place the line.
+    const GlyphRun* glyph_run(std::string_view text, const TextStyle& style)
+    {
+        const TextStyle shaped{.size = style.size, .family = style.family, .weight = style.weight};
+        LayoutKeyView key{text, shaped, -1.0};
         if (auto it = runs.find(key); it != runs.end()) return it->second.get();
         if (runs.size() >= max_cached_layouts) runs.clear();
         std::string shown = displayable(text);
+        std::unique_ptr<GlyphRun> run;
+        if (one_plain_line(shown)) {
+            if (style.family == FontFamily::Icons) {
+                run = icon_run(shown, shaped);
+            } else {
+                warmth.note_style(shaped);
+                PangoFontDescription* font = font_description(shaped);
+                run = GlyphRun::shape(context, font, shown);
+                pango_font_description_free(font);
+            }
+        }
+        return runs.emplace(LayoutKey{std::string(text), shaped, -1.0}, std::move(run)).first->second.get();
+    }
+
+    // An icon at a size not drawn before comes from the face the first size found, without a font
+    // set of its own; a glyph the icon font lacks is shaped, and may come from a fallback face.
+    std::unique_ptr<GlyphRun> icon_run(const std::string& shown, const TextStyle& style)
+    {
         auto& face = icon_faces[style.weight];
         std::unique_ptr<GlyphRun> run = face ? face->at_size(style.size, shown) : nullptr;
         if (!run) {
@@ -211,15 +278,12 @@ struct TextRenderer::Impl {
             // A glyph the icon font lacks may come from a fallback face, which draws no other icon.
             if (run && !face && run->family() == icons::icon_family_name) face = run->at_size(style.size, shown);
         }
-        return runs.emplace(LayoutKey{std::string(text), style, -1.0}, std::move(run)).first->second.get();
+        return run;
     }
 
     Entry& entry(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
     {
-        // Pango takes the width as an int of Pango units: a wider wrap is no wrap in practice.
-        constexpr double widest_wrap = double(std::numeric_limits<int>::max() / PANGO_SCALE);
-        double wrap = wrap_width ? std::clamp(*wrap_width, 0.0, widest_wrap) : -1.0;
-        if (std::isnan(wrap)) wrap = 0.0;
+        double wrap = wrap_of(wrap_width);
         LayoutKeyView key{text, style, wrap};
         if (auto it = cache.find(key); it != cache.end()) return it->second;
         if (cache.size() >= max_cached_layouts) cache.clear();
@@ -236,7 +300,7 @@ struct TextRenderer::Impl {
         // wrap width of 0 still gives the min-content width, the longest word, unless the style
         // breaks words: then a long word does not hold its box open either.
         if (wrap >= 0) {
-            pango_layout_set_width(layout.get(), int(std::lround(wrap * PANGO_SCALE)));
+            pango_layout_set_width(layout.get(), layout_width(wrap));
             pango_layout_set_wrap(layout.get(), wrap > 0 || style.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
         }
         std::string shown = displayable(text);
@@ -250,14 +314,15 @@ struct TextRenderer::Impl {
 void show_cached(cairo_t* cr, TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
                  std::optional<double> wrap_width)
 {
-    if (const auto* run = renderer.impl().glyph_run(text, scaled_style, wrap_width)) return run->show(cr);
+    if (auto placed = renderer.impl().placed_run(text, scaled_style, wrap_width))
+        return placed->run->show(cr, placed->x);
     pango_cairo_show_layout(cr, renderer.impl().layout(text, scaled_style, wrap_width));
 }
 
 Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
                     std::optional<double> wrap_width)
 {
-    if (const auto* run = renderer.impl().glyph_run(text, scaled_style, wrap_width)) return run->box();
+    if (auto placed = renderer.impl().placed_run(text, scaled_style, wrap_width)) return placed->run->box(placed->x);
     auto& entry = renderer.impl().entry(text, scaled_style, wrap_width);
     if (!entry.box) {
         PangoRectangle ink, logical;
@@ -267,7 +332,10 @@ Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextSty
     return *entry.box;
 }
 
-TextRenderer::TextRenderer(double scale) : scale_(scale > 0 ? scale : 1.0), impl_(std::make_unique<Impl>()) {}
+TextRenderer::TextRenderer(double scale, Lines lines) : scale_(scale > 0 ? scale : 1.0), impl_(std::make_unique<Impl>())
+{
+    impl_->direct_lines = lines == Lines::Shaped;
+}
 TextRenderer::~TextRenderer() = default;
 TextRenderer::TextRenderer(TextRenderer&&) noexcept = default;
 TextRenderer& TextRenderer::operator=(TextRenderer&&) noexcept = default;
@@ -291,7 +359,7 @@ Size TextRenderer::measure_style(std::string_view text, const TextStyle& style, 
 {
     if (text.empty()) return {};
     TextStyle drawn = scaled(style);
-    if (const auto* run = impl_->glyph_run(text, drawn, wrap_width)) return run->size();
+    if (auto placed = impl_->placed_run(text, drawn, wrap_width)) return placed->run->size();
     PangoRectangle logical{};
     pango_layout_get_extents(impl_->layout(text, drawn, wrap_width), nullptr, &logical);
     return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
@@ -308,6 +376,8 @@ void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::str
 {
     scene.draw_text(TextOp{text, scaled(style), origin, wrap_width, color, transform});
 }
+
+std::size_t TextRenderer::cached_texts() const { return impl_->cache.size() + impl_->runs.size(); }
 
 std::size_t TextRenderer::cached_layouts() const { return impl_->cache.size(); }
 
@@ -326,8 +396,8 @@ bool TextRenderer::warm_next(double pixel_scale)
 {
     auto next = impl_->warmth.take();
     if (!next) return false;
-    if (const auto* run = impl_->glyph_run(next->sample, next->style, std::nullopt))
-        draw_off_screen(*run, pixel_scale);
+    if (auto placed = impl_->placed_run(next->sample, next->style, std::nullopt))
+        draw_off_screen(*placed->run, pixel_scale);
     else
         draw_off_screen(impl_->layout(next->sample, next->style, std::nullopt), pixel_scale);
     return true;
