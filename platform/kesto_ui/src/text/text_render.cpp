@@ -233,36 +233,46 @@ struct TextRenderer::Impl {
     {
         if (!direct_lines || text.empty()) return std::nullopt;
         const double wrap = wrap_of(wrap_width);
-        // A title that wraps would be shaped as a line only to find it too wide: text that cannot
-        // fit at a third of an em a character goes straight to its layout.
-        if (wrap >= 0 && double(base::utf8::code_point_count(text)) * style.size / 3 > wrap) return std::nullopt;
-        const GlyphRun* run = glyph_run(text, style);
+        // Shaped once whatever the wrap width and alignment, which only place the line.
+        const TextStyle shaped{.size = style.size, .family = style.family, .weight = style.weight};
+        const GlyphRun* run = nullptr;
+        if (auto it = runs.find(LayoutKeyView{text, shaped, -1.0}); it != runs.end()) {
+            run = it->second.get();
+        } else {
+            // A title that wraps would be shaped as a line only to find it too wide: text that
+            // cannot fit at a third of an em a character goes straight to its layout.
+            if (wrap >= 0 && double(base::utf8::code_point_count(text)) * style.size / 3 > wrap) return std::nullopt;
+            run = new_run(text, shaped);
+        }
         if (!run) return std::nullopt;
         auto x = run->offset_in(layout_width(wrap), pango_alignment(style.align));
         if (!x) return std::nullopt;
         return Placed{run, *x};
     }
 
-    // Shaped once whatever the wrap width and alignment, which only place the line.
-    const GlyphRun* glyph_run(std::string_view text, const TextStyle& style)
+    // Shapes and keeps the text as one line, or keeps that it takes a layout.
+    const GlyphRun* new_run(std::string_view text, const TextStyle& shaped)
     {
-        const TextStyle shaped{.size = style.size, .family = style.family, .weight = style.weight};
-        LayoutKeyView key{text, shaped, -1.0};
-        if (auto it = runs.find(key); it != runs.end()) return it->second.get();
         if (runs.size() >= max_cached_layouts) runs.clear();
         std::string shown = displayable(text);
         std::unique_ptr<GlyphRun> run;
         if (one_plain_line(shown)) {
-            if (style.family == FontFamily::Icons) {
+            if (shaped.family == FontFamily::Icons) {
                 run = icon_run(shown, shaped);
             } else {
                 warmth.note_style(shaped);
-                PangoFontDescription* font = font_description(shaped);
-                run = GlyphRun::shape(context, font, shown);
-                pango_font_description_free(font);
+                run = shape(shown, shaped);
             }
         }
         return runs.emplace(LayoutKey{std::string(text), shaped, -1.0}, std::move(run)).first->second.get();
+    }
+
+    std::unique_ptr<GlyphRun> shape(const std::string& shown, const TextStyle& style)
+    {
+        PangoFontDescription* font = font_description(style);
+        auto run = GlyphRun::shape(context, font, shown);
+        pango_font_description_free(font);
+        return run;
     }
 
     // An icon at a size not drawn before comes from the face the first size found, without a font
@@ -272,9 +282,7 @@ struct TextRenderer::Impl {
         auto& face = icon_faces[style.weight];
         std::unique_ptr<GlyphRun> run = face ? face->at_size(style.size, shown) : nullptr;
         if (!run) {
-            PangoFontDescription* font = font_description(style);
-            run = GlyphRun::shape(context, font, shown);
-            pango_font_description_free(font);
+            run = shape(shown, style);
             // A glyph the icon font lacks may come from a fallback face, which draws no other icon.
             if (run && !face && run->family() == icons::icon_family_name) face = run->at_size(style.size, shown);
         }
