@@ -42,7 +42,8 @@ public:
     void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style, Point origin,
                     std::optional<double> wrap_width, Color color, const Affine& transform = {});
 
-    // Texts set and kept, through a layout or shaped as one line, and of those the layouts.
+    // What is kept of the texts set: their layouts, and their lines shaped or found to need a
+    // layout. Then the layouts alone.
     std::size_t cached_texts() const;
     std::size_t cached_layouts() const;
     // Icon faces kept to draw every size from: one for each weight icons were drawn in.

@@ -174,7 +174,8 @@ struct TextRenderer::Impl {
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
     std::unordered_map<LayoutKey, Entry, KeyHash, KeyEqual> cache;
-    // Icon glyphs shaped on their own; empty where the text takes a layout after all.
+    // Lines in one font (icons among them) shaped on their own, by text and the style that shapes
+    // them; empty where the text takes a layout after all.
     std::unordered_map<LayoutKey, std::unique_ptr<GlyphRun>, KeyHash, KeyEqual> runs;
     // The icon face as Pango first found it, for each weight. The icon family is one scalable face,
     // so every other size is drawn from it rather than matched and sorted again.
