@@ -1,12 +1,11 @@
 #include "kesto_player/mpris.hpp"
 
-#include <base/utf8.hpp>
+#include <kesto_bus/session_bus.hpp>
 #include <kesto_runtime/log.hpp>
 
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <utility>
 
@@ -71,14 +70,6 @@ bool valid_suffix(std::string_view suffix)
     return std::ranges::all_of(suffix, [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
 }
 
-// Bus strings must be valid UTF-8 without NUL; outside text is repaired rather than refused.
-std::string bus_text(std::string_view text)
-{
-    std::string clean = base::utf8::to_lossy(text);
-    std::erase(clean, '\0');
-    return clean;
-}
-
 std::string track_path(std::string_view video_id)
 {
     if (video_id.empty()) return no_track;
@@ -99,31 +90,11 @@ const char* status_text(Status status)
     return "Stopped";
 }
 
-std::string error_text(GError* error)
-{
-    std::string text = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return text;
-}
-
 } // namespace
 
-struct MprisService::Impl {
-    ~Impl()
-    {
-        if (connection) {
-            for (guint id : registrations) g_dbus_connection_unregister_object(connection, id);
-            g_dbus_connection_close_sync(connection, nullptr, nullptr);
-            g_object_unref(connection);
-        }
-        if (node) g_dbus_node_info_unref(node);
-        if (context) {
-            while (g_main_context_iteration(context, FALSE)) {
-            }
-            g_main_context_unref(context);
-        }
-    }
+using kesto_bus::bus_text;
 
+struct MprisService::Impl {
     GVariant* metadata() const
     {
         GVariantBuilder builder;
@@ -169,7 +140,8 @@ struct MprisService::Impl {
 
     void changed(const char* name)
     {
-        if (!connection) return;
+        if (!bus) return;
+        GDBusConnection* connection = bus->connection();
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&builder, "{sv}", name, property(player_interface, name));
@@ -208,10 +180,8 @@ struct MprisService::Impl {
     NowPlaying now_playing;
     PlayerStatus status;
     std::vector<MediaCommand> pending;
-    std::vector<guint> registrations;
-    GMainContext* context = nullptr;
-    GDBusConnection* connection = nullptr;
-    GDBusNodeInfo* node = nullptr;
+    // Last: the connection goes first, and no call reaches the fields above once they are gone.
+    std::optional<kesto_bus::SessionBus> bus;
 };
 
 namespace {
@@ -239,17 +209,6 @@ GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gc
 
 const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
 
-using CallNotice = void (*)();
-static_assert(sizeof(CallNotice) == sizeof(gpointer));
-
-// Runs on the connection's worker thread; the message passes on unchanged.
-GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
-{
-    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL)
-        std::bit_cast<CallNotice>(data)();
-    return message;
-}
-
 } // namespace
 
 std::expected<MprisService, std::string> MprisService::start(const MprisOptions& options)
@@ -258,54 +217,10 @@ std::expected<MprisService, std::string> MprisService::start(const MprisOptions&
     auto impl = std::make_unique<Impl>();
     impl->name = std::string(root_interface) + "." + options.bus_suffix;
     impl->identity = bus_text(options.identity);
-    impl->context = g_main_context_new();
-
-    GError* error = nullptr;
-    std::string address;
-    if (options.bus_address) {
-        address = *options.bus_address;
-    } else {
-        gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!found) return std::unexpected("media controls: no session bus: " + error_text(error));
-        address = found;
-        g_free(found);
-    }
-
-    // Calls are dispatched in the context that is the thread default when objects register.
-    g_main_context_push_thread_default(impl->context);
-    struct PopContext {
-        GMainContext* context;
-        ~PopContext() { g_main_context_pop_thread_default(context); }
-    } pop{impl->context};
-
-    auto flags = GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    impl->connection = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
-    if (!impl->connection) return std::unexpected("media controls: cannot reach the bus: " + error_text(error));
-    g_dbus_connection_set_exit_on_close(impl->connection, FALSE);
-    // A filter may run on after the service is gone: it holds nothing but the plain function.
-    if (options.on_call)
-        g_dbus_connection_add_filter(impl->connection, on_message, std::bit_cast<gpointer>(options.on_call), nullptr);
-
-    impl->node = g_dbus_node_info_new_for_xml(introspection, &error);
-    if (!impl->node) return std::unexpected("media controls: " + error_text(error));
-    for (const char* interface : {root_interface, player_interface}) {
-        GDBusInterfaceInfo* info = g_dbus_node_info_lookup_interface(impl->node, interface);
-        guint id = g_dbus_connection_register_object(impl->connection, object_path, info, &vtable, impl.get(), nullptr,
-                                                     &error);
-        if (id == 0) return std::unexpected("media controls: " + error_text(error));
-        impl->registrations.push_back(id);
-    }
-
-    GVariant* reply = g_dbus_connection_call_sync(impl->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", impl->name.c_str(), 0x4u /* do not queue */),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    if (!reply) return std::unexpected("media controls: " + error_text(error));
-    guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
-    if (answer != 1 && answer != 4) return std::unexpected("media controls: the bus name " + impl->name + " is taken");
+    auto bus = kesto_bus::SessionBus::start({impl->name, options.bus_address, options.on_call},
+                                            {{object_path, introspection, &vtable, impl.get()}});
+    if (!bus) return std::unexpected("media controls: " + bus.error());
+    impl->bus.emplace(std::move(*bus));
     logger().debug("media controls published", {kesto_runtime::log::field("name", impl->name)});
     return MprisService(std::move(impl));
 }
@@ -335,8 +250,7 @@ void MprisService::set_status(const PlayerStatus& status)
 
 std::vector<MediaCommand> MprisService::pump()
 {
-    while (g_main_context_iteration(impl_->context, FALSE)) {
-    }
+    impl_->bus->pump();
     return std::exchange(impl_->pending, {});
 }
 

@@ -3,14 +3,13 @@
 #include "kesto_ui/wake.hpp"
 
 #include <kesto_spawn/run.hpp>
-#include <test_support/scoped_env.hpp>
+#include <test_support/private_bus.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,19 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* inner_marker = "KESTO_MPRIS_TEST_SESSION";
-
-// Runs the current test again inside `dbus-run-session`, so it has a session bus of its own.
-void run_on_private_bus()
-{
-    auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    test_support::ScopedEnv marker(inner_marker, "1");
-    auto run = kesto_spawn::run("dbus-run-session", {"--", self.string(), filter}, {1 << 20, 90s});
-    ASSERT_TRUE(run) << "dbus-run-session is required: " << run.error().text();
-    EXPECT_TRUE(run->status.success()) << run->stdout_bytes << run->stderr_bytes;
-    EXPECT_NE(run->stdout_bytes.find("[  PASSED  ] 1 test"), std::string::npos) << run->stdout_bytes;
-}
 
 using PlayerctlRun = std::expected<kesto_spawn::Output, kesto_spawn::SpawnError>;
 
@@ -77,7 +63,7 @@ std::string playerctl(VideoPlayer& player, std::vector<std::string> args)
 
 TEST(VideoPlayerMprisTest, PlayerctlSeesTheTitleAndTogglesTheEngine)
 {
-    if (!std::getenv(inner_marker)) return run_on_private_bus();
+    if (!std::getenv(inner_marker)) return test_support::run_on_private_bus(inner_marker);
 
     auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized());
     player.open(kesto_player::engine::MediaSource::url("https://demo.kesto.invalid/clip.mp4"));
@@ -104,7 +90,7 @@ TEST(VideoPlayerMprisTest, PlayerctlSeesTheTitleAndTogglesTheEngine)
 
 TEST(VideoPlayerMprisTest, ACallFromTheDesktopWakesASleepingLoop)
 {
-    if (!std::getenv(inner_marker)) return run_on_private_bus();
+    if (!std::getenv(inner_marker)) return test_support::run_on_private_bus(inner_marker);
 
     auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized());
     player.open(kesto_player::engine::MediaSource::url("https://demo.kesto.invalid/clip.mp4"));
