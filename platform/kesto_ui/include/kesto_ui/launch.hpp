@@ -95,6 +95,9 @@ struct LaunchSpec {
     std::optional<std::vector<std::string>> args;
     // Where the library lives; none uses the data folder for the last word of `app_id`.
     std::optional<std::filesystem::path> library_path;
+    // Where the desktop shell's search finds the root's search providers while the window is open,
+    // under the bus name `app_id`; empty serves none.
+    std::string search_provider_path;
 };
 
 // What the loop did, for benchmarks and tests of the loop itself.

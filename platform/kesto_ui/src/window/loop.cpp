@@ -4,6 +4,8 @@
 
 #include "kesto_ui/wake.hpp"
 
+#include "kesto_actions/find_action.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,20 +21,6 @@ LoopStats stats;
 // Wakes posted while one is still queued are folded into it.
 std::atomic<bool> wake_queued{false};
 std::uint32_t wake_event = 0;
-
-const kesto_actions::ActionSpec* find_action(const std::vector<kesto_actions::Resource>& resources,
-                                             std::string_view resource_id, std::string_view action)
-{
-    for (const auto& resource : resources) {
-        if (resource.id == resource_id) {
-            for (const auto& spec : resource.actions) {
-                if (spec.name == action) return &spec;
-            }
-        }
-        if (const auto* found = find_action(resource.children, resource_id, action)) return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -71,6 +59,7 @@ Loop::Loop(const LaunchSpec& spec, widget::WidgetBox root, persist::LibraryRecor
       presenter_(window), theme_(Theme::dark())
 {
     notice_ = record_.take_notice();
+    start_shell_search();
 }
 
 Loop::~Loop()
@@ -281,6 +270,7 @@ void Loop::frame(const std::vector<InputEvent>& events)
     window_state();
     auto heads = record_.document().heads();
     for (std::size_t i = 0; i < events.size(); ++i) deliver(events[i], event_modifiers_[i]);
+    serve_shell_search();
     perform_pending();
     frame_again_ = record_.document().heads() != heads;
     layout_and_draw();
@@ -346,7 +336,7 @@ void Loop::perform_pending()
 void Loop::perform(const kesto_actions::ControlInvocation& invocation)
 {
     auto resources = root_->action_resources();
-    const auto* spec = find_action(resources, invocation.resource_id, invocation.action);
+    const auto* spec = kesto_actions::find_action(resources, invocation.resource_id, invocation.action);
     if (!spec) {
         logger().warn("control invocation for an unknown action",
                       {kesto_runtime::log::field("resource", invocation.resource_id),

@@ -10,6 +10,7 @@
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_runtime/log.hpp"
+#include "kesto_shell_search/shell_search.hpp"
 
 #include <SDL.h>
 
@@ -64,6 +65,11 @@ private:
     void perform_pending();
     void perform(const kesto_actions::ControlInvocation& invocation);
     void update_cursor();
+
+    // The desktop shell's search (loop_search.cpp).
+    void start_shell_search();
+    void serve_shell_search();
+    void open_search_result(const kesto_actions::search::ActionAddress& address);
 
     // Focus.
     bool move_focus(const InputEvent& event, Modifiers modifiers);
@@ -125,6 +131,7 @@ private:
     std::optional<std::string> unsaved_at_exit_;
     bool direct_ = false;
     std::string title_;
+    std::optional<kesto_shell_search::ShellSearchService> shell_search_;
 };
 
 } // namespace kesto_ui::launch
