@@ -89,6 +89,8 @@ kesto_ui::launch::LaunchSpec launch_spec()
 {
     kesto_ui::launch::LaunchSpec spec;
     spec.app_id = std::string(ambro::app_id);
+    // The root's search providers (the library index) answer the desktop's search.
+    spec.search_provider_path = std::string(ambro::search_provider_path);
     spec.title = "Ambro";
     spec.switches = {"--narrow", "--palette", "--play-demo", "--empty", "--loading", "--device-sync"};
     spec.value_flags = {"--route", "--palette-query"};
