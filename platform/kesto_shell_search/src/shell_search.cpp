@@ -156,8 +156,8 @@ struct ShellSearchService::Impl {
             g_variant_get_child(parameters, 0, "&s", &id);
             auto found = served.find(id);
             if (found == served.end()) {
-                logger().warn("the shell asked to open a result it was not given",
-                              {kesto_runtime::log::field("id", id)});
+                // The id names a video of the user's: it stays out of the log.
+                logger().warn("the shell asked to open a result it was not given");
                 g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
                                                            "no such search result");
                 return;
