@@ -31,7 +31,8 @@ namespace detail {
 struct ClientState;
 }
 
-// Blocking HTTP(S) client; copies share one connection cache and may be used from any thread.
+// Blocking HTTP(S) client; copies share its connections and may be used from any thread, by
+// several at once.
 // Only http and https are spoken, also after redirects; there is no cookie jar.
 class Client {
 public:
