@@ -180,6 +180,28 @@ TEST(RequestRoad, AReplyThatWasReadButNotUnderstoodIsNotAskedAgain)
     }
 }
 
+// The service's replies stay under 6 MB. One past the cap is refused as soon as the cap is read,
+// whatever the origin goes on sending, and is not asked for again.
+TEST(RequestRoad, AReplyPastWhatTheServiceSendsIsRefusedAtTheCap)
+{
+    for (std::size_t size : {std::size_t{6'000'000}, std::size_t{9} << 20}) {
+        Harness h(2);
+        std::string body = search_reply(one_video);
+        body.resize(size, ' '); // white space after the document, as long as the reply should be
+        h.server.route(search_path, Reply::text(200, body));
+        auto result = h.build().query().search("rust");
+        if (size < std::size_t{8} << 20) {
+            ASSERT_TRUE(result) << result.error().debug();
+            EXPECT_EQ(result->items.items.size(), 1u);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_TRUE(std::holds_alternative<error::Error::Http>(result.error().value)) << result.error().debug();
+            EXPECT_NE(result.error().text().find("cap"), std::string::npos) << result.error().text();
+        }
+        EXPECT_EQ(h.server.count(search_path), 1u) << size;
+    }
+}
+
 TEST(RequestRoad, NoResponseIsNeverRetried)
 {
     Harness h(2);
