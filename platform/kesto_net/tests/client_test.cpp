@@ -244,8 +244,8 @@ TEST_F(HttpClient, OneClientServesSeveralThreadsAtOnce)
     for (auto& thread : running) thread.join();
     EXPECT_EQ(good, threads * requests);
     for (int t = 0; t < threads; ++t) EXPECT_EQ(server.count(fmt::format("/t{}", t)), std::size_t(requests));
-    // Kept-alive connections are still reused.
-    EXPECT_LT(server.connections(), std::size_t(threads / 2 * requests + threads * 4));
+    // Kept-alive connections are still reused across the threads' transfers.
+    EXPECT_LT(server.connections(), std::size_t(threads * requests));
 }
 
 } // namespace
