@@ -7,38 +7,74 @@
 
 #include <unistd.h>
 
-#include <mutex>
-
 namespace kesto_net::http {
 namespace detail {
 namespace {
 
-void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user)
-{
-    static_cast<ClientState*>(user)->locks[static_cast<std::size_t>(data)].lock();
-}
+// Idle share handles a client keeps for later transfers: as many as run at once in this program.
+constexpr std::size_t max_idle_shares = 4;
 
-void unlock_share(CURL*, curl_lock_data data, void* user)
+CURLSH* new_share()
 {
-    static_cast<ClientState*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+    CURLSH* share = curl().share_init();
+    if (!share) return nullptr;
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    return share;
 }
 
 } // namespace
 
-ClientState::ClientState(ClientSettings settings) : settings(std::move(settings)), share(curl().share_init())
+ClientState::ClientState(ClientSettings settings) : settings(std::move(settings))
 {
-    if (!share) return;
-    curl().share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
-    curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
-    curl().share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (CURLSH* first = new_share()) idle_.push_back(first);
 }
 
 ClientState::~ClientState()
 {
-    if (share) curl().share_cleanup(share);
+    for (CURLSH* share : idle_) curl().share_cleanup(share);
+}
+
+ShareLease ClientState::lease() const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            CURLSH* share = idle_.back();
+            idle_.pop_back();
+            return ShareLease(*this, share);
+        }
+    }
+    return ShareLease(*this, new_share());
+}
+
+bool ClientState::has_share() const
+{
+    std::lock_guard lock(mutex_);
+    return !idle_.empty();
+}
+
+void ClientState::give_back(CURLSH* share) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < max_idle_shares) {
+            idle_.push_back(share);
+            return;
+        }
+    }
+    curl().share_cleanup(share);
+}
+
+ShareLease::ShareLease(ShareLease&& other) noexcept : owner_(other.owner_), share_(other.share_)
+{
+    other.share_ = nullptr;
+}
+
+ShareLease::~ShareLease()
+{
+    if (share_) owner_->give_back(share_);
 }
 
 } // namespace detail
@@ -121,7 +157,7 @@ std::expected<Client, HttpError> ClientBuilder::build() const
     if (auto opened = detail::open_curl(); !opened)
         return std::unexpected(HttpError{HttpError::Kind::LibraryUnavailable, opened.error()});
     auto state = std::make_shared<detail::ClientState>(settings_);
-    if (!state->share) return std::unexpected(invalid("libcurl share handle unavailable"));
+    if (!state->has_share()) return std::unexpected(invalid("libcurl share handle unavailable"));
     return Client(std::move(state));
 }
 

@@ -24,13 +24,13 @@ CURLcode restrict(CURL* easy, const ClientSettings& settings)
     return code;
 }
 
-void configure(CURL* easy, const ClientState& state, const Request& request, const std::string& url,
+void configure(CURL* easy, const ClientState& state, CURLSH* share, const Request& request, const std::string& url,
                curl_slist* headers, Progress& progress, char* error_buffer)
 {
     const auto& settings = state.settings;
     curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(easy, CURLOPT_SHARE, state.share);
+    curl().easy_setopt(easy, CURLOPT_SHARE, share);
     curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
     curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
     curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
@@ -78,14 +78,16 @@ std::expected<Response, HttpError> perform(const ClientState& state, const Reque
     progress.read_at_most = request.read_at_most;
     progress.stop_when = &request.stop_when;
 
+    // Declared before the handles, so it goes back to the client only after they are cleaned up.
+    ShareLease share = state.lease();
     std::unique_ptr<CURL, EasyFree> easy(curl().easy_init());
     std::unique_ptr<CURLM, MultiFree> multi(curl().multi_init());
-    if (!easy || !multi) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
+    if (!share.get() || !easy || !multi) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
     char error_buffer[CURL_ERROR_SIZE] = {};
     if (CURLcode code = restrict(easy.get(), state.settings); code != CURLE_OK) {
         return std::unexpected(HttpError{HttpError::Kind::InvalidSettings, curl().easy_strerror(code)});
     }
-    configure(easy.get(), state, request, *url, headers->get(), progress, error_buffer);
+    configure(easy.get(), state, share.get(), request, *url, headers->get(), progress, error_buffer);
 
     curl().multi_add_handle(multi.get(), easy.get());
     CURLcode result = CURLE_OK;

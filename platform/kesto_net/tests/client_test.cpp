@@ -219,22 +219,33 @@ TEST_F(HttpClient, KeepsTheConnectionAlive)
     EXPECT_EQ(server.connections(), 1u);
 }
 
+// The community services each ask on a thread of their own through one client: every thread gets
+// its own answers, while connections that close and connections kept alive come and go under them.
 TEST_F(HttpClient, OneClientServesSeveralThreadsAtOnce)
 {
-    server.route("/shared", Reply::text(200, "same"));
-    std::vector<std::thread> threads;
+    constexpr int threads = 8;
+    constexpr int requests = 40;
+    for (int t = 0; t < threads; ++t) {
+        Reply reply = Reply::text(200, fmt::format("thread {}", t));
+        if (t % 2 == 1) reply.headers.push_back({"Connection", "close"});
+        server.route(fmt::format("/t{}", t), reply);
+    }
+    std::vector<std::thread> running;
     std::atomic<int> good = 0;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 5; ++i) {
-                auto response = client.get(server.url("/shared"));
-                if (response && response->text() == "same") ++good;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t, copy = client] {
+            for (int i = 0; i < requests; ++i) {
+                const Client& used = i % 2 ? copy : client;
+                auto response = used.get(server.url(fmt::format("/t{}", t)));
+                if (response && response->text() == fmt::format("thread {}", t)) ++good;
             }
         });
     }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(good, 30);
-    EXPECT_EQ(server.count("/shared"), 30u);
+    for (auto& thread : running) thread.join();
+    EXPECT_EQ(good, threads * requests);
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(server.count(fmt::format("/t{}", t)), std::size_t(requests));
+    // Kept-alive connections are still reused across the threads' transfers.
+    EXPECT_LT(server.connections(), std::size_t(threads * requests));
 }
 
 } // namespace

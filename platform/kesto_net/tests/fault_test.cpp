@@ -95,6 +95,13 @@ TEST(HttpFaults, TheBodyCapAndTheShortReadStopInTime)
     ASSERT_FALSE(low);
     EXPECT_EQ(low.error().text(), "body larger than the cap of 100 bytes");
 
+    // The preset's cap lies above the services' largest replies (under 6 MB), far below what a
+    // hostile origin may send.
+    server.route("/nine-mib", Reply::text(200, std::string(std::size_t{9} << 20, 'n')));
+    auto preset = built(blocking_client().timeout(5s)).get(server.url("/nine-mib"));
+    ASSERT_FALSE(preset);
+    EXPECT_EQ(preset.error().kind, HttpError::Kind::BodyTooLarge) << preset.error().text();
+
     // A body that is exactly the cap is fine; so is a chunk that ends right at the N-byte limit.
     server.route("/exact", Reply::text(200, std::string(4096, 'e')));
     auto exact = client.get(server.url("/exact"));

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kesto_safewrite {
@@ -17,14 +19,20 @@ using Descriptor = base::UniqueFd;
 
 std::string errno_text(int error) { return std::system_category().message(error); }
 
+// The problem with the file at `path`, naming the file by its name: one reader serves every file.
+std::string named(const std::filesystem::path& path, std::string_view problem)
+{
+    return path.filename().string() + " " + std::string(problem);
+}
+
 } // namespace
 
 std::expected<void, std::string> check_owned_regular(const struct ::stat& info, std::size_t max_bytes)
 {
-    if (!S_ISREG(info.st_mode)) return std::unexpected("history target is not a regular file");
-    if (info.st_uid != ::geteuid()) return std::unexpected("history file is not owned by the current user");
+    if (!S_ISREG(info.st_mode)) return std::unexpected("is not a regular file");
+    if (info.st_uid != ::geteuid()) return std::unexpected("is not owned by the current user");
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > max_bytes)
-        return std::unexpected("history file exceeds size limit");
+        return std::unexpected("exceeds its size limit");
     return {};
 }
 
@@ -39,13 +47,13 @@ std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const st
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failed(Kind::Unreadable, errno_text(errno));
     if (auto checked = check_owned_regular(info, how.max_bytes); !checked)
-        return failed(Kind::Untrusted, checked.error());
+        return failed(Kind::Untrusted, named(path, checked.error()));
     if (how.expected && *how.expected != FileIdentity{info.st_dev, info.st_ino})
-        return failed(Kind::Untrusted, "history target changed while opening");
+        return failed(Kind::Untrusted, named(path, "changed while opening"));
     if (how.enforce_private_mode && (info.st_mode & 0777) != 0600) {
         struct stat after {};
         if (::fchmod(fd.get(), 0600) != 0 || ::fstat(fd.get(), &after) != 0 || (after.st_mode & 0777) != 0600)
-            return failed(Kind::Unreadable, "could not enforce owner-only history file permissions");
+            return failed(Kind::Unreadable, named(path, "could not be made private to its owner"));
     }
     // One byte past the cap tells a file that grew after the check from one that fits.
     base::Bytes bytes(how.max_bytes + 1);
@@ -57,7 +65,7 @@ std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const st
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    if (filled > how.max_bytes) return failed(Kind::Untrusted, "history read exceeds size limit");
+    if (filled > how.max_bytes) return failed(Kind::Untrusted, named(path, "grew past its size limit while read"));
     bytes.resize(filled);
     return bytes;
 }

@@ -1,4 +1,5 @@
 #include "kesto_safewrite/keep_previous.hpp"
+#include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 
 #include "test_support/file_size_limit.hpp"
@@ -109,6 +110,38 @@ TEST(SafeWrite, AWriteKeepsTheContentsBeforeIt)
     ASSERT_TRUE(write_private_keeping_previous(target, base::as_bytes("fourth")).has_value());
     EXPECT_EQ(read_file(previous_path(target)), "second");
     EXPECT_EQ(read_file(target), "fourth");
+}
+
+// One reader serves the history, the library cache, the owner key and the sync records: what it
+// says of a file names that file, never another.
+TEST(OwnedFile, ProblemsNameTheFileTheyAreAbout)
+{
+    test_support::TempDir tmp;
+    const fs::path cache = tmp / "library-cache.json";
+    test_support::write_file(cache, "0123456789");
+    fs::create_directory(tmp / "grayjay-peers.json");
+    fs::create_symlink(cache, tmp / "linked.json");
+    struct Case {
+        fs::path path;
+        std::string problem;
+    };
+    for (const Case& c : {Case{cache, "library-cache.json exceeds its size limit"},
+                          Case{tmp / "grayjay-peers.json", "grayjay-peers.json is not a regular file"}}) {
+        auto read = read_owned_file_classified(c.path, {.max_bytes = 4, .expected = std::nullopt});
+        ASSERT_FALSE(read.has_value()) << c.path;
+        EXPECT_EQ(read.error().kind, OwnedFileProblem::Kind::Untrusted);
+        EXPECT_EQ(read.error().text, c.problem);
+    }
+    auto swapped = read_owned_file(cache, {.max_bytes = 64, .expected = FileIdentity{0, 0}});
+    ASSERT_FALSE(swapped.has_value());
+    EXPECT_EQ(swapped.error(), "library-cache.json changed while opening");
+    EXPECT_FALSE(read_owned_file(tmp / "linked.json", {.max_bytes = 64}).has_value()) << "a link is not followed";
+
+    struct ::stat info {};
+    ASSERT_EQ(::lstat(cache.c_str(), &info), 0);
+    auto checked = check_owned_regular(info, 4);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), "exceeds its size limit") << "the caller names the file it checked";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace kesto_ui::image_store {
 namespace {
@@ -24,6 +25,20 @@ std::vector<std::uint8_t> rgb(int width, int height)
 {
     std::vector<std::uint8_t> pixels(std::size_t(width * height * 3), 0);
     for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i] = 255;
+    return pixels;
+}
+
+// Noise, which no codec shrinks: a picture file about three bytes a pixel long.
+std::vector<std::uint8_t> noise(int width, int height)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(width * height * 3));
+    std::uint32_t state = 2463534242u;
+    for (auto& byte : pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = std::uint8_t(state);
+    }
     return pixels;
 }
 
@@ -40,9 +55,8 @@ std::string jpeg(int width, int height)
     return bytes;
 }
 
-std::string png(int width, int height)
+std::string png(int width, int height, std::vector<std::uint8_t> pixels)
 {
-    auto pixels = rgb(width, height);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -56,6 +70,8 @@ std::string png(int width, int height)
     bytes.resize(size);
     return bytes;
 }
+
+std::string png(int width, int height) { return png(width, height, rgb(width, height)); }
 
 std::string webp(int width, int height)
 {
@@ -111,12 +127,12 @@ TEST_F(ImageStoreTest, DecodesEachFormatOffTheUiThreadAndWakesTheLoop)
     EXPECT_EQ(server.count("/a.jpg"), 1u);
 }
 
-TEST_F(ImageStoreTest, BadAnswersGiveNoImageAndAreNotFetchedAgain)
+TEST_F(ImageStoreTest, BadAnswersGiveNoImageAndAreNotFetchedAgainBeforeTheirPause)
 {
     std::string truncated = jpeg(64, 64);
     truncated.resize(truncated.size() / 2);
     server.route("/truncated.jpg", loopback::Reply::text(200, truncated));
-    server.route("/huge-body.png", loopback::Reply::text(200, std::string((std::size_t{16} << 20) + 1, 'x')));
+    server.route("/huge-body.png", loopback::Reply::text(200, std::string(Limits{}.max_body_bytes + 1, 'x')));
     server.route("/many-pixels.png", loopback::Reply::text(200, png(40, 40)));
     server.route("/text", loopback::Reply::text(200, "not a picture"));
     Limits limits;
@@ -236,6 +252,136 @@ TEST_F(ImageStoreTest, PictureBombsHeldByWidgetsStayWithinTheBudget)
     EXPECT_EQ(held.size(), 30u);
     held.clear();
     EXPECT_LE(store.held_bytes(), store.cached_bytes());
+}
+
+// The service's pictures stay within a few hundred kilobytes: a whole picture of five megabytes is
+// refused unread past the cap, so each origin costs a bounded amount whatever it sends.
+TEST_F(ImageStoreTest, APictureBeyondWhatTheServiceSendsIsRefused)
+{
+    const std::string large = png(1400, 1400, noise(1400, 1400));
+    ASSERT_GT(large.size(), std::size_t{5} << 20);
+    server.route("/large.png", loopback::Reply::text(200, large));
+    server.route("/small.png", loopback::Reply::text(200, png(300, 300, noise(300, 300))));
+    auto store = networked();
+    for (const char* path : {"/large.png", "/small.png"}) store.get(server.url(path));
+    ASSERT_TRUE(store.wait_idle(60s));
+    EXPECT_EQ(store.get(server.url("/large.png")), nullptr);
+    EXPECT_TRUE(store.failed(server.url("/large.png")));
+    EXPECT_NE(store.get(server.url("/small.png")), nullptr);
+}
+
+// Time that moves only when the test moves it.
+struct HandClock {
+    std::shared_ptr<std::atomic<std::int64_t>> ms = std::make_shared<std::atomic<std::int64_t>>(0);
+    Now now() const
+    {
+        return [ms = ms] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms->load())); };
+    }
+    void advance(std::chrono::milliseconds by) const { ms->fetch_add(by.count()); }
+};
+
+// Started offline, every thumbnail failed without an answer. When the service answers again, the
+// first picture asked for after its pause loads, and the others are asked for at once, before
+// their own pauses end: the page fills in without a restart.
+TEST_F(ImageStoreTest, AnOfflineStartsThumbnailsLoadWhenTheServiceAnswers)
+{
+    std::atomic<bool> online{false};
+    const std::vector<std::string> paths{"/vi/a/hq.jpg", "/vi/b/hq.jpg", "/vi/c/hq.jpg"};
+    for (const auto& path : paths) {
+        server.route(path, [&](const loopback::RecordedRequest&) {
+            if (!online.load()) return loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}};
+            return loopback::Reply::text(200, jpeg(8, 6));
+        });
+    }
+    HandClock clock;
+    auto client = kesto_net::http::blocking_client().timeout(5s).build();
+    ASSERT_TRUE(client.has_value());
+    const Limits limits;
+    auto store = ImageStore::create(http_fetcher(*client), limits, clock.now());
+    auto ask_all = [&] {
+        for (const auto& path : paths) (void)store.get(server.url(path));
+        EXPECT_TRUE(store.wait_idle(60s));
+    };
+
+    // The first card's picture is asked for first; the page's other cards a little later.
+    (void)store.get(server.url(paths[0]));
+    ASSERT_TRUE(store.wait_idle(60s));
+    clock.advance(limits.first_retry_pause / 2);
+    ask_all();
+    for (const auto& path : paths) {
+        EXPECT_TRUE(store.failed(server.url(path))) << path;
+        EXPECT_EQ(server.count(path), 1u) << "asked again within its pause: " << path;
+    }
+
+    online = true;
+    clock.advance(limits.first_retry_pause / 2);
+    (void)store.get(server.url(paths[0]));
+    ASSERT_TRUE(store.wait_idle(60s));
+    ASSERT_NE(store.get(server.url(paths[0])), nullptr) << "the first picture asked for after its pause";
+    ask_all();
+    for (const auto& path : paths) {
+        EXPECT_NE(store.get(server.url(path)), nullptr) << path;
+        EXPECT_FALSE(store.failed(server.url(path))) << path;
+        EXPECT_EQ(server.count(path), 2u) << path;
+    }
+}
+
+// A picture that keeps failing while the service answers (a thumbnail that is gone) is fetched
+// again after pauses that double, however often the page asks for it: three times in its first
+// minute, seven in twenty. Another picture's answer does not hurry it.
+TEST_F(ImageStoreTest, APictureThatKeepsFailingIsFetchedAfterGrowingPauses)
+{
+    server.route("/vi/gone/hq.jpg", loopback::Reply::text(404, ""));
+    server.route("/vi/here/hq.jpg", loopback::Reply::text(200, jpeg(8, 6)));
+    HandClock clock;
+    auto client = kesto_net::http::blocking_client().timeout(5s).build();
+    ASSERT_TRUE(client.has_value());
+    auto store = ImageStore::create(http_fetcher(*client), Limits{}, clock.now());
+    const std::string gone = server.url("/vi/gone/hq.jpg");
+    std::vector<int> fetched_at;
+    for (int second = 0; second <= 1200; second += 2) {
+        // As every frame of a page that shows it would.
+        (void)store.get(gone);
+        if (second == 20) (void)store.get(server.url("/vi/here/hq.jpg"));
+        ASSERT_TRUE(store.wait_idle(60s));
+        if (server.count("/vi/gone/hq.jpg") > fetched_at.size()) fetched_at.push_back(second);
+        clock.advance(2s);
+    }
+    EXPECT_EQ(fetched_at, (std::vector<int>{0, 10, 30, 70, 150, 310, 630})) << "10 s, doubling up to 10 min";
+    EXPECT_TRUE(store.failed(gone));
+    EXPECT_NE(store.get(server.url("/vi/here/hq.jpg")), nullptr);
+}
+
+TEST_F(ImageStoreTest, FailuresAreBoundedAndTheEndOfAWantedPauseWakesTheLoop)
+{
+    HandClock clock;
+    Limits limits;
+    limits.max_failures = 4;
+    limits.first_retry_pause = 50ms;
+    std::atomic<int> calls{0};
+    auto store = ImageStore::create(
+        [&](const std::string&) {
+            calls.fetch_add(1);
+            return std::optional<std::string>();
+        },
+        limits, clock.now());
+    auto url = [](int i) { return "https://img.invalid/" + std::to_string(i) + ".png"; };
+    for (int i = 0; i < 10; ++i) (void)store.get(url(i));
+    ASSERT_TRUE(store.wait_idle(60s));
+    int remembered = 0;
+    for (int i = 0; i < 10; ++i) remembered += store.failed(url(i)) ? 1 : 0;
+    EXPECT_EQ(remembered, 4);
+
+    // The loop sleeps while a picture on screen waits out its pause; its end wakes the loop, whose
+    // next frame asks for the picture again.
+    const int before = wakes.load();
+    EXPECT_EQ(store.get(url(9)), nullptr);
+    clock.advance(limits.first_retry_pause);
+    for (int i = 0; i < 6000 && wakes.load() == before; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(wakes.load(), before + 1);
+    EXPECT_EQ(store.get(url(9)), nullptr);
+    ASSERT_TRUE(store.wait_idle(60s));
+    EXPECT_EQ(calls.load(), 11);
 }
 
 TEST(ImageScaling, LargePicturesShrinkToTheBoundKeepingShapeAndColour)

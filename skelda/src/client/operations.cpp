@@ -6,8 +6,9 @@
 
 namespace skelda {
 
-// Each operation runs in a span of its own that names it and its arguments: every line its
-// attempts, retries and waits log carries them.
+// Each operation runs in a span of its own that names it: every line its attempts, retries and
+// waits log carries the name. What the user typed and the ids of their session stay out of it, as
+// warnings are kept; the request road logs the thing asked for at debug level alone.
 namespace logging = kesto_runtime::log;
 
 namespace {
@@ -31,7 +32,7 @@ auto decode_then(Decode decode, Map map)
 
 std::expected<model::SearchResult, error::Error> SkeldaQuery::search(const std::string& query) const
 {
-    logging::Span span("search", {logging::field("query", query)});
+    logging::Span span("search");
     return client::execute_request_ctx<model::SearchResult>(
         *this, ClientType::Desktop, "search", query, "search",
         [&](const client::InnertubeContext& context) { return client::search_request_body(context, query, "8AEB"); },
@@ -41,7 +42,7 @@ std::expected<model::SearchResult, error::Error> SkeldaQuery::search(const std::
 std::expected<model::SearchResult, error::Error> SkeldaQuery::search_filter(const std::string& query,
                                                                             const SearchFilter& filter) const
 {
-    logging::Span span("search_filter", {logging::field("query", query), logging::field("filter", filter.debug())});
+    logging::Span span("search_filter");
     client_.inner()->log.debug("search_filter", {kesto_runtime::log::field("query", query),
                                                  kesto_runtime::log::field("filter", filter.debug())});
     std::string params = filter.encode();
@@ -53,7 +54,7 @@ std::expected<model::SearchResult, error::Error> SkeldaQuery::search_filter(cons
 
 std::expected<model::VideoDetails, error::Error> SkeldaQuery::video_details(const std::string& video_id) const
 {
-    logging::Span span("video_details", {logging::field("video_id", video_id)});
+    logging::Span span("video_details");
     return client::execute_request_ctx<model::VideoDetails>(
         *this, ClientType::Desktop, "video_details", video_id, "next",
         [&](const client::InnertubeContext& context) { return client::video_request_body(context, video_id); },
@@ -63,8 +64,7 @@ std::expected<model::VideoDetails, error::Error> SkeldaQuery::video_details(cons
 std::expected<model::paginator::Paginator<model::Comment>, error::Error>
 SkeldaQuery::video_comments(const std::string& ctoken, const std::optional<std::string>& visitor_data) const
 {
-    logging::Span span("video_comments",
-                       {logging::field("ctoken", ctoken), logging::field("visitor_data", visitor_data.value_or(""))});
+    logging::Span span("video_comments");
     auto page = client::execute_request_ctx<client::CommentPage>(
         *this, ClientType::Desktop, "video_comments", ctoken, "next",
         [&](const client::InnertubeContext& context) { return client::continuation_request_body(context, ctoken); },
@@ -76,7 +76,7 @@ SkeldaQuery::video_comments(const std::string& ctoken, const std::optional<std::
 
 std::expected<model::Playlist, error::Error> SkeldaQuery::playlist(const std::string& playlist_id) const
 {
-    logging::Span span("playlist", {logging::field("playlist_id", playlist_id)});
+    logging::Span span("playlist");
     std::string browse_id = "VL" + playlist_id;
     return client::execute_request_ctx<model::Playlist>(
         *this, ClientType::Desktop, "playlist", playlist_id, "browse",
@@ -87,7 +87,7 @@ std::expected<model::Playlist, error::Error> SkeldaQuery::playlist(const std::st
 std::expected<model::Channel<model::paginator::Paginator<model::VideoItem>>, error::Error>
 SkeldaQuery::channel_videos(const std::string& channel_id) const
 {
-    logging::Span span("channel_videos", {logging::field("channel_id", channel_id)});
+    logging::Span span("channel_videos");
     return client::execute_request_ctx<model::Channel<client::VideoPage>>(
         *this, ClientType::Desktop, "channel_videos", channel_id, "browse",
         [&](const client::InnertubeContext& context) {

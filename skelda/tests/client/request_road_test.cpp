@@ -90,8 +90,9 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
 }
 
 // Every line an operation logs, its retries and the waits between them included, carries one
-// span named after the operation with the arguments it was called with.
-TEST(RequestRoad, EachOperationLogsInsideASpanOfItsOwn)
+// span named after the operation. What the user typed and the ids of their session (the query, the
+// visitor data) appear in no line above debug level; the debug lines still name what was asked.
+TEST(RequestRoad, EachOperationLogsInsideASpanOfItsOwnAndKeepsItsArgumentsToDebugLines)
 {
     namespace log = kesto_runtime::log;
     Harness h(1);
@@ -101,31 +102,45 @@ TEST(RequestRoad, EachOperationLogsInsideASpanOfItsOwn)
     SearchFilter popular;
     popular.sort = SearchSort::Views;
     struct Case {
-        log::SpanRecord span;
+        std::string span;
+        std::vector<std::string> arguments;
         std::function<bool(const SkeldaQuery&)> call;
     };
     const std::vector<Case> cases{
-        {{"search", {log::field("query", "rust")}}, [](const SkeldaQuery& q) { return q.search("rust").has_value(); }},
-        {{"search_filter", {log::field("query", "news"), log::field("filter", popular.debug())}},
-         [&](const SkeldaQuery& q) { return q.search_filter("news", popular).has_value(); }},
-        {{"video_details", {log::field("video_id", "vid1")}},
-         [](const SkeldaQuery& q) { return q.video_details("vid1").has_value(); }},
-        {{"video_comments", {log::field("ctoken", "tok"), log::field("visitor_data", "V9")}},
-         [](const SkeldaQuery& q) { return q.video_comments("tok", "V9").has_value(); }},
-        {{"playlist", {log::field("playlist_id", "PLx")}},
-         [](const SkeldaQuery& q) { return q.playlist("PLx").has_value(); }},
-        {{"channel_videos", {log::field("channel_id", "UCx")}},
-         [](const SkeldaQuery& q) { return q.channel_videos("UCx").has_value(); }},
-        {{"trending", {}}, [](const SkeldaQuery& q) { return q.trending().has_value(); }},
+        {"search", {"private words"}, [](const SkeldaQuery& q) { return q.search("private words").has_value(); }},
+        {"search_filter",
+         {"music for two"},
+         [&](const SkeldaQuery& q) { return q.search_filter("music for two", popular).has_value(); }},
+        {"video_details", {"vid1"}, [](const SkeldaQuery& q) { return q.video_details("vid1").has_value(); }},
+        {"video_comments",
+         {"tok", "VisitorOfTheUser"},
+         [](const SkeldaQuery& q) { return q.video_comments("tok", "VisitorOfTheUser").has_value(); }},
+        {"playlist", {"PLx"}, [](const SkeldaQuery& q) { return q.playlist("PLx").has_value(); }},
+        {"channel_videos", {"UCx"}, [](const SkeldaQuery& q) { return q.channel_videos("UCx").has_value(); }},
+        {"trending", {}, [](const SkeldaQuery& q) { return q.trending().has_value(); }},
+    };
+    auto mentions = [](const std::vector<log::Field>& fields, const std::string& text) {
+        return std::ranges::any_of(fields,
+                                   [&](const log::Field& f) { return f.value.find(text) != std::string::npos; });
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.span.name);
+        SCOPED_TRACE(c.span);
         log::Capture logs;
         EXPECT_FALSE(c.call(client.query()));
         auto records = logs.records();
         EXPECT_TRUE(std::ranges::any_of(records, [](const log::Record& r) { return r.message == "Retry attempt"; }));
-        for (const auto& record : records)
-            EXPECT_EQ(record.spans, std::vector<log::SpanRecord>{c.span}) << record.message;
+        const std::vector<log::SpanRecord> named_only{log::SpanRecord{c.span, {}}};
+        for (const auto& record : records) {
+            EXPECT_EQ(record.spans, named_only) << record.message;
+            if (record.level == log::Level::Debug || record.level == log::Level::Trace) continue;
+            for (const std::string& argument : c.arguments)
+                EXPECT_FALSE(mentions(record.fields, argument)) << record.message << " names " << argument;
+        }
+        if (!c.arguments.empty()) {
+            EXPECT_TRUE(std::ranges::any_of(records, [&](const log::Record& r) {
+                return r.level == log::Level::Debug && r.message == "getting" && mentions(r.fields, c.arguments[0]);
+            })) << "a debug line names what was asked";
+        }
         EXPECT_TRUE(log::current_spans().empty());
     }
 }
@@ -162,6 +177,28 @@ TEST(RequestRoad, AReplyThatWasReadButNotUnderstoodIsNotAskedAgain)
         EXPECT_TRUE(result.error().debug().starts_with("Extraction(InvalidData(")) << result.error().debug();
         EXPECT_EQ(h.server.count(search_path), 1u) << body;
         EXPECT_TRUE(h.clock->sleeps().empty()) << body;
+    }
+}
+
+// The service's replies stay under 6 MB. One past the cap is refused as soon as the cap is read,
+// whatever the origin goes on sending, and is not asked for again.
+TEST(RequestRoad, AReplyPastWhatTheServiceSendsIsRefusedAtTheCap)
+{
+    for (std::size_t size : {std::size_t{6'000'000}, std::size_t{9} << 20}) {
+        Harness h(2);
+        std::string body = search_reply(one_video);
+        body.resize(size, ' '); // white space after the document, as long as the reply should be
+        h.server.route(search_path, Reply::text(200, body));
+        auto result = h.build().query().search("rust");
+        if (size < std::size_t{8} << 20) {
+            ASSERT_TRUE(result) << result.error().debug();
+            EXPECT_EQ(result->items.items.size(), 1u);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_TRUE(std::holds_alternative<error::Error::Http>(result.error().value)) << result.error().debug();
+            EXPECT_NE(result.error().text().find("cap"), std::string::npos) << result.error().text();
+        }
+        EXPECT_EQ(h.server.count(search_path), 1u) << size;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <optional>
@@ -151,6 +152,48 @@ TEST_F(AppSleepingWindow, WhileAPictureLoadsTheLoopSleepsAndItsArrivalShowsIt)
     EXPECT_FALSE(app->images()->failed(video.thumbnail_url));
     EXPECT_TRUE(drew_a_picture(surface)) << "the picture that woke the loop is painted in that frame";
     expect_loop_may_sleep(*app);
+}
+
+// Started offline, a card's thumbnail failed without an answer. Once the service answers another
+// picture, the card asks for its own again at once and shows it, without a restart.
+TEST_F(AppSleepingWindow, AnOfflineStartsThumbnailShowsOnceTheServiceAnswers)
+{
+    loopback::Server server;
+    std::atomic<bool> online{false};
+    const loopback::Reply picture{200, "", {{"Content-Type", "image/png"}}, test_support::png_bytes(16, 9), {}};
+    server.route("/vi/first.png", [&](const loopback::RecordedRequest&) {
+        if (!online.load()) return loopback::Reply{200, "", {}, "", loopback::CloseBeforeReply{}};
+        return picture;
+    });
+    server.route("/vi/second.png", picture);
+    Video first = testing::sample_video("o1");
+    first.thumbnail_url = server.url("/vi/first.png");
+    Video second = testing::sample_video("o2");
+    second.thumbnail_url = server.url("/vi/second.png");
+    ASSERT_TRUE(app->images().has_value());
+    const auto& images = *app->images();
+
+    woken_frame([&] { harness.send_event(fetched::Trending{{first}}); });
+    if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
+    ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(60)));
+    ASSERT_TRUE(images.wait_idle(std::chrono::seconds(60)));
+    harness.draw_frame(*app, surface);
+    ASSERT_TRUE(images.failed(first.thumbnail_url)) << "no answer while offline";
+
+    online = true;
+    woken_frame([&] { harness.send_event(fetched::Trending{{first, second}}); });
+    if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
+    // The frames the arrivals wake.
+    for (int frame = 0; frame < 4 && !images.cached(first.thumbnail_url); ++frame) {
+        ASSERT_TRUE(images.wait_idle(std::chrono::seconds(60)));
+        harness.draw_frame(*app, surface);
+    }
+    EXPECT_NE(images.cached(second.thumbnail_url), nullptr);
+    EXPECT_NE(images.cached(first.thumbnail_url), nullptr) << "the first card's picture was not asked for again";
+    EXPECT_FALSE(images.failed(first.thumbnail_url));
+    EXPECT_EQ(server.count("/vi/first.png"), 2u);
+    harness.draw_frame(*app, surface);
+    EXPECT_TRUE(drew_a_picture(surface));
 }
 
 TEST(AppIdleWakes, EventsBeyondOneDrainAreTakenWithoutAWakeOfTheirOwn)

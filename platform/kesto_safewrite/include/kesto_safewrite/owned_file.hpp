@@ -36,7 +36,7 @@ struct OwnedFileRead {
 struct OwnedFileProblem {
     enum class Kind { Unreadable, Untrusted };
     Kind kind = Kind::Untrusted;
-    std::string text; // display text ("history file exceeds size limit", "Permission denied", ...)
+    std::string text; // display text ("library-cache.json exceeds its size limit", "Permission denied", ...)
 };
 
 std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const std::filesystem::path& path,
@@ -45,6 +45,8 @@ std::expected<base::Bytes, OwnedFileProblem> read_owned_file_classified(const st
 std::expected<base::Bytes, std::string> read_owned_file(const std::filesystem::path& path, const OwnedFileRead& how);
 
 // The checks on metadata taken without following a final link, in the order a caller reports them.
+// The text says what is wrong without naming the file ("exceeds its size limit"): the caller knows
+// which file it is.
 std::expected<void, std::string> check_owned_regular(const struct ::stat& info, std::size_t max_bytes);
 
 // Creates `folder` with missing parents, then sets the folder itself (never a link there) to 0700.

@@ -1,5 +1,7 @@
+// The picture store: its queue of loads, worker threads, decoded cache and failed pictures.
 #include "kesto_ui/image_store.hpp"
 
+#include "images/failed_pictures.hpp"
 #include "kesto_ui/image_decode.hpp"
 #include "kesto_ui/wake.hpp"
 
@@ -43,17 +45,32 @@ const kesto_runtime::log::Logger& logger()
     return instance;
 }
 
+// Whether the origin was reached and replied: an error status or an over-long body is a reply.
+bool answered(const kesto_net::http::HttpError& error)
+{
+    using Kind = kesto_net::http::HttpError::Kind;
+    switch (error.kind) {
+    case Kind::Connect:
+    case Kind::Timeout:
+    case Kind::ClosedBeforeReply:
+    case Kind::Tls:
+    case Kind::Transport: return false;
+    default: return true;
+    }
+}
+
 } // namespace
 
 Fetcher http_fetcher(kesto_net::http::Client client, std::size_t max_body_bytes)
 {
-    return [client = std::move(client), max_body_bytes](const std::string& url) -> std::optional<std::string> {
+    return [client = std::move(client), max_body_bytes](const std::string& url) -> Fetched {
         std::string target = url.starts_with("//") ? "https:" + url : url;
         auto request = kesto_net::http::Request::get(std::move(target));
         request.max_body_bytes = max_body_bytes;
         auto response = client.send(request);
-        if (!response || !response->is_success()) return std::nullopt;
-        return std::string(response->body.begin(), response->body.end());
+        if (!response) return {std::nullopt, answered(response.error())};
+        if (!response->is_success()) return {std::nullopt, true};
+        return {std::string(response->body.begin(), response->body.end()), true};
     };
 }
 
@@ -99,8 +116,15 @@ Image scaled_within(Image image, std::uint64_t max_pixels)
 namespace detail {
 
 struct StoreState {
+    StoreState(Fetcher fetcher, Limits limits, Now now)
+        : fetcher(std::move(fetcher)), limits(limits), now(std::move(now)),
+          failures({limits.first_retry_pause, limits.longest_retry_pause, limits.max_failures})
+    {
+    }
+
     Fetcher fetcher;
     Limits limits;
+    Now now;
 
     mutable std::mutex mutex;
     std::condition_variable work;
@@ -108,7 +132,7 @@ struct StoreState {
     std::deque<std::string> queue;
     std::set<std::string, std::less<>> loading; // queued or running
     std::set<std::string, std::less<>> asked;   // queued and asked for since the last drop
-    std::set<std::string, std::less<>> failures;
+    FailedPictures failures;
     // Most recently used first.
     std::list<std::pair<std::string, SharedImage>> lru;
     std::map<std::string, std::list<std::pair<std::string, SharedImage>>::iterator, std::less<>> index;
@@ -154,37 +178,64 @@ struct StoreState {
         return true;
     }
 
-    std::optional<Image> load(const std::string& url) const
+    struct Loaded {
+        std::optional<Image> image;
+        bool answered = true;
+    };
+
+    Loaded load(const std::string& url) const
     {
-        std::optional<std::string> body;
+        Fetched fetched{std::nullopt};
         try {
-            body = fetcher(url);
+            fetched = fetcher(url);
         } catch (const std::exception& error) {
             logger().warn("image fetch failed", {kesto_runtime::log::field("error", error.what())});
         }
-        if (!body || body->size() > limits.max_body_bytes) return std::nullopt;
-        auto decoded = image_decode::decode(*body, limits.max_pixels);
-        if (!decoded) return std::nullopt;
+        if (!fetched.bytes || fetched.bytes->size() > limits.max_body_bytes) return {std::nullopt, fetched.answered};
+        auto decoded = image_decode::decode(*fetched.bytes, limits.max_pixels);
+        if (!decoded) return {};
         // A few bytes of a compressed picture can claim millions of pixels.
-        return scaled_within(std::move(*decoded), limits.max_kept_pixels);
+        return {scaled_within(std::move(*decoded), limits.max_kept_pixels)};
+    }
+
+    // Sleeps until there is work, or until the pause of a failed picture asked for meanwhile ends:
+    // the loop is then woken to ask for it again, if it still shows.
+    void wait_for_work(std::unique_lock<std::mutex>& lock)
+    {
+        while (!stopping && queue.empty()) {
+            std::optional<TimePoint> due = failures.next_wanted();
+            if (!due) {
+                work.wait(lock);
+                continue;
+            }
+            if (failures.take_wanted_due(now())) {
+                wake::wake_loop();
+                continue;
+            }
+            work.wait_until(lock, std::chrono::steady_clock::now() + (*due - now()));
+        }
     }
 
     void run(std::stop_token)
     {
         std::unique_lock lock(mutex);
         while (true) {
-            work.wait(lock, [&] { return stopping || !queue.empty(); });
+            wait_for_work(lock);
             if (stopping) return;
             std::string url = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            std::optional<Image> image = load(url);
+            Loaded loaded = load(url);
             lock.lock();
-            if (!image) {
-                failures.insert(url);
-            } else if (!insert(url, std::move(*image))) {
+            const TimePoint at = now();
+            if (loaded.answered) failures.answered(at);
+            if (!loaded.image) {
+                failures.failed(url, loaded.answered, at);
+            } else if (!insert(url, std::move(*loaded.image))) {
                 logger().warn("image refused: the pictures held fill the image budget");
-                failures.insert(url);
+                failures.failed(url, true, at);
+            } else {
+                failures.loaded(url);
             }
             loading.erase(url);
             // Under the lock, so a loop that wakes finds the image and a waiter sees the wake.
@@ -196,11 +247,10 @@ struct StoreState {
 
 } // namespace detail
 
-ImageStore ImageStore::create(Fetcher fetcher, Limits limits)
+ImageStore ImageStore::create(Fetcher fetcher, Limits limits, Now now)
 {
-    auto state = std::make_shared<detail::StoreState>();
-    state->fetcher = std::move(fetcher);
-    state->limits = limits;
+    if (!now) now = [] { return std::chrono::steady_clock::now(); };
+    auto state = std::make_shared<detail::StoreState>(std::move(fetcher), limits, std::move(now));
     unsigned threads = std::max(1u, limits.threads);
     // The workers hold a plain pointer: the state joins them before it goes away.
     for (unsigned i = 0; i < threads; ++i) {
@@ -221,9 +271,13 @@ SharedImage ImageStore::get(std::string_view url) const
         s.asked.emplace(url);
         return nullptr;
     }
-    if (s.failures.contains(url)) return nullptr;
-    if (!fetchable_url(url)) {
-        s.failures.emplace(url);
+    if (!fetchable_url(url)) return nullptr;
+    switch (s.failures.ask(url, s.now())) {
+    case FailedPictures::Asked::Due: break;
+    case FailedPictures::Asked::Waiting: return nullptr;
+    case FailedPictures::Asked::NowWanted:
+        // The pause may end while the loop sleeps: a worker waits for it.
+        s.work.notify_one();
         return nullptr;
     }
     if (s.queue.size() >= s.limits.max_queued) return nullptr;
@@ -279,6 +333,7 @@ std::size_t ImageStore::held_bytes() const { return state_->held->load(); }
 
 bool ImageStore::failed(std::string_view url) const
 {
+    if (!fetchable_url(url)) return true;
     std::lock_guard lock(state_->mutex);
     return state_->failures.contains(url);
 }

@@ -34,7 +34,8 @@ struct SkeldaSettings {
     std::string ca_file;   // empty: the system's trust store
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds timeout{30'000};
-    std::size_t max_body_bytes = 32 * 1024 * 1024;
+    // The service's largest replies stay under 6 MB: a longer one is refused unread past the cap.
+    std::size_t max_body_bytes = 8 * 1024 * 1024;
     // Repeats after a retryable failure, for queries and for discovery fetches alike.
     std::uint32_t retries = 2;
     std::size_t visitor_data_capacity = 50;

@@ -18,7 +18,8 @@ struct ClientSettings {
     std::string user_agent; // empty: no User-Agent header
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds timeout{30'000}; // the whole request, body included
-    std::size_t max_body_bytes = 32 * 1024 * 1024;
+    // The services' largest replies stay under 6 MB; a caller that needs more says so.
+    std::size_t max_body_bytes = 8 * 1024 * 1024;
     long max_redirects = 10;
     std::string ca_file; // empty: the system's trust store
     // Unset: the proxy the environment names (http_proxy, https_proxy, no_proxy). Empty: no proxy,
@@ -31,7 +32,8 @@ namespace detail {
 struct ClientState;
 }
 
-// Blocking HTTP(S) client; copies share one connection cache and may be used from any thread.
+// Blocking HTTP(S) client; copies share its connections and may be used from any thread, by
+// several at once.
 // Only http and https are spoken, also after redirects; there is no cookie jar.
 class Client {
 public:
@@ -65,7 +67,7 @@ private:
     ClientSettings settings_;
 };
 
-// The preset every caller starts from: 10 s to connect, 30 s per request, a 32 MiB body cap and
+// The preset every caller starts from: 10 s to connect, 30 s per request, an 8 MiB body cap and
 // at most 10 redirects; callers add their user agent and usually a shorter time-out.
 ClientBuilder blocking_client();
 
