@@ -559,11 +559,13 @@ TEST(GrayjayPeer, ABrokenPullShowsItsErrorAndPushesNothing)
     desktop.subscriptions = {"https://youtube.com/channel/UC001"};
     ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop}));
     SyncStatus failed = worker.until("<needs attention>");
-    // The phone's own name, from its Authorized notice, names it.
-    EXPECT_EQ(failed.text, "Python peer: transport error: pull broken off: io: connection closed by peer.");
+    // The phone's own name, from its Authorized notice, names it, and what happened is said in the
+    // user's words, not the transport's.
+    const std::string said = "Python peer stopped in the middle of the sync; it is tried again at the next pass.";
+    EXPECT_EQ(failed.text, said);
     ASSERT_EQ(failed.devices.size(), 1u);
     EXPECT_EQ(failed.devices[0].name, "Python peer");
-    EXPECT_EQ(failed.devices[0].last_error, "transport error: pull broken off: io: connection closed by peer");
+    EXPECT_EQ(failed.devices[0].last_error, said);
     EXPECT_FALSE(failed.devices[0].last_sync_at);
     worker.stop();
     EXPECT_TRUE(worker.pulled.empty());
@@ -679,7 +681,9 @@ TEST(GrayjayPeer, OneBadPeersRecordLeavesTheOtherPhonesPaired)
     auto stored = load_peer_store(PeerWorker::peers_path(dir.path())).value();
     EXPECT_EQ(stored.peers.size(), 2u);
     ASSERT_EQ(stored.rest.unreadable.size(), 1u);
-    EXPECT_EQ(stored.rest.unreadable[0], R"({"id":"damaged","name":7,"approved_at":"yesterday"})");
+    auto kept = json::decode_document<json::Tree>(stored.rest.unreadable[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(json::write_compact(*kept), R"({"id":"damaged","name":7,"approved_at":"yesterday"})");
 }
 
 // A phone's state file: the channels it holds since when, and what it removed when.
