@@ -6,6 +6,7 @@
 
 #include "kesto_runtime/thread.hpp"
 #include "kesto_safewrite/keep_aside.hpp"
+#include "kesto_safewrite/keep_previous.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -346,9 +347,12 @@ private:
                                     waiting.size() == 1 ? "it" : "them", waiting.size() == 1 ? "it" : "them");
             notes.push_back(std::move(note));
         } else {
-            notes.push_back(fmt::format("The list of paired devices could not be read, nor the copy saved before its "
-                                        "last change; the file was kept as {}. Pair your devices again.",
-                                        *aside));
+            std::error_code error;
+            bool had_copy = std::filesystem::exists(kesto_safewrite::previous_path(path_), error);
+            notes.push_back(fmt::format(
+                "The list of paired devices could not be read, {}; the file was kept as {}. "
+                "Pair your devices again.",
+                had_copy ? "nor the copy saved before its last change" : "and no earlier copy of it was kept", *aside));
         }
     }
 
@@ -497,8 +501,11 @@ private:
         if (!found) return;
         found->pending_approval = false;
         found->approved_at = unix_now_secs();
+        // The save may append what another window saved, moving the records; it never reorders them.
+        auto at = static_cast<std::size_t>(found - copy.data());
         if (auto saved = save_peers(copy); !saved) return post_error(saved.error());
-        if (auto restored = transport_->restore_peer(found->descriptor); !restored) return post_error(restored.error());
+        if (auto restored = transport_->restore_peer(copy[at].descriptor); !restored)
+            return post_error(restored.error());
         peers_ = std::move(copy);
         post(SyncStatusKind::Ready, "Device approved. Sync is ready.");
     }

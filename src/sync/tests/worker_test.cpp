@@ -110,7 +110,8 @@ class Harness {
 public:
     explicit Harness(std::optional<std::vector<PeerRecord>> stored = {}, WorkerSettings settings = {300'000ms},
                      std::function<void(FakeState&)> setup = {}, std::optional<std::string> raw_file = {},
-                     std::function<void(Harness&)> prepare = {})
+                     std::function<void(Harness&)> prepare = {}, std::optional<std::filesystem::path> folder = {})
+        : folder_(folder.value_or(dir_.path()))
     {
         if (stored) {
             EXPECT_TRUE(save_peer_store(path(), *stored));
@@ -141,8 +142,11 @@ public:
         fake->let_go.notify_all();
     }
 
-    std::filesystem::path path() const { return dir_ / "kesto-ambro" / "grayjay-peers.json"; }
-    std::filesystem::path desktop_path() const { return dir_ / "kesto-ambro" / "grayjay-desktop-subscriptions.json"; }
+    std::filesystem::path path() const { return folder_ / "kesto-ambro" / "grayjay-peers.json"; }
+    std::filesystem::path desktop_path() const
+    {
+        return folder_ / "kesto-ambro" / "grayjay-desktop-subscriptions.json";
+    }
     // The next event, whatever it is.
     std::optional<SyncEvent> event()
     {
@@ -178,6 +182,8 @@ public:
 
 private:
     test_support::TempDir dir_;
+    // The state folder: its own, or one shared with another window's worker.
+    std::filesystem::path folder_;
     std::optional<kesto_runtime::Sender<SyncCommand>> commands_;
     std::optional<kesto_runtime::Receiver<SyncEvent>> events_;
     std::thread thread_;
@@ -296,11 +302,20 @@ TEST(SyncWorker, DamagedPeersFilesKeepWhatTheyCan)
          {"a", "b"},
          "The list of paired devices was damaged (peer store error: ",
          false},
-        {"cut short, no previous copy",
-         [](Harness& harness) { test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a); },
+        {"cut short, and its previous copy too",
+         [&](Harness& harness) {
+             cut_short(harness);
+             test_support::write_file(harness.path().string() + ".previous", R"({"version":1,"peers":[)");
+         },
          {},
          "The list of paired devices could not be read, nor the copy saved before its last change; the file was kept "
          "as grayjay-peers.json.corrupt-",
+         false},
+        {"cut short, no previous copy",
+         [](Harness& harness) { test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a); },
+         {},
+         "The list of paired devices could not be read, and no earlier copy of it was kept; the file was kept as "
+         "grayjay-peers.json.corrupt-",
          false},
         {"a newer version's file",
          [](Harness& harness) {
@@ -731,6 +746,47 @@ TEST(SyncWorker, AFallbackNamesTheDevicesToApproveAgain)
     EXPECT_TRUE(
         first->text.ends_with(" In that copy Pixel 7 awaits approval: approve it again if you had approved it."))
         << first->text;
+}
+
+// Two windows on the same folders, each with its own worker: a phone paired in one and a phone
+// paired and then revoked in the other are all in the peers file, whatever order they saved in.
+TEST(SyncWorker, TwoWindowsKeepEachOthersDevices)
+{
+    test_support::TempDir shared;
+    auto pairs = [](std::string id) { return [id](FakeState& fake) { fake.pair_result = id; }; };
+    Harness first({{peer("old")}}, {300'000ms}, pairs("FIRSTKEY"), {}, {}, shared.path());
+    EXPECT_EQ(first.status_text(), "Approved devices are ready to sync.");
+    Harness second({}, {300'000ms}, pairs("SECONDKEY"), {}, {}, shared.path());
+    EXPECT_EQ(second.status_text(), "Approved devices are ready to sync.");
+    const std::vector<std::string> paired = {"Waiting for approval on the other device…",
+                                             "Device authenticated. Review its fingerprint and approve access."};
+    run_script(first, {{sync_command::Pair{"invite"}, paired}});
+    run_script(second, {{sync_command::Pair{"invite"}, paired},
+                        {sync_command::Revoke{"old"}, {"Device revoked. Its key can no longer sync."}}});
+    run_script(first, {{sync_command::Approve{"FIRSTKEY"}, {"Device approved. Sync is ready."}}});
+    auto stored = load_peer_store(first.path()).value().peers;
+    EXPECT_EQ(ids_of(stored), (std::vector<std::string>{"old", "FIRSTKEY", "SECONDKEY"}));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_TRUE(stored[0].revoked_at) << "the revocation in the second window stands";
+    EXPECT_FALSE(stored[1].pending_approval);
+    EXPECT_TRUE(stored[2].pending_approval);
+}
+
+// What a broken connection means, said to the user rather than in the transport's words.
+TEST(SyncWorker, FailuresAreSaidInTheUsersWords)
+{
+    const std::pair<SyncError, std::string> cases[] = {
+        {transport_error("pull broken off: io: connection closed by peer"),
+         "Pixel 7 stopped in the middle of the sync; it is tried again at the next pass."},
+        {transport_error("io: Connection timed out"),
+         "Pixel 7 accepted the connection but did not answer; it is tried again at the next pass."},
+        {transport_error("timed out waiting for peer authorization"),
+         "Pixel 7 accepted the connection but did not answer; it is tried again at the next pass."},
+        {unreachable_error("192.0.2.1:12315"),
+         "Pixel 7 did not answer at 192.0.2.1:12315: is Grayjay open on the same network?"},
+        {pairing_error("the device refused this desktop"), "Pixel 7: pairing failed: the device refused this desktop."},
+    };
+    for (const auto& [error, said] : cases) EXPECT_EQ(device_failure_text("Pixel 7", error), said);
 }
 
 TEST(SyncWorker, WithoutDevicesAPassIsSilentAndAQuietSpellAsksForTodaysData)
