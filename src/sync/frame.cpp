@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ambro::sync {
@@ -129,7 +130,7 @@ SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit)
         std::size_t produced = sizeof chunk - stream.avail_out;
         if (out.size() + produced > limit) {
             inflateEnd(&stream);
-            return std::unexpected(transport_error("decompressed sync payload exceeds resource bound"));
+            return std::unexpected(transport_error(std::string(inflate_bound_exceeded)));
         }
         out.insert(out.end(), chunk, chunk + produced);
         if (status == Z_OK && produced == 0 && stream.avail_in == 0) {
@@ -139,6 +140,30 @@ SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit)
     }
     inflateEnd(&stream);
     return out;
+}
+
+std::optional<std::size_t> gunzip_size(base::ByteView bytes, std::size_t cap)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+    std::uint8_t chunk[64 * 1024];
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    std::size_t total = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END && total < cap) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        std::size_t produced = sizeof chunk - stream.avail_out;
+        if ((status != Z_OK && status != Z_STREAM_END) || (status == Z_OK && produced == 0 && stream.avail_in == 0)) {
+            inflateEnd(&stream);
+            return std::nullopt;
+        }
+        total += produced;
+    }
+    inflateEnd(&stream);
+    return std::min(total, cap);
 }
 
 SyncResult<std::optional<DataPayload>> decode_data_payload(const SyncFrame& frame)
@@ -173,7 +198,11 @@ SyncResult<std::optional<SyncFrame>> StreamAssembler::accept(std::uint8_t segmen
         partial.kept = partial.opcode == std::uint8_t(SyncOpcode::Data) && wanted && wanted(partial.sub_opcode);
         // What is kept is bounded by the payload limit, raw or gzipped; only what is counted and
         // dropped may go to the peer's own limit.
-        if (partial.kept && partial.declared > max_payload_bytes) return std::unexpected(stream_bounds());
+        if (partial.kept && partial.declared > max_payload_bytes) {
+            if (tolerated_ != partial.sub_opcode) return std::unexpected(stream_bounds());
+            partial.kept = false;
+            partial.oversized = true;
+        }
         if (partial.kept) {
             partial.buffer.reserve(partial.declared);
             partial.buffer.assign(chunk.begin(), chunk.end());
@@ -203,6 +232,7 @@ SyncResult<std::optional<SyncFrame>> StreamAssembler::accept(std::uint8_t segmen
     if (!end) return std::optional<SyncFrame>{};
     if (partial->received != partial->declared)
         return std::unexpected(transport_error("reassembled stream size mismatch"));
+    if (partial->oversized) oversized_ = std::pair{partial->sub_opcode, partial->declared};
     if (!partial->kept) return std::optional<SyncFrame>{};
     return std::optional<SyncFrame>{
         SyncFrame{partial->opcode, partial->sub_opcode, partial->encoding, std::move(partial->buffer)}};

@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ambro::sync {
@@ -73,6 +75,11 @@ SyncResult<std::vector<base::Bytes>> plan_frames(std::uint8_t opcode, std::uint8
 SyncResult<base::Bytes> gzip_compress(base::ByteView bytes);
 // Inflates at most `limit` bytes; more is an error, as is a corrupt stream.
 SyncResult<base::Bytes> gunzip_bounded(base::ByteView bytes, std::size_t limit);
+// The error of a payload that inflates beyond its bound.
+inline constexpr std::string_view inflate_bound_exceeded = "decompressed sync payload exceeds resource bound";
+// How many bytes a gzip stream inflates to, counted without keeping them, up to `cap`; none when
+// it is corrupt.
+std::optional<std::size_t> gunzip_size(base::ByteView bytes, std::size_t cap);
 
 // A Data payload by sub-opcode, inflated when gzipped (at most 8 MiB).
 struct DataPayload {
@@ -91,6 +98,12 @@ public:
     SyncResult<std::optional<SyncFrame>> accept(std::uint8_t segment_kind, base::ByteView payload,
                                                 const Wanted& wanted);
     std::size_t open_streams() const { return streams_.size(); }
+    // A kept payload of this sub-opcode declared beyond the payload bound is counted instead of
+    // refused; its end is reported by `take_oversized`.
+    void tolerate_oversized(std::uint8_t sub_opcode) { tolerated_ = sub_opcode; }
+    // The sub-opcode and declared size of a tolerated payload too large to keep that has just
+    // ended; each is answered once.
+    std::optional<std::pair<std::uint8_t, std::size_t>> take_oversized() { return std::exchange(oversized_, {}); }
 
 private:
     struct Partial {
@@ -101,8 +114,11 @@ private:
         std::uint8_t sub_opcode = 0;
         std::uint8_t encoding = 0;
         bool kept = false;
+        bool oversized = false;
     };
     std::map<std::uint32_t, Partial> streams_;
+    std::optional<std::uint8_t> tolerated_;
+    std::optional<std::pair<std::uint8_t, std::size_t>> oversized_;
 };
 
 } // namespace ambro::sync

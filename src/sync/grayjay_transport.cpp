@@ -195,6 +195,8 @@ SyncResult<PulledFromPeer> GrayjaySyncTransport::sync_with_peer(const std::strin
         return std::unexpected(transport_error("pull broken off: " + std::move(why)));
     };
     auto wanted = [](std::uint8_t kind) { return kind == subscriptions_kind || kind == history_kind; };
+    // A history too large to take is said and left out; the subscriptions still count.
+    session->tolerate_oversized(history_kind);
     for (;;) {
         auto quiet = session->stream_open()  ? settings_.io_timeout
                      : subscriptions_arrived ? settings_.history_wait
@@ -208,6 +210,13 @@ SyncResult<PulledFromPeer> GrayjaySyncTransport::sync_with_peer(const std::strin
             break;
         }
         moved = Clock::now();
+        if (event->kind == InboundEvent::Kind::TooLarge && event->sub_opcode == history_kind) {
+            pulled.history_too_large = event->size;
+            pulled.history_size_is_floor = event->size_is_floor;
+            pulled.history_arrived = true;
+            if (subscriptions_arrived) break;
+            continue;
+        }
         if (event->kind != InboundEvent::Kind::Data) continue;
         if (event->sub_opcode == subscriptions_kind) {
             auto package = read_subscriptions_package(event->payload);

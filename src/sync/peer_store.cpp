@@ -4,7 +4,10 @@
 
 #include "base/unique_fd.hpp"
 #include "kesto_safewrite/keep_previous.hpp"
+#include "kesto_safewrite/stale_temporaries.hpp"
 #include "json/json.hpp"
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,14 +74,89 @@ bool known(const std::array<std::string_view, N>& keys, std::string_view key)
     return std::ranges::find(keys, key) != keys.end();
 }
 
-// The members of an object that are not among `keys`, as compact JSON by key.
+// The texts of values in a document the JSON reader accepted: where each value ends.
+std::size_t skip_space(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    return at;
+}
+
+std::size_t string_end(std::string_view text, std::size_t at)
+{
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return at + 1;
+    }
+    return text.size();
+}
+
+std::size_t value_end(std::string_view text, std::size_t at)
+{
+    if (at >= text.size()) return at;
+    if (text[at] == '"') return string_end(text, at);
+    if (text[at] != '{' && text[at] != '[') {
+        while (at < text.size() && std::string_view(",}] \t\r\n").find(text[at]) == std::string_view::npos) ++at;
+        return at;
+    }
+    std::size_t depth = 0;
+    while (at < text.size()) {
+        char c = text[at];
+        if (c == '"') {
+            at = string_end(text, at);
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+        ++at;
+    }
+    return at;
+}
+
+// The children of an object (key and value text) or of an array (value text alone), in order.
+struct RawChild {
+    std::string key;
+    std::string_view value;
+};
+std::vector<RawChild> raw_children(std::string_view container)
+{
+    std::vector<RawChild> children;
+    if (container.empty() || (container[0] != '{' && container[0] != '[')) return children;
+    bool object = container[0] == '{';
+    std::size_t at = skip_space(container, 1);
+    while (at < container.size() && container[at] != '}' && container[at] != ']') {
+        RawChild child;
+        if (object) {
+            std::size_t key_end = string_end(container, at);
+            auto key = json::decode_document<std::string>(container.substr(at, key_end - at));
+            child.key = key ? *key : std::string();
+            at = skip_space(container, skip_space(container, key_end) + 1); // past the colon
+        }
+        std::size_t end = value_end(container, at);
+        child.value = container.substr(at, end - at);
+        children.push_back(std::move(child));
+        at = skip_space(container, end);
+        if (at < container.size() && container[at] == ',') at = skip_space(container, at + 1);
+    }
+    return children;
+}
+
+std::string_view raw_member(const std::vector<RawChild>& members, std::string_view key)
+{
+    std::string_view found;
+    for (const RawChild& member : members)
+        if (member.key == key) found = member.value; // the last of duplicates, as the reader takes it
+    return found;
+}
+
+// The members of an object that are not among `keys`, as their text by key.
 template <std::size_t N>
-std::map<std::string, std::string> unknown_members(const json::Tree::Object& object,
-                                                   const std::array<std::string_view, N>& keys)
+std::map<std::string, std::string> unknown_members(std::string_view object, const std::array<std::string_view, N>& keys)
 {
     std::map<std::string, std::string> rest;
-    for (const json::TreeMember& member : object)
-        if (!known(keys, member.key)) rest.insert_or_assign(member.key, json::write_compact(member.value));
+    for (const RawChild& member : raw_children(object))
+        if (!known(keys, member.key)) rest.insert_or_assign(member.key, std::string(member.value));
     return rest;
 }
 
@@ -147,45 +225,77 @@ SyncResult<LoadedPeerStore> parse_peer_file(std::string_view text)
         return std::unexpected(peer_store_error("unsupported peer store version"));
     if (*found_version > 1) loaded.newer_version = *found_version;
 
-    for (const json::Tree& item : *items) {
-        std::string compact = json::write_compact(item);
-        auto record = json::decode_document<PeerRecord>(compact);
+    std::vector<RawChild> top_raw = raw_children(text.substr(skip_space(text, 0)));
+    std::vector<RawChild> items_raw = raw_children(raw_member(top_raw, "peers"));
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        std::string_view raw = i < items_raw.size() ? items_raw[i].value : std::string_view();
+        auto record = json::decode_document<PeerRecord>(raw);
         if (!record || !within_bounds(*record) || loaded.peers.size() >= max_peer_records) {
-            loaded.rest.unreadable.push_back(std::move(compact));
+            loaded.rest.unreadable.emplace_back(raw);
             ++loaded.left_out;
             continue;
         }
         // A record in array form has no names for fields beyond those read.
-        if (const auto* fields = std::get_if<json::Tree::Object>(&item.value)) {
-            if (auto extra = unknown_members(*fields, record_keys); !extra.empty())
+        if (std::holds_alternative<json::Tree::Object>((*items)[i].value)) {
+            if (auto extra = unknown_members(raw, record_keys); !extra.empty())
                 loaded.rest.record_fields[record->id] = std::move(extra);
-            const json::Tree* descriptor = member_of(*fields, "descriptor");
-            if (const auto* inner = descriptor ? std::get_if<json::Tree::Object>(&descriptor->value) : nullptr) {
-                if (auto extra = unknown_members(*inner, descriptor_keys); !extra.empty())
+            std::string_view descriptor = raw_member(raw_children(raw), "descriptor");
+            if (descriptor.starts_with('{')) {
+                if (auto extra = unknown_members(descriptor, descriptor_keys); !extra.empty())
                     loaded.rest.descriptor_fields[record->id] = std::move(extra);
             }
         }
         loaded.peers.push_back(std::move(*record));
     }
-    if (const json::Tree* kept = member_of(*top, "unreadable_peers")) {
-        if (auto* list = std::get_if<json::Tree::Array>(&kept->value))
-            for (const json::Tree& item : *list) loaded.rest.unreadable.push_back(json::write_compact(item));
-    }
-    loaded.rest.file_fields = unknown_members(*top, file_keys);
+    if (std::string_view kept = raw_member(top_raw, "unreadable_peers"); kept.starts_with('['))
+        for (const RawChild& item : raw_children(kept)) loaded.rest.unreadable.emplace_back(item.value);
+    loaded.rest.file_fields = unknown_members(text.substr(skip_space(text, 0)), file_keys);
     return loaded;
 }
 
-// The texts back as JSON values, appended to an object; a text that does not read is dropped.
-void append_members(json::Tree::Object& object, const std::map<std::string, std::string>& members)
+// Texts written back as they were read: each goes into the tree as a marker string, which the
+// written document then trades for the text itself. A text that does not read is dropped.
+class RawTexts {
+public:
+    std::optional<json::Tree> marker(const std::string& text)
+    {
+        if (!json::decode_document<json::Tree>(text)) return std::nullopt;
+        texts_.push_back(text);
+        return json::Tree{fmt::format("\x01ambro-kept-{}\x01", texts_.size() - 1)};
+    }
+
+    // The document with every marker replaced; none found exactly once leaves the marker's
+    // value as the reader gives it.
+    std::string resolve(std::string written) const
+    {
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            std::string marker = json::write_compact(json::Tree{fmt::format("\x01ambro-kept-{}\x01", i)});
+            std::size_t at = written.find(marker);
+            if (at == std::string::npos) continue;
+            std::string text = texts_[i];
+            if (written.find(marker, at + 1) != std::string::npos)
+                text = json::write_compact(*json::decode_document<json::Tree>(texts_[i]));
+            written.replace(at, marker.size(), text);
+        }
+        return written;
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+void append_members(json::Tree::Object& object, const std::map<std::string, std::string>& members, RawTexts& raw)
 {
     for (const auto& [key, text] : members)
-        if (auto value = json::decode_document<json::Tree>(text)) object.push_back({key, std::move(*value)});
+        if (auto value = raw.marker(text)) object.push_back({key, std::move(*value)});
 }
 
 } // namespace
 
 SyncResult<LoadedPeerStore> load_peer_store(const std::filesystem::path& path)
 {
+    kesto_safewrite::remove_stale_temporaries(path);
+    kesto_safewrite::remove_stale_temporaries(kesto_safewrite::previous_path(path));
     auto bytes = read_peer_file(path);
     if (!bytes) return std::unexpected(bytes.error());
     if (!bytes->text && !bytes->oversized) return LoadedPeerStore{};
@@ -206,8 +316,37 @@ SyncResult<LoadedPeerStore> load_peer_store(const std::filesystem::path& path)
     return fallback;
 }
 
+namespace {
+
+std::int64_t decided_at(const PeerRecord& peer) { return std::max(peer.approved_at, peer.revoked_at.value_or(0)); }
+
+} // namespace
+
+void merge_peer_records(std::vector<PeerRecord>& records, PeerFileRest& rest, const LoadedPeerStore& saved)
+{
+    for (const PeerRecord& theirs : saved.peers) {
+        auto mine = std::ranges::find(records, theirs.id, &PeerRecord::id);
+        if (mine == records.end()) {
+            if (records.size() >= max_peer_records) continue;
+            records.push_back(theirs);
+            if (auto extra = saved.rest.record_fields.find(theirs.id); extra != saved.rest.record_fields.end())
+                rest.record_fields.insert(*extra);
+            if (auto extra = saved.rest.descriptor_fields.find(theirs.id); extra != saved.rest.descriptor_fields.end())
+                rest.descriptor_fields.insert(*extra);
+            continue;
+        }
+        std::optional<std::int64_t> synced = std::max(mine->last_sync_at, theirs.last_sync_at);
+        if (decided_at(theirs) > decided_at(*mine)) *mine = theirs;
+        mine->last_sync_at = synced;
+    }
+    for (const std::string& text : saved.rest.unreadable)
+        if (std::ranges::find(rest.unreadable, text) == rest.unreadable.end()) rest.unreadable.push_back(text);
+    for (const auto& [key, text] : saved.rest.file_fields) rest.file_fields.try_emplace(key, text);
+}
+
 std::string peer_store_text(const std::vector<PeerRecord>& records, const PeerFileRest& rest)
 {
+    RawTexts raw;
     json::Tree tree = json::encode(PeerFile{1, records});
     auto& top = std::get<json::Tree::Object>(tree.value);
     auto& items = std::get<json::Tree::Array>(top[1].value.value);
@@ -216,19 +355,19 @@ std::string peer_store_text(const std::vector<PeerRecord>& records, const PeerFi
         if (auto extra = rest.descriptor_fields.find(records[i].id); extra != rest.descriptor_fields.end()) {
             for (json::TreeMember& member : fields)
                 if (member.key == "descriptor")
-                    append_members(std::get<json::Tree::Object>(member.value.value), extra->second);
+                    append_members(std::get<json::Tree::Object>(member.value.value), extra->second, raw);
         }
         if (auto extra = rest.record_fields.find(records[i].id); extra != rest.record_fields.end())
-            append_members(fields, extra->second);
+            append_members(fields, extra->second, raw);
     }
     if (!rest.unreadable.empty()) {
         json::Tree::Array kept;
         for (const std::string& text : rest.unreadable)
-            if (auto value = json::decode_document<json::Tree>(text)) kept.push_back(std::move(*value));
+            if (auto value = raw.marker(text)) kept.push_back(std::move(*value));
         top.push_back({"unreadable_peers", json::Tree{std::move(kept)}});
     }
-    append_members(top, rest.file_fields);
-    return json::write_pretty(tree);
+    append_members(top, rest.file_fields, raw);
+    return raw.resolve(json::write_pretty(tree));
 }
 
 SyncResult<void> save_peer_store(const std::filesystem::path& path, const std::vector<PeerRecord>& records,

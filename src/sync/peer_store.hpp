@@ -20,7 +20,7 @@ inline constexpr std::size_t max_peer_records = 64;
 inline constexpr std::size_t max_peer_store_bytes = 1'048'576;
 
 // What the file holds beyond the records this version reads, written back as it was found.
-// Values are compact JSON texts.
+// Values are JSON texts as the file held them, so numbers keep every digit.
 struct PeerFileRest {
     // The file's own members this version does not know.
     std::map<std::string, std::string> file_fields;
@@ -47,12 +47,18 @@ struct LoadedPeerStore {
     std::optional<std::uint64_t> newer_version;
 };
 
-// A missing file is an empty list; nothing is created or moved. Fails only when the file cannot
-// be opened or read, or is not a regular file.
+// A missing file is an empty list; nothing is created or moved, and temporaries a killed write
+// left beside the file are removed. Fails only when the file cannot be opened or read, or is not
+// a regular file.
 SyncResult<LoadedPeerStore> load_peer_store(const std::filesystem::path& path);
 // Keeps the file's contents before the write as its previous copy.
 SyncResult<void> save_peer_store(const std::filesystem::path& path, const std::vector<PeerRecord>& records,
                                  const PeerFileRest& rest = {});
+
+// Adds what another window saved to `records`: records only it holds are appended (with what
+// they hold beyond this version's fields); of a record both hold, the one whose latest approval or
+// revocation is newer is kept, with the later of the two last syncs.
+void merge_peer_records(std::vector<PeerRecord>& records, PeerFileRest& rest, const LoadedPeerStore& saved);
 
 std::string peer_store_text(const std::vector<PeerRecord>& records, const PeerFileRest& rest = {});
 

@@ -339,8 +339,12 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
             auto completed = streams_.accept(frame->sub_opcode, frame->payload, wanted);
             if (!completed) return std::unexpected(completed.error());
             // An unused stream ends without a frame: it still counts as a payload received.
-            if (!*completed && streams_.open_streams() < open_before)
+            if (!*completed && streams_.open_streams() < open_before) {
+                if (auto oversized = streams_.take_oversized())
+                    return InboundEvent{
+                        InboundEvent::Kind::TooLarge, {}, oversized->first, {}, oversized->second, true};
                 return InboundEvent{InboundEvent::Kind::Skipped, {}, 0, {}};
+            }
             if (!*completed) return InboundEvent{InboundEvent::Kind::Segment, {}, 0, {}};
             frame = std::move(**completed);
             break;
@@ -352,6 +356,13 @@ SyncResult<InboundEvent> SyncSession::receive_frames(Clock::time_point deadline,
         if (!wanted || !wanted(frame->sub_opcode))
             return InboundEvent{InboundEvent::Kind::Skipped, {}, frame->sub_opcode, {}};
         auto data = decode_data_payload(*frame);
+        if (!data && tolerated_ == frame->sub_opcode && data.error().detail == inflate_bound_exceeded) {
+            // Measured without being kept: the memory it costs is the inflater's window.
+            auto size = gunzip_size(frame->payload, oversized_measure_cap);
+            return InboundEvent{
+                InboundEvent::Kind::TooLarge,           {}, frame->sub_opcode, {}, size.value_or(max_payload_bytes),
+                !size || *size >= oversized_measure_cap};
+        }
         if (!data) return std::unexpected(data.error());
         if (!*data) continue;
         return InboundEvent{InboundEvent::Kind::Data, {}, (*data)->sub_opcode, std::move((*data)->bytes)};

@@ -39,11 +39,15 @@ using Clock = std::chrono::steady_clock;
 
 struct InboundEvent {
     // Skipped: a complete Data payload that the caller does not use, dropped unread. Segment: a
-    // stream segment that completed nothing yet; the device is still sending.
-    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data, Skipped, Segment } kind = Kind::Data;
+    // stream segment that completed nothing yet; the device is still sending. TooLarge: a payload
+    // the caller tolerates being too large to keep, dropped; `size` says how large.
+    enum class Kind : std::uint8_t { Authorized, Unauthorized, Data, Skipped, Segment, TooLarge } kind = Kind::Data;
     std::string peer_name;
     std::uint8_t sub_opcode = 0;
     base::Bytes payload;
+    std::size_t size = 0;
+    // `size` is a floor: what the payload was declared to be before inflating.
+    bool size_is_floor = false;
 };
 
 class SyncSession {
@@ -71,6 +75,13 @@ public:
     // come back as Skipped, unread. Fails with "deadline passed" once `deadline` is reached before
     // a frame begins, whatever the peer sends; a frame begun gets at least the I/O time-out.
     SyncResult<InboundEvent> receive_frames(Clock::time_point deadline, const StreamAssembler::Wanted& wanted);
+    // A wanted payload of this sub-opcode beyond the payload bound, raw or inflated, comes back as
+    // TooLarge rather than breaking the session.
+    void tolerate_oversized(std::uint8_t sub_opcode)
+    {
+        tolerated_ = sub_opcode;
+        streams_.tolerate_oversized(sub_opcode);
+    }
 
     // The orderly close. A ping goes after everything sent, and until its pong comes back the
     // device's own pings are answered: the phone drops a session whose pings go unanswered. Then
@@ -103,7 +114,11 @@ private:
     std::uint32_t next_stream_id_ = 0;
     bool authorized_ = false;
     std::string peer_name_;
+    std::optional<std::uint8_t> tolerated_;
 };
+
+// How far an oversized payload is inflated to say its size: beyond this it is "over" it.
+inline constexpr std::size_t oversized_measure_cap = 256'000'000;
 
 inline const std::string deadline_passed = "deadline passed";
 

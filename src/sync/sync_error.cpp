@@ -1,5 +1,7 @@
 #include "sync_error.hpp"
 
+#include <fmt/format.h>
+
 namespace ambro::sync {
 
 std::string SyncError::text() const
@@ -14,6 +16,22 @@ std::string SyncError::text() const
     case SyncErrorKind::Unreachable: return "did not answer at " + detail + ": is Grayjay open on the same network?";
     }
     return detail;
+}
+
+std::string device_failure_text(const std::string& name, const SyncError& error)
+{
+    if (error.kind == SyncErrorKind::Unreachable) return fmt::format("{} {}", name, error.text());
+    if (error.kind == SyncErrorKind::Transport) {
+        const std::string& detail = error.detail;
+        if (detail.ends_with("connection closed by peer") || detail.ends_with("Connection reset by peer") ||
+            detail.ends_with("the device stopped in the middle of a payload"))
+            return fmt::format("{} stopped in the middle of the sync; it is tried again at the next pass.", name);
+        if (detail.ends_with("Connection timed out") || detail.starts_with("timed out waiting") ||
+            detail.ends_with("the device sent no subscriptions"))
+            return fmt::format("{} accepted the connection but did not answer; it is tried again at the next pass.",
+                               name);
+    }
+    return fmt::format("{}: {}.", name, error.text());
 }
 
 } // namespace ambro::sync

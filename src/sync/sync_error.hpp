@@ -27,6 +27,10 @@ inline SyncError peer_store_error(std::string detail) { return {SyncErrorKind::P
 inline SyncError revoked_error() { return {SyncErrorKind::Revoked, {}}; }
 inline SyncError unreachable_error(std::string addresses) { return {SyncErrorKind::Unreachable, std::move(addresses)}; }
 
+// One device's failure as a sentence for the user, naming the device: what a broken connection
+// means for them rather than the transport's own words.
+std::string device_failure_text(const std::string& name, const SyncError& error);
+
 template <class T>
 using SyncResult = std::expected<T, SyncError>;
 

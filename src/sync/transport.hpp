@@ -20,6 +20,10 @@ struct PulledFromPeer {
     bool history_arrived = false;
     // The name the device gave itself when it authorized the session; empty when it gave none.
     std::string announced_name;
+    // The device's history was too large to take: its size in bytes (inflated, as far as counted).
+    std::optional<std::size_t> history_too_large = {};
+    // That size is a floor: the history is larger still.
+    bool history_size_is_floor = false;
 };
 
 // A pass reaches devices on a thread of its own while the worker pairs, approves and revokes:

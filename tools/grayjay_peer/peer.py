@@ -23,7 +23,9 @@ pings (only ping until the desktop leaves), garbage (send a frame whose tag is w
 authorizing). A step the desktop never connects for is reported as missed after --accept-timeout.
 
 Slow phones: --history-seconds spreads the 203's stream over that many seconds (weak Wi-Fi),
---history-pause waits before the 203. --phones N plays N phones at once, each with its own key,
+--history-pause waits before the 203, and --history-item-bytes makes each history entry as large as
+the phone's own (a 20,000-entry history then inflates past the desktop's payload bound). --name
+gives every phone the same name, as two phones of one model have. --phones N plays N phones at once, each with its own key,
 port and steps (reports carry "phone"; the hello lists them under "phones"); --peers-file writes a
 desktop peers file naming them as approved, with --damaged-record one damaged record among them.
 """
@@ -175,6 +177,8 @@ class Channel:
         if name is None:
             index = getattr(PHONE, "index", None)
             name = "Python peer" if not index else "Python peer %d" % (index + 1)
+            if getattr(PHONE, "name", None):
+                name = PHONE.name
         ident = str(uuid.uuid4()).encode()
         raw = name.encode()
         self.send_frame(NOTIFY, kind, 0, bytes([len(ident)]) + ident + bytes([len(raw)]) + raw)
@@ -426,11 +430,27 @@ def drain_until_closed(channel, on_frame=None):
            unanswered=channel.unanswered_pings())
 
 
-def history_items(count):
-    """Newest first, each with the playback position reached and the date of watching (Unix seconds)."""
+def history_items(count, item_bytes=0):
+    """Newest first, each with the playback position reached and the date of watching (Unix seconds).
+    With item_bytes, each entry carries what the phone's own entries do (author, thumbnails, share
+    link, description) and is padded to about that many bytes of JSON, as a phone's are (~740)."""
     rng = os.urandom
     items = [{"video": {"url": "https://www.youtube.com/watch?v=v%05d" % i, "name": rng(24).hex()},
               "position": i * 7, "date": 1700000000 - i * 60} for i in range(count)]
+    for item in items if item_bytes else ():
+        video = item["video"]
+        video.update({"id": {"platform": "YouTube", "value": video["url"], "pluginId": None, "claimType": 0,
+                             "claimFieldType": -1},
+                      "thumbnails": {"sources": [{"url": "https://i.ytimg.com/vi/%s/hqdefault.jpg" % rng_hex(22),
+                                                  "quality": 360}]},
+                      "author": {"id": {"platform": "YouTube", "value": "UC" + rng_hex(22)}, "name": rng_hex(16),
+                                 "url": "https://www.youtube.com/channel/UC" + rng_hex(22), "subscribers": 1000},
+                      "shareUrl": video["url"], "duration": 600, "viewCount": 12345, "isLive": False})
+        room = item_bytes - len(json.dumps(item))
+        if room > 0:
+            # Words, as a description is: it compresses as the phone's own text does.
+            words = "%s watch the full episode and subscribe for more videos like this one " % rng_hex(8)
+            video["description"] = (words * (room // len(words) + 1))[:room]
     if count:
         items.insert(min(7, len(items)), {"position": -1})
         items.insert(min(9, len(items)), {"video": {"name": "no link"}})
@@ -471,7 +491,7 @@ def run_pull(channel, phone, args):
         return
     subs = json.dumps(phone.package()).encode()
     # Made before anything is sent, so that the only pause before the 203 is --history-pause.
-    history = json.dumps(history_items(args.history)).encode() if args.history else b""
+    history = json.dumps(history_items(args.history, args.history_item_bytes)).encode() if args.history else b""
     if mode == "cut-202":
         padded = phone.package()
         padded["padding"] = [rng_hex(40) for _ in range(4000)]
@@ -623,6 +643,7 @@ def peers_file(phones, damaged):
 def run_phone(index, listener, static, args, phone):
     if args.phones > 1:
         PHONE.index = index
+    PHONE.name = args.name
     for step in args.steps.split(","):
         try:
             conn, _ = listener.accept()
@@ -648,6 +669,9 @@ def main():
     parser.add_argument("--pairing-code", default="314159")
     parser.add_argument("--invite-code", help="the code the invite carries (an expired one); the pairing code by default")
     parser.add_argument("--history", type=int, default=3000)
+    parser.add_argument("--history-item-bytes", type=int, default=0,
+                        help="pad each history entry to about this many bytes, with the phone's own fields")
+    parser.add_argument("--name", help="the name every phone gives itself (two phones of one model)")
     parser.add_argument("--unused-items", type=int, default=1000)
     parser.add_argument("--ping-interval", type=float, default=2.0)
     parser.add_argument("--ping-every-segments", type=int, default=0,

@@ -518,6 +518,20 @@ public:
         }
     }
 
+    // The status that ends the next pass, whatever it says.
+    SyncStatus pass_end()
+    {
+        for (;;) {
+            auto event = events_.receiver.recv_timeout(std::chrono::seconds(60));
+            if (!event) return SyncStatus{SyncStatusKind::Unavailable, "<none>", {}, {}};
+            if (auto* status = std::get_if<sync_event::Status>(&*event)) {
+                if (status->status.kind != SyncStatusKind::Syncing) return status->status;
+            } else if (auto* snapshot = std::get_if<sync_event::Pulled>(&*event)) {
+                pulled.push_back(snapshot->snapshot);
+            }
+        }
+    }
+
     // Pairs with the peer's invite and approves it.
     void pair_and_approve(const PythonPeer& peer)
     {
@@ -559,11 +573,13 @@ TEST(GrayjayPeer, ABrokenPullShowsItsErrorAndPushesNothing)
     desktop.subscriptions = {"https://youtube.com/channel/UC001"};
     ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{desktop}));
     SyncStatus failed = worker.until("<needs attention>");
-    // The phone's own name, from its Authorized notice, names it.
-    EXPECT_EQ(failed.text, "Python peer: transport error: pull broken off: io: connection closed by peer.");
+    // The phone's own name, from its Authorized notice, names it, and what happened is said in the
+    // user's words, not the transport's.
+    const std::string said = "Python peer stopped in the middle of the sync; it is tried again at the next pass.";
+    EXPECT_EQ(failed.text, said);
     ASSERT_EQ(failed.devices.size(), 1u);
     EXPECT_EQ(failed.devices[0].name, "Python peer");
-    EXPECT_EQ(failed.devices[0].last_error, "transport error: pull broken off: io: connection closed by peer");
+    EXPECT_EQ(failed.devices[0].last_error, said);
     EXPECT_FALSE(failed.devices[0].last_sync_at);
     worker.stop();
     EXPECT_TRUE(worker.pulled.empty());
@@ -679,7 +695,9 @@ TEST(GrayjayPeer, OneBadPeersRecordLeavesTheOtherPhonesPaired)
     auto stored = load_peer_store(PeerWorker::peers_path(dir.path())).value();
     EXPECT_EQ(stored.peers.size(), 2u);
     ASSERT_EQ(stored.rest.unreadable.size(), 1u);
-    EXPECT_EQ(stored.rest.unreadable[0], R"({"id":"damaged","name":7,"approved_at":"yesterday"})");
+    auto kept = json::decode_document<json::Tree>(stored.rest.unreadable[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(json::write_compact(*kept), R"({"id":"damaged","name":7,"approved_at":"yesterday"})");
 }
 
 // A phone's state file: the channels it holds since when, and what it removed when.
@@ -775,6 +793,202 @@ TEST(GrayjayPeer, APushDoesNotOutdateARemovalMadeOnAnotherPhone)
     }
     EXPECT_EQ(phone_holds(phones), std::vector<std::string>{kept});
     EXPECT_EQ(phone_holds(dir / "phone.json.1"), std::vector<std::string>{kept});
+}
+
+std::filesystem::path desktop_record_path(const std::filesystem::path& dir)
+{
+    return PeerWorker::peers_path(dir).parent_path() / "grayjay-desktop-subscriptions.json";
+}
+
+SyncSnapshot whole_library(const std::vector<std::string>& ids)
+{
+    SyncSnapshot snapshot;
+    for (const std::string& id : ids) snapshot.subscriptions.push_back("https://youtube.com/channel/" + id);
+    snapshot.scope = SnapshotScope::Whole;
+    return snapshot;
+}
+
+// The first sync with a phone whose user removed a channel there before pairing, while this desktop
+// held it from before its record began: the phone keeps its removal and the desktop its channel,
+// whether the desktop offered its library before the pairing or after it.
+TEST(GrayjayPeer, AFirstSyncUndoesNeitherSide)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    const std::string removed_there = "https://www.youtube.com/channel/UCdesk";
+    const std::string phones_own = "https://www.youtube.com/channel/UCphone";
+    for (bool offered_first : {true, false}) {
+        SCOPED_TRACE(offered_first ? "offered before pairing" : "offered after pairing");
+        test_support::TempDir dir;
+        std::filesystem::path phone = dir / "phone.json";
+        // Removed on the phone 400 days ago; the desktop has no record of its own yet.
+        write_phone_state(phone, {{phones_own, 1600000000}}, {{removed_there, unix_now_secs() - 400 * 86400}});
+        PythonPeer peer({"--steps", "pair,pull,push,pull,push", "--history", "0", "--state", phone.string()});
+        ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+        PeerWorker worker(dir.path());
+        ASSERT_EQ(worker.until("Paste a Grayjay pairing invite to add your first device.").text,
+                  "Paste a Grayjay pairing invite to add your first device.");
+        if (offered_first) ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCdesk"})}));
+        worker.pair_and_approve(peer);
+        const std::string done =
+            "Pulled from every approved device; subscriptions sent. No watch history came from Python peer.";
+        ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCdesk"})}));
+        EXPECT_EQ(worker.until(done).text, done);
+        // The application imported the phone's channel; a second pass changes nothing.
+        ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCdesk", "UCphone"})}));
+        EXPECT_EQ(worker.until(done).text, done);
+        worker.stop();
+
+        for (const SyncSnapshot& pulled : worker.pulled)
+            EXPECT_FALSE(pulled.removed_subscriptions.contains(removed_there)) << "the desktop keeps its channel";
+        auto reports = peer.reports();
+        EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+        EXPECT_EQ(phone_holds(phone), std::vector<std::string>{phones_own}) << "the phone keeps its removal";
+    }
+}
+
+// A phone whose clock runs an hour ahead removed a channel; the desktop took the removal, then its
+// user subscribed again. The phone's stamp, still in the future, undoes that choice no more: the
+// desktop keeps the channel and the phone takes it back.
+TEST(GrayjayPeer, AFutureStampedRemovalDoesNotUndoALaterDesktopResubscription)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    auto keys = noise::generate_keypair();
+    const std::string link = "https://www.youtube.com/channel/UCx";
+    std::filesystem::path phone = dir / "phone.json";
+    write_phone_state(phone, {}, {{link, unix_now_secs() + 3600}});
+    ASSERT_TRUE(save_desktop_subscriptions(desktop_record_path(dir.path()), {{{"channel/UCx", 1650000000}}, {}}));
+    PythonPeer peer({"--steps", "pull,push,pull,push,pull,push", "--history", "0", "--state", phone.string(),
+                     "--know-desktop", encode_base64(keys.public_key), "--peers-file",
+                     PeerWorker::peers_path(dir.path()).string()});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path(), keys);
+    ASSERT_EQ(worker.until("Approved devices are ready to sync.").text, "Approved devices are ready to sync.");
+    const std::string done = "Pulled from every approved device; subscriptions sent. No watch history came from "
+                             "Phone 0.";
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCx", "UCother"})}));
+    EXPECT_EQ(worker.until(done).text, done);
+    ASSERT_EQ(worker.pulled.size(), 1u);
+    EXPECT_TRUE(worker.pulled[0].removed_subscriptions.contains(link)) << "the phone's removal came after";
+    // The application unsubscribes; then its user subscribes again, after that removal.
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCother"})}));
+    EXPECT_EQ(worker.until(done).text, done);
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCx", "UCother"})}));
+    EXPECT_EQ(worker.until(done).text, done);
+    worker.stop();
+
+    ASSERT_EQ(worker.pulled.size(), 1u) << "no later pass unsubscribes the desktop again";
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    auto held = phone_holds(phone);
+    EXPECT_NE(std::ranges::find(held, link), held.end()) << "the phone takes the later decision";
+}
+
+// A history past the payload bound (20,000 entries of the phone's own size, about 15 MB) costs the
+// pull nothing else: the subscriptions arrive and are pushed to, and the status says so.
+TEST(GrayjayPeer, ATooLargeHistoryKeepsTheSubscriptions)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    PythonPeer peer(
+        {"--steps", "pair,pull,push", "--history", "20000", "--history-item-bytes", "740", "--ping-interval", "0.5"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path());
+    worker.pair_and_approve(peer);
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCmine"})}));
+    SyncStatus done = worker.pass_end();
+    worker.stop();
+    EXPECT_EQ(done.kind, SyncStatusKind::Ready) << done.text;
+    EXPECT_TRUE(done.text.starts_with("Pulled from every approved device; subscriptions sent. The watch history from "
+                                      "Python peer was too large (1"))
+        << done.text;
+    EXPECT_TRUE(done.text.ends_with(" MB) and was not taken.")) << done.text;
+    ASSERT_EQ(worker.pulled.size(), 1u);
+    EXPECT_EQ(worker.pulled[0].subscriptions.size(), 3u);
+    EXPECT_TRUE(worker.pulled[0].history.empty());
+    auto reports = peer.reports();
+    EXPECT_EQ(find_event(reports, "error"), nullptr) << peer.diagnostics();
+    EXPECT_TRUE(find_event(reports, "pushed")) << peer.diagnostics();
+}
+
+// Revoke is not forever: a pairing the user starts with a fresh invite admits the phone again,
+// once approved, and it syncs.
+TEST(GrayjayPeer, ARevokedPhonePairsAgain)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    PythonPeer peer({"--steps", "pair,pair,pull,push", "--history", "0"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path());
+    worker.pair_and_approve(peer);
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Revoke{peer.public_key()}));
+    ASSERT_EQ(worker.until("Device revoked. Its key can no longer sync.").text,
+              "Device revoked. Its key can no longer sync.");
+    worker.pair_and_approve(peer);
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCmine"})}));
+    const std::string done =
+        "Pulled from every approved device; subscriptions sent. No watch history came from Python peer.";
+    SyncStatus synced = worker.until(done);
+    worker.stop();
+    EXPECT_EQ(synced.text, done);
+    ASSERT_EQ(synced.devices.size(), 1u);
+    EXPECT_FALSE(synced.devices[0].revoked_at);
+    EXPECT_TRUE(synced.devices[0].last_sync_at);
+    EXPECT_EQ(find_event(peer.reports(), "error"), nullptr) << peer.diagnostics();
+}
+
+// The desktop's last unsubscribe cannot go while it holds no channel (the phone takes no empty
+// list): the status says it waits rather than that it was sent, and it goes with the next push.
+TEST(GrayjayPeer, TheLastUnsubscribeIsSaidNotCalledSent)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    auto keys = noise::generate_keypair();
+    const std::string only = "https://www.youtube.com/channel/UConly";
+    std::filesystem::path phone = dir / "phone.json";
+    write_phone_state(phone, {{only, 1600000000}}, {});
+    ASSERT_TRUE(save_desktop_subscriptions(desktop_record_path(dir.path()), {{{"channel/UConly", 1650000000}}, {}}));
+    // Nothing can be pushed at the first pass: the phone sees a pull, then a pull and a push.
+    PythonPeer peer({"--steps", "pull,pull,push", "--history", "0", "--state", phone.string(), "--know-desktop",
+                     encode_base64(keys.public_key), "--peers-file", PeerWorker::peers_path(dir.path()).string()});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    PeerWorker worker(dir.path(), keys);
+    ASSERT_EQ(worker.until("Approved devices are ready to sync.").text, "Approved devices are ready to sync.");
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({})}));
+    const std::string waiting = "Pulled from every approved device. No watch history came from Phone 0. Your "
+                                "unsubscribe from 1 channel reaches your phones once this computer subscribes to a "
+                                "channel again.";
+    EXPECT_EQ(worker.until(waiting).text, waiting);
+    EXPECT_EQ(phone_holds(phone), std::vector<std::string>{only});
+    ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Sync{whole_library({"UCnew"})}));
+    const std::string sent =
+        "Pulled from every approved device; subscriptions sent. No watch history came from Phone 0.";
+    EXPECT_EQ(worker.until(sent).text, sent);
+    worker.stop();
+    EXPECT_EQ(phone_holds(phone), std::vector<std::string>{"https://www.youtube.com/channel/UCnew"})
+        << "the unsubscribe went with the next push";
+}
+
+// Two phones of the same model give the same name: the second is told apart by its key.
+TEST(GrayjayPeer, TwoPhonesOfOneModelAreToldApart)
+{
+    AMBRO_REQUIRE_PYTHON_PEER();
+    test_support::TempDir dir;
+    PythonPeer peer({"--steps", "pair", "--phones", "2", "--name", "Pixel 7"});
+    ASSERT_TRUE(peer.ready()) << peer.diagnostics();
+    auto phones = peer.phones();
+    ASSERT_EQ(phones.size(), 2u);
+    PeerWorker worker(dir.path());
+    SyncStatus paired;
+    for (const auto& phone : phones) {
+        ASSERT_TRUE(worker.commands.sender.try_send(sync_command::Pair{phone.invite}));
+        paired = worker.until("Device authenticated. Review its fingerprint and approve access.");
+        ASSERT_EQ(paired.text, "Device authenticated. Review its fingerprint and approve access.");
+    }
+    worker.stop();
+    ASSERT_EQ(paired.devices.size(), 2u);
+    EXPECT_EQ(paired.devices[0].name, "Pixel 7");
+    EXPECT_EQ(paired.devices[1].name, "Pixel 7 (" + phones[1].public_key.substr(0, 4) + ")");
 }
 
 } // namespace

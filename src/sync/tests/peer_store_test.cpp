@@ -141,5 +141,53 @@ TEST(PeerStore, RecordsRoundTripWithDefaultsAndNulls)
     EXPECT_EQ(failed.error().text().rfind("peer store error: ", 0), 0u);
 }
 
+// What a newer writer added is written back as it was read, digit for digit: a number too long
+// for a double keeps every digit, wherever it stands.
+TEST(PeerStore, UnknownMembersKeepTheirText)
+{
+    test_support::TempDir dir;
+    auto path = dir / "grayjay-peers.json";
+    const std::string big = "123456789012345678901234567890";
+    test_support::write_file(path, R"({"version":1,"peers":[{"id":"a","name":"A","descriptor":{"public_key":"a",)"
+                                   R"("addresses":["192.0.2.1"],"port":1,"weight":)" +
+                                       big + R"(},"approved_at":1,"score":1.50,"tags":[)" + big +
+                                       R"(,"x\"y"]},{"id":7,"serial":)" + big + R"(}],"epoch":)" + big + "}");
+    auto loaded = load_peer_store(path);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(save_peer_store(path, loaded->peers, loaded->rest));
+    std::string text = test_support::read_file(path);
+    for (const std::string& kept :
+         std::vector<std::string>{R"("weight": )" + big, R"("score": 1.50)", R"("tags": [)" + big + R"(,"x\"y"])",
+                                  R"({"id":7,"serial":)" + big + "}", R"("epoch": )" + big})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    auto again = load_peer_store(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->rest, loaded->rest) << "and read back the same";
+}
+
+// Two windows on one peers file: records only the other saved are added, and of a record both
+// hold the later approval or revocation stands, with the later of the two last syncs.
+TEST(PeerStore, AMergeKeepsBothWindowsDecisions)
+{
+    PeerRecord revoked_there = record("shared");
+    revoked_there.revoked_at = 1700000100;
+    revoked_there.last_sync_at = 1700000050;
+    PeerRecord synced_here = record("shared");
+    synced_here.last_sync_at = 1700000200;
+    PeerRecord paired_there = record("other");
+    LoadedPeerStore saved;
+    saved.peers = {revoked_there, paired_there};
+    saved.rest.record_fields["other"] = {{"colour", R"("blue")"}};
+    std::vector<PeerRecord> mine{synced_here, record("mine")};
+    PeerFileRest rest;
+    merge_peer_records(mine, rest, saved);
+    ASSERT_EQ(mine.size(), 3u);
+    EXPECT_EQ(mine[0].revoked_at, 1700000100) << "the revocation there is newer than the approval here";
+    EXPECT_EQ(mine[0].last_sync_at, 1700000200);
+    EXPECT_EQ(mine[1].id, "mine");
+    EXPECT_EQ(mine[2].id, "other");
+    EXPECT_EQ(rest.record_fields.at("other").at("colour"), R"("blue")");
+}
+
 } // namespace
 } // namespace ambro::sync

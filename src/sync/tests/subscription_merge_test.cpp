@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ambro::sync {
 namespace {
 
@@ -109,9 +111,87 @@ TEST(SubscriptionMerge, DesktopLinksAreWatchedAcrossSnapshots)
         EXPECT_EQ(record.removed, each.removed);
     }
     DesktopSubscriptions first;
-    observe_desktop_links(first, {"https://youtube.com/channel/UCa"}, 70, SnapshotScope::Whole);
+    observe_desktop_links(first, {"https://youtube.com/channel/UCa"}, 70, SnapshotScope::Whole, true);
     EXPECT_EQ(first.subscribed, (std::map<std::string, std::int64_t>{{"channel/UCa", 70}}))
         << "a channel held before the record began counts from the record's first sight of it";
+    EXPECT_EQ(first.start_unknown, std::set<std::string>{"channel/UCa"}) << "and its start is not known";
+    observe_desktop_links(first, {"https://youtube.com/channel/UCa", "https://youtube.com/@b"}, 80,
+                          SnapshotScope::Whole);
+    EXPECT_EQ(first.start_unknown, std::set<std::string>{"channel/UCa"}) << "one taken later is";
+}
+
+// A channel the desktop held before its record began goes with no start, and a removal the phone
+// made before the record's first sight leaves it on the desktop: neither side is undone, in
+// either order of the two. One removal the phone made after that sight still counts.
+TEST(SubscriptionMerge, AChannelOfUnknownStartUndoesNeitherSide)
+{
+    struct Case {
+        const char* name;
+        std::int64_t phone_removed;
+        bool unsubscribed;
+    };
+    const Case cases[] = {
+        {"removed on the phone long before the record began", 1000, false},
+        {"removed on the phone just before the record began", 4999, false},
+        {"removed on the phone after the record saw it", 5001, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        DesktopSubscriptions desktop;
+        observe_desktop_links(desktop, {desktop_link}, 5000, SnapshotScope::Whole, true);
+        SyncSnapshot own{{desktop_link}, {}, {}, {}};
+        SyncSnapshot pulled;
+        pulled.removed_subscriptions[phone_link] = each.phone_removed;
+        SyncSnapshot outgoing = outgoing_for(pulled, own, desktop);
+        if (!outgoing.subscriptions.empty()) {
+            EXPECT_EQ(outgoing.subscribed_at.at(desktop_link), 0) << "no time that beats the phone's removal";
+        }
+        SyncSnapshot merged;
+        merge_pulled(merged, pulled);
+        EXPECT_EQ(!decided_import(merged, desktop).removed_subscriptions.empty(), each.unsubscribed);
+    }
+}
+
+// A phone whose clock runs an hour ahead: its removal counts from when the desktop first saw it,
+// at this pass and the later ones, so a re-subscription made on the desktop after that sight
+// stands, and goes to the phone with a time its own clock puts after its removal.
+TEST(SubscriptionMerge, AStampAheadOfTheClockCountsFromItsFirstSight)
+{
+    const std::int64_t now = 1'800'000'000;
+    const std::int64_t ahead = now + 3600;
+    DesktopSubscriptions desktop{{{"channel/UCx", now - 100}}, {}};
+    SyncSnapshot pulled;
+    pulled.removed_subscriptions[phone_link] = ahead;
+    note_clock_ahead(desktop, pulled, now);
+    EXPECT_EQ(settled_time(desktop, ahead), now);
+    SyncSnapshot merged;
+    merge_pulled(merged, pulled);
+    EXPECT_FALSE(decided_import(merged, desktop).removed_subscriptions.empty()) << "newer than the desktop's start";
+
+    // The desktop re-subscribes a minute later; at the next pass, still before the phone's stamp.
+    desktop.subscribed["channel/UCx"] = now + 60;
+    note_clock_ahead(desktop, pulled, now + 120);
+    EXPECT_EQ(settled_time(desktop, ahead), now) << "the first sight stays";
+    EXPECT_TRUE(decided_import(merged, desktop).removed_subscriptions.empty());
+    SyncSnapshot outgoing = outgoing_for(pulled, SyncSnapshot{{desktop_link}, {}, {}, {}}, desktop);
+    ASSERT_EQ(outgoing.subscriptions.size(), 1u);
+    EXPECT_EQ(outgoing.subscribed_at.at(desktop_link), ahead + 1);
+}
+
+// Two windows on one record: each one's change since the record it read survives the other's save.
+TEST(SubscriptionMerge, AMergeKeepsBothWindowsChanges)
+{
+    DesktopSubscriptions base{{{"channel/UCa", 10}, {"channel/UCb", 10}}, {}};
+    DesktopSubscriptions there = base; // subscribed to c, unsubscribed from a
+    there.subscribed["channel/UCc"] = 50;
+    there.subscribed.erase("channel/UCa");
+    there.removed["channel/UCa"] = 50;
+    DesktopSubscriptions here = base; // subscribed to d, dropped b as a fresh library does
+    here.subscribed["channel/UCd"] = 60;
+    here.subscribed.erase("channel/UCb");
+    merge_desktop_subscriptions(here, there, base);
+    EXPECT_EQ(here.subscribed, (std::map<std::string, std::int64_t>{{"channel/UCc", 50}, {"channel/UCd", 60}}));
+    EXPECT_EQ(here.removed, (std::map<std::string, std::int64_t>{{"channel/UCa", 50}}));
 }
 
 } // namespace

@@ -110,7 +110,8 @@ class Harness {
 public:
     explicit Harness(std::optional<std::vector<PeerRecord>> stored = {}, WorkerSettings settings = {300'000ms},
                      std::function<void(FakeState&)> setup = {}, std::optional<std::string> raw_file = {},
-                     std::function<void(Harness&)> prepare = {})
+                     std::function<void(Harness&)> prepare = {}, std::optional<std::filesystem::path> folder = {})
+        : folder_(folder.value_or(dir_.path()))
     {
         if (stored) {
             EXPECT_TRUE(save_peer_store(path(), *stored));
@@ -141,8 +142,11 @@ public:
         fake->let_go.notify_all();
     }
 
-    std::filesystem::path path() const { return dir_ / "kesto-ambro" / "grayjay-peers.json"; }
-    std::filesystem::path desktop_path() const { return dir_ / "kesto-ambro" / "grayjay-desktop-subscriptions.json"; }
+    std::filesystem::path path() const { return folder_ / "kesto-ambro" / "grayjay-peers.json"; }
+    std::filesystem::path desktop_path() const
+    {
+        return folder_ / "kesto-ambro" / "grayjay-desktop-subscriptions.json";
+    }
     // The next event, whatever it is.
     std::optional<SyncEvent> event()
     {
@@ -178,6 +182,8 @@ public:
 
 private:
     test_support::TempDir dir_;
+    // The state folder: its own, or one shared with another window's worker.
+    std::filesystem::path folder_;
     std::optional<kesto_runtime::Sender<SyncCommand>> commands_;
     std::optional<kesto_runtime::Receiver<SyncEvent>> events_;
     std::thread thread_;
@@ -296,10 +302,20 @@ TEST(SyncWorker, DamagedPeersFilesKeepWhatTheyCan)
          {"a", "b"},
          "The list of paired devices was damaged (peer store error: ",
          false},
+        {"cut short, and its previous copy too",
+         [&](Harness& harness) {
+             cut_short(harness);
+             test_support::write_file(harness.path().string() + ".previous", R"({"version":1,"peers":[)");
+         },
+         {},
+         "The list of paired devices could not be read, nor the copy saved before its last change; the file was kept "
+         "as grayjay-peers.json.corrupt-",
+         false},
         {"cut short, no previous copy",
          [](Harness& harness) { test_support::write_file(harness.path(), R"({"version":1,"peers":[)" + record_a); },
          {},
-         "peer store error: ",
+         "The list of paired devices could not be read, and no earlier copy of it was kept; the file was kept as "
+         "grayjay-peers.json.corrupt-",
          false},
         {"a newer version's file",
          [](Harness& harness) {
@@ -328,7 +344,7 @@ TEST(SyncWorker, DamagedPeersFilesKeepWhatTheyCan)
         EXPECT_EQ(ids_of(first->devices), each.devices);
         EXPECT_EQ(harness.fake->restored, each.devices) << "every device read is restored and syncs";
 
-        harness.send(sync_command::Sync{SyncSnapshot{}});
+        harness.send(sync_command::Sync{SyncSnapshot{{"https://youtube.com/@mine"}, {}, {}, {}}});
         if (!each.devices.empty()) {
             EXPECT_EQ(harness.status_text(), "Syncing approved devices…");
             EXPECT_EQ(harness.status_text(), "Pulled from every approved device; subscriptions sent.");
@@ -383,6 +399,9 @@ struct DesktopFileCase {
     bool previous_copy;
     std::string note;
     bool unsubscribed_channel_comes_back;
+    // The phone's last sync, after it took the channel and before the record was lost.
+    std::optional<std::int64_t> last_sync = std::nullopt;
+    std::string done = "Pulled from every approved device; subscriptions sent.";
 };
 
 // A damaged record of the desktop's own subscriptions falls back to its previous copy, so an
@@ -395,15 +414,25 @@ TEST(SyncWorker, ADamagedDesktopRecordFallsBackToItsPreviousCopy)
          "The record of the channels subscribed and unsubscribed on this computer was damaged; the copy saved before "
          "its last change is used. The damaged file was kept as grayjay-desktop-subscriptions.json.corrupt-",
          false},
-        {"without one", false,
-         "The record of the channels subscribed and unsubscribed on this computer could not be read; channels "
-         "unsubscribed here before now may come back from your devices. The damaged file was kept as ",
+        {"without one, a phone never synced", false,
+         "The record of the channels subscribed and unsubscribed on this computer could not be read, nor the copy "
+         "saved before its last change; channels your phones had at their last sync are not added here again. The "
+         "damaged file was kept as ",
          true},
+        // The phone offered the channel at its last sync: the desktop that lacks it removed it.
+        {"without one, a phone synced since it took the channel", false,
+         "The record of the channels subscribed and unsubscribed on this computer could not be read, nor the copy ",
+         false, 1720000000,
+         "Pulled from every approved device; subscriptions sent. 1 channel from your phones was not added here: it "
+         "was there at their last sync before this computer's record of unsubscribes was lost, so it may have been "
+         "unsubscribed here. Subscribe here to keep it."},
     };
     for (const DesktopFileCase& each : cases) {
         SCOPED_TRACE(each.name);
+        PeerRecord phone = peer("p");
+        phone.last_sync_at = each.last_sync;
         Harness harness(
-            {{peer("p")}}, {300'000ms},
+            {{phone}}, {300'000ms},
             [](FakeState& fake) {
                 fake.pulls["p"] = pulled_of({{channel("gone"), 1700000000}}, {}, {});
             },
@@ -421,14 +450,20 @@ TEST(SyncWorker, ADamagedDesktopRecordFallsBackToItsPreviousCopy)
         EXPECT_TRUE(first->text.starts_with(each.note)) << first->text;
         SyncSnapshot own{{"https://youtube.com/channel/UCkept"}, {}, {}, {}};
         own.scope = SnapshotScope::Whole;
-        run_script(harness,
-                   {{sync_command::Sync{own},
-                     {"Syncing approved devices…", "Pulled from every approved device; subscriptions sent."}}});
+        run_script(harness, {{sync_command::Sync{own}, {"Syncing approved devices…", each.done}}});
         bool back = false;
         for (const SyncSnapshot& pulled : harness.pulled) back = back || !pulled.subscriptions.empty();
         EXPECT_EQ(back, each.unsubscribed_channel_comes_back);
         ASSERT_EQ(harness.fake->pushes.size(), 1u);
         EXPECT_EQ(harness.fake->pushes[0].second.removed_subscriptions.contains(channel("gone")), each.previous_copy);
+        if (each.last_sync) {
+            // Held back at every later pass too, and never pushed to the phone as removed.
+            run_script(harness,
+                       {{sync_command::Sync{own},
+                         {"Syncing approved devices…", "Pulled from every approved device; subscriptions sent."}}});
+            for (const SyncSnapshot& pulled : harness.pulled) EXPECT_TRUE(pulled.subscriptions.empty());
+            EXPECT_FALSE(harness.fake->pushes.back().second.removed_subscriptions.contains(channel("gone")));
+        }
     }
 }
 
@@ -439,14 +474,15 @@ TEST(SyncWorker, CommandsAreServedWhileAPassWaitsForAPhone)
     Harness harness({{peer("silent"), peer("waiting", true), peer("other")}}, {300'000ms},
                     [](FakeState& fake) { fake.held = "silent"; });
     harness.status();
-    run_script(harness, {{sync_command::Sync{SyncSnapshot{}}, {"Syncing approved devices…"}},
+    const SyncSnapshot mine{{"https://youtube.com/@mine"}, {}, {}, {}};
+    run_script(harness, {{sync_command::Sync{mine}, {"Syncing approved devices…"}},
                          {sync_command::Approve{"waiting"}, {"Device approved. Sync is ready."}},
                          {sync_command::Revoke{"other"}, {"Device revoked. Its key can no longer sync."}},
                          {sync_command::Pair{"invite"},
                           {"Waiting for approval on the other device…",
                            "Device authenticated. Review its fingerprint and approve access."}},
                          // A Sync meanwhile runs once the pass under way has ended.
-                         {sync_command::Sync{SyncSnapshot{}}, {}}});
+                         {sync_command::Sync{mine}, {}}});
     harness.release();
     EXPECT_EQ(harness.status_text(), "Pulled from every approved device; subscriptions sent.");
     EXPECT_EQ(harness.status_text(), "Syncing approved devices…");
@@ -470,8 +506,11 @@ TEST(SyncWorker, PairApproveRevokeScript)
                             // Approving an unknown id posts nothing: the next status is the pair's.
                             {sync_command::Approve{"nobody"}, {}},
                             {sync_command::Revoke{"nobody"}, {}},
+                            // A device that waits already is told so, not that it was revoked.
                             {sync_command::Pair{"invite"},
-                             {"Waiting for approval on the other device…", "peer was revoked on this device"}},
+                             {"Waiting for approval on the other device…",
+                              "Grayjay PEERKEY1 already waits for your approval: review its fingerprint and approve "
+                              "access."}},
                             {sync_command::Approve{"PEERKEY1234567890"}, {"Device approved. Sync is ready."}},
                         });
     auto stored = load_peer_store(harness.path()).value().peers;
@@ -479,7 +518,7 @@ TEST(SyncWorker, PairApproveRevokeScript)
     EXPECT_EQ(stored[0].name, "Grayjay PEERKEY1");
     EXPECT_FALSE(stored[0].pending_approval);
     EXPECT_EQ(stored[0].descriptor.addresses, std::vector<std::string>{"192.0.2.9"});
-    EXPECT_EQ(harness.fake->forgotten, std::vector<std::string>{"PEERKEY1234567890"});
+    EXPECT_TRUE(harness.fake->forgotten.empty());
     EXPECT_EQ(harness.fake->invites_seen.size(), 2u);
 
     // Re-pairing an approved device keeps its name and approval time and sets it pending.
@@ -492,6 +531,17 @@ TEST(SyncWorker, PairApproveRevokeScript)
     EXPECT_EQ(stored[0].approved_at, approved_at);
     EXPECT_TRUE(stored[0].pending_approval);
     EXPECT_TRUE(stored[0].revoked_at);
+
+    // A pairing the user starts with a fresh invite re-admits the revoked device, after approval.
+    run_script(harness, {{sync_command::Pair{"invite"},
+                          {"Waiting for approval on the other device…",
+                           "Device authenticated. Review its fingerprint and approve access."}},
+                         {sync_command::Approve{"PEERKEY1234567890"}, {"Device approved. Sync is ready."}}});
+    stored = load_peer_store(harness.path()).value().peers;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].revoked_at);
+    EXPECT_FALSE(stored[0].pending_approval);
+    EXPECT_EQ(approved_peer_ids(stored), std::vector<std::string>{"PEERKEY1234567890"});
 }
 
 TEST(SyncWorker, TheSixtyFifthDeviceIsRefused)
@@ -520,7 +570,6 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     harness.status();
     SyncSnapshot own{
         {"https://youtube.com/channel/UCmine", "https://m.youtube.com/channel/UCmine-removed"}, {"w"}, {}, {}};
-    std::int64_t before_pass = unix_now_secs();
     run_script(harness,
                {{sync_command::Sync{own}, {"Syncing approved devices…", "Device c: transport error: io: refused."}}});
     ASSERT_EQ(harness.pulled.size(), 1u);
@@ -539,14 +588,15 @@ TEST(SyncWorker, SyncPassMergesPullsAndPushesTheDesktopsOwn)
     for (const auto& [id, pushed] : harness.fake->pushes) {
         SCOPED_TRACE(id);
         EXPECT_EQ(pushed.subscriptions, own.subscriptions);
-        // Each goes with the time the desktop's record first saw it, not a time of its own.
+        // Held before the record began, each goes with no time (0): the desktop does not know when it
+        // took them, and a time of its first sight would beat a removal the phone made before.
         ASSERT_EQ(pushed.subscribed_at.size(), 2u);
-        for (const auto& [link, since] : pushed.subscribed_at) EXPECT_GE(since, before_pass) << link;
+        for (const auto& [link, since] : pushed.subscribed_at) EXPECT_EQ(since, 0) << link;
     }
     auto stored = load_peer_store(harness.path()).value().peers;
     EXPECT_TRUE(stored[0].last_sync_at);
     EXPECT_FALSE(stored[1].last_sync_at);
-    EXPECT_EQ(stored[3].last_error, "transport error: io: refused");
+    EXPECT_EQ(stored[3].last_error, "Device c: transport error: io: refused.");
 }
 
 // A channel unsubscribed on the desktop is pushed as a removal and not pulled back, pass after pass.
@@ -596,7 +646,7 @@ TEST(SyncWorker, OnlyAWholeLibraryRemovesWhatItLacks)
     const ScopeCase cases[] = {
         {"real unsubscribe", SnapshotScope::Whole, {"a"}, true, false},
         {"a subscription without a link", SnapshotScope::Partial, {"a"}, false, false},
-        {"the library was reset", SnapshotScope::Fresh, {}, false, true},
+        {"the library was reset", SnapshotScope::Fresh, {"a"}, false, true},
         {"re-subscribed", SnapshotScope::Whole, {"a", "b"}, false, false},
     };
     for (const ScopeCase& each : cases) {
@@ -623,6 +673,120 @@ TEST(SyncWorker, OnlyAWholeLibraryRemovesWhatItLacks)
             imported = imported || std::ranges::count(pulled.subscriptions, channel("b")) > 0;
         EXPECT_EQ(imported, each.phones_copy_imported);
     }
+}
+
+// A record a newer version wrote is read as far as this version knows it and left as it is: the
+// channels it holds still decide, and no save replaces it with a version-1 file.
+TEST(SyncWorker, ANewerDesktopRecordIsLeftAsItIs)
+{
+    const std::string newer = R"({"version":2,"desktop":{"subscribed":{"channel/UCkept":1600000000},)"
+                              R"("removed":{"channel/UCgone":1750000000},"groups":{"music":["channel/UCkept"]}}})";
+    Harness harness(
+        {{peer("p")}}, {300'000ms},
+        [](FakeState& fake) {
+            fake.pulls["p"] = pulled_of({{channel("gone"), 1700000000}}, {}, {});
+        },
+        {},
+        [&](Harness& harness) {
+            std::filesystem::create_directories(harness.desktop_path().parent_path());
+            test_support::write_file(harness.desktop_path(), newer);
+        });
+    auto first = harness.status();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, "The record of the channels subscribed and unsubscribed on this computer was saved by a "
+                           "newer version of this program (version 2); it is used as far as it can be read, and "
+                           "changes to it are not saved.");
+    SyncSnapshot own{{"https://youtube.com/channel/UCkept", "https://youtube.com/@new"}, {}, {}, {}};
+    own.scope = SnapshotScope::Whole;
+    run_script(harness, {{sync_command::Sync{own},
+                          {"Syncing approved devices…", "Pulled from every approved device; subscriptions sent."}}});
+    EXPECT_TRUE(harness.pulled.empty()) << "the channel unsubscribed here does not come back";
+    EXPECT_EQ(test_support::read_file(harness.desktop_path()), newer);
+    EXPECT_TRUE(kept_aside(harness.desktop_path()).empty());
+}
+
+// Temporaries a killed save left beside the peers file and the desktop record go when each is
+// loaded; a write in progress (a fresh temporary) and the files themselves stay.
+TEST(SyncWorker, StaleTemporariesAreSweptAtStart)
+{
+    std::vector<std::filesystem::path> stale;
+    std::filesystem::path fresh;
+    Harness harness({{peer("p")}}, {300'000ms}, {}, {}, [&](Harness& harness) {
+        for (const std::filesystem::path& file : {harness.path(), harness.desktop_path()}) {
+            std::filesystem::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp-killed");
+            test_support::write_file(temporary, std::string(300'000, 'x'));
+            std::filesystem::last_write_time(temporary,
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            stale.push_back(temporary);
+        }
+        fresh = harness.path().parent_path() / ".grayjay-peers.json.tmp-writing";
+        test_support::write_file(fresh, "{");
+    });
+    EXPECT_EQ(harness.status_text(), "Approved devices are ready to sync.");
+    for (const std::filesystem::path& temporary : stale) EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(harness.path()));
+}
+
+// Damage right after an approval falls back to the copy saved before it, where that device still
+// waits: the status names it, so that the user knows whose approval to give again.
+TEST(SyncWorker, AFallbackNamesTheDevicesToApproveAgain)
+{
+    Harness harness({}, {300'000ms}, {}, {}, [](Harness& harness) {
+        PeerRecord waiting = peer("c", true);
+        waiting.name = "Pixel 7";
+        ASSERT_TRUE(save_peer_store(harness.path(), {peer("a"), waiting}));
+        waiting.pending_approval = false;
+        ASSERT_TRUE(save_peer_store(harness.path(), {peer("a"), waiting}));
+        std::string text = test_support::read_file(harness.path());
+        test_support::write_file(harness.path(), text.substr(0, text.size() - 20));
+    });
+    auto first = harness.status();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(
+        first->text.ends_with(" In that copy Pixel 7 awaits approval: approve it again if you had approved it."))
+        << first->text;
+}
+
+// Two windows on the same folders, each with its own worker: a phone paired in one and a phone
+// paired and then revoked in the other are all in the peers file, whatever order they saved in.
+TEST(SyncWorker, TwoWindowsKeepEachOthersDevices)
+{
+    test_support::TempDir shared;
+    auto pairs = [](std::string id) { return [id](FakeState& fake) { fake.pair_result = id; }; };
+    Harness first({{peer("old")}}, {300'000ms}, pairs("FIRSTKEY"), {}, {}, shared.path());
+    EXPECT_EQ(first.status_text(), "Approved devices are ready to sync.");
+    Harness second({}, {300'000ms}, pairs("SECONDKEY"), {}, {}, shared.path());
+    EXPECT_EQ(second.status_text(), "Approved devices are ready to sync.");
+    const std::vector<std::string> paired = {"Waiting for approval on the other device…",
+                                             "Device authenticated. Review its fingerprint and approve access."};
+    run_script(first, {{sync_command::Pair{"invite"}, paired}});
+    run_script(second, {{sync_command::Pair{"invite"}, paired},
+                        {sync_command::Revoke{"old"}, {"Device revoked. Its key can no longer sync."}}});
+    run_script(first, {{sync_command::Approve{"FIRSTKEY"}, {"Device approved. Sync is ready."}}});
+    auto stored = load_peer_store(first.path()).value().peers;
+    EXPECT_EQ(ids_of(stored), (std::vector<std::string>{"old", "FIRSTKEY", "SECONDKEY"}));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_TRUE(stored[0].revoked_at) << "the revocation in the second window stands";
+    EXPECT_FALSE(stored[1].pending_approval);
+    EXPECT_TRUE(stored[2].pending_approval);
+}
+
+// What a broken connection means, said to the user rather than in the transport's words.
+TEST(SyncWorker, FailuresAreSaidInTheUsersWords)
+{
+    const std::pair<SyncError, std::string> cases[] = {
+        {transport_error("pull broken off: io: connection closed by peer"),
+         "Pixel 7 stopped in the middle of the sync; it is tried again at the next pass."},
+        {transport_error("io: Connection timed out"),
+         "Pixel 7 accepted the connection but did not answer; it is tried again at the next pass."},
+        {transport_error("timed out waiting for peer authorization"),
+         "Pixel 7 accepted the connection but did not answer; it is tried again at the next pass."},
+        {unreachable_error("192.0.2.1:12315"),
+         "Pixel 7 did not answer at 192.0.2.1:12315: is Grayjay open on the same network?"},
+        {pairing_error("the device refused this desktop"), "Pixel 7: pairing failed: the device refused this desktop."},
+    };
+    for (const auto& [error, said] : cases) EXPECT_EQ(device_failure_text("Pixel 7", error), said);
 }
 
 TEST(SyncWorker, WithoutDevicesAPassIsSilentAndAQuietSpellAsksForTodaysData)

@@ -81,10 +81,11 @@ public:
     std::string public_key() const { return text_of(member(hello_, "publicKey")); }
     std::int32_t port() const { return static_cast<std::int32_t>(number_of(member(hello_, "port"))); }
 
-    // With --phones N: each phone's key and port, in order (the first is the one above).
+    // With --phones N: each phone's key, port and invite, in order (the first is the one above).
     struct Phone {
         std::string public_key;
         std::int32_t port = 0;
+        std::string invite = {};
     };
     std::vector<Phone> phones() const
     {
@@ -93,8 +94,9 @@ public:
         auto* items = list ? std::get_if<json::Tree::Array>(&list->value) : nullptr;
         if (!items) return out;
         for (const json::Tree& each : *items)
-            out.push_back(
-                {text_of(member(each, "publicKey")), static_cast<std::int32_t>(number_of(member(each, "port")))});
+            out.push_back({text_of(member(each, "publicKey")),
+                           static_cast<std::int32_t>(number_of(member(each, "port"))),
+                           text_of(member(each, "invite"))});
         return out;
     }
 
