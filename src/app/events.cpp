@@ -109,9 +109,12 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
 void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
 {
     if (!dispatch) return;
-    // Fire and forget: the host logs refusals, the next sync shows the document's answer.
-    (void)library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
-                                               encode_action(action));
+    // The host logs failures and the next sync shows the document's answer; a change the document
+    // refuses (it holds a newer version's data there) is the user's to know of.
+    auto dispatched = library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
+                                                           encode_action(action));
+    if (!dispatched && dispatched.error().kind == kesto_actions::ActionError::Kind::Refused)
+        model_->push_notice(fmt::format("Your change was not saved: {}.", dispatched.error().message));
 }
 
 void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)

@@ -29,7 +29,7 @@ ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list
         if (!map) break;
         map = ensure_child_map(transaction, *map, step);
     }
-    if (!map) return std::unexpected(document_error(map.error()));
+    if (!map) return std::unexpected(map.error());
     if (auto put = transaction.put(*map, key, std::move(value)); !put)
         return std::unexpected(document_error(put.error()));
     return {};
@@ -40,8 +40,10 @@ ApplyResult put_reply_map(automerge::Transaction& transaction, const action::Set
     auto map = ensure_child_map(transaction, automerge::ObjId::root(), library_root_key);
     if (map) map = ensure_child_map(transaction, *map, "comment_replies");
     if (map) map = ensure_child_map(transaction, *map, reply.comment_id);
-    if (map) map = transaction.put_object(*map, reply.reply_id, automerge::ObjType::Map);
-    if (!map) return std::unexpected(document_error(map.error()));
+    if (!map) return std::unexpected(map.error());
+    auto reply_map = transaction.put_object(*map, reply.reply_id, automerge::ObjType::Map);
+    if (!reply_map) return std::unexpected(document_error(reply_map.error()));
+    map = *reply_map;
     if (auto put = transaction.put(*map, "text", reply.text); !put) return std::unexpected(document_error(put.error()));
     if (auto put = transaction.put(*map, "active", reply.active); !put)
         return std::unexpected(document_error(put.error()));
