@@ -292,4 +292,6 @@ std::size_t Document::change_count() const { return state_->history.size(); }
 
 std::size_t Document::left_out() const { return state_->left_out; }
 
+std::size_t Document::refused_writes() const { return state_->refused_writes; }
+
 } // namespace automerge

@@ -62,6 +62,7 @@ struct DocumentState {
     bool in_transaction = false;
     std::optional<CarriedChunk> carried;
     std::size_t left_out = 0;
+    std::size_t refused_writes = 0;
 
     bool has(const ChangeHash& hash) const
     {

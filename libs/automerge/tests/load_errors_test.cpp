@@ -160,6 +160,18 @@ TEST(AutomergeLoadErrors, WhatCannotBeReadIsLeftOutWhenAskedWithWhatDependsOnIt)
     ASSERT_TRUE(queue && std::holds_alternative<ObjectRef>(*queue));
     EXPECT_EQ(loaded->keys(std::get<ObjectRef>(*queue).id).value(), std::vector<std::string>{"vid_donut"});
 
+    // What was left out would be lost by a save: the document takes no changes.
+    const base::Bytes saved = loaded->save();
+    {
+        auto tx = loaded->transaction();
+        EXPECT_EQ(tx.put(ObjId::root(), "flag", true).error().code, ErrorCode::ReadInPart);
+        EXPECT_EQ(tx.put_object(ObjId::root(), "map", ObjType::Map).error().code, ErrorCode::ReadInPart);
+        EXPECT_EQ(tx.delete_key(ObjId::root(), "ambro").error().code, ErrorCode::ReadInPart);
+        EXPECT_FALSE(tx.commit().value());
+    }
+    EXPECT_EQ(loaded->refused_writes(), 3u);
+    EXPECT_EQ(loaded->save(), saved);
+
     // Whole, nothing is left out.
     auto whole = Document::load(*base::from_hex(queue_document), {.leave_out_unreadable = true});
     ASSERT_TRUE(whole) << whole.error().message;

@@ -29,7 +29,7 @@ struct LoadOptions {
     std::size_t max_bytes = std::size_t{64} << 20;
     // Chunks that hold what this library does not read (a newer writer's list and text edits,
     // counters), and the changes that depend on them, are left out instead of failing the load. The
-    // document shows what could be read; `left_out` counts the rest, which its saves would lose.
+    // document shows what could be read and takes no changes; `left_out` counts the rest.
     bool leave_out_unreadable = false;
 };
 
@@ -83,7 +83,10 @@ public:
     std::optional<base::Bytes> change_chunk(const ChangeHash& hash) const;
     std::size_t change_count() const;
     // Chunks and changes a load with `leave_out_unreadable` left out; 0 for a document read whole.
+    // A document with some left out takes no changes (`ReadInPart`): they would be saved without them.
     std::size_t left_out() const;
+    // Writes refused so far because the document was read in part.
+    std::size_t refused_writes() const;
 
 private:
     friend class Transaction;
