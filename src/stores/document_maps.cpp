@@ -29,7 +29,7 @@ std::expected<automerge::ObjId, kesto_actions::ActionError>
 ensure_child_map(automerge::Transaction& transaction, const automerge::ObjId& parent, std::string_view key)
 {
     auto existing = transaction.get(parent, key);
-    if (!existing) return std::unexpected(kesto_actions::ActionError::document(existing.error().message));
+    if (!existing) return std::unexpected(write_error(existing.error()));
     if (*existing) {
         if (auto map = as_map(**existing)) return *map;
         if (const auto* object = std::get_if<automerge::ObjectRef>(&**existing))
@@ -38,8 +38,15 @@ ensure_child_map(automerge::Transaction& transaction, const automerge::ObjId& pa
                             object_type_name(object->type))));
     }
     auto made = transaction.put_object(parent, key, automerge::ObjType::Map);
-    if (!made) return std::unexpected(kesto_actions::ActionError::document(made.error().message));
+    if (!made) return std::unexpected(write_error(made.error()));
     return *made;
+}
+
+kesto_actions::ActionError write_error(const automerge::Error& error)
+{
+    if (error.code == automerge::ErrorCode::ReadInPart)
+        return kesto_actions::ActionError::refused("this library was saved by a newer version and is read-only here");
+    return kesto_actions::ActionError::document(error.message);
 }
 
 std::optional<automerge::Value> value_at(const automerge::Document& document, const automerge::ObjId& parent,

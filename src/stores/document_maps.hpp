@@ -19,6 +19,10 @@ namespace ambro {
 std::expected<automerge::ObjId, kesto_actions::ActionError>
 ensure_child_map(automerge::Transaction& transaction, const automerge::ObjId& parent, std::string_view key);
 
+// A write the document did not take. One read in part (a newer version saved what this one cannot
+// read) refuses every change, in words the user is shown; other failures are the document's.
+kesto_actions::ActionError write_error(const automerge::Error& error);
+
 // Readers: nothing when the key is absent, holds another type or cannot be read.
 std::optional<automerge::ObjId> child_map(const automerge::Document& document, const automerge::ObjId& parent,
                                           std::string_view key);

@@ -11,10 +11,7 @@ namespace {
 
 using ApplyResult = std::expected<void, kesto_actions::ActionError>;
 
-ApplyResult fail(const automerge::Error& error)
-{
-    return std::unexpected(kesto_actions::ActionError::document(error.message));
-}
+ApplyResult fail(const automerge::Error& error) { return std::unexpected(write_error(error)); }
 
 struct Writer {
     automerge::Transaction& tx;

@@ -15,11 +15,6 @@ constexpr std::array<std::string_view, 4> accepted_qualities{"1080p", "720p", "4
 
 using ApplyResult = std::expected<void, kesto_actions::ActionError>;
 
-kesto_actions::ActionError document_error(const automerge::Error& error)
-{
-    return kesto_actions::ActionError::document(error.message);
-}
-
 // Walks `path` from the "ambro" map, creating maps on the way, and puts `value` under `key`.
 ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list<std::string_view> path,
                       std::string_view key, automerge::ScalarValue value)
@@ -30,8 +25,7 @@ ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list
         map = ensure_child_map(transaction, *map, step);
     }
     if (!map) return std::unexpected(map.error());
-    if (auto put = transaction.put(*map, key, std::move(value)); !put)
-        return std::unexpected(document_error(put.error()));
+    if (auto put = transaction.put(*map, key, std::move(value)); !put) return std::unexpected(write_error(put.error()));
     return {};
 }
 
@@ -42,11 +36,11 @@ ApplyResult put_reply_map(automerge::Transaction& transaction, const action::Set
     if (map) map = ensure_child_map(transaction, *map, reply.comment_id);
     if (!map) return std::unexpected(map.error());
     auto reply_map = transaction.put_object(*map, reply.reply_id, automerge::ObjType::Map);
-    if (!reply_map) return std::unexpected(document_error(reply_map.error()));
+    if (!reply_map) return std::unexpected(write_error(reply_map.error()));
     map = *reply_map;
-    if (auto put = transaction.put(*map, "text", reply.text); !put) return std::unexpected(document_error(put.error()));
+    if (auto put = transaction.put(*map, "text", reply.text); !put) return std::unexpected(write_error(put.error()));
     if (auto put = transaction.put(*map, "active", reply.active); !put)
-        return std::unexpected(document_error(put.error()));
+        return std::unexpected(write_error(put.error()));
     return {};
 }
 
