@@ -1,5 +1,6 @@
 // The library file as the launcher keeps it, read by the application: one written by another or a
 // newer writer keeps what this version does not read, and one it cannot carry is left alone.
+#include "library_fixtures.hpp"
 #include "shown_texts.hpp"
 
 #include <automerge/document.hpp>
@@ -17,6 +18,7 @@ namespace ambro::app {
 namespace {
 
 using testing::Harness;
+using testing::library_with_unreadable_changes;
 using testing::shown_texts;
 using testing::shows;
 
@@ -28,16 +30,6 @@ constexpr const char* library_with_a_list =
     "007f0700021000000203017e02040206090900087f000001080000077c0007790a07017905616d62726f057368656c66056c696b6573"
     "0670696e6e65640873657474696e6773097669645f646f6e7574086175746f706c6179000b12007a010879047e7f02027e0102080107"
     "0b7b00040002000d0105007e0201021409160102736f6d652074657874120000";
-// Made by the reference library: a document chunk ("ambro" with queue {vid_donut: true} and settings
-// {autoplay: false}, a list "pinned" [1] and a text "shelf" "some" at the root), then a change chunk
-// pushing 2 onto the list and splicing " text" into the text.
-constexpr const char* library_with_unreadable_changes =
-    "856f4a83fad51ba800d4010102bbbb01a4a8d13d53249a3bc218aedea89b7e83025c21e1b0803786f7e103af66ff6cfd060102030213022306"
-    "400256020c0104020b1106130a15392102230234034208560957058001027f007f017f0c7fdbaa90d9067f007f0700030900000302017f0204"
-    "037e0405000703000002000502007f07020100027b05616d62726f0670696e6e6564057368656c660571756575650873657474696e677300"
-    "057e097669645f646f6e7574086175746f706c61790c000c010505027d0002040200070105007f1404167e020101736f6d650c0000856f4a83"
-    "47dfe360015e01a4a8d13d53249a3bc218aedea89b7e83025c21e1b0803786f7e103af66ff6cfd02bbbb020ddbaa90d90600000901020204"
-    "110213063402420256045706700206007f02050306007f0602040301000606017f1405160220746578740600";
 // Made by the reference library: "ambro" with queue {vid_donut: true} and a list [1, 2] at "settings".
 constexpr const char* library_with_a_settings_list =
     "856f4a8328a9e0f400aa010102aaaa01626c8b904d1020a13a2f77942b5d558fc95d08afdb94884e013841adef6d9bcb060102030213022306"
