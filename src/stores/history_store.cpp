@@ -41,19 +41,15 @@ OwnerHistoryStore recovery_store(const std::filesystem::path& path, std::string_
     return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt, std::nullopt};
 }
 
-// What is on disk: none without a file; the problem when the file cannot be used. `info` is the
-// file's status without following a link.
-std::expected<std::optional<base::Bytes>, std::string> read_history_file(const std::filesystem::path& path,
-                                                                         const struct stat& info)
+// The file's bytes, or why it cannot be used; `info` is its status without following a link.
+std::expected<base::Bytes, std::string> read_history_file(const std::filesystem::path& path, const struct stat& info)
 {
     if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
         return std::unexpected(checked.error());
-    auto bytes = kesto_safewrite::read_owned_file(
+    return kesto_safewrite::read_owned_file(
         path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
                                              .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
                                              .enforce_private_mode = true});
-    if (!bytes) return std::unexpected(bytes.error());
-    return std::move(*bytes);
 }
 
 // Merges in what another window saved to the file since this store last read or wrote it. A file
@@ -67,9 +63,9 @@ std::expected<void, std::string> take_in_history_file(OwnerHistoryStore& store)
                                : std::unexpected(std::system_category().message(errno));
     auto bytes = read_history_file(*store.path, info);
     if (!bytes) return std::unexpected(bytes.error());
-    auto digest = base::sha256(**bytes);
+    auto digest = base::sha256(*bytes);
     if (digest == store.file_digest) return {};
-    auto other = automerge::Document::load(**bytes, {history_file_limit});
+    auto other = automerge::Document::load(*bytes, {history_file_limit});
     if (!other) return std::unexpected(fmt::format("history file changed elsewhere: {}", other.error().message));
     if (auto merged = store.document.merge(*other); !merged)
         return std::unexpected(fmt::format("history file changed elsewhere: {}", merged.error().message));
@@ -175,9 +171,9 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
     }
     auto bytes = read_history_file(path, info);
     if (!bytes) return recovery_store(path, bytes.error());
-    auto document = automerge::Document::load(**bytes, {history_file_limit});
+    auto document = automerge::Document::load(*bytes, {history_file_limit});
     if (!document) return recovery_store(path, document.error().message);
-    return OwnerHistoryStore{std::move(*document), std::move(path), false, std::nullopt, base::sha256(**bytes)};
+    return OwnerHistoryStore{std::move(*document), std::move(path), false, std::nullopt, base::sha256(*bytes)};
 }
 
 namespace {
