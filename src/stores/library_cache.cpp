@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -253,7 +254,8 @@ std::expected<void, std::string> save_library_cache(const std::filesystem::path&
 }
 
 LibraryCacheWriter::LibraryCacheWriter(std::filesystem::path path, std::chrono::milliseconds spacing)
-    : path_(std::move(path)), spacing_(spacing), thread_(kesto_runtime::spawn_named("ambro-cache", [this] { run(); }))
+    : path_(std::move(path)), spacing_(spacing), pause_(spacing),
+      thread_(kesto_runtime::spawn_named("ambro-cache", [this] { run(); }))
 {
 }
 
@@ -310,9 +312,12 @@ void LibraryCacheWriter::run()
         last_saved_ = saved.has_value();
         // The last try is the one at the end.
         if (!saved && !next_ && !stopping_) retry_ = std::move(cache);
+        pause_ = saved ? spacing_
+                       : std::min<std::chrono::milliseconds>(
+                             pause_ * 2, std::max<std::chrono::milliseconds>(spacing_, longest_retry_pause));
         changed_.notify_all();
         // Later changes and tries wait their turn; a flush of a newer cache or the end do not.
-        changed_.wait_for(lock, spacing_, [&] { return stopping_ || (flushing_ && next_); });
+        changed_.wait_for(lock, pause_, [&] { return stopping_ || (flushing_ && next_); });
     }
 }
 

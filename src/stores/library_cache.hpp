@@ -57,10 +57,14 @@ std::expected<void, std::string> save_library_cache(const std::filesystem::path&
 
 // Saves on a thread of its own, so the window never waits for the disk: only the newest cache
 // handed over is written, and at most one write per `spacing` (a refresh of thousands of channels
-// changes it with every answer). A write that fails is tried again after the spacing until it is
-// written or a newer cache replaces it. What was handed over last is written before the writer goes.
+// changes it with every answer). A write that fails is tried again, after a pause that doubles with
+// each failure up to `longest_retry_pause`, until it is written or a newer cache replaces it. What was
+// handed over last is written before the writer goes.
 class LibraryCacheWriter {
 public:
+    // A disk that stays full or read-only is not asked again every few seconds.
+    static constexpr std::chrono::minutes longest_retry_pause{5};
+
     explicit LibraryCacheWriter(std::filesystem::path path,
                                 std::chrono::milliseconds spacing = std::chrono::seconds(5));
     ~LibraryCacheWriter();
@@ -76,6 +80,8 @@ private:
 
     std::filesystem::path path_;
     std::chrono::milliseconds spacing_;
+    // Until the next write: the spacing, longer after failures.
+    std::chrono::milliseconds pause_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<LibraryCache> next_;
