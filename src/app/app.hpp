@@ -195,8 +195,9 @@ private:
 
     // The launcher's one-frame notice and its save state, kept above every page.
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
-    void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
-    void run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
+    // Whether the document refused the action (then the user is told, and the model keeps its state).
+    bool dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    bool run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
     void open_channel(const std::string& channel_id);
     void open_playlist(const std::string& playlist_id);

@@ -106,35 +106,46 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     if (!intents.empty() || changed) structure_dirty_ = true;
 }
 
-void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
+bool AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
 {
-    if (!dispatch) return;
-    // Fire and forget: the host logs refusals, the next sync shows the document's answer.
-    (void)library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
-                                               encode_action(action));
+    if (!dispatch) return false;
+    // The host logs failures and the next sync shows the document's answer; a change the document
+    // refuses (a newer version's data is in the way) is the user's to know of.
+    auto dispatched = library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
+                                                           encode_action(action));
+    if (dispatched || dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return false;
+    std::string text = fmt::format("Your change was not saved: {}.", dispatched.error().message);
+    // It holds while the library is as it is: kept above every page, once.
+    if (std::ranges::find(model_->lasting_notices, text) == model_->lasting_notices.end())
+        model_->lasting_notices.push_back(text);
+    model_->push_notice(std::move(text));
+    return true;
 }
 
-void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
+bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
 {
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
         auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
-        dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
-    } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
+        return dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+    }
+    if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
         LibrarySettings stepped = model_->settings;
         cycle_sponsor_mode(stepped, cycle->category);
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
-        dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
-    } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
-        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
-                                dispatch);
-    } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
-        if (accepted_quality(quality->quality))
-            dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
-    } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
-        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
+        return dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
     }
+    if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent))
+        return dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
+                                       dispatch);
+    if (const auto* quality = std::get_if<intent::SetQuality>(&intent))
+        return accepted_quality(quality->quality) &&
+               dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
+    if (const auto* like = std::get_if<intent::ToggleLike>(&intent))
+        return dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)},
+                                       dispatch);
+    return false;
 }
 
 void AmbroApp::open_channel(const std::string& channel_id)
@@ -178,7 +189,8 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
 {
     // Whatever an intent changes, the next frame builds the page anew.
     structure_dirty_ = true;
-    run_library_action(next, dispatch);
+    // A change the library refused is not shown as made.
+    if (run_library_action(next, dispatch)) return;
     std::visit(
         [&](const auto& i) {
             using T = std::decay_t<decltype(i)>;

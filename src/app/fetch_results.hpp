@@ -104,7 +104,9 @@ private:
     std::vector<std::string> refresh_queue_, refresh_history_, refresh_subscriptions_;
     std::string refresh_failure_;
     std::optional<std::filesystem::path> library_cache_path_;
-    LibraryCache library_cache_saved_;
+    // What the cache file holds, or was last handed to its writer (which writes it, trying again
+    // after a failure); none while the file holds something else, such as a damaged cache.
+    std::optional<LibraryCache> library_cache_saved_;
     std::unique_ptr<LibraryCacheWriter> library_cache_writer_;
     // Something the cache holds may have changed; the shared document was read at least once.
     bool library_changed_ = false;

@@ -53,8 +53,15 @@ void FetchResults::load_library_cache()
 {
     library_cache_path_ = setup_.library_cache_path ? setup_.library_cache_path() : std::nullopt;
     if (!library_cache_path_) return;
-    library_cache_saved_ = ambro::load_library_cache(*library_cache_path_);
-    merge_library_cache(model_, library_cache_saved_);
+    LibraryCacheRead read = read_library_cache(*library_cache_path_);
+    // A damaged cache is written anew once the held items are known, even when they are none.
+    if (read.unusable) {
+        library_changed_ = true;
+        library_cache_saved_.reset();
+    } else {
+        library_cache_saved_ = read.cache;
+    }
+    merge_library_cache(model_, std::move(read.cache));
 }
 
 void FetchResults::library_answer(const HeldItem& item, const std::string* failure)

@@ -29,7 +29,8 @@ namespace {
 OwnerHistoryStore open_history_of(const AppSetup& setup)
 {
     OwnerIdentity owner = setup.owner();
-    if (owner.key_unreadable) return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
+    if (owner.key_unreadable)
+        return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt, std::nullopt};
     return setup.open_history(owner.key);
 }
 
@@ -126,6 +127,7 @@ void HistoryImport::sync(automerge::Document* document, bool library_fresh, bool
     if (document && !library_seen_) {
         library_seen_ = true;
         library_fresh_ = library_fresh;
+        library_partial_ = document->left_out() > 0;
     }
     if (services_started && !snapshot_sent_) {
         snapshot_sent_ = true;
@@ -147,8 +149,8 @@ void HistoryImport::sync(automerge::Document* document, bool library_fresh, bool
 bool HistoryImport::offer_snapshot()
 {
     SyncSnapshot snapshot = sync_snapshot_from_model(model_, setup_.endpoints);
-    // Without the library document the model is not the library.
-    if (!library_seen_)
+    // Without the library document, or with what could be read of it, the model is not the library.
+    if (!library_seen_ || library_partial_)
         snapshot.scope = SnapshotScope::Partial;
     else if (library_fresh_)
         snapshot.scope = SnapshotScope::Fresh;

@@ -98,9 +98,11 @@ private:
     DeviceSyncState devices_;
     bool snapshot_sent_ = false;
     // Whether a library document has reached `sync`, and whether it started afresh this run; a
-    // fresh one is offered as such until the worker has taken one offer.
+    // fresh one is offered as such until the worker has taken one offer. One read only in part
+    // (a newer version saved what this one cannot read) is offered as partial, always.
     bool library_seen_ = false;
     bool library_fresh_ = false;
+    bool library_partial_ = false;
     bool changed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "stores/document_maps.hpp"
 #include "stores/history_writer.hpp"
 
+#include "automerge/fold.hpp"
 #include "automerge/transaction.hpp"
 #include "blake3/blake3.hpp"
 #include "kesto_locations/locations.hpp"
@@ -37,7 +38,42 @@ OwnerHistoryStore recovery_store(const std::filesystem::path& path, std::string_
 {
     logger().warn("owner history recovery required; refusing to overwrite existing store",
                   {log::field("path", path.string()), log::field("error", error)});
-    return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
+    return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt, std::nullopt};
+}
+
+// The file's bytes, or why it cannot be used; `info` is its status without following a link.
+std::expected<base::Bytes, std::string> read_history_file(const std::filesystem::path& path, const struct stat& info)
+{
+    if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
+        return std::unexpected(checked.error());
+    return kesto_safewrite::read_owned_file(
+        path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
+                                             .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
+                                             .enforce_private_mode = true});
+}
+
+// Merges in what another window saved to the file since this store last read or wrote it. A file
+// that cannot be read or merged is not written over.
+std::expected<void, std::string> take_in_history_file(OwnerHistoryStore& store)
+{
+    if (!store.path) return {};
+    struct stat info {};
+    if (::lstat(store.path->c_str(), &info) != 0)
+        return errno == ENOENT ? std::expected<void, std::string>{}
+                               : std::unexpected(std::system_category().message(errno));
+    auto bytes = read_history_file(*store.path, info);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto digest = base::sha256(*bytes);
+    if (digest == store.file_digest) return {};
+    auto other = automerge::Document::load(*bytes, {history_file_limit});
+    if (!other) return std::unexpected(fmt::format("history file changed elsewhere: {}", other.error().message));
+    if (auto merged = store.document.merge(*other); !merged)
+        return std::unexpected(fmt::format("history file changed elsewhere: {}", merged.error().message));
+    // The maps both windows made before they met would show only one window's entries.
+    if (auto folded = automerge::fold_concurrent_maps(store.document); !folded)
+        return std::unexpected(fmt::format("history file changed elsewhere: {}", folded.error().message));
+    store.file_digest = digest;
+    return {};
 }
 
 std::optional<std::uint64_t> decimal(std::string_view text)
@@ -128,21 +164,16 @@ OwnerHistoryStore open_owner_history_in(const std::optional<std::filesystem::pat
     kesto_safewrite::remove_stale_temporaries(path);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return OwnerHistoryStore{automerge::Document(), path, false, std::nullopt};
+        if (errno == ENOENT) return OwnerHistoryStore{automerge::Document(), path, false, std::nullopt, std::nullopt};
         logger().warn("could not inspect owner history store; persistence disabled",
                       {log::field("path", path.string()), log::field("error", std::system_category().message(errno))});
-        return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt};
+        return OwnerHistoryStore{automerge::Document(), std::nullopt, true, std::nullopt, std::nullopt};
     }
-    if (auto checked = kesto_safewrite::check_owned_regular(info, history_file_limit); !checked)
-        return recovery_store(path, checked.error());
-    auto bytes = kesto_safewrite::read_owned_file(
-        path, kesto_safewrite::OwnedFileRead{.max_bytes = history_file_limit,
-                                             .expected = kesto_safewrite::FileIdentity{info.st_dev, info.st_ino},
-                                             .enforce_private_mode = true});
+    auto bytes = read_history_file(path, info);
     if (!bytes) return recovery_store(path, bytes.error());
     auto document = automerge::Document::load(*bytes, {history_file_limit});
     if (!document) return recovery_store(path, document.error().message);
-    return OwnerHistoryStore{std::move(*document), std::move(path), false, std::nullopt};
+    return OwnerHistoryStore{std::move(*document), std::move(path), false, std::nullopt, base::sha256(*bytes)};
 }
 
 namespace {
@@ -172,12 +203,15 @@ std::expected<void, std::string> persist_owner_history(const OwnerHistoryStore& 
 std::expected<void, std::string> save_unsaved_history(OwnerHistoryStore& store)
 {
     if (!store.unsaved) return {};
-    auto saved = persist_owner_history(store);
+    auto saved = take_in_history_file(store);
+    base::Bytes bytes = store.document.save();
+    if (saved) saved = write_owner_history(store, bytes);
     if (!saved) {
         store.unsaved = saved.error();
         return saved;
     }
     store.unsaved.reset();
+    store.file_digest = base::sha256(bytes);
     return {};
 }
 
@@ -210,6 +244,7 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
 {
     // A copy shares the actor and costs far less than saving and loading the whole document again.
     automerge::Document before = store.document;
+    const std::optional<base::Sha256Digest> digest_before = store.file_digest;
     bool applied = false;
     for (const auto& action : actions) {
         auto dispatched = host.dispatch_with_context(store.document, owner_history_label(app_id, action),
@@ -220,6 +255,9 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
             logger().warn("refused owner-local Ambro history action", {log::field("error", dispatched.error().text())});
     }
     if (!applied) return false;
+    // What another window saved meanwhile joins in first, so that compaction keeps the newest of
+    // both; a file that cannot be taken in is not written over.
+    auto taken = take_in_history_file(store);
     // One save serves the size check and the write.
     base::Bytes bytes = store.document.save();
     if (bytes.size() > history_compaction_threshold && history_root(store.document)) {
@@ -227,12 +265,14 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
         if (!smaller) {
             logger().warn("could not compact owner-local Ambro history", {log::field("error", smaller.error())});
             store.document = std::move(before);
+            // What was taken in from the file went with it.
+            store.file_digest = digest_before;
             return false;
         }
         store.document = std::move(*smaller);
         bytes = store.document.save();
     }
-    if (auto saved = write_owner_history(store, bytes); !saved) {
+    if (auto saved = taken ? write_owner_history(store, bytes) : taken; !saved) {
         logger().warn("could not persist owner-local Ambro history", {log::field("error", saved.error())});
         // A full disk comes and goes: what was watched stays to be written later. With no file to
         // write to, it never could be.
@@ -244,6 +284,7 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
         return true;
     }
     store.unsaved.reset();
+    if (store.path) store.file_digest = base::sha256(bytes);
     return true;
 }
 

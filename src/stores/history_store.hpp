@@ -7,6 +7,7 @@
 
 #include "automerge/document.hpp"
 #include "base/bytes.hpp"
+#include "base/sha256.hpp"
 #include "kesto_actions/action_host.hpp"
 
 #include <cstddef>
@@ -35,6 +36,9 @@ struct OwnerHistoryStore {
     // Why the last write failed while the document holds changes the file lacks; they are kept
     // and written by the next change or `save_unsaved_history`.
     std::optional<std::string> unsaved;
+    // The file's bytes as this store last read or wrote them. Other bytes are another window's save,
+    // which is merged in before the next write so that neither window's history is lost.
+    std::optional<base::Sha256Digest> file_digest;
 };
 
 OwnerHistoryStore new_owner_history();

@@ -11,10 +11,7 @@ namespace {
 
 using ApplyResult = std::expected<void, kesto_actions::ActionError>;
 
-ApplyResult fail(const automerge::Error& error)
-{
-    return std::unexpected(kesto_actions::ActionError::document(error.message));
-}
+ApplyResult fail(const automerge::Error& error) { return std::unexpected(write_error(error)); }
 
 struct Writer {
     automerge::Transaction& tx;
@@ -23,7 +20,7 @@ struct Writer {
     ApplyResult operator()(const owner_history::SetEntry& entry) const
     {
         auto entries = ensure_child_map(tx, root, "entries");
-        if (!entries) return fail(entries.error());
+        if (!entries) return std::unexpected(entries.error());
         std::string text = to_json(HistoryEntryRecord{entry.present, entry.watched_at_ms, entry.mutation_id});
         if (auto put = tx.put(*entries, entry.video_id, std::move(text)); !put) return fail(put.error());
         return {};
@@ -31,7 +28,7 @@ struct Writer {
     ApplyResult operator()(const owner_history::Clear& clear) const
     {
         auto clears = ensure_child_map(tx, root, "clears");
-        if (!clears) return fail(clears.error());
+        if (!clears) return std::unexpected(clears.error());
         if (auto put = tx.put(*clears, clear.clear_id, fmt::format("{}", clear.cleared_at_ms)); !put)
             return fail(put.error());
         return {};
@@ -48,7 +45,7 @@ public:
     ApplyResult apply(const OwnerHistoryAction& action, automerge::Transaction& transaction) const override
     {
         auto root = ensure_child_map(transaction, automerge::ObjId::root(), owner_history_root_key);
-        if (!root) return fail(root.error());
+        if (!root) return std::unexpected(root.error());
         return std::visit(Writer{transaction, *root}, action);
     }
 };

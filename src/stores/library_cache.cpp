@@ -14,10 +14,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace ambro {
 namespace {
@@ -144,10 +146,26 @@ bool cache_record_fits(const CachedChannel& channel)
     return plausible_cache_id(channel.id) && channel.avatar_url.size() <= max_url_bytes;
 }
 
-LibraryCache ignored_cache(const std::filesystem::path& path, std::string_view why)
+LibraryCacheRead ignored_cache(const std::filesystem::path& path, std::string_view why)
 {
     cache_logger().warn("library cache ignored", {log::field("path", path.string()), log::field("reason", why)});
-    return {};
+    return {{}, true};
+}
+
+std::size_t compact_size(const auto& record) { return json::write_compact(json::encode(record)).size(); }
+
+// How many records from the front fit in `room` bytes, each after a comma but the first.
+template <class Record>
+std::size_t fitting_prefix(const std::vector<Record>& records, std::size_t& room)
+{
+    std::size_t count = 0;
+    for (const Record& record : records) {
+        std::size_t size = compact_size(record) + (count == 0 ? 0 : 1);
+        if (size > room) break;
+        room -= size;
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -164,7 +182,7 @@ std::optional<std::filesystem::path> library_cache_path()
     return library_cache_path_in(*folder);
 }
 
-LibraryCache load_library_cache(const std::filesystem::path& path)
+LibraryCacheRead read_library_cache(const std::filesystem::path& path)
 {
     kesto_safewrite::remove_stale_temporaries(path);
     struct ::stat info {};
@@ -184,7 +202,8 @@ LibraryCache load_library_cache(const std::filesystem::path& path)
     if (!read) return ignored_cache(path, read.error().text());
     if (read->version != cache_version) return ignored_cache(path, "unknown version");
 
-    LibraryCache cache;
+    LibraryCacheRead loaded;
+    LibraryCache& cache = loaded.cache;
     std::unordered_set<std::string> seen;
     for (CachedVideo& video : read->videos.items) {
         if (cache.videos.size() == library_cache_max_videos) break;
@@ -197,8 +216,10 @@ LibraryCache load_library_cache(const std::filesystem::path& path)
         if (cache_record_fits(channel) && seen.insert(channel.id).second)
             cache.channels.push_back(channel_from(std::move(channel)));
     }
-    return cache;
+    return loaded;
 }
+
+LibraryCache load_library_cache(const std::filesystem::path& path) { return read_library_cache(path).cache; }
 
 std::string library_cache_text(const LibraryCache& cache)
 {
@@ -210,6 +231,14 @@ std::string library_cache_text(const LibraryCache& cache)
     file.channels.reserve(cache.channels.size());
     for (const Channel& channel : cache.channels)
         file.channels.push_back({channel.id, channel.name, channel.handle, channel.avatar_url, channel.verified});
+    std::string text = json::write_compact(json::encode(file));
+    if (text.size() <= library_cache_file_limit) return text;
+    // Long titles and addresses can take the capped counts past the file's limit, which the next start
+    // would refuse whole: what fits is kept, the channels first (few bytes each, and the pages need
+    // them for every video), then the videos from the front.
+    std::size_t room = library_cache_file_limit - json::write_compact(json::encode(CacheFile{})).size();
+    file.channels.resize(fitting_prefix(file.channels, room));
+    file.videos.resize(fitting_prefix(file.videos, room));
     return json::write_compact(json::encode(file));
 }
 
@@ -225,7 +254,8 @@ std::expected<void, std::string> save_library_cache(const std::filesystem::path&
 }
 
 LibraryCacheWriter::LibraryCacheWriter(std::filesystem::path path, std::chrono::milliseconds spacing)
-    : path_(std::move(path)), spacing_(spacing), thread_(kesto_runtime::spawn_named("ambro-cache", [this] { run(); }))
+    : path_(std::move(path)), spacing_(spacing), pause_(spacing),
+      thread_(kesto_runtime::spawn_named("ambro-cache", [this] { run(); }))
 {
 }
 
@@ -251,7 +281,9 @@ void LibraryCacheWriter::save(LibraryCache cache)
 bool LibraryCacheWriter::flush()
 {
     std::unique_lock lock(mutex_);
-    // The spacing does not hold up a flush: the writer is woken for it.
+    // The spacing does not hold up a flush: the writer is woken for it, and a failed write is tried
+    // once more at once.
+    if (!next_ && retry_) next_ = std::exchange(retry_, std::nullopt);
     flushing_ = true;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !next_ && !writing_; });
@@ -263,22 +295,29 @@ void LibraryCacheWriter::run()
 {
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [&] { return next_ || stopping_; });
-        if (!next_) return;
-        LibraryCache cache = std::move(*next_);
+        changed_.wait(lock, [&] { return next_ || retry_ || stopping_; });
+        if (!next_ && !retry_) return;
+        LibraryCache cache = next_ ? std::move(*next_) : std::move(*retry_);
         next_.reset();
+        retry_.reset();
         writing_ = true;
         lock.unlock();
         auto saved = save_library_cache(path_, cache);
-        if (!saved)
-            cache_logger().warn("library cache not saved",
-                                {log::field("path", path_.string()), log::field("error", saved.error())});
         lock.lock();
+        // A streak of failures is logged once.
+        if (!saved && last_saved_)
+            cache_logger().warn("library cache not saved; tried again later",
+                                {log::field("path", path_.string()), log::field("error", saved.error())});
         writing_ = false;
         last_saved_ = saved.has_value();
+        // The last try is the one at the end.
+        if (!saved && !next_ && !stopping_) retry_ = std::move(cache);
+        pause_ = saved ? spacing_
+                       : std::min<std::chrono::milliseconds>(
+                             pause_ * 2, std::max<std::chrono::milliseconds>(spacing_, longest_retry_pause));
         changed_.notify_all();
-        // Later changes wait their turn; a flush or the end do not.
-        changed_.wait_for(lock, spacing_, [&] { return stopping_ || flushing_; });
+        // Later changes and tries wait their turn; a flush of a newer cache or the end do not.
+        changed_.wait_for(lock, pause_, [&] { return stopping_ || (flushing_ && next_); });
     }
 }
 

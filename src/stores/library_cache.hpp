@@ -38,18 +38,33 @@ std::filesystem::path library_cache_path_in(const std::filesystem::path& cache_d
 // In the user's cache folder; none when there is none.
 std::optional<std::filesystem::path> library_cache_path();
 
-// What the file holds, within the caps. Missing, unreadable, too large, damaged or not the
-// owner's: an empty cache (and a log line), never a failure.
+// What the file holds, within the caps, and whether a file was there that could not be used: it
+// is then written anew.
+struct LibraryCacheRead {
+    LibraryCache cache;
+    bool unusable = false;
+};
+
+// Missing, unreadable, too large, damaged or not the owner's: an empty cache (and a log line),
+// never a failure.
+LibraryCacheRead read_library_cache(const std::filesystem::path& path);
 LibraryCache load_library_cache(const std::filesystem::path& path);
+// The file's text: the records from the front of each list that fit the file's limit (the queue and
+// the newest history first), the rest left out.
 std::string library_cache_text(const LibraryCache& cache);
 // Atomic, private (0600), the parent folders created 0700.
 std::expected<void, std::string> save_library_cache(const std::filesystem::path& path, const LibraryCache& cache);
 
 // Saves on a thread of its own, so the window never waits for the disk: only the newest cache
 // handed over is written, and at most one write per `spacing` (a refresh of thousands of channels
-// changes it with every answer). What was handed over last is written before the writer goes.
+// changes it with every answer). A write that fails is tried again, after a pause that doubles with
+// each failure up to `longest_retry_pause`, until it is written or a newer cache replaces it. What was
+// handed over last is written before the writer goes.
 class LibraryCacheWriter {
 public:
+    // A disk that stays full or read-only is not asked again every few seconds.
+    static constexpr std::chrono::minutes longest_retry_pause{5};
+
     explicit LibraryCacheWriter(std::filesystem::path path,
                                 std::chrono::milliseconds spacing = std::chrono::seconds(5));
     ~LibraryCacheWriter();
@@ -65,9 +80,13 @@ private:
 
     std::filesystem::path path_;
     std::chrono::milliseconds spacing_;
+    // Until the next write: the spacing, longer after failures.
+    std::chrono::milliseconds pause_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<LibraryCache> next_;
+    // The last one handed over, whose write failed.
+    std::optional<LibraryCache> retry_;
     bool writing_ = false;
     bool stopping_ = false;
     bool flushing_ = false;

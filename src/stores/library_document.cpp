@@ -15,11 +15,6 @@ constexpr std::array<std::string_view, 4> accepted_qualities{"1080p", "720p", "4
 
 using ApplyResult = std::expected<void, kesto_actions::ActionError>;
 
-kesto_actions::ActionError document_error(const automerge::Error& error)
-{
-    return kesto_actions::ActionError::document(error.message);
-}
-
 // Walks `path` from the "ambro" map, creating maps on the way, and puts `value` under `key`.
 ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list<std::string_view> path,
                       std::string_view key, automerge::ScalarValue value)
@@ -29,9 +24,8 @@ ApplyResult put_under(automerge::Transaction& transaction, std::initializer_list
         if (!map) break;
         map = ensure_child_map(transaction, *map, step);
     }
-    if (!map) return std::unexpected(document_error(map.error()));
-    if (auto put = transaction.put(*map, key, std::move(value)); !put)
-        return std::unexpected(document_error(put.error()));
+    if (!map) return std::unexpected(map.error());
+    if (auto put = transaction.put(*map, key, std::move(value)); !put) return std::unexpected(write_error(put.error()));
     return {};
 }
 
@@ -40,11 +34,13 @@ ApplyResult put_reply_map(automerge::Transaction& transaction, const action::Set
     auto map = ensure_child_map(transaction, automerge::ObjId::root(), library_root_key);
     if (map) map = ensure_child_map(transaction, *map, "comment_replies");
     if (map) map = ensure_child_map(transaction, *map, reply.comment_id);
-    if (map) map = transaction.put_object(*map, reply.reply_id, automerge::ObjType::Map);
-    if (!map) return std::unexpected(document_error(map.error()));
-    if (auto put = transaction.put(*map, "text", reply.text); !put) return std::unexpected(document_error(put.error()));
+    if (!map) return std::unexpected(map.error());
+    auto reply_map = transaction.put_object(*map, reply.reply_id, automerge::ObjType::Map);
+    if (!reply_map) return std::unexpected(write_error(reply_map.error()));
+    map = *reply_map;
+    if (auto put = transaction.put(*map, "text", reply.text); !put) return std::unexpected(write_error(put.error()));
     if (auto put = transaction.put(*map, "active", reply.active); !put)
-        return std::unexpected(document_error(put.error()));
+        return std::unexpected(write_error(put.error()));
     return {};
 }
 

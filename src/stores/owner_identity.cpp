@@ -11,6 +11,7 @@
 #include "kesto_safewrite/keep_aside.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
+#include "kesto_safewrite/stale_temporaries.hpp"
 #include "kesto_signing/signing.hpp"
 
 #include <fmt/format.h>
@@ -129,6 +130,8 @@ OwnerIdentity compute_owner_identity(const std::optional<std::filesystem::path>&
     std::string fresh = fmt::format("{}{}", key_prefix, base::uuid::v4_simple());
     if (!data_dir) return {account_key(std::move(fresh)), std::nullopt};
     const std::filesystem::path path = owner_identity_path(*data_dir);
+    // Writers killed mid-save leave their temporary files; nothing else removes them.
+    kesto_safewrite::remove_stale_temporaries(path);
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
         auto key = read_key_file(path, *data_dir);

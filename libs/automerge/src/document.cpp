@@ -89,16 +89,23 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
                             }};
             if (auto loaded = load_document(chunk->contents, limits, sink); !loaded) {
                 const bool first = start == 0 && undo == nullptr && state.history.empty() && !state.carried;
-                if (loaded.error().code != ErrorCode::Unsupported || !first) {
+                if (loaded.error().code != ErrorCode::Unsupported) {
                     return loaded;
                 }
-                if (auto carried = carry(); !carried) {
+                auto carried = first ? carry() : loaded;
+                if (!carried && !(options.leave_out_unreadable && carried.error().code == ErrorCode::Unsupported)) {
                     return carried;
                 }
+                // Left out; the changes that need it are left out with it.
+                state.left_out += carried ? 0 : 1;
             }
             continue;
         }
         auto change = decode_change(chunk->contents, limits);
+        if (!change && options.leave_out_unreadable && change.error().code == ErrorCode::Unsupported) {
+            ++state.left_out;
+            continue;
+        }
         if (!change) {
             return std::unexpected(change.error());
         }
@@ -110,7 +117,7 @@ std::expected<void, Error> apply_chunks(DocumentState& state, base::ByteView byt
         }
         changes.push_back(std::move(*change));
     }
-    return state.apply_changes(std::move(changes), undo);
+    return state.apply_changes(std::move(changes), undo, options.leave_out_unreadable ? &state.left_out : nullptr);
 }
 
 } // namespace
@@ -219,7 +226,8 @@ std::expected<void, Error> Document::merge(const Document& other)
     if (state_->in_transaction) {
         return std::unexpected(detail::transaction_open());
     }
-    if (other.state_->carried) {
+    if (other.state_->carried && !std::all_of(other.state_->carried->heads.begin(), other.state_->carried->heads.end(),
+                                              [&](const ChangeHash& head) { return state_->has(head); })) {
         return std::unexpected(
             Error{ErrorCode::Unsupported, "the other document carries changes this library does not read"});
     }
@@ -281,5 +289,9 @@ std::optional<base::Bytes> Document::change_chunk(const ChangeHash& hash) const
 }
 
 std::size_t Document::change_count() const { return state_->history.size(); }
+
+std::size_t Document::left_out() const { return state_->left_out; }
+
+std::size_t Document::refused_writes() const { return state_->refused_writes; }
 
 } // namespace automerge

@@ -76,7 +76,8 @@ void DocumentState::record_change(Change change)
     history.push_back(std::move(change));
 }
 
-std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo)
+std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo,
+                                                        std::size_t* left_out_count)
 {
     std::size_t op_count = 0;
     for (const auto& change : changes) {
@@ -122,6 +123,10 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
         blocked.erase(unblocked);
     }
     if (applied_count != changes.size()) {
+        if (left_out_count) {
+            *left_out_count += changes.size() - applied_count;
+            return {};
+        }
         return std::unexpected(Error{ErrorCode::MissingDependency, "change depends on a missing change"});
     }
     return {};
@@ -129,7 +134,7 @@ std::expected<void, Error> DocumentState::apply_changes(std::vector<Change> chan
 
 UndoRecord DocumentState::begin_undo() const
 {
-    return UndoRecord{{}, history.size(), ops.actors().size(), heads, progress, max_op};
+    return UndoRecord{{}, history.size(), ops.actors().size(), heads, progress, max_op, left_out};
 }
 
 void DocumentState::roll_back(UndoRecord& undo)
@@ -146,6 +151,7 @@ void DocumentState::roll_back(UndoRecord& undo)
     heads = std::move(undo.heads);
     progress = std::move(undo.progress);
     max_op = undo.max_op;
+    left_out = undo.left_out;
 }
 
 } // namespace automerge::detail

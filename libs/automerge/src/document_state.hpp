@@ -41,6 +41,7 @@ struct UndoRecord {
     Heads heads;
     std::map<ActorId, ActorProgress> progress;
     std::uint64_t max_op = 0;
+    std::size_t left_out = 0;
 };
 
 // A document chunk that holds what this library does not model (lists, text, counters, marks,
@@ -60,6 +61,8 @@ struct DocumentState {
     std::uint64_t max_op = 0;
     bool in_transaction = false;
     std::optional<CarriedChunk> carried;
+    std::size_t left_out = 0;
+    std::size_t refused_writes = 0;
 
     bool has(const ChangeHash& hash) const
     {
@@ -72,8 +75,11 @@ struct DocumentState {
     std::expected<void, Error> apply_change(Change change, std::vector<AppliedOp>* undo = nullptr);
     // Records a change whose operations are already applied.
     void record_change(Change change);
-    // Applies changes in causal order, whatever their order in `changes`.
-    std::expected<void, Error> apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo = nullptr);
+    // Applies changes in causal order, whatever their order in `changes`. A change whose
+    // dependencies never arrive fails them all, unless `left_out_count` is given: it is then counted
+    // there.
+    std::expected<void, Error> apply_changes(std::vector<Change> changes, std::vector<AppliedOp>* undo = nullptr,
+                                             std::size_t* left_out_count = nullptr);
 
     UndoRecord begin_undo() const;
     // Takes back everything applied since `begin_undo`.

@@ -156,9 +156,20 @@ std::expected<std::shared_ptr<detail::DocumentState>, Error> Transaction::open()
     return state;
 }
 
-std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view key, ScalarValue value)
+std::expected<std::shared_ptr<detail::DocumentState>, Error> Transaction::writable() const
 {
     auto state = open();
+    if (state && (*state)->left_out > 0) {
+        ++(*state)->refused_writes;
+        return std::unexpected(
+            Error{ErrorCode::ReadInPart, "the document was read in part: a change would be saved without the rest"});
+    }
+    return state;
+}
+
+std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view key, ScalarValue value)
+{
+    auto state = writable();
     if (!state) {
         return std::unexpected(state.error());
     }
@@ -171,7 +182,7 @@ std::expected<void, Error> Transaction::put(const ObjId& obj, std::string_view k
 
 std::expected<ObjId, Error> Transaction::put_object(const ObjId& obj, std::string_view key, ObjType type)
 {
-    auto state = open();
+    auto state = writable();
     if (!state) {
         return std::unexpected(state.error());
     }
@@ -187,7 +198,7 @@ std::expected<ObjId, Error> Transaction::put_object(const ObjId& obj, std::strin
 
 std::expected<void, Error> Transaction::delete_key(const ObjId& obj, std::string_view key)
 {
-    auto state = open();
+    auto state = writable();
     if (!state) {
         return std::unexpected(state.error());
     }

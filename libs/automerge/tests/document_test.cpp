@@ -1,4 +1,5 @@
 #include "automerge/document.hpp"
+#include "automerge/fold.hpp"
 #include "automerge/transaction.hpp"
 
 #include "base/hex.hpp"
@@ -171,6 +172,45 @@ TEST(AutomergeDocument, ConcurrentChangesMergeWithConflictsKept)
     // A later put over the conflict resolves it.
     put(merged_left, ObjId::root(), "shared", std::string("resolved"));
     EXPECT_EQ(merged_left.get_all(ObjId::root(), "shared").value().size(), 1u);
+}
+
+TEST(AutomergeDocument, MapsMadeUnderOneKeyBeforeTheReplicasMetAreFoldedIntoTheWinner)
+{
+    // Each replica makes "ambro" and "settings" inside it, and a key of its own.
+    auto made = [](char id, const char* key, std::int64_t value) {
+        Document document(actor(id));
+        auto tx = document.transaction();
+        auto ambro = tx.put_object(ObjId::root(), "ambro", ObjType::Map).value();
+        auto settings = tx.put_object(ambro, "settings", ObjType::Map).value();
+        EXPECT_TRUE(tx.put(settings, key, value));
+        auto own = tx.put_object(ambro, std::string("only_") + key, ObjType::Map).value();
+        EXPECT_TRUE(tx.put(own, "x", value));
+        EXPECT_TRUE(tx.commit().value());
+        return document;
+    };
+    Document left = made('a', "left", 1);
+    Document right = made('b', "right", 2);
+    ASSERT_TRUE(left.merge(right));
+    auto map_at = [&](const ObjId& parent, std::string_view key) {
+        auto value = left.get(parent, key).value();
+        return value ? std::get<ObjectRef>(*value).id : ObjId::root();
+    };
+    ObjId ambro = map_at(ObjId::root(), "ambro");
+    EXPECT_EQ(left.keys(map_at(ambro, "settings")).value().size(), 1u) << "only the winner is seen";
+
+    ASSERT_EQ(fold_concurrent_maps(left), true);
+    ambro = map_at(ObjId::root(), "ambro");
+    ObjId settings = map_at(ambro, "settings");
+    EXPECT_EQ(left.keys(settings).value(), (std::vector<std::string>{"left", "right"}));
+    EXPECT_EQ(scalar(left.get(settings, "left")), ScalarValue{std::int64_t{1}});
+    EXPECT_EQ(scalar(left.get(settings, "right")), ScalarValue{std::int64_t{2}});
+    EXPECT_EQ(left.keys(ambro).value(), (std::vector<std::string>{"only_left", "only_right", "settings"}));
+    EXPECT_EQ(scalar(left.get(map_at(ambro, "only_left"), "x")), ScalarValue{std::int64_t{1}});
+    // Once folded, nothing is left to copy; the fold loads back as any change does.
+    EXPECT_EQ(fold_concurrent_maps(left), false);
+    auto again = Document::load(left.save());
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->heads(), left.heads());
 }
 
 TEST(AutomergeDocument, KeysComeInByteOrderAndDeletedKeysDisappear)

@@ -129,6 +129,81 @@ TEST(AutomergeLoadErrors, AListDocumentIsReadAsFarAsItsMapsAndCarriedUnchanged)
     EXPECT_EQ(Document::load(twice).error().code, ErrorCode::Unsupported);
 }
 
+// Made by the reference library: a document with "ambro" {queue {vid_donut: true}} and a list
+// "pinned" [1]; a change pushing 2 onto the list; after it, a change queueing vid_after.
+constexpr const char* queue_document =
+    "856f4a83154d440700a1010102cccc01cef4e3e0ea5ee0d9c1ac03ccc31ccbc5b24a608689fdccb840bb2b3565276896060102030213022306"
+    "400256020b01040206130615212102230234034206560557018001027f007f017f057f97ac90d9067f007f070002030000027d01020300037f"
+    "0000017d05616d62726f0670696e6e656405717565756500017f097669645f646f6e7574050005010301017d000200020103007e1402010500"
+    "00";
+constexpr const char* list_push_change =
+    "856f4a834e594a59015101cef4e3e0ea5ee0d9c1ac03ccc31ccbc5b24a608689fdccb840bb2b356527689602cccc020697ac90d90600000901"
+    "02020211021302340242025602570170027f007f027f007f0400017f017f14027f00";
+constexpr const char* queue_change_after_the_push =
+    "856f4a83e40891d80152014e594a59f31bfe98a1877349c951a8fec53e213c2154526baaa103b47671219902cccc030797ac90d90600000701"
+    "020202150b34014202560270027f007f037f097669645f6166746572017f017f027f00";
+
+TEST(AutomergeLoadErrors, WhatCannotBeReadIsLeftOutWhenAskedWithWhatDependsOnIt)
+{
+    const std::string written =
+        std::string(queue_document) + list_push_change + queue_change_after_the_push + counter_change;
+    const base::Bytes bytes = *base::from_hex(written);
+    EXPECT_EQ(Document::load(bytes).error().code, ErrorCode::Unsupported);
+
+    auto loaded = Document::load(bytes, {.leave_out_unreadable = true});
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    // The push, the change after it and the counter.
+    EXPECT_EQ(loaded->left_out(), 3u);
+    auto ambro = loaded->get(ObjId::root(), "ambro").value();
+    ASSERT_TRUE(ambro && std::holds_alternative<ObjectRef>(*ambro));
+    auto queue = loaded->get(std::get<ObjectRef>(*ambro).id, "queue").value();
+    ASSERT_TRUE(queue && std::holds_alternative<ObjectRef>(*queue));
+    EXPECT_EQ(loaded->keys(std::get<ObjectRef>(*queue).id).value(), std::vector<std::string>{"vid_donut"});
+
+    // What was left out would be lost by a save: the document takes no changes.
+    const base::Bytes saved = loaded->save();
+    {
+        auto tx = loaded->transaction();
+        EXPECT_EQ(tx.put(ObjId::root(), "flag", true).error().code, ErrorCode::ReadInPart);
+        EXPECT_EQ(tx.put_object(ObjId::root(), "map", ObjType::Map).error().code, ErrorCode::ReadInPart);
+        EXPECT_EQ(tx.delete_key(ObjId::root(), "ambro").error().code, ErrorCode::ReadInPart);
+        EXPECT_FALSE(tx.commit().value());
+    }
+    EXPECT_EQ(loaded->refused_writes(), 3u);
+    EXPECT_EQ(loaded->save(), saved);
+
+    // Whole, nothing is left out.
+    auto whole = Document::load(*base::from_hex(queue_document), {.leave_out_unreadable = true});
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->left_out(), 0u);
+    // Damage is still an error.
+    base::Bytes damaged = bytes;
+    damaged[damaged.size() - 3] ^= 0x40;
+    EXPECT_EQ(Document::load(damaged, {.leave_out_unreadable = true}).error().code, ErrorCode::ChecksumMismatch);
+}
+
+TEST(AutomergeLoadErrors, TwoCopiesOfACarriedDocumentTakeInEachOthersChanges)
+{
+    const base::Bytes written = *base::from_hex(list_document);
+    auto edit = [](Document& document, const char* key) {
+        auto tx = document.transaction();
+        ASSERT_TRUE(tx.put(ObjId::root(), key, true));
+        ASSERT_TRUE(tx.commit().value());
+    };
+    auto first = Document::load(written);
+    auto second = Document::load(written);
+    ASSERT_TRUE(first && second);
+    edit(*first, "a");
+    edit(*second, "b");
+    ASSERT_TRUE(second->merge(*first));
+    EXPECT_EQ(second->keys(ObjId::root()).value(), (std::vector<std::string>{"a", "b", "x"}));
+    auto saved = second->save();
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
+    auto again = Document::load(saved);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->keys(ObjId::root()).value(), (std::vector<std::string>{"a", "b", "x"}));
+}
+
 TEST(AutomergeLoadErrors, EveryTruncationIsAnError)
 {
     base::Bytes valid = sample_document();

@@ -188,6 +188,9 @@ TEST_F(LibraryRestart, ADamagedCacheShowsEachItemLoadingThenWhyItIsMissing)
     expect_page(app, route::History{}, {watched, app.model().video_errors.at(watched)}, "damaged cache, offline");
     expect_page(app, route::Subscriptions{}, {subscribed, "Unavailable", "Latest uploads unavailable"},
                 "damaged cache, offline");
+    // The damaged file is written anew, although nothing it would hold is known.
+    ASSERT_TRUE(app.flush_library_cache());
+    EXPECT_FALSE(read_library_cache(library_cache_path_in(harness.dir / "cache")).unusable);
     kesto_ui::wake::set_loop_waker({});
 }
 

@@ -205,7 +205,7 @@ TEST_F(HistoryStoreTest, ConcurrentValuesResolveToTheLatestEntry)
         OwnerHistoryStore left = new_owner_history();
         // The shared ancestor holds the entries map, so both sides write into the same map.
         ASSERT_TRUE(apply_owner_history_action(left, host_ref, owner_history::SetEntry{"seed", 1, false, "s"}));
-        OwnerHistoryStore right{left.document.fork(), std::nullopt, false, std::nullopt};
+        OwnerHistoryStore right{left.document.fork(), std::nullopt, false, std::nullopt, std::nullopt};
         ASSERT_TRUE(apply_owner_history_action(left, host_ref, item.left));
         ASSERT_TRUE(apply_owner_history_action(right, host_ref, item.right));
         ASSERT_TRUE(left.document.merge(right.document));
@@ -279,6 +279,26 @@ TEST_F(HistoryStoreTest, AFailedSaveKeepsTheChangeUntilAWriteSucceeds)
     ASSERT_TRUE(save_unsaved_history(store));
     EXPECT_FALSE(store.unsaved);
     EXPECT_THAT(visible(open_owner_history_in(data.path(), owner)), ElementsAre("v1", "v2", "v3"));
+}
+
+TEST_F(HistoryStoreTest, TwoWindowsOfOneOwnerKeepEachOthersHistory)
+{
+    OwnerHistoryStore first = open_owner_history_in(data.path(), owner);
+    OwnerHistoryStore second = open_owner_history_in(data.path(), owner);
+    ASSERT_TRUE(apply_owner_history_action(first, host, entry("v1", 10)));
+    ASSERT_TRUE(apply_owner_history_action(second, host, entry("v2", 20)));
+    ASSERT_TRUE(apply_owner_history_action(first, host, entry("v3", 30)));
+    EXPECT_THAT(visible(open_owner_history_in(data.path(), owner)), ElementsAre("v1", "v2", "v3"));
+
+    // A file that cannot be read is not written over; what was watched stays in memory.
+    write_file(path(), "not a document");
+    ::chmod(path().c_str(), 0600);
+    EXPECT_TRUE(apply_owner_history_action(second, host, entry("v4", 40)));
+    ASSERT_TRUE(second.unsaved);
+    EXPECT_THAT(visible(second), ElementsAre("v1", "v2", "v4"));
+    EXPECT_EQ(read_file(path()), "not a document");
+    EXPECT_FALSE(save_unsaved_history(second));
+    EXPECT_EQ(read_file(path()), "not a document");
 }
 
 TEST(OwnerHistoryAction, RefusedPayloadsAreLoggedByPlaceNotByValue)

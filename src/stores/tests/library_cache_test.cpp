@@ -2,6 +2,8 @@
 // file it cannot use is passed over.
 #include "stores/library_cache.hpp"
 
+#include "library/remote_text_bounds.hpp"
+
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -10,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <type_traits>
 
@@ -137,6 +140,31 @@ TEST(LibraryCache, StaysWithinItsBounds)
     EXPECT_EQ(cache.videos.size(), 10 + library_cache_uploads_per_channel) << "a channel's uploads are capped";
 }
 
+TEST(LibraryCache, WhatFitsTheFileIsSavedFromTheFrontWhenLongTextsPassItsLimit)
+{
+    test_support::TempDir dir;
+    const auto path = library_cache_path_in(dir.path());
+    // As many videos as the cache keeps, each with a title as long as one is kept, in four-byte
+    // characters: 13 MB.
+    std::string long_title;
+    for (std::size_t i = 0; i < max_line_code_points; ++i) long_title += "\xF0\x9F\x8E\xB5";
+    LibraryCache cache;
+    cache.channels = {channel("UCq", "@q")};
+    for (std::size_t i = 0; i < library_cache_max_videos; ++i) {
+        cache.videos.push_back(video("q" + std::to_string(i), "UCq"));
+        cache.videos.back().title = long_title;
+    }
+    ASSERT_TRUE(save_library_cache(path, cache));
+    EXPECT_LE(std::filesystem::file_size(path), library_cache_file_limit);
+    LibraryCacheRead read = read_library_cache(path);
+    EXPECT_FALSE(read.unusable);
+    ASSERT_GT(read.cache.videos.size(), 1000u);
+    ASSERT_LT(read.cache.videos.size(), library_cache_max_videos);
+    for (std::size_t i = 0; i < read.cache.videos.size(); ++i)
+        ASSERT_EQ(read.cache.videos[i].id, "q" + std::to_string(i)) << "not the front of the list";
+    EXPECT_THAT(ids(read.cache.channels), ElementsAre("UCq"));
+}
+
 TEST(LibraryCache, AFileItCannotUseIsPassedOver)
 {
     test_support::TempDir dir;
@@ -155,7 +183,9 @@ TEST(LibraryCache, AFileItCannotUseIsPassedOver)
         std::filesystem::remove(path);
         test_support::write_file(path, text);
         ::chmod(path.c_str(), 0600);
-        EXPECT_EQ(load_library_cache(path), LibraryCache{}) << name;
+        LibraryCacheRead read = read_library_cache(path);
+        EXPECT_EQ(read.cache, LibraryCache{}) << name;
+        EXPECT_TRUE(read.unusable) << name;
     }
     // One bad record costs only itself.
     std::filesystem::remove(path);
@@ -174,6 +204,7 @@ TEST(LibraryCache, AFileItCannotUseIsPassedOver)
     EXPECT_EQ(load_library_cache(path), LibraryCache{});
     std::filesystem::remove(path);
     EXPECT_EQ(load_library_cache(path), LibraryCache{});
+    EXPECT_FALSE(read_library_cache(path).unusable) << "a missing file is no damage";
     // A cache that cannot be saved says so.
     test_support::write_file(dir / "blocked", "a file where the folder should be");
     EXPECT_FALSE(save_library_cache(library_cache_path_in(dir / "blocked"), LibraryCache{}));
@@ -204,10 +235,15 @@ TEST(LibraryCache, TheWriterSavesTheNewestAndAllOfItBeforeItGoes)
     }
     EXPECT_EQ(saved_title(), "last");
 
+    // A write that failed is tried again, also when nothing newer comes.
     test_support::write_file(dir / "blocked", "a file where the folder should be");
-    LibraryCacheWriter blocked(library_cache_path_in(dir / "blocked"));
-    blocked.save(titled("lost"));
+    const auto blocked_path = library_cache_path_in(dir / "blocked");
+    LibraryCacheWriter blocked(blocked_path, std::chrono::hours(1));
+    blocked.save(titled("kept"));
     EXPECT_FALSE(blocked.flush());
+    std::filesystem::remove(dir / "blocked");
+    ASSERT_TRUE(blocked.flush());
+    EXPECT_EQ(load_library_cache(blocked_path).videos.at(0).title, "kept");
 }
 
 } // namespace

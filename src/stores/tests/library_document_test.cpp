@@ -5,6 +5,7 @@
 #include "stores/document_maps.hpp"
 
 #include "automerge/document.hpp"
+#include "base/hex.hpp"
 #include "kesto_actions/action_host.hpp"
 #include "kesto_runtime/log.hpp"
 
@@ -233,6 +234,41 @@ TEST_F(LibraryDocumentTest, ReaderSkipsForeignValuesAndWritersReplaceNonMaps)
     ASSERT_TRUE(dispatch(action::AddToQueue{"v2"}));
     hydrate_from_library_document(model, document);
     EXPECT_THAT(model.queue, ElementsAre("v2"));
+}
+
+// Made by the reference library: "ambro" with queue {vid_donut: true} and a list [1, 2] at "settings".
+constexpr const char* library_with_a_settings_list =
+    "856f4a8328a9e0f400aa010102aaaa01626c8b904d1020a13a2f77942b5d558fc95d08afdb94884e013841adef6d9bcb060102030213022306"
+    "400256020c010402081104130515222102230234024206560657028001027f007f017f067fdaaa90d9067f007f0700010500000102017f0202"
+    "0300057f0000047e00057c05616d62726f0571756575650873657474696e6773097669645f646f6e7574000206000601040202007f02030103"
+    "007f0202140102060000";
+
+TEST_F(LibraryDocumentTest, ANewerVersionsObjectWhereAMapIsWrittenIsKeptAndTheChangeRefused)
+{
+    auto loaded = automerge::Document::load(*base::from_hex(library_with_a_settings_list));
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    document = std::move(*loaded);
+    const base::Bytes before = document.save();
+    const AmbroAction refused[] = {action::SetSetting{SettingFlag::Autoplay, false},
+                                   action::SetPreferredQuality{"720p"},
+                                   action::SetSponsorCategory{SponsorCategory::Intro, SponsorMode::Show}};
+    for (const AmbroAction& action : refused) {
+        auto result = dispatch(action);
+        ASSERT_FALSE(result) << action.index();
+        EXPECT_EQ(result.error().kind, kesto_actions::ActionError::Kind::Refused);
+        EXPECT_EQ(result.error().message,
+                  "\"settings\" holds a list saved by a newer version, which this version leaves as it is");
+        EXPECT_EQ(document.save(), before);
+    }
+    // The maps beside it still take changes.
+    ASSERT_TRUE(dispatch(action::AddToQueue{"v2"}));
+    auto root = child_map(document, automerge::ObjId::root(), "ambro");
+    ASSERT_TRUE(root);
+    auto settings = value_at(document, *root, "settings");
+    ASSERT_TRUE(settings && std::holds_alternative<automerge::ObjectRef>(*settings));
+    EXPECT_EQ(std::get<automerge::ObjectRef>(*settings).type, automerge::ObjType::List);
+    hydrate_from_library_document(model, document);
+    EXPECT_THAT(model.queue, ElementsAre("v2", "vid_donut"));
 }
 
 TEST(LibraryDocumentReader, DocumentWithoutRootLeavesTheModel)

@@ -74,6 +74,37 @@ TEST(LibraryPersistenceTest, LikesAndSettingsSurviveARestartWithSavesCoalesced)
     EXPECT_FALSE(model.settings.autoplay);
 }
 
+TEST(LibraryPersistenceTest, TwoWindowsOnOneFileKeepEachOthersChanges)
+{
+    test_support::TempDir dir;
+    const auto path = dir / "library.automerge";
+    auto first = kesto_ui::persist::open(path);
+    auto second = kesto_ui::persist::open(path);
+    ASSERT_TRUE(first && second);
+    dispatch(first->document(), action::SetSetting{SettingFlag::Autoplay, false});
+    ASSERT_TRUE(first->flush());
+    dispatch(second->document(), action::SetSetting{SettingFlag::ShowComments, false});
+    ASSERT_TRUE(second->flush());
+    dispatch(first->document(), action::SetSetting{SettingFlag::ReturnDislike, false});
+    ASSERT_TRUE(first->flush());
+    auto reopened = kesto_ui::persist::open(path);
+    ASSERT_TRUE(reopened);
+    const AmbroModel model = read_back(reopened->document());
+    EXPECT_FALSE(model.settings.autoplay);
+    EXPECT_FALSE(model.settings.show_comments);
+    EXPECT_FALSE(model.settings.return_dislike);
+    // The first window shows the second's change once it saved.
+    EXPECT_FALSE(read_back(first->document()).settings.show_comments);
+
+    // A file another program left in a form this version cannot read is not written over.
+    test_support::write_file(path, "not a document");
+    dispatch(second->document(), action::SetVideoLiked{"v1", true});
+    EXPECT_FALSE(second->flush());
+    ASSERT_TRUE(second->save_problem());
+    EXPECT_NE(second->save_problem()->find("cannot read"), std::string::npos) << *second->save_problem();
+    EXPECT_EQ(test_support::read_file(path), "not a document");
+}
+
 TEST(LibraryPersistenceTest, AnUnreadableFileIsKeptAsideAndReported)
 {
     test_support::TempDir dir;

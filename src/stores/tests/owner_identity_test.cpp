@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -133,6 +134,23 @@ TEST(OwnerIdentity, NewKeyIsSavedPrivatelyAndReused)
     const fs::path path = owner_identity_path(data.path() / "fresh");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(compute_owner_identity(data.path() / "fresh").key, first);
+}
+
+TEST(OwnerIdentity, TemporariesOfKilledSavesAreRemovedWhenTheKeyIsLoaded)
+{
+    test_support::TempDir data;
+    const fs::path path = owner_identity_path(data.path());
+    write_file(path, whole_key);
+    const fs::path old_temporary = path.parent_path() / ".history-owner.tmp-a1b2c3";
+    // A save in progress right now.
+    const fs::path new_temporary = path.parent_path() / ".history-owner.tmp-d4e5f6";
+    write_file(old_temporary, "user:");
+    write_file(new_temporary, "user:");
+    fs::last_write_time(old_temporary, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    EXPECT_EQ(compute_owner_identity(data.path()).key, whole_key);
+    EXPECT_FALSE(fs::exists(old_temporary));
+    EXPECT_TRUE(fs::exists(new_temporary));
+    EXPECT_EQ(read_file(path), whole_key);
 }
 
 TEST(OwnerIdentity, FilesOfOthersAndLinksAreNotTrusted)

@@ -27,6 +27,10 @@ class Transaction;
 struct LoadOptions {
     // Cap on the input and on everything inflated from it; decoded operations are bounded by it too.
     std::size_t max_bytes = std::size_t{64} << 20;
+    // Chunks that hold what this library does not read (a newer writer's list and text edits,
+    // counters), and the changes that depend on them, are left out instead of failing the load. The
+    // document shows what could be read and takes no changes; `left_out` counts the rest.
+    bool leave_out_unreadable = false;
 };
 
 // A document of nested maps, compatible with the reference library's binary format.
@@ -59,7 +63,8 @@ public:
     Document fork() const;
     Document fork(ActorId actor) const;
     // Applies every change of `other` that this document lacks; conflicting values are kept. A
-    // document that carries what this library does not model cannot be merged into another.
+    // document that carries what this library does not model can be merged only into one that holds
+    // the changes carried (as a document read from the same file does).
     std::expected<void, Error> merge(const Document& other);
 
     // Operations are applied at once and undone by `rollback`. While one is open, a second one is
@@ -77,6 +82,11 @@ public:
     // The change chunk of a change of this document.
     std::optional<base::Bytes> change_chunk(const ChangeHash& hash) const;
     std::size_t change_count() const;
+    // Chunks and changes a load with `leave_out_unreadable` left out; 0 for a document read whole.
+    // A document with some left out takes no changes (`ReadInPart`): they would be saved without them.
+    std::size_t left_out() const;
+    // Writes refused so far because the document was read in part.
+    std::size_t refused_writes() const;
 
 private:
     friend class Transaction;

@@ -15,6 +15,7 @@ enum class ErrorCode {
     MissingDependency, // a change depends on a change the document does not have
     InvalidObject,     // no such object in the document
     TransactionClosed, // the transaction is already closed, or still open where it must not be
+    ReadInPart,        // the document was loaded with chunks left out: a change would be saved without them
 };
 
 struct Error {

@@ -59,6 +59,8 @@ private:
     std::expected<std::shared_ptr<detail::DocumentState>, Error> document() const;
     // The document, while this transaction is still open.
     std::expected<std::shared_ptr<detail::DocumentState>, Error> open() const;
+    // The same, for a write: a document read in part takes none.
+    std::expected<std::shared_ptr<detail::DocumentState>, Error> writable() const;
 
     std::weak_ptr<detail::DocumentState> state_;
     std::unique_ptr<detail::PendingChange> pending_;

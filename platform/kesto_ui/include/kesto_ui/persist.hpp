@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automerge/document.hpp"
+#include "base/sha256.hpp"
 
 #include <chrono>
 #include <expected>
@@ -12,7 +13,8 @@
 #include <utility>
 
 // The shared library document on disk: loaded at launch, saved atomically and privately after
-// changes (at most about once a second) and at exit.
+// changes (at most about once a second) and at exit. Each save first merges in what another window
+// saved to the file meanwhile, so that neither window's changes are lost.
 namespace kesto_ui::persist {
 
 using Clock = std::chrono::steady_clock;
@@ -34,7 +36,8 @@ public:
 
     // Set once when an unreadable file was moved aside and a fresh library started, or left as it is.
     std::optional<std::string> take_notice() { return std::exchange(notice_, std::nullopt); }
-    // The file holds what this version cannot read: it is never written, and changes stay in memory.
+    // The file holds what this version cannot read: the document shows what it can and refuses every
+    // change (the refusal says so), and the file is never written.
     bool read_only() const { return read_only_; }
     const std::optional<std::filesystem::path>& kept_aside() const { return kept_aside_; }
     // The document did not come from the file: there was none, or it was kept aside.
@@ -55,6 +58,7 @@ public:
 private:
     friend std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
     std::expected<void, std::error_code> save(Clock::time_point now);
+    std::expected<void, std::error_code> take_in_file();
 
     std::filesystem::path path_;
     automerge::Document document_;
@@ -63,6 +67,8 @@ private:
     std::optional<std::string> save_problem_;
     std::optional<std::filesystem::path> kept_aside_;
     std::optional<Clock::time_point> last_save_;
+    // The file's bytes as this record last read or wrote them: other bytes are another window's save.
+    std::optional<base::Sha256Digest> file_digest_;
     bool save_due_ = false;
     bool started_fresh_ = true;
     bool read_only_ = false;
@@ -70,10 +76,11 @@ private:
 };
 
 // Loads the record at `path`. A missing file starts an empty library. A document of another or a
-// newer writer is read as far as this version models it and carried through its saves; one it
-// cannot carry is left as it is, read-only, with a notice. A file that cannot be read as a
-// document is renamed aside with a time suffix (never overwritten) and a fresh library starts
-// with a notice. Fails only when the unreadable file cannot be moved out of the way.
+// newer writer is read as far as this version models it and carried through its saves; one with
+// changes it cannot read is shown as far as it can be read and left as it is, read-only, with a
+// notice. A file that cannot be read as a document is renamed aside with a time suffix (never
+// overwritten) and a fresh library starts with a notice. Fails only when the unreadable file cannot
+// be moved out of the way.
 std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
 
 } // namespace kesto_ui::persist

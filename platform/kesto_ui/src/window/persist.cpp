@@ -1,5 +1,7 @@
 #include "kesto_ui/persist.hpp"
 
+#include "automerge/fold.hpp"
+
 #include "kesto_locations/locations.hpp"
 #include "kesto_runtime/log.hpp"
 #include "kesto_safewrite/keep_aside.hpp"
@@ -22,6 +24,26 @@ const kesto_runtime::log::Logger& logger()
 
 // Larger files are not read into memory; the document loader caps what it inflates as well.
 constexpr std::uintmax_t max_record_bytes = std::uintmax_t{64} << 20;
+
+// Read as far as this version can: a newer writer's changes it cannot read are left out, and the
+// library is then read-only.
+constexpr automerge::LoadOptions load_options{.leave_out_unreadable = true};
+
+// A save that would write over what this version cannot read of the file is not made.
+class RecordErrors final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "kesto_ui::persist"; }
+    std::string message(int) const override
+    {
+        return "its file was changed elsewhere in a form this version cannot read";
+    }
+};
+
+std::error_code unmergeable_file()
+{
+    static const RecordErrors category;
+    return {1, category};
+}
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path)
 {
@@ -60,25 +82,24 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
     auto bytes = read_file(path);
     std::string problem;
     if (bytes) {
-        auto loaded = automerge::Document::load(base::as_bytes(*bytes));
+        auto loaded = automerge::Document::load(base::as_bytes(*bytes), load_options);
         if (loaded) {
             record.document_ = std::move(*loaded);
             record.saved_heads_ = record.document_.heads();
             record.started_fresh_ = false;
+            record.file_digest_ = base::sha256(*bytes);
+            if (record.document_.left_out() > 0) {
+                // A newer writer's changes this version cannot read: a save would drop them, and
+                // what is shown may lack what they hold.
+                logger().warn("library file holds changes this version cannot read; left as it is",
+                              {kesto_runtime::log::field("left_out", record.document_.left_out())});
+                record.read_only_ = true;
+                record.notice_ = "Your library was saved by a newer version: what this version can read of it is "
+                                 "shown, and the file is left as it is. Changes made here are refused.";
+            }
             return record;
         }
         problem = loaded.error().message;
-        if (loaded.error().code == automerge::ErrorCode::Unsupported) {
-            // A newer or another writer's document: whole, but more than this version can carry.
-            // Starting afresh would present an empty library as the user's.
-            logger().warn("library file holds what this version cannot read; left as it is",
-                          {kesto_runtime::log::field("problem", problem)});
-            record.read_only_ = true;
-            record.notice_ = "Your library was written by a newer version or another program, in a form this version "
-                             "cannot read. It was left as it is; changes made now are not saved.";
-            record.saved_heads_ = record.document_.heads();
-            return record;
-        }
     } else {
         problem = bytes.error();
     }
@@ -103,6 +124,8 @@ std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& 
 
 void LibraryRecord::note_changes(Clock::time_point now)
 {
+    // Its document takes no changes, and the file is not this version's to write.
+    if (read_only_) return;
     if (document_.heads() != saved_heads_) save_due_ = true;
     if (!save_due_) return;
     if (last_save_ && now - *last_save_ < save_interval) return;
@@ -118,23 +141,75 @@ std::optional<Clock::time_point> LibraryRecord::save_deadline() const
 
 std::expected<void, std::error_code> LibraryRecord::flush()
 {
+    if (read_only_) {
+        // Said again as the program ends: nothing tried here is in the file.
+        if (document_.refused_writes() > 0)
+            logger().warn("changes were refused: this library was saved by a newer version and is read-only here",
+                          {kesto_runtime::log::field("refused", document_.refused_writes())});
+        return {};
+    }
     if (document_.heads() != saved_heads_) save_due_ = true;
     if (!save_due_) return {};
     return save(Clock::now());
 }
 
-std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
+std::expected<void, std::error_code> LibraryRecord::take_in_file()
 {
-    auto heads = document_.heads();
-    last_save_ = now;
-    if (read_only_) {
-        // The file is not this version's to write; the user was told so when it opened.
-        saved_heads_ = std::move(heads);
-        save_due_ = false;
+    std::error_code error;
+    if (!std::filesystem::exists(path_, error)) {
+        if (error) return std::unexpected(error);
         return {};
     }
-    auto bytes = document_.save();
-    auto written = kesto_safewrite::write_private(path_, bytes);
+    auto bytes = read_file(path_);
+    if (!bytes) {
+        logger().warn("library file could not be read before a save",
+                      {kesto_runtime::log::field("error", bytes.error())});
+        return std::unexpected(unmergeable_file());
+    }
+    auto digest = base::sha256(*bytes);
+    if (digest == file_digest_) return {};
+    auto other = automerge::Document::load(base::as_bytes(*bytes), load_options);
+    std::expected<void, automerge::Error> merged;
+    if (!other) {
+        merged = std::unexpected(other.error());
+    } else if (other->left_out() > 0) {
+        merged = std::unexpected(automerge::Error{automerge::ErrorCode::Unsupported, "it holds unreadable changes"});
+    } else {
+        merged = document_.merge(*other);
+        if (!merged && merged.error().code == automerge::ErrorCode::Unsupported) {
+            // The other save carries what this library does not model and this document lacks it:
+            // this document's changes go into that one instead.
+            merged = other->merge(document_);
+            if (merged) {
+                other->set_actor(document_.actor());
+                document_ = std::move(*other);
+            }
+        }
+    }
+    if (!merged) {
+        logger().warn("library file changed elsewhere could not be merged; not written over",
+                      {kesto_runtime::log::field("error", merged.error().message)});
+        return std::unexpected(unmergeable_file());
+    }
+    logger().info("merged what another window saved to the library file");
+    // A map both windows made before they met would show only one window's keys.
+    if (auto folded = automerge::fold_concurrent_maps(document_); !folded)
+        logger().warn("maps both windows made could not be folded",
+                      {kesto_runtime::log::field("error", folded.error().message)});
+    file_digest_ = digest;
+    return {};
+}
+
+std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
+{
+    last_save_ = now;
+    auto written = take_in_file();
+    auto heads = document_.heads();
+    base::Bytes bytes;
+    if (written) {
+        bytes = document_.save();
+        written = kesto_safewrite::write_private(path_, bytes);
+    }
     if (!written) {
         // Stays due: the next interval tries again.
         logger().warn("library save failed", {kesto_runtime::log::field("error", written.error().message())});
@@ -144,6 +219,7 @@ std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
         return std::unexpected(written.error());
     }
     save_problem_.reset();
+    file_digest_ = base::sha256(bytes);
     saved_heads_ = std::move(heads);
     save_due_ = false;
     ++saves_;

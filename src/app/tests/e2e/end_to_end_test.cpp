@@ -6,8 +6,10 @@
 // answering with a huge title leaves the window answering input.
 #include "e2e_support.hpp"
 
+#include "base/hex.hpp"
 #include "test_support/files.hpp"
 
+#include "../library_fixtures.hpp"
 #include "../scripted_ytdlp.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 namespace {
 
 using namespace ambro::app::e2e;
+using ambro::app::testing::library_with_unreadable_changes;
 using ambro::app::testing::scripted_first_id;
 using ambro::app::testing::scripted_second_id;
 constexpr std::string_view query = "donuts";
@@ -117,6 +120,32 @@ TEST_F(EndToEnd, AQuitOnAFullDiskWaitsUntilTheLikeAndTheHistoryEntryAreSaved)
         EXPECT_TRUE(again) << "the like or the history entry was lost; last report:\n" << last_report();
         EXPECT_EQ(session.quit(), 0);
     }
+}
+
+TEST_F(EndToEnd, ALibraryOfANewerVersionShowsItsQueueRefusesASwitchAndIsLeftAsItIs)
+{
+    const auto path = dir / "data" / "kesto" / "ambro" / "library.automerge";
+    const base::Bytes written = *base::from_hex(library_with_unreadable_changes);
+    const std::string bytes(written.begin(), written.end());
+    test_support::write_file(path, bytes);
+    {
+        Session session(report, {"--route", "settings"});
+        ASSERT_TRUE(session.started());
+        auto shown = window_showing("switch_comments");
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->report.lists("queue", "vid_donut")) << last_report();
+        shown->window.click(shown->report, "switch_comments");
+        ASSERT_TRUE(wait_for(report,
+                             [&](const Report& r) {
+                                 return r.line("notices").find(
+                                            "this library was saved by a newer version and is read-only here") !=
+                                        std::string::npos;
+                             }))
+            << "the switch was not refused in words; last report:\n"
+            << last_report();
+        EXPECT_EQ(session.quit(), 0);
+    }
+    EXPECT_EQ(test_support::read_file(path), bytes) << "the newer version's file was written over";
 }
 
 TEST_F(EndToEnd, AQuitRequestEndsAnIdleWindowWhicheverThreadTakesIt)
