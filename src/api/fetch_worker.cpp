@@ -76,12 +76,14 @@ private:
     std::expected<Feed, BackendError> run_feed_query(FeedQuery query);
     // As run_feed_query, then the InnerTube backend when yt-dlp ran but failed or listed nothing.
     std::expected<Feed, BackendError> feed_with_fallback(const FeedQuery& query);
-    // Why a page the user opened failed, for the log; the page says it in a user's words.
+    // Why a page the user opened failed, for the log; the page says it in a user's words. What the
+    // user typed or opened (a query, an id) is theirs: only the debug line names it.
     void log_failure(std::string_view page, std::string_view id, const BackendError& error) const
     {
-        kesto_runtime::log::Logger("ambro::api")
-            .warn("page failed", {kesto_runtime::log::field("page", page), kesto_runtime::log::field("id", id),
-                                  kesto_runtime::log::field("detail", error.text())});
+        kesto_runtime::log::Logger log("ambro::api");
+        log.warn("page failed",
+                 {kesto_runtime::log::field("page", page), kesto_runtime::log::field("detail", error.text())});
+        log.debug("page failed", {kesto_runtime::log::field("page", page), kesto_runtime::log::field("id", id)});
     }
     LiveCatalogue* ensure_enrichment_backend();
 

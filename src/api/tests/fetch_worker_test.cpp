@@ -2,6 +2,7 @@
 
 #include "fake_catalogue.hpp"
 
+#include <kesto_runtime/log.hpp>
 #include <loopback/server.hpp>
 
 #include <gmock/gmock.h>
@@ -260,6 +261,25 @@ TEST(FetchWorker, SearchFallsBackToEnrichmentVideosAndNotesFailures)
               concat(ytdlp_start, {"note live Search(\"q\"): not scripted", "note search enrich: search_items: down",
                                    "search failed q: Could not reach the service.",
                                    "status offline — the service cannot be reached"}));
+
+    // What the user typed stays out of every log line above debug.
+    {
+        kesto_runtime::log::Capture capture;
+        FakeWorld refused = both();
+        refused.live->items = std::unexpected(BackendError{"search_items: down"});
+        run_worker(refused, {fetch_request::Search{"my private words"}});
+        bool named_at_debug = false;
+        for (const auto& record : capture.records()) {
+            std::string text = record.message;
+            for (const auto& field : record.fields) text += " " + field.key + "=" + field.value;
+            bool names_query = text.find("my private words") != std::string::npos;
+            if (record.level <= kesto_runtime::log::Level::Debug)
+                named_at_debug |= names_query;
+            else
+                EXPECT_FALSE(names_query) << text;
+        }
+        EXPECT_TRUE(named_at_debug);
+    }
 
     // The primary failed but the enrichment answered: the results are live, and so is the status.
     FakeWorld rescued = both();
