@@ -4,6 +4,7 @@
 #include "library/app_id.hpp"
 #include "library/model_backend.hpp"
 #include "library/result_kind_filter.hpp"
+#include "library/subscription_entries.hpp"
 #include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
 
@@ -119,7 +120,9 @@ void AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
         auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
-        dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+        // A creator-less video has no channel to subscribe to.
+        if (is_subscription_key(channel_id))
+            dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
     } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
         LibrarySettings stepped = model_->settings;

@@ -2,10 +2,17 @@
 
 #include "actions/action_contracts.hpp"
 #include "actions/action_json.hpp"
+#include "library/app_id.hpp"
+#include "shown_texts.hpp"
+#include "stores/document_maps.hpp"
+#include "stores/library_document.hpp"
 
 #include <automerge/document.hpp>
+#include <kesto_actions/action_host.hpp>
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 namespace ambro::app {
 namespace {
@@ -218,6 +225,53 @@ TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
         harness.sync(app);
         EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), expected) << "in the document";
     }
+}
+
+// A video whose reply named no creator: its page offers no Subscribe, the action stores no empty
+// entry, and a library that already holds one loads without it.
+TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    const std::vector<std::string> subscriptions = app.model().subscriptions;
+    Video orphan = testing::sample_video("orphan00001", "");
+    orphan.channel_name.clear();
+    app.model_mut().videos.push_back(orphan);
+    app.push_route(route::Watch{orphan.id});
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(testing::shows(texts, "Subscribe"));
+    EXPECT_FALSE(testing::shows(texts, "Subscribed"));
+
+    auto heads = harness.document.heads();
+    for (std::string id : {"", "  ", "UC\nb"}) harness.carry_out(app, intent::ToggleSubscription{id});
+    harness.sync(app);
+    EXPECT_EQ(harness.document.heads(), heads) << "nothing dispatched";
+    EXPECT_EQ(app.model().subscriptions, subscriptions);
+
+    kesto_actions::ActionRegistry registry;
+    register_action_contracts(registry);
+    kesto_actions::ActionHost host(std::move(registry));
+    action::SetSubscription empty{"", true};
+    EXPECT_FALSE(
+        host.dispatch_with_context(harness.document, action_label(app_id, own_actor, empty), encode_action(empty)));
+
+    // As an older build stored it, beside a real one.
+    {
+        auto tx = harness.document.transaction();
+        auto root = ensure_child_map(tx, automerge::ObjId::root(), "ambro");
+        ASSERT_TRUE(root);
+        auto map = ensure_child_map(tx, *root, "subscriptions");
+        ASSERT_TRUE(map);
+        ASSERT_TRUE(tx.put(*map, "", true));
+        ASSERT_TRUE(tx.put(*map, "UCreal", true));
+        tx.commit();
+    }
+    harness.sync(app);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, ""), 0);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "UCreal"), 1);
+    EXPECT_FALSE(app.model().is_subscribed(""));
+    for (const Video* video : app.model().subscription_videos()) EXPECT_NE(video->channel_id, "") << video->id;
 }
 
 TEST(AppIntents, SeekAndSkipClampToTheVideo)
