@@ -224,6 +224,8 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 model_.dislikes[e.video_id] = e.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
+                // A slower answer to an earlier query must not replace the newer one's.
+                if (e.query != model_.search_query) return false;
                 model_.search_loading = false;
                 model_.search_error.reset();
                 // The results carry their channels' avatars: no channel page is asked for them.
