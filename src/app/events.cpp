@@ -144,7 +144,7 @@ void AmbroApp::open_channel(const std::string& channel_id)
 {
     push_route(route::Channel{channel_id});
     collapse_nav_if_compact();
-    if (live_services()) send_fetch_request(api::fetch_request::Channel{channel_id});
+    fetch_->ask_for_channel(channel_id);
 }
 
 void AmbroApp::open_playlist(const std::string& playlist_id)
@@ -166,6 +166,9 @@ void AmbroApp::ask_again(bool only_failed)
             } else if constexpr (std::is_same_v<R, route::Playlist>) {
                 if (only_failed && !model_->playlist_loads.failure(r.playlist_id)) return;
                 fetch_->ask_for_playlist(r.playlist_id);
+            } else if constexpr (std::is_same_v<R, route::Channel>) {
+                if (only_failed && !model_->channel_errors.contains(r.channel_id)) return;
+                fetch_->ask_for_channel(r.channel_id);
             } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
                 if (only_failed && !(model_->trending_error && !model_->trending_loading)) return;
                 fetch_->ask_for_trending();

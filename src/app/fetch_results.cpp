@@ -146,6 +146,13 @@ void FetchResults::ask_for_playlist(const std::string& playlist_id)
     (void)send(api::fetch_request::Playlist{playlist_id});
 }
 
+void FetchResults::ask_for_channel(const std::string& channel_id)
+{
+    if (!live_) return;
+    asked_route_ = model_.route;
+    (void)send(api::fetch_request::Channel{channel_id});
+}
+
 void FetchResults::ask_for_trending()
 {
     if (!live_) return;

@@ -55,6 +55,7 @@ public:
     // Asks for the page of what the route shows (a watch page, a playlist, the feed).
     void open_video_details(const std::string& video_id);
     void ask_for_playlist(const std::string& playlist_id);
+    void ask_for_channel(const std::string& channel_id);
     void ask_for_trending();
     // Once per change of route: a change that asked for nothing is a visit, told to `visit`.
     void note_route(const std::function<void()>& visit);

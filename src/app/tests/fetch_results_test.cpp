@@ -142,6 +142,41 @@ TEST(AppFetch, OnlyTheCurrentQuerysResultsAreShown)
     EXPECT_FALSE(testing::shows(texts, "Title of cat2"));
 }
 
+// A channel page that fails says so and offers "Try again", in place of an empty list of videos;
+// the answer to the next ask shows the videos.
+TEST(AppFetch, AFailedChannelPageSaysSoAndAsksAgain)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::Trending{{sample_video("a", "UCfail")}});
+    app.apply_worker_results();
+    for (std::string id : {"UCfail", "UCgone"}) {
+        harness.carry_out(app, intent::OpenChannel{id});
+        EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{id}});
+        harness.send_event(event::ChannelFailed{id, "The service did not answer."});
+        app.apply_worker_results();
+        auto texts = testing::shown_texts(harness, app);
+        EXPECT_TRUE(testing::shows(texts, "The service did not answer.")) << id;
+        EXPECT_TRUE(testing::shows(texts, "Try again")) << id;
+        EXPECT_NE(screens::testing::find_by_id(app, "channel_retry"), nullptr) << id;
+    }
+
+    harness.carry_out(app, intent::GoBack{});
+    harness.sync(app);
+    EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}})
+        << "a visit to the failed page asks again";
+    harness.carry_out(app, intent::TryAgain{});
+    EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}});
+    Channel channel;
+    channel.id = "UCfail";
+    channel.name = "Back again";
+    harness.send_event(event::ChannelPage{{sample_video("b", "UCfail")}, channel, "UCfail"});
+    app.apply_worker_results();
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_TRUE(testing::shows(texts, "Title of b"));
+    EXPECT_EQ(screens::testing::find_by_id(app, "channel_retry"), nullptr);
+}
+
 TEST(AppFetch, EachVideoKeepsItsOwnRelatedList)
 {
     Harness harness;
