@@ -291,6 +291,31 @@ TEST(AppIntents, SeekAndSkipClampToTheVideo)
     EXPECT_EQ(app.model().notices.front(), "Skipped to 0:00");
 }
 
+// "Link copied" names the video of the page it was given on, and leaves with that page.
+TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    ASSERT_GE(app.model().videos.size(), 2u);
+    const std::string first = app.model().videos[0].id;
+    const std::string second = app.model().videos[1].id;
+    app.navigate_to(first);
+    auto share = encode_operation(operation::Share{first});
+    EXPECT_EQ(app.perform_operation(1, {share.contract, share.json}), kesto_ui::widget::OperationOutcome::Handled);
+    auto copied = [](const std::vector<std::string>& texts) {
+        return std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("Link copied: "); });
+    };
+    EXPECT_TRUE(copied(testing::shown_texts(harness, app)));
+    app.model_mut().push_notice("Playback stalled");
+
+    app.navigate_to(second);
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(copied(texts)) << "another video's page";
+    EXPECT_TRUE(testing::shows(texts, "Playback stalled")) << "other notices stay";
+    harness.carry_out(app, intent::GoBack{});
+    EXPECT_FALSE(copied(testing::shown_texts(harness, app))) << "it does not come back";
+}
+
 TEST(AppOperations, KindsAndContracts)
 {
     Harness harness;
