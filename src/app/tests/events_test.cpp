@@ -274,6 +274,36 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
     for (const Video* video : app.model().subscription_videos()) EXPECT_NE(video->channel_id, "") << video->id;
 }
 
+// Twenty subscribed channels: a tile for each, the last one opens its channel, and no text says
+// that some were left out.
+TEST(AppPages, EverySubscribedChannelHasATileThatOpens)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    for (int i = 1; i <= 20; ++i) {
+        Channel channel;
+        channel.id = fmt::format("UCtile{:02}", i);
+        channel.name = fmt::format("Tile {:02}", i);
+        app.model_mut().upsert_channel(channel);
+        harness.carry_out(app, intent::ToggleSubscription{channel.id});
+    }
+    harness.carry_out(app, intent::Navigate{route::Subscriptions{}});
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("and "); }));
+    auto tiles = screens::testing::find_all(app, [](const kesto_ui::widget::Widget& w) {
+        auto node = w.accessibility();
+        return node && node->name && node->name->starts_with("Open creator: Tile ");
+    });
+    ASSERT_EQ(tiles.size(), 20u);
+    EXPECT_EQ(*tiles.back()->accessibility()->name, "Open creator: Tile 20");
+    auto* last =
+        const_cast<kesto_ui::widget::flex::Flex*>(static_cast<const kesto_ui::widget::flex::Flex*>(tiles.back()));
+    ASSERT_TRUE(last->activate());
+    for (const ControlIntent& next : app.pending_invocations()->take_invocations()) harness.carry_out(app, next);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Channel{"UCtile20"}));
+}
+
 TEST(AppIntents, SeekAndSkipClampToTheVideo)
 {
     Harness harness;

@@ -3,9 +3,11 @@
 #include "app/library_refresh.hpp"
 
 #include "app_harness.hpp"
+#include "screens/tests/screen_frame.hpp"
 
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
+#include "stores/library_cache.hpp"
 #include "stores/library_document.hpp"
 
 #include <gmock/gmock.h>
@@ -95,11 +97,13 @@ TEST(LibraryRefresh, ThousandsOfChannelsAreAskedForAFewAtATime)
     harness.draw_frame(app, surface);
     app.start_services();
     harness.draw_frame(app, surface);
-    // A new surface lays the whole window out, as the launcher does after a change of page.
+    // A new surface lays the whole window out, as the launcher does after a change of page. The
+    // page holds a tile per channel, so the feed below them is read from the page, scrolled to or not.
     auto drawn = [&](std::string_view text) {
         testing::ShotSurface fresh(1280, 800);
         harness.draw_frame(app, fresh);
-        return testing::drew_text(fresh, text);
+        const std::vector<std::string> texts = screens::testing::texts_of(app);
+        return std::ranges::find(texts, text) != texts.end();
     };
     EXPECT_TRUE(drawn("Loading the latest uploads…"));
     EXPECT_FALSE(drawn("No subscriptions yet"));
