@@ -277,6 +277,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 std::string id = e.video.id;
                 model_.video_errors.erase(id);
+                video_fetched_ms_.insert_or_assign(id, setup_.clock());
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
                 std::string channel_id = e.video.channel_id;
                 std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;

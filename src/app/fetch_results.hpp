@@ -106,6 +106,8 @@ private:
     std::string refresh_failure_;
     std::optional<std::filesystem::path> library_cache_path_;
     LibraryCache library_cache_saved_;
+    // When the service last answered about each video: from the cache, then this run's answers.
+    std::map<std::string, std::uint64_t, std::less<>> video_fetched_ms_;
     std::unique_ptr<LibraryCacheWriter> library_cache_writer_;
     // Something the cache holds may have changed; the shared document was read at least once.
     bool library_changed_ = false;
