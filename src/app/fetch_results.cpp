@@ -340,7 +340,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 return true;
             } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
                 const auto* watch = std::get_if<route::Watch>(&model_.route);
-                if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id);
+                if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id, e.unreachable);
                 return false;
             } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
                 model_.video_loads.fail(e.video_id, std::move(e.reason));

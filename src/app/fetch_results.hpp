@@ -29,7 +29,8 @@ class StreamListener {
 public:
     virtual ~StreamListener() = default;
     virtual void stream_arrived(const api::fetch_event::Stream& stream) = 0;
-    virtual void stream_failed(const std::string& video_id) = 0;
+    // `unreachable`: no source answered, rather than none having a playable stream.
+    virtual void stream_failed(const std::string& video_id, bool unreachable) = 0;
 };
 
 class FetchResults {

@@ -390,6 +390,12 @@ TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
         EXPECT_TRUE(testing::drew_text(surface, std::string(no_stream_text)));
         EXPECT_FALSE(player.needs_animation_frame()) << "no frame waits for a stream that is not coming";
         EXPECT_FALSE(drew_picture(surface));
+
+        // Asked again, no source answered at all: the player says that, not that none was found.
+        harness.send_event(fetched::StreamFailed{"b", true});
+        harness.draw_frame(app, surface);
+        EXPECT_TRUE(testing::drew_text(surface, std::string(unreachable_stream_text)));
+        EXPECT_FALSE(testing::drew_text(surface, std::string(no_stream_text)));
     }
 }
 
