@@ -8,8 +8,9 @@ namespace ambro::app {
 void AmbroApp::push_page_notice(std::string text)
 {
     // Those the notice list no longer holds (it keeps the newest few) are forgotten.
-    std::erase_if(page_notices_,
-                  [&](const PageNotice& notice) { return std::ranges::find(model_->notices, notice.text) == model_->notices.end(); });
+    std::erase_if(page_notices_, [&](const PageNotice& notice) {
+        return std::ranges::find(model_->notices, notice.text) == model_->notices.end();
+    });
     page_notices_.push_back({model_->route, text});
     model_->push_notice(std::move(text));
 }
