@@ -140,7 +140,8 @@ void FetchResults::open_video_details(const std::string& video_id)
 
 void FetchResults::ask_for_playlist(const std::string& playlist_id)
 {
-    if (!live_) return;
+    // Asked already: a second press of "Try again" before the page changes waits for that answer.
+    if (!live_ || model_.playlist_loads.is_loading(playlist_id)) return;
     asked_route_ = model_.route;
     model_.playlist_loads.start(playlist_id);
     (void)send(api::fetch_request::Playlist{playlist_id});
@@ -155,7 +156,8 @@ void FetchResults::ask_for_channel(const std::string& channel_id)
 
 void FetchResults::ask_for_trending()
 {
-    if (!live_) return;
+    // The feed costs a browse, a search per topic and maybe a visitor page: asked once at a time.
+    if (!live_ || model_.trending_loading) return;
     asked_route_ = model_.route;
     model_.trending_error.reset();
     model_.trending_loading = true;
