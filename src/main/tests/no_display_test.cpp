@@ -22,10 +22,9 @@ kesto_spawn::Output run_without_display(const test_support::TempDir& dir)
 {
     std::vector<std::string> args{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
     const std::string home = dir.path().string();
-    for (std::string setting :
-         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-          "XDG_STATE_HOME=" + home + "/state", "XDG_CONFIG_HOME=" + home + "/config",
-          "XDG_RUNTIME_DIR=" + home + "/run"})
+    for (std::string setting : {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                                "XDG_STATE_HOME=" + home + "/state", "XDG_CONFIG_HOME=" + home + "/config",
+                                "XDG_RUNTIME_DIR=" + home + "/run"})
         args.push_back(setting);
     for (const char* origin :
          {"WEB", "MUSIC", "MOBILE", "INNERTUBE", "IMAGE", "SHORT_LINK", "SPONSORBLOCK", "DEARROW_THUMB", "DISLIKE"})
@@ -45,7 +44,6 @@ TEST(NoDisplay, TheProgramSaysSoAndFails)
     kesto_spawn::Output out = run_without_display(dir);
     EXPECT_EQ(out.status.code, 1) << out.stderr_bytes;
     EXPECT_NE(out.stderr_bytes.find(no_display), std::string::npos) << out.stderr_bytes;
-
 }
 
 } // namespace
