@@ -408,20 +408,20 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
 
-    *app.device_sync().invite = "  grayjay://invite  ";
+    *app.device_sync().invite.lock() = "  grayjay://invite  ";
     harness.carry_out(app, intent::PairDevice{});
     auto invocation = app.take_control_invocation();
     ASSERT_TRUE(invocation.has_value());
     EXPECT_EQ(invocation->action, "pair");
-    EXPECT_TRUE(app.device_sync().invite->empty()) << "the invite is wiped once taken";
+    EXPECT_TRUE(app.device_sync().invite.lock()->empty()) << "the invite is wiped once taken";
 
     // The invite is bounded as its action declares: refused with the reason, nothing queued.
-    *app.device_sync().invite = std::string(16385, 'a');
+    *app.device_sync().invite.lock() = std::string(16385, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
     EXPECT_EQ(app.model().notices.front(),
               "The pairing invite was refused: action pair: invite allows at most 16384 characters");
-    *app.device_sync().invite = std::string(16384, 'a');
+    *app.device_sync().invite.lock() = std::string(16384, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_TRUE(app.take_control_invocation().has_value()) << "the longest allowed invite passes";
 

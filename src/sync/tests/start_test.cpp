@@ -179,7 +179,7 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
         ASSERT_TRUE(ready->own_key);
         own_key = *ready->own_key;
 
-        *state.invite = "  " + peer.invite() + "\n";
+        *state.invite.lock() = "  " + peer.invite() + "\n";
         ASSERT_TRUE(send_pair_command(state, take_pairing_invite(state)));
         auto paired = wait_for(state, "Device authenticated. Review its fingerprint and approve access.", pulled);
         ASSERT_TRUE(paired);
