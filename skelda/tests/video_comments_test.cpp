@@ -82,10 +82,9 @@ TEST(VideoCommentsDocument, HandWrittenCommentsPageDecodesEndToEnd)
     EXPECT_FALSE(payload.author);
     EXPECT_EQ(payload.toolbar.like_count_notliked, "7");
     EXPECT_EQ(payload.avatar.image.thumbnails.size(), 1u);
-    // The surface's commands are not read: the key holds a skipped payload.
-    const auto* surface = mutations.find("key-surface-carol");
+    const auto* surface = mutations.find(view_model.comment_surface_key);
     ASSERT_NE(surface, nullptr);
-    EXPECT_TRUE(std::holds_alternative<json::Skipped>(surface->value));
+    EXPECT_FALSE(std::get<CommentSurfaceEntityPayload>(surface->value).voice_reply_container_view_model);
     const auto* toolbar = mutations.find(view_model.toolbar_state_key);
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(std::get<Payload::EngagementToolbarStateEntityPayload>(toolbar->value).heart_state, HeartState::Hearted);
@@ -119,6 +118,45 @@ TEST(VideoCommentsDocument, DocumentLevelOutcomes)
         {R"("text")", "invalid type: string \"text\", expected struct VideoComments"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<VideoComments>(c.body), c.outcome) << c.body;
+}
+
+// Comments in the view-model form as the service sends them: a voice reply's transcript is read
+// from its surface payload, a view model without its surface key is dropped with a warning, and a
+// voice reply without its transcript fails its mutation.
+TEST(VideoCommentsDocument, ViewModelCommentsKeepTheirSurfaceAndVoiceReply)
+{
+    auto page = decode_video_comments(fixture("comments_voice_reply.json"));
+    ASSERT_TRUE(page) << page.error().text();
+    const auto& list =
+        page->on_response_received_endpoints.items.at(0).append_continuation_items_action.continuation_items;
+    ASSERT_EQ(list.items.size(), 2u);
+    ASSERT_EQ(list.warnings.size(), 1u);
+    EXPECT_NE(list.warnings[0].text.find("UgxNoSurface"), std::string::npos) << list.warnings[0].text;
+
+    ASSERT_TRUE(page->framework_updates);
+    const auto& mutations = page->framework_updates->entity_batch_update.mutations;
+    struct Case {
+        std::size_t item;
+        std::optional<std::string_view> transcript;
+    };
+    for (const Case& c : {Case{0, "Thanks for watching, part two is out Friday"}, Case{1, std::nullopt}}) {
+        const auto& view_model = std::get<CommentThreadRenderer>(list.items[c.item].value).comment_view_model;
+        ASSERT_TRUE(view_model);
+        const std::string& key = view_model->comment_view_model.comment_surface_key;
+        const auto* surface = mutations.find(key);
+        ASSERT_NE(surface, nullptr) << key;
+        const auto& voice = std::get<CommentSurfaceEntityPayload>(surface->value).voice_reply_container_view_model;
+        ASSERT_EQ(voice.has_value(), c.transcript.has_value()) << key;
+        if (!voice) continue;
+        // The style runs split the text; together they are the transcript.
+        std::string transcript;
+        for (const auto& component : voice->voice_reply_container_view_model.transcript_text)
+            transcript += component.text;
+        EXPECT_EQ(transcript, *c.transcript);
+    }
+    EXPECT_EQ(mutations.find("UgxBroken-surface"), nullptr);
+    ASSERT_EQ(mutations.warnings.size(), 1u);
+    EXPECT_NE(mutations.warnings[0].text.find("UgxBroken-surface"), std::string::npos);
 }
 
 TEST(CommentListItems, ShapesOfItemsAndComments)
@@ -161,7 +199,10 @@ TEST(CommentListItems, ShapesOfItemsAndComments)
         {R"({"commentThreadRenderer":{"comment":{}}})", "missing field `commentRenderer`"},
         {R"({"commentViewModel":{"commentId":"a","commentKey":"b","commentSurfaceKey":"c"}})",
          "missing field `toolbarStateKey`"},
-        {R"({"commentViewModel":{"commentId":"a","commentKey":"b","toolbarStateKey":"c"}})", "decoded"},
+        {R"({"commentViewModel":{"commentId":"a","commentKey":"b","toolbarStateKey":"c"}})",
+         "missing field `commentSurfaceKey`"},
+        {R"({"commentViewModel":{"commentId":"a","commentKey":"b","commentKey":"b","commentSurfaceKey":"c","toolbarStateKey":"d"}})",
+         "duplicate field `commentKey`"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<CommentListItem>(c.body), c.outcome) << c.body;
 }
@@ -181,7 +222,12 @@ TEST(CommentEntityPayloads, PayloadForms)
         {R"({"commentEntityPayload":{"properties":{"content":{"content":"x"},"publishedTime":"now"},"toolbar":{"likeCountNotliked":1,"replyCount":"0"}}})",
          "invalid type: integer `1`, expected a string"},
         {R"({"commentSurfaceEntityPayload":{"voiceReplyContainerViewModel":{"voiceReplyContainerViewModel":{}}}})",
-         "decoded"},
+         "missing field `transcriptText`"},
+        {R"({"commentSurfaceEntityPayload":{"voiceReplyContainerViewModel":null}})", "decoded"},
+        {R"({"commentSurfaceEntityPayload":{"voiceReplyContainerViewModel":{}}})",
+         "missing field `voiceReplyContainerViewModel`"},
+        {R"({"commentSurfaceEntityPayload":[]})",
+         "invalid length 0, expected struct CommentSurfaceEntityPayload with 1 element"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of<Payload>(c.body), c.outcome) << c.body;
 

@@ -77,19 +77,28 @@ DeviceSyncState visual_sync_state()
     return state;
 }
 
-InviteBuffer make_invite_buffer()
+struct InviteBuffer::Cell {
+    std::mutex mutex;
+    std::string text;
+};
+
+InviteBuffer::InviteBuffer()
 {
-    auto text = std::make_unique<std::string>();
-    text->reserve(invite_room);
-    const char* held = text->data();
-    std::size_t span = text->capacity() + 1;
+    auto cell = std::make_unique<Cell>();
+    cell->text.reserve(invite_room);
+    const char* held = cell->text.data();
+    std::size_t span = cell->text.capacity() + 1;
     bool locked = lock_pages(held, span);
-    return InviteBuffer(text.release(), [held, span, locked](std::string* cell) {
-        wipe_room(*cell);
+    cell_ = std::shared_ptr<Cell>(cell.release(), [held, span, locked](Cell* gone) {
+        wipe_room(gone->text);
         if (locked) unlock_pages(held, span);
-        delete cell;
+        delete gone;
     });
 }
+
+InviteBuffer::Locked InviteBuffer::lock() const { return Locked(cell_->mutex, cell_->text); }
+
+std::shared_ptr<std::string> InviteBuffer::shared_text() const { return {cell_, &cell_->text}; }
 
 void wipe_text(std::string& text)
 {
@@ -99,9 +108,9 @@ void wipe_text(std::string& text)
 
 std::string take_pairing_invite(DeviceSyncState& state)
 {
-    if (!state.invite) return {};
-    std::string invite(base::unicode::trim(*state.invite));
-    wipe_room(*state.invite);
+    auto text = state.invite.lock();
+    std::string invite(base::unicode::trim(*text));
+    wipe_room(*text);
     return invite;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -130,22 +131,45 @@ using SyncEvent = std::variant<sync_event::Status, sync_event::Pulled, sync_even
 
 inline constexpr std::size_t sync_command_capacity = 8;
 
-// A text cell shared with the settings screen's invite input; wiped when it is taken.
-using InviteBuffer = std::shared_ptr<std::string>;
-
 // Room for the longest invite the transport reads; the input grows no further.
 inline constexpr std::size_t invite_room = 16'384;
 
-// An empty invite cell with room for an invite, kept in locked memory where the system allows
-// (out of swap) and wiped, all of its room, when it is taken and when the last holder lets go.
-InviteBuffer make_invite_buffer();
+// The pairing invite as the user types it: text shared with the settings screen's invite input and
+// guarded by a lock. Its room for an invite is kept in locked memory where the system allows (out
+// of swap) and wiped, all of it, when the invite is taken and when the last holder lets go.
+class InviteBuffer {
+public:
+    // The text, held under the buffer's lock while this lives.
+    class Locked {
+    public:
+        std::string& operator*() const { return *text_; }
+        std::string* operator->() const { return text_; }
+
+    private:
+        friend class InviteBuffer;
+        Locked(std::mutex& mutex, std::string& text) : lock_(mutex), text_(&text) {}
+        std::unique_lock<std::mutex> lock_;
+        std::string* text_;
+    };
+
+    // An empty buffer with room for an invite.
+    InviteBuffer();
+    Locked lock() const;
+    // The text for the settings input, sharing the buffer. The kit's input takes no lock: it edits
+    // on the UI thread, where every other use of the buffer goes through `lock`.
+    std::shared_ptr<std::string> shared_text() const;
+
+private:
+    struct Cell;
+    std::shared_ptr<Cell> cell_;
+};
 
 struct DeviceSyncState {
     // Absent when no worker runs: every command then answers false.
     std::optional<kesto_runtime::Sender<SyncCommand>> commands;
     std::optional<kesto_runtime::Receiver<SyncEvent>> events;
     SyncStatus status;
-    InviteBuffer invite = make_invite_buffer();
+    InviteBuffer invite;
 };
 
 struct DrainedSyncEvents {

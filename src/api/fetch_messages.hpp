@@ -134,6 +134,8 @@ struct TrendingFailed {
 // No backend found a playable stream for the video.
 struct StreamFailed {
     std::string video_id;
+    // No stream source answered at all, rather than none offering a playable stream.
+    bool unreachable = false;
     friend bool operator==(const StreamFailed&, const StreamFailed&) = default;
 };
 struct VideoFailed {

@@ -61,8 +61,8 @@ private:
         send(fetch_event::Status{"live (skelda)", true});
     }
     // After a failure: offline only when the service does not answer at all; a service that
-    // answers with errors is online.
-    void post_reachability();
+    // answers with errors is online. Whether it answers.
+    bool post_reachability();
 
     std::expected<std::unique_ptr<LiveCatalogue>, BackendError> build_live_backend() const
     {
@@ -135,7 +135,7 @@ void FetchWorker::start()
     send(fetch_event::Status{primary_ ? "connecting…" : "offline", false});
 }
 
-void FetchWorker::post_reachability()
+bool FetchWorker::post_reachability()
 {
     constexpr auto remembered = 10s;
     const auto now = std::chrono::steady_clock::now();
@@ -152,6 +152,7 @@ void FetchWorker::post_reachability()
     } else {
         send(fetch_event::Status{"offline — the service cannot be reached", false});
     }
+    return answers;
 }
 
 std::expected<Feed, BackendError> FetchWorker::run_feed_query(FeedQuery query)
@@ -437,7 +438,9 @@ void FetchWorker::resolve_stream(const std::string& video_id)
     if (!stream) {
         note("could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
              "available)");
-        send(fetch_event::StreamFailed{video_id});
+        // Whether the service answers tells a source out of reach from one with nothing to play.
+        bool answers = post_reachability();
+        send(fetch_event::StreamFailed{video_id, !answers});
         return;
     }
     note(fmt::format("stream: {} {} [{}]", stream->label, stream->has_audio ? "video+audio" : "video only",

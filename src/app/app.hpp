@@ -195,6 +195,9 @@ private:
 
     // The launcher's one-frame notice and its save state, kept above every page.
     void take_frame_notices(const kesto_ui::widget::FrameContext& frame);
+    // A notice about the page shown (a copied link names its video): it leaves with the page.
+    void push_page_notice(std::string text);
+    void drop_left_page_notices();
     // Whether the document refused the action (then the user is told, and the model keeps its state).
     bool dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
     bool run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
@@ -218,6 +221,11 @@ private:
     TextCell search_text_;
     TextCell palette_query_;
     std::deque<kesto_ui::widget::ControlInvocation> control_invocations_;
+    struct PageNotice {
+        ViewRoute route;
+        std::string text;
+    };
+    std::vector<PageNotice> page_notices_;
     kesto_ui::widget::WidgetBox view_;
     bool services_started_ = false;
     bool structure_dirty_ = false;

@@ -4,6 +4,7 @@
 #include "library/app_id.hpp"
 #include "library/model_backend.hpp"
 #include "library/result_kind_filter.hpp"
+#include "library/subscription_entries.hpp"
 #include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
 
@@ -127,6 +128,8 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
         auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
+        // A creator-less video has no channel to subscribe to: nothing is made, nothing shown as made.
+        if (!is_subscription_key(channel_id)) return true;
         return dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
     }
     if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
@@ -152,7 +155,7 @@ void AmbroApp::open_channel(const std::string& channel_id)
 {
     push_route(route::Channel{channel_id});
     collapse_nav_if_compact();
-    if (live_services()) send_fetch_request(api::fetch_request::Channel{channel_id});
+    fetch_->ask_for_channel(channel_id);
 }
 
 void AmbroApp::open_playlist(const std::string& playlist_id)
@@ -174,6 +177,9 @@ void AmbroApp::ask_again(bool only_failed)
             } else if constexpr (std::is_same_v<R, route::Playlist>) {
                 if (only_failed && !model_->playlist_loads.failure(r.playlist_id)) return;
                 fetch_->ask_for_playlist(r.playlist_id);
+            } else if constexpr (std::is_same_v<R, route::Channel>) {
+                if (only_failed && !model_->channel_errors.contains(r.channel_id)) return;
+                fetch_->ask_for_channel(r.channel_id);
             } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
                 if (only_failed && !(model_->trending_error && !model_->trending_loading)) return;
                 fetch_->ask_for_trending();

@@ -140,15 +140,24 @@ void FetchResults::open_video_details(const std::string& video_id)
 
 void FetchResults::ask_for_playlist(const std::string& playlist_id)
 {
-    if (!live_) return;
+    // Asked already: a second press of "Try again" before the page changes waits for that answer.
+    if (!live_ || model_.playlist_loads.is_loading(playlist_id)) return;
     asked_route_ = model_.route;
     model_.playlist_loads.start(playlist_id);
     (void)send(api::fetch_request::Playlist{playlist_id});
 }
 
-void FetchResults::ask_for_trending()
+void FetchResults::ask_for_channel(const std::string& channel_id)
 {
     if (!live_) return;
+    asked_route_ = model_.route;
+    (void)send(api::fetch_request::Channel{channel_id});
+}
+
+void FetchResults::ask_for_trending()
+{
+    // The feed costs a browse, a search per topic and maybe a visitor page: asked once at a time.
+    if (!live_ || model_.trending_loading) return;
     asked_route_ = model_.route;
     model_.trending_error.reset();
     model_.trending_loading = true;
@@ -224,6 +233,8 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 model_.dislikes[e.video_id] = e.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
+                // A slower answer to an earlier query must not replace the newer one's.
+                if (e.query != model_.search_query) return false;
                 model_.search_loading = false;
                 model_.search_error.reset();
                 // The results carry their channels' avatars: no channel page is asked for them.
@@ -268,6 +279,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 std::string id = e.video.id;
                 model_.video_errors.erase(id);
+                video_fetched_ms_.insert_or_assign(id, setup_.clock());
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
                 std::string channel_id = e.video.channel_id;
                 std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;
@@ -330,7 +342,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 return true;
             } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
                 const auto* watch = std::get_if<route::Watch>(&model_.route);
-                if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id);
+                if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id, e.unreachable);
                 return false;
             } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
                 model_.video_loads.fail(e.video_id, std::move(e.reason));

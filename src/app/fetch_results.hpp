@@ -29,7 +29,8 @@ class StreamListener {
 public:
     virtual ~StreamListener() = default;
     virtual void stream_arrived(const api::fetch_event::Stream& stream) = 0;
-    virtual void stream_failed(const std::string& video_id) = 0;
+    // `unreachable`: no source answered, rather than none having a playable stream.
+    virtual void stream_failed(const std::string& video_id, bool unreachable) = 0;
 };
 
 class FetchResults {
@@ -55,6 +56,7 @@ public:
     // Asks for the page of what the route shows (a watch page, a playlist, the feed).
     void open_video_details(const std::string& video_id);
     void ask_for_playlist(const std::string& playlist_id);
+    void ask_for_channel(const std::string& channel_id);
     void ask_for_trending();
     // Once per change of route: a change that asked for nothing is a visit, told to `visit`.
     void note_route(const std::function<void()>& visit);
@@ -107,6 +109,8 @@ private:
     // What the cache file holds, or was last handed to its writer (which writes it, trying again
     // after a failure); none while the file holds something else, such as a damaged cache.
     std::optional<LibraryCache> library_cache_saved_;
+    // When the service last answered about each video: from the cache, then this run's answers.
+    std::map<std::string, std::uint64_t, std::less<>> video_fetched_ms_;
     std::unique_ptr<LibraryCacheWriter> library_cache_writer_;
     // Something the cache holds may have changed; the shared document was read at least once.
     bool library_changed_ = false;

@@ -41,6 +41,7 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     history_->sync(document, frame.library_fresh, services_started_);
     // A visit to a page whose last ask failed asks again: the service may answer by now.
     fetch_->note_route([this] { ask_again(true); });
+    drop_left_page_notices();
     sync_watch_stream();
     enrich_on_switch();
     if (model_->palette_open) {

@@ -6,6 +6,7 @@
 
 #include "library/subscription_entries.hpp"
 
+#include <map>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -19,8 +20,14 @@ struct Held {
 };
 
 using Asked = std::set<std::string, std::less<>>;
+using FetchTimes = std::map<std::string, std::uint64_t, std::less<>>;
 
-Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked& channels_asked)
+// A video record younger than this is not asked about again: titles and pictures seldom change,
+// and every ask tells the service what the user holds.
+constexpr std::uint64_t video_record_fresh_ms = std::uint64_t{7} * 24 * 60 * 60 * 1000;
+
+Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked& channels_asked,
+                const FetchTimes& fetched, std::uint64_t now)
 {
     Held held;
     std::unordered_set<std::string_view> videos;
@@ -28,7 +35,13 @@ Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked&
     auto add_video = [&](const std::string& id) {
         // Its watch page was asked for: the same answer comes, or came.
         if (videos_asked.contains(id)) return;
-        (videos.contains(id) ? held.known : held.unknown).push_back({HeldItem::Kind::Video, id});
+        if (!videos.contains(id)) {
+            held.unknown.push_back({HeldItem::Kind::Video, id});
+            return;
+        }
+        auto at = fetched.find(id);
+        if (at != fetched.end() && now >= at->second && now - at->second < video_record_fresh_ms) return;
+        held.known.push_back({HeldItem::Kind::Video, id});
     };
     for (const std::string& id : model.queue) add_video(id);
     for (const std::string& id : model.history) add_video(id);
@@ -54,6 +67,7 @@ void FetchResults::load_library_cache()
     library_cache_path_ = setup_.library_cache_path ? setup_.library_cache_path() : std::nullopt;
     if (!library_cache_path_) return;
     LibraryCacheRead read = read_library_cache(*library_cache_path_);
+    video_fetched_ms_ = read.cache.fetched_ms;
     // A damaged cache is written anew once the held items are known, even when they are none.
     if (read.unusable) {
         library_changed_ = true;
@@ -79,7 +93,8 @@ void FetchResults::tend_library()
         refresh_queue_ = model_.queue;
         refresh_history_ = model_.history;
         refresh_subscriptions_ = model_.subscriptions;
-        Held held = held_items(model_, video_details_requested_, channel_details_requested_);
+        Held held =
+            held_items(model_, video_details_requested_, channel_details_requested_, video_fetched_ms_, setup_.clock());
         library_refresh_.offer(held.unknown, held.known);
         library_changed_ = true;
     }
@@ -110,6 +125,9 @@ void FetchResults::tend_library()
     // Before the shared document is read the held lists are empty: saving then would drop them all.
     if (!std::exchange(library_changed_, false) || !library_cache_path_ || !library_document_read_) return;
     LibraryCache cache = library_cache_of(model_);
+    for (const Video& video : cache.videos)
+        if (auto at = video_fetched_ms_.find(video.id); at != video_fetched_ms_.end())
+            cache.fetched_ms.emplace(at->first, at->second);
     if (cache == library_cache_saved_) return;
     library_cache_saved_ = cache;
     if (!library_cache_writer_) {

@@ -3,7 +3,8 @@
 // Asks the fetch worker about the items the user holds (queued and watched videos, subscribed
 // channels), a few at a time, so a library of thousands of channels neither floods the service
 // nor holds the user's own requests behind it: the worker answers in order. What the model does
-// not know goes first, then a refresh of what the cache brought; each once per run.
+// not know goes first, then a refresh of what the cache brought (a video only once its record is
+// a week old); each once per run.
 
 #include <cstddef>
 #include <cstdint>

@@ -83,7 +83,7 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
             } else if constexpr (std::is_same_v<T, operation::Share>) {
                 std::string link = fmt::format("{}/{}", setup_->endpoints.short_link_origin, o.video_id);
                 (void)kesto_ui::text_selection::clipboard_copy(link);
-                model_->push_notice(fmt::format("Link copied: {}", link));
+                push_page_notice(fmt::format("Link copied: {}", link));
             } else if constexpr (std::is_same_v<T, operation::Navigate>) {
                 push_route(o.route);
                 collapse_nav_if_compact();

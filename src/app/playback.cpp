@@ -320,9 +320,10 @@ bool Playback::wait_for_player(std::chrono::seconds timeout, const std::function
     return false;
 }
 
-void Playback::stream_failed(const std::string& video_id)
+void Playback::stream_failed(const std::string& video_id, bool unreachable)
 {
-    if (player_video_ != video_id) player_->set_notice(std::string(no_stream_text));
+    if (player_video_ != video_id)
+        player_->set_notice(std::string(unreachable ? unreachable_stream_text : no_stream_text));
 }
 
 void Playback::ask_stream_again(const std::string& video_id)

@@ -31,6 +31,8 @@ namespace ambro::app {
 // What the player says while a watch page has no stream in it.
 inline constexpr std::string_view finding_stream_text = "Finding a stream…";
 inline constexpr std::string_view no_stream_text = "This video cannot be played: no playable stream was found.";
+inline constexpr std::string_view unreachable_stream_text =
+    "This video cannot be played: its stream sources could not be reached.";
 
 class Playback final : public StreamListener {
 public:
@@ -88,7 +90,7 @@ public:
 
     // StreamListener.
     void stream_arrived(const api::fetch_event::Stream& stream) override;
-    void stream_failed(const std::string& video_id) override;
+    void stream_failed(const std::string& video_id, bool unreachable) override;
 
     // The developer modes' players: a demo clip playing from 45 s, or paused at 30 s; a source
     // playing from past 30 s, waiting up to 40 s for it.

@@ -1,5 +1,7 @@
 #include "app/run_window.hpp"
 
+#include "app/display_check.hpp"
+
 #include <kesto_runtime/workers.hpp>
 #include <kesto_spawn/run.hpp>
 
@@ -16,6 +18,10 @@ constexpr std::chrono::milliseconds worker_grace{2000};
 
 int run_window(const kesto_ui::launch::LaunchSpec& spec)
 {
+    if (auto missing = missing_display()) {
+        fmt::print(stderr, "Error: {}\n", *missing);
+        return 1;
+    }
     auto ran = kesto_ui::launch::run(spec);
     // A yt-dlp still resolving would outlive the window.
     kesto_spawn::stop_all_runs();

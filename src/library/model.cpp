@@ -119,6 +119,8 @@ namespace {
 std::optional<std::size_t> subscription_index(const AmbroModel& model, std::string_view channel_id,
                                               std::string_view link_prefix)
 {
+    // A creator-less video names no channel: nothing is subscribed to it.
+    if (channel_id.empty()) return std::nullopt;
     const Channel* channel = model.channel_by_id(channel_id);
     // An empty handle would make blank entries and bare prefixes name the channel.
     std::string_view handle = channel ? std::string_view(channel->handle) : std::string_view();
@@ -379,7 +381,7 @@ void AmbroModel::toggle_subscription(std::string_view channel_id)
         subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*index));
         return;
     }
-    subscriptions.emplace_back(channel_id);
+    if (is_subscription_key(channel_id)) subscriptions.emplace_back(channel_id);
 }
 
 void AmbroModel::record_watched(std::string_view video_id)

@@ -14,6 +14,16 @@ std::optional<std::string_view> link_path(std::string_view entry, std::string_vi
 
 } // namespace
 
+bool is_subscription_key(std::string_view entry)
+{
+    bool blank = true;
+    for (unsigned char byte : entry) {
+        if (byte < 0x20 || byte == 0x7f) return false;
+        if (byte != ' ') blank = false;
+    }
+    return !blank;
+}
+
 std::optional<std::string_view> channel_link_id(std::string_view entry, std::string_view link_prefix)
 {
     constexpr std::string_view channel_path = "channel/";
@@ -45,6 +55,7 @@ SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
     // What an entry may name a channel's handle by: itself, or its path after the link prefix.
     std::unordered_set<std::string_view> handle_forms;
     for (const std::string& entry : model.subscriptions) {
+        if (!is_subscription_key(entry)) continue;
         subscribed_.insert(entry);
         if (auto id = channel_link_id(entry, prefix)) subscribed_.insert(*id);
         handle_forms.insert(entry);
@@ -64,7 +75,10 @@ SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
     }
 }
 
-bool SubscriptionIndex::is_subscribed(std::string_view channel_id) const { return subscribed_.contains(channel_id); }
+bool SubscriptionIndex::is_subscribed(std::string_view channel_id) const
+{
+    return !channel_id.empty() && subscribed_.contains(channel_id);
+}
 
 std::optional<std::string> SubscriptionIndex::channel_of(std::string_view entry) const
 {

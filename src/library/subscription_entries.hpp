@@ -12,6 +12,10 @@
 
 namespace ambro {
 
+// Whether the text can be a subscription entry: something besides white space, and no control
+// bytes. Nothing else may be stored or counted as one.
+bool is_subscription_key(std::string_view entry);
+
 // The id in a "{link prefix}channel/{id}" link, none for any other text. Extra slashes after
 // the prefix are allowed; the id ends at the next "/", "?" or "#".
 std::optional<std::string_view> channel_link_id(std::string_view entry, std::string_view link_prefix);

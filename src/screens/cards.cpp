@@ -87,13 +87,19 @@ Flex compact_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 
 } // namespace
 
+// Where the newest history entry's bar stands when this run has not played it.
+constexpr float last_watched_mark = 0.35f;
+
 Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                 const Images& images, const Video& video)
 {
     std::string title = display_title(model, video);
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = card_thumbnail_height;
-    thumbnail.progress = model.played_fraction(video);
+    // The newest history entry is marked, also after a restart: at how far this run played it
+    // when it knows, else at the fixed mark. No other card is marked.
+    if (!model.history.empty() && model.history.front() == video.id)
+        thumbnail.progress = model.played_fraction(video).value_or(last_watched_mark);
     std::string meta = meta_line(video.views, video.published);
 
     Flex card = Flex::column()

@@ -13,8 +13,13 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
 {
     const auto& theme = ctx.theme;
     const Channel* channel = model.channel_by_id(channel_id);
-    if (!channel)
-        return scroll_page(Flex::column().with_padding(24).with_child(section_header(ctx, "Channel not found", "")));
+    auto failure = model.channel_errors.find(channel_id);
+    const bool failed = failure != model.channel_errors.end();
+    if (!channel) {
+        Flex state = failed ? failure_block(ctx, pending, "Channel unavailable", failure->second, "channel_retry")
+                            : section_header(ctx, "Channel not found", "");
+        return scroll_page(Flex::column().with_padding(24).with_child(std::move(state)));
+    }
 
     auto banner = ImageBox(channel->seed, nullptr, 160, theme.card_radius).with_image(images, channel->banner_url);
 
@@ -61,8 +66,12 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                .with_child(std::move(banner))
                .with_child(std::move(header))
                .with_child(panel_divider(ctx))
-               .with_child(text_label("Videos", 16))
-               .with_child(video_grid(ctx, std::move(cards)));
+               .with_child(text_label("Videos", 16));
+    // A failed ask is said as such, never as an empty list; videos known from elsewhere stay below it.
+    if (failed)
+        page = std::move(page).with_child(
+            failure_block(ctx, pending, "Videos unavailable", failure->second, "channel_retry"));
+    if (!cards.empty() || !failed) page = std::move(page).with_child(video_grid(ctx, std::move(cards)));
     return gapped_scroll_page(std::move(page));
 }
 

@@ -107,24 +107,19 @@ Flex pending_creator_tile(const LayoutContext& ctx, const std::string& entry, bo
     return tile;
 }
 
-// Tiles shown at most: more would push the feed below the window.
-constexpr std::size_t max_creator_tiles = 16;
-
 struct CreatorStrip {
     Flex strip;
-    // Channels without a tile of their own.
-    std::size_t more = 0;
     // Subscribed channels without a record that could not be loaded, and the first reason.
     std::size_t failed = 0;
     std::string reason;
 };
 
-// One tile per subscribed channel, up to `max_creator_tiles`, however the entry names it; a
+// One tile per subscribed channel, wrapping onto further lines, however the entry names it; a
 // channel named by two entries gets one tile. A channel without a record yet gets a tile that says so.
 CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                            const Images& images)
 {
-    CreatorStrip out{Flex::row(), 0, 0, std::string()};
+    CreatorStrip out{Flex::row(), 0, std::string()};
     Flex& strip = out.strip;
     strip.width = Length::fill();
     strip.gap = 18;
@@ -141,9 +136,7 @@ CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, co
         auto error = channel == channels.end() ? model.channel_errors.find(id) : model.channel_errors.end();
         bool failed = error != model.channel_errors.end();
         if (failed && out.failed++ == 0) out.reason = error->second;
-        if (shown.size() > max_creator_tiles) {
-            ++out.more;
-        } else if (channel != channels.end()) {
+        if (channel != channels.end()) {
             strip = std::move(strip).with_child(creator_tile(model, ctx, pending, images, *channel->second));
         } else {
             strip = std::move(strip).with_child(pending_creator_tile(ctx, id, failed));
@@ -191,9 +184,6 @@ Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ct
     Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
                                             counted(model.subscriptions.size(), "channel", "channels")))
                     .with_child(std::move(strip.strip));
-    if (strip.more > 0)
-        page = std::move(page).with_child(text_label(
-            fmt::format("and {} more", counted(strip.more, "channel", "channels")), 12.5, ctx.theme.secondary_text));
     if (strip.failed > 0)
         page = std::move(page).with_child(text_label(
             fmt::format("{} could not be loaded. {}", counted(strip.failed, "channel", "channels"), strip.reason), 12.5,

@@ -1,5 +1,6 @@
 #include "screens/watch_parts.hpp"
 
+#include "library/subscription_entries.hpp"
 #include "screens/remote_text.hpp"
 
 #include <kesto_ui/format.hpp>
@@ -129,19 +130,20 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
     name = bind_control_intent(std::move(name), pending, intent::OpenChannel{video.channel_id})
                .with_label(fmt::format("Open creator: {}", video.channel_name));
 
+    Flex row = full_width(Flex::row());
+    row.gap = 12;
+    row.align_items = FlexAlign::Center;
+    row = std::move(row)
+              .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 48))
+              .with_child(std::move(name));
+    // A video whose reply named no channel offers nothing to subscribe to.
+    if (!is_subscription_key(video.channel_id)) return row;
     const bool subscribed = model.is_subscribed(video.channel_id);
     Flex subscribe = subscribed
                          ? chip(ctx, pending, "Subscribed", icon_code::subscribed,
                                 intent::ToggleSubscription{video.channel_id}, false)
                          : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{video.channel_id}, true);
-
-    Flex row = full_width(Flex::row());
-    row.gap = 12;
-    row.align_items = FlexAlign::Center;
-    return std::move(row)
-        .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 48))
-        .with_child(std::move(name))
-        .with_child(std::move(subscribe).with_id("subscribe_btn"));
+    return std::move(row).with_child(std::move(subscribe).with_id("subscribe_btn"));
 }
 
 Flex description_box(const LayoutContext& ctx, const Video& video)

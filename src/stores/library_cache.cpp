@@ -46,6 +46,7 @@ struct CachedVideo {
     std::uint32_t duration = 0;
     std::string thumbnail_url;
     bool live = false;
+    std::uint64_t fetched_ms = 0;
 
     static constexpr auto json_schema()
     {
@@ -55,7 +56,8 @@ struct CachedVideo {
             json::defaulted<&CachedVideo::channel_name>("channel_name"),
             json::defaulted<&CachedVideo::channel_avatar_url>("channel_avatar_url"),
             json::defaulted<&CachedVideo::duration>("duration"),
-            json::defaulted<&CachedVideo::thumbnail_url>("thumbnail_url"), json::defaulted<&CachedVideo::live>("live"));
+            json::defaulted<&CachedVideo::thumbnail_url>("thumbnail_url"), json::defaulted<&CachedVideo::live>("live"),
+            json::defaulted<&CachedVideo::fetched_ms>("fetched_ms"));
     }
 };
 
@@ -207,8 +209,9 @@ LibraryCacheRead read_library_cache(const std::filesystem::path& path)
     std::unordered_set<std::string> seen;
     for (CachedVideo& video : read->videos.items) {
         if (cache.videos.size() == library_cache_max_videos) break;
-        if (cache_record_fits(video) && seen.insert(video.id).second)
-            cache.videos.push_back(video_from(std::move(video)));
+        if (!cache_record_fits(video) || !seen.insert(video.id).second) continue;
+        if (video.fetched_ms != 0) cache.fetched_ms.emplace(video.id, video.fetched_ms);
+        cache.videos.push_back(video_from(std::move(video)));
     }
     seen.clear();
     for (CachedChannel& channel : read->channels.items) {
@@ -225,9 +228,12 @@ std::string library_cache_text(const LibraryCache& cache)
 {
     CacheFile file;
     file.videos.reserve(cache.videos.size());
-    for (const Video& video : cache.videos)
+    for (const Video& video : cache.videos) {
+        auto fetched = cache.fetched_ms.find(video.id);
         file.videos.push_back({video.id, video.title, video.channel_id, video.channel_name, video.channel_avatar_url,
-                               video.duration, video.thumbnail_url, video.live});
+                               video.duration, video.thumbnail_url, video.live,
+                               fetched == cache.fetched_ms.end() ? 0 : fetched->second});
+    }
     file.channels.reserve(cache.channels.size());
     for (const Channel& channel : cache.channels)
         file.channels.push_back({channel.id, channel.name, channel.handle, channel.avatar_url, channel.verified});

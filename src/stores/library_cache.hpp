@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ inline constexpr std::size_t library_cache_uploads_per_channel = 6;
 struct LibraryCache {
     std::vector<Video> videos;
     std::vector<Channel> channels;
+    // When the service last answered about each cached video (ms since the Unix epoch), by id;
+    // a video without one was never timed.
+    std::map<std::string, std::uint64_t, std::less<>> fetched_ms;
     friend bool operator==(const LibraryCache&, const LibraryCache&) = default;
 };
 

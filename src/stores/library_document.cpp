@@ -1,6 +1,7 @@
 #include "stores/library_document.hpp"
 
 #include "actions/action_contracts.hpp"
+#include "library/subscription_entries.hpp"
 #include "stores/document_maps.hpp"
 
 #include <fmt/format.h>
@@ -198,6 +199,10 @@ std::expected<void, kesto_actions::ActionError> apply_library_action(const Ambro
         quality && !is_accepted_quality(quality->quality))
         return std::unexpected(
             kesto_actions::ActionError::refused(fmt::format("unsupported preferred quality: {}", quality->quality)));
+    if (const auto* subscription = std::get_if<action::SetSubscription>(&action);
+        subscription && !is_subscription_key(subscription->channel_id))
+        return std::unexpected(
+            kesto_actions::ActionError::refused("a subscription needs a channel id, handle or link"));
     return std::visit(LibraryWriter{transaction}, action);
 }
 
@@ -225,8 +230,11 @@ bool hydrate_from_library_document(AmbroModel& model, const automerge::Document&
     if (!root) return false;
     bool changed = hydrate_likes(model, document, *root);
     changed |= hydrate_comment_likes(model, document, *root);
-    if (auto subscriptions = true_keys(document, *root, "subscriptions"))
+    if (auto subscriptions = true_keys(document, *root, "subscriptions")) {
+        // An entry that names no channel (an empty key an older build stored) is left out.
+        std::erase_if(*subscriptions, [](const std::string& entry) { return !is_subscription_key(entry); });
         changed |= replace_if_changed(model.subscriptions, std::move(*subscriptions));
+    }
     if (auto queue = true_keys(document, *root, "queue")) changed |= replace_if_changed(model.queue, std::move(*queue));
     changed |= hydrate_settings(model.settings, document, *root);
     return changed;

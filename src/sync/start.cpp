@@ -4,6 +4,7 @@
 
 #include "base/sha256.hpp"
 #include "kesto_locations/locations.hpp"
+#include "kesto_runtime/log.hpp"
 #include "kesto_runtime/workers.hpp"
 
 #include <pthread.h>
@@ -46,7 +47,11 @@ SyncResult<noise::KeyPair> derive_device_key(base::ByteView material)
 SyncResult<noise::KeyPair> device_keys(std::string_view display_name, kesto_keystore::SecretPortal& portal)
 {
     auto material = portal.retrieve(display_name);
-    if (!material) return std::unexpected(device_key_error(material.error()));
+    if (!material) {
+        kesto_runtime::log::Logger("ambro::sync")
+            .warn("device key not retrieved", {kesto_runtime::log::field("detail", material.error())});
+        return std::unexpected(no_keyring_error(material.error()));
+    }
     auto keys = derive_device_key(material->view());
     material->wipe();
     return keys;

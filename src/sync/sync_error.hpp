@@ -6,8 +6,18 @@
 
 namespace ambro::sync {
 
-// Unreachable: no address of a device answered; its detail names the addresses tried.
-enum class SyncErrorKind : std::uint8_t { Unavailable, Pairing, Transport, DeviceKey, PeerStore, Revoked, Unreachable };
+// Unreachable: no address of a device answered; its detail names the addresses tried. NoKeyring:
+// the Secret Service that keeps the device key did not answer; its detail is for the log only.
+enum class SyncErrorKind : std::uint8_t {
+    Unavailable,
+    Pairing,
+    Transport,
+    DeviceKey,
+    PeerStore,
+    Revoked,
+    Unreachable,
+    NoKeyring
+};
 
 // The error of every device-sync operation; `text()` is what the user sees. Details never hold
 // secrets or excerpts of what a peer sent.
@@ -23,6 +33,7 @@ inline SyncError unavailable_error(std::string detail) { return {SyncErrorKind::
 inline SyncError pairing_error(std::string detail) { return {SyncErrorKind::Pairing, std::move(detail)}; }
 inline SyncError transport_error(std::string detail) { return {SyncErrorKind::Transport, std::move(detail)}; }
 inline SyncError device_key_error(std::string detail) { return {SyncErrorKind::DeviceKey, std::move(detail)}; }
+inline SyncError no_keyring_error(std::string detail) { return {SyncErrorKind::NoKeyring, std::move(detail)}; }
 inline SyncError peer_store_error(std::string detail) { return {SyncErrorKind::PeerStore, std::move(detail)}; }
 inline SyncError revoked_error() { return {SyncErrorKind::Revoked, {}}; }
 inline SyncError unreachable_error(std::string addresses) { return {SyncErrorKind::Unreachable, std::move(addresses)}; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <shared_mutex>
 
@@ -66,6 +67,8 @@ struct VisitorDataCache::State {
     std::uint32_t refill_after;
     Spawn spawn;
     std::atomic<std::uint32_t> uses{0};
+    std::mutex fetch_mutex;
+    std::optional<std::chrono::steady_clock::time_point> last_fetch;
     mutable std::shared_mutex pool_mutex;
     std::vector<std::string> pool;
     kesto_runtime::log::Logger log{"skelda::visitor_data"};
@@ -74,6 +77,16 @@ struct VisitorDataCache::State {
         : http(std::move(http_client)), music_origin(std::move(origin)), capacity(cap), refill_after(after),
           spawn(std::move(run))
     {
+    }
+
+    // Whether a fetch may start now; the start is then recorded.
+    bool claim_fetch()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(fetch_mutex);
+        if (last_fetch && now - *last_fetch < fetch_spacing) return false;
+        last_fetch = now;
+        return true;
     }
 };
 
@@ -86,7 +99,7 @@ VisitorDataCache::VisitorDataCache(kesto_net::http::Client http, std::string mus
 
 std::expected<std::string, error::Error> VisitorDataCache::get() const
 {
-    if (state_->uses.fetch_add(1) >= state_->refill_after) {
+    if (state_->uses.fetch_add(1) >= state_->refill_after && state_->claim_fetch()) {
         state_->uses.store(0);
         // The task holds its own handle, so the pool outlives a client dropped meanwhile.
         VisitorDataCache self = *this;
@@ -102,6 +115,9 @@ std::expected<std::string, error::Error> VisitorDataCache::get() const
             return chosen;
         }
     }
+    if (!state_->claim_fetch())
+        return std::unexpected(
+            error::Error{error::Error::Other{"visitor data was asked for less than ten minutes ago; none is held"}});
     return fetch_visitor_data();
 }
 

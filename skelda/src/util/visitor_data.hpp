@@ -4,6 +4,7 @@
 
 #include <kesto_net/http/client.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -15,9 +16,14 @@
 namespace skelda::util {
 
 // A small pool of visitor identities: a random one for each request, a background top-up after
-// a number of uses, a fetch on the spot when the pool is empty.
+// a number of uses, a fetch on the spot when the pool is empty. The front page is asked for at
+// most once per `fetch_spacing`, top-ups and failed fetches included: each ask costs a page of
+// megabytes, and while the service does not answer a request goes without (its reply hands out
+// an identity the pool then keeps).
 class VisitorDataCache {
 public:
+    static constexpr std::chrono::minutes fetch_spacing{10};
+
     using Spawn = std::function<bool(std::function<void()>)>;
 
     VisitorDataCache(kesto_net::http::Client http, std::string music_origin, std::size_t capacity,

@@ -78,8 +78,10 @@ TEST(RequestRoad, RetriesWaitWarnAndDropTheVisitorDataTheyUsed)
     auto sent = h.requests_to(search_path);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].header("X-Goog-EOM-Visitor-Id"), "Visitor1");
-    EXPECT_EQ(sent[1].header("X-Goog-EOM-Visitor-Id"), "Visitor2");
-    EXPECT_EQ(sent[2].header("X-Goog-EOM-Visitor-Id"), "Visitor3");
+    // The front page is asked for once a while: the retries go without visitor data.
+    EXPECT_EQ(sent[1].header("X-Goog-EOM-Visitor-Id"), std::nullopt);
+    EXPECT_EQ(sent[2].header("X-Goog-EOM-Visitor-Id"), std::nullopt);
+    EXPECT_EQ(fetched, 1);
     EXPECT_TRUE(client.inner()->visitor_data.pool().empty());
     EXPECT_EQ(h.clock->sleeps(),
               (std::vector<std::chrono::nanoseconds>{std::chrono::seconds(1), std::chrono::seconds(3)}));

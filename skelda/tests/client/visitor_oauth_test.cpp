@@ -102,6 +102,22 @@ TEST(VisitorData, OneTopUpPerThreshold)
     EXPECT_EQ(h.server.count("/music"), 1u);
 }
 
+// The front page is asked for at most once per spacing: after a failed fetch requests go without
+// visitor data until then (the service's replies hand identities out), and top-ups wait as well.
+TEST(VisitorData, TheFrontPageIsAskedAtMostOncePerSpacing)
+{
+    Harness h;
+    h.settings.visitor_data_refill_after = 1;
+    h.server.route("/music", Reply::text(503, ""));
+    auto client = h.build();
+    const auto& cache = client.inner()->visitor_data;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(cache.get().has_value());
+    EXPECT_EQ(h.server.count("/music"), 1u);
+    cache.new_visitor_data("Handed");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(*cache.get(), "Handed");
+    EXPECT_EQ(h.server.count("/music"), 1u);
+}
+
 constexpr const char* token_path = "/web/o/oauth2/token";
 
 struct OauthCase : ::testing::Test {

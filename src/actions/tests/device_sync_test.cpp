@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace ambro {
 namespace {
@@ -39,14 +40,17 @@ TEST(DeviceSync, PlaceholderAnswersFalseToEveryCommand)
 TEST(DeviceSync, TakingTheInviteTrimsAndWipesTheBuffer)
 {
     DeviceSyncState state = placeholder_sync_state();
-    const char* room = state.invite->data();
+    const char* room = state.invite.lock()->data();
     // Typed, then its last characters erased: they stay in the room behind the text.
-    *state.invite = "  \tsecret-invite\nXYZ";
-    state.invite->resize(state.invite->size() - 3);
+    {
+        auto text = state.invite.lock();
+        *text = "  \tsecret-invite\nXYZ";
+        text->resize(text->size() - 3);
+    }
     EXPECT_EQ(take_pairing_invite(state), "secret-invite");
-    EXPECT_TRUE(state.invite->empty());
-    EXPECT_EQ(state.invite->data(), room) << "the cell keeps its room";
-    EXPECT_TRUE(std::all_of(room, room + state.invite->capacity(), [](char c) { return c == 0; }))
+    EXPECT_TRUE(state.invite.lock()->empty());
+    EXPECT_EQ(state.invite.lock()->data(), room) << "the cell keeps its room";
+    EXPECT_TRUE(std::all_of(room, room + state.invite.lock()->capacity(), [](char c) { return c == 0; }))
         << "every byte once typed is zero";
     EXPECT_EQ(take_pairing_invite(state), "");
 }
@@ -61,6 +65,24 @@ std::size_t locked_kib()
     return 0;
 }
 
+// The invite is guarded by its lock: a take on another thread waits for what is being typed, and
+// the settings input's text is the same buffer.
+TEST(DeviceSync, TheInviteIsTakenUnderItsLock)
+{
+    DeviceSyncState state = placeholder_sync_state();
+    std::string taken;
+    std::thread taker;
+    {
+        auto text = state.invite.lock();
+        taker = std::thread([&state, &taken] { taken = take_pairing_invite(state); });
+        *text = "  grayjay://invite ";
+    }
+    taker.join();
+    EXPECT_EQ(taken, "grayjay://invite");
+    *state.invite.shared_text() = "typed";
+    EXPECT_EQ(*state.invite.lock(), "typed");
+}
+
 // The invite cell holds the longest invite in memory kept out of swap. Two cells may share a
 // page: letting one go leaves the other locked, and the last one gives everything back.
 TEST(DeviceSync, TheInviteCellIsLockedMemory)
@@ -70,7 +92,7 @@ TEST(DeviceSync, TheInviteCellIsLockedMemory)
     {
         auto first = std::make_optional(placeholder_sync_state());
         DeviceSyncState second = visual_sync_state();
-        EXPECT_GE(second.invite->capacity(), invite_room);
+        EXPECT_GE(second.invite.lock()->capacity(), invite_room);
         EXPECT_GE(locked_kib(), before + 2 * cell_kib);
         first.reset();
         EXPECT_GE(locked_kib(), before + cell_kib);

@@ -120,7 +120,10 @@ std::string summary(const FetchEvent& event)
         {
             return fmt::format("watch page failed {}: {}", e.video_id, e.reason);
         }
-        std::string operator()(const fetch_event::StreamFailed& e) const { return "stream failed " + e.video_id; }
+        std::string operator()(const fetch_event::StreamFailed& e) const
+        {
+            return "stream failed " + e.video_id + (e.unreachable ? " (unreachable)" : "");
+        }
     };
     return std::visit(Render{}, event);
 }
@@ -467,6 +470,7 @@ TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
         std::expected<StreamSource, BackendError> primary;
         std::optional<backend::proxy::ProxyStream> invidious;
         Lines expected;
+        bool answers = true;
     };
     const backend::proxy::ProxyStream proxied{
         "v1", "https://inv.test/latest_version?id=v1&itag=18", "video/mp4", "360p", 18, true};
@@ -485,15 +489,24 @@ TEST(FetchWorker, StreamsComeFromThePrimaryBackendElseInvidious)
          proxied,
          {"note stream: 360p video+audio [inv.test]",
           "stream v1: https://inv.test/latest_version?id=v1&itag=18 360p audio"}},
-        {"neither",
+        {"neither, the service answering",
          std::unexpected(BackendError{"no format"}),
          std::nullopt,
          {"note could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
           "available)",
-          "stream failed v1"}},
+          "status online — the service answered with an error (live)", "stream failed v1"},
+         true},
+        {"neither, the service out of reach",
+         std::unexpected(BackendError{"no format"}),
+         std::nullopt,
+         {"note could not resolve a playable stream (no Invidious instance served bytes, and no direct URL was "
+          "available)",
+          "status offline — the service cannot be reached", "stream failed v1 (unreachable)"},
+         false},
     };
     for (const auto& c : cases) {
         FakeWorld world = ytdlp_only();
+        world.service_answers = c.answers;
         world.invidious = c.invidious;
         world.ytdlp->stream = c.primary;
         EXPECT_EQ(run_worker(world, {fetch_request::ResolveStream{"v1"}}), concat(ytdlp_start, c.expected)) << c.name;

@@ -2,10 +2,17 @@
 
 #include "actions/action_contracts.hpp"
 #include "actions/action_json.hpp"
+#include "library/app_id.hpp"
+#include "shown_texts.hpp"
+#include "stores/document_maps.hpp"
+#include "stores/library_document.hpp"
 
 #include <automerge/document.hpp>
+#include <kesto_actions/action_host.hpp>
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 namespace ambro::app {
 namespace {
@@ -220,6 +227,83 @@ TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
     }
 }
 
+// A video whose reply named no creator: its page offers no Subscribe, the action stores no empty
+// entry, and a library that already holds one loads without it.
+TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    const std::vector<std::string> subscriptions = app.model().subscriptions;
+    Video orphan = testing::sample_video("orphan00001", "");
+    orphan.channel_name.clear();
+    app.model_mut().videos.push_back(orphan);
+    app.push_route(route::Watch{orphan.id});
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(testing::shows(texts, "Subscribe"));
+    EXPECT_FALSE(testing::shows(texts, "Subscribed"));
+
+    auto heads = harness.document.heads();
+    for (std::string id : {"", "  ", "UC\nb"}) harness.carry_out(app, intent::ToggleSubscription{id});
+    harness.sync(app);
+    EXPECT_EQ(harness.document.heads(), heads) << "nothing dispatched";
+    EXPECT_EQ(app.model().subscriptions, subscriptions);
+
+    kesto_actions::ActionRegistry registry;
+    register_action_contracts(registry);
+    kesto_actions::ActionHost host(std::move(registry));
+    action::SetSubscription empty{"", true};
+    EXPECT_FALSE(
+        host.dispatch_with_context(harness.document, action_label(app_id, own_actor, empty), encode_action(empty)));
+
+    // As an older build stored it, beside a real one.
+    {
+        auto tx = harness.document.transaction();
+        auto root = ensure_child_map(tx, automerge::ObjId::root(), "ambro");
+        ASSERT_TRUE(root);
+        auto map = ensure_child_map(tx, *root, "subscriptions");
+        ASSERT_TRUE(map);
+        ASSERT_TRUE(tx.put(*map, "", true));
+        ASSERT_TRUE(tx.put(*map, "UCreal", true));
+        tx.commit();
+    }
+    harness.sync(app);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, ""), 0);
+    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "UCreal"), 1);
+    EXPECT_FALSE(app.model().is_subscribed(""));
+    for (const Video* video : app.model().subscription_videos()) EXPECT_NE(video->channel_id, "") << video->id;
+}
+
+// Twenty subscribed channels: a tile for each, the last one opens its channel, and no text says
+// that some were left out.
+TEST(AppPages, EverySubscribedChannelHasATileThatOpens)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    for (int i = 1; i <= 20; ++i) {
+        Channel channel;
+        channel.id = fmt::format("UCtile{:02}", i);
+        channel.name = fmt::format("Tile {:02}", i);
+        app.model_mut().upsert_channel(channel);
+        harness.carry_out(app, intent::ToggleSubscription{channel.id});
+    }
+    harness.carry_out(app, intent::Navigate{route::Subscriptions{}});
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("and "); }));
+    auto tiles = screens::testing::find_all(app, [](const kesto_ui::widget::Widget& w) {
+        auto node = w.accessibility();
+        return node && node->name && node->name->starts_with("Open creator: Tile ");
+    });
+    ASSERT_EQ(tiles.size(), 20u);
+    EXPECT_EQ(*tiles.back()->accessibility()->name, "Open creator: Tile 20");
+    auto* last =
+        const_cast<kesto_ui::widget::flex::Flex*>(static_cast<const kesto_ui::widget::flex::Flex*>(tiles.back()));
+    ASSERT_TRUE(last->activate());
+    for (const ControlIntent& next : app.pending_invocations()->take_invocations()) harness.carry_out(app, next);
+    EXPECT_EQ(app.model().route, ViewRoute(route::Channel{"UCtile20"}));
+}
+
 TEST(AppIntents, SeekAndSkipClampToTheVideo)
 {
     Harness harness;
@@ -235,6 +319,31 @@ TEST(AppIntents, SeekAndSkipClampToTheVideo)
     harness.carry_out(app, intent::SkipTo{-5.0});
     EXPECT_DOUBLE_EQ(app.model().playback_position, 0.0);
     EXPECT_EQ(app.model().notices.front(), "Skipped to 0:00");
+}
+
+// "Link copied" names the video of the page it was given on, and leaves with that page.
+TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
+{
+    Harness harness;
+    AmbroApp app = harness.app();
+    ASSERT_GE(app.model().videos.size(), 2u);
+    const std::string first = app.model().videos[0].id;
+    const std::string second = app.model().videos[1].id;
+    app.navigate_to(first);
+    auto share = encode_operation(operation::Share{first});
+    EXPECT_EQ(app.perform_operation(1, {share.contract, share.json}), kesto_ui::widget::OperationOutcome::Handled);
+    auto copied = [](const std::vector<std::string>& texts) {
+        return std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("Link copied: "); });
+    };
+    EXPECT_TRUE(copied(testing::shown_texts(harness, app)));
+    app.model_mut().push_notice("Playback stalled");
+
+    app.navigate_to(second);
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_FALSE(copied(texts)) << "another video's page";
+    EXPECT_TRUE(testing::shows(texts, "Playback stalled")) << "other notices stay";
+    harness.carry_out(app, intent::GoBack{});
+    EXPECT_FALSE(copied(testing::shown_texts(harness, app))) << "it does not come back";
 }
 
 TEST(AppOperations, KindsAndContracts)
@@ -299,20 +408,20 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
 
-    *app.device_sync().invite = "  grayjay://invite  ";
+    *app.device_sync().invite.lock() = "  grayjay://invite  ";
     harness.carry_out(app, intent::PairDevice{});
     auto invocation = app.take_control_invocation();
     ASSERT_TRUE(invocation.has_value());
     EXPECT_EQ(invocation->action, "pair");
-    EXPECT_TRUE(app.device_sync().invite->empty()) << "the invite is wiped once taken";
+    EXPECT_TRUE(app.device_sync().invite.lock()->empty()) << "the invite is wiped once taken";
 
     // The invite is bounded as its action declares: refused with the reason, nothing queued.
-    *app.device_sync().invite = std::string(16385, 'a');
+    *app.device_sync().invite.lock() = std::string(16385, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
     EXPECT_EQ(app.model().notices.front(),
               "The pairing invite was refused: action pair: invite allows at most 16384 characters");
-    *app.device_sync().invite = std::string(16384, 'a');
+    *app.device_sync().invite.lock() = std::string(16384, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_TRUE(app.take_control_invocation().has_value()) << "the longest allowed invite passes";
 

@@ -183,5 +183,45 @@ TEST(FailureTexts, FailedPagesOfferTryAgainAndAVisitAsksAgain)
     EXPECT_EQ(screens::testing::find_by_id(app, "home_retry"), nullptr);
 }
 
+// "Try again" on a failed Trending page, pressed twice before the page changes (a double click),
+// asks the service once: as much as a visit to the page asks.
+TEST(FailureTexts, TryAgainOnTrendingAsksOnce)
+{
+    InnertubeService service;
+    for (std::string endpoint : {"browse", "search"})
+        service.server.route("/youtubei/v1/" + endpoint,
+                             [](const loopback::RecordedRequest&) { return Reply::text(400, "{}"); });
+    auto asked = [&] { return service.calls("browse").size() + service.calls("search").size(); };
+    Harness harness;
+    AmbroApp app = testing::app_over_service(harness, service);
+    harness.sync(app);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+
+    std::size_t before = asked();
+    harness.carry_out(app, intent::Navigate{route::Trending{}});
+    harness.sync(app);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    const std::size_t one_ask = asked() - before;
+    ASSERT_GT(one_ask, 0u) << "a visit to the failed page asks again";
+
+    testing::ShotSurface surface(1280, 800);
+    harness.draw_frame(app, surface);
+    const auto* button = screens::testing::find_by_id(app, "trending_retry");
+    ASSERT_NE(button, nullptr);
+    kesto_ui::Point at{(button->bounds().x0 + button->bounds().x1) / 2,
+                       (button->bounds().y0 + button->bounds().y1) / 2};
+    before = asked();
+    harness.event(app, surface, kesto_ui::PointerMoved{at});
+    for (int click = 0; click < 2; ++click) {
+        harness.event(app, surface, kesto_ui::PointerPressed{at, kesto_ui::PointerButton::Primary});
+        harness.event(app, surface, kesto_ui::PointerReleased{at, kesto_ui::PointerButton::Primary});
+    }
+    EXPECT_TRUE(app.model().trending_loading);
+    for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
+    EXPECT_EQ(asked() - before, one_ask);
+}
+
 } // namespace
 } // namespace ambro::app

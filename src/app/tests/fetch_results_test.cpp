@@ -1,4 +1,5 @@
 #include "app_harness.hpp"
+#include "shown_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,7 @@ TEST(AppFetch, TrendingKeepsTheLibrary)
     harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
     app.apply_worker_results();
     app.navigate_to("a");
+    app.model_mut().search_query = "q";
     harness.send_event(event::SearchResults{"q", {sample_video("s")}, {}, {}});
     harness.send_event(event::Trending{{sample_video("c"), sample_video("b")}});
     app.apply_worker_results();
@@ -105,12 +107,74 @@ TEST(AppFetch, SearchResultsAskForNoChannelPages)
     std::vector<Video> videos;
     for (int i = 0; i < 10; ++i) videos.push_back(sample_video(fmt::format("v{}", i), fmt::format("c{}", i % 7)));
     videos[0].channel_avatar_url = "https://img.example.test/c0=s88";
+    app.model_mut().search_query = "q";
     harness.send_event(event::SearchResults{"q", videos, {}, {}});
     app.apply_worker_results();
     EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{});
     const Channel* first = app.model().channel_by_id("c0");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->avatar_url, "https://img.example.test/c0=s88");
+}
+
+// Typed "cats", then "dogs": the slower answer for cats arrives last and is dropped, the page keeps
+// the dogs and the newer search is still loading until its own answer.
+TEST(AppFetch, OnlyTheCurrentQuerysResultsAreShown)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    for (std::string query : {"cats", "dogs"}) {
+        publish_text(app.search_text(), query);
+        harness.carry_out(app, intent::SubmitSearch{});
+    }
+    harness.send_event(event::SearchResults{"cats", {sample_video("cat1")}, {}, {}});
+    app.apply_worker_results();
+    EXPECT_TRUE(app.model().search_loading) << "the dogs are still on their way";
+    EXPECT_FALSE(testing::shows(testing::shown_texts(harness, app), "Title of cat1"));
+
+    harness.send_event(event::SearchResults{"dogs", {sample_video("dog1")}, {}, {}});
+    harness.send_event(event::SearchResults{"cats", {sample_video("cat2")}, {}, {}});
+    app.apply_worker_results();
+    EXPECT_FALSE(app.model().search_loading);
+    EXPECT_EQ(app.model().results_query, "dogs");
+    EXPECT_EQ(app.model().route, ViewRoute(route::Search{"dogs"}));
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_TRUE(testing::shows(texts, "Title of dog1"));
+    EXPECT_FALSE(testing::shows(texts, "Title of cat2"));
+}
+
+// A channel page that fails says so and offers "Try again", in place of an empty list of videos;
+// the answer to the next ask shows the videos.
+TEST(AppFetch, AFailedChannelPageSaysSoAndAsksAgain)
+{
+    Harness harness;
+    AmbroApp app = started(harness);
+    harness.send_event(event::Trending{{sample_video("a", "UCfail")}});
+    app.apply_worker_results();
+    for (std::string id : {"UCfail", "UCgone"}) {
+        harness.carry_out(app, intent::OpenChannel{id});
+        EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{id}});
+        harness.send_event(event::ChannelFailed{id, "The service did not answer."});
+        app.apply_worker_results();
+        auto texts = testing::shown_texts(harness, app);
+        EXPECT_TRUE(testing::shows(texts, "The service did not answer.")) << id;
+        EXPECT_TRUE(testing::shows(texts, "Try again")) << id;
+        EXPECT_NE(screens::testing::find_by_id(app, "channel_retry"), nullptr) << id;
+    }
+
+    harness.carry_out(app, intent::GoBack{});
+    harness.sync(app);
+    EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}})
+        << "a visit to the failed page asks again";
+    harness.carry_out(app, intent::TryAgain{});
+    EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}});
+    Channel channel;
+    channel.id = "UCfail";
+    channel.name = "Back again";
+    harness.send_event(event::ChannelPage{{sample_video("b", "UCfail")}, channel, "UCfail"});
+    app.apply_worker_results();
+    auto texts = testing::shown_texts(harness, app);
+    EXPECT_TRUE(testing::shows(texts, "Title of b"));
+    EXPECT_EQ(screens::testing::find_by_id(app, "channel_retry"), nullptr);
 }
 
 TEST(AppFetch, EachVideoKeepsItsOwnRelatedList)

@@ -3,9 +3,11 @@
 #include "app/library_refresh.hpp"
 
 #include "app_harness.hpp"
+#include "screens/tests/screen_frame.hpp"
 
 #include "actions/action_contracts.hpp"
 #include "library/app_id.hpp"
+#include "stores/library_cache.hpp"
 #include "stores/library_document.hpp"
 
 #include <gmock/gmock.h>
@@ -77,6 +79,68 @@ TEST(LibraryRefresh, PausesAfterFailuresInARowUntilTheServiceAnswers)
     EXPECT_TRUE(refresh.pending(Kind::Video));
 }
 
+// A start with a cache: what it does not hold is asked for, and what it holds only once its record
+// is a week old (or was never timed); the answers' times are kept for the next start.
+TEST(LibraryRefresh, AVideoTheCacheKnowsIsAskedAgainOnlyOnceItsRecordIsAWeekOld)
+{
+    testing::Harness harness;
+    constexpr std::uint64_t day_ms = 24 * 60 * 60 * 1000;
+    struct Held {
+        std::string id;
+        bool cached;
+        std::optional<std::uint64_t> timed; // none: never timed
+        bool asked;
+    };
+    const Held held[] = {
+        {"unknown0001", false, std::nullopt, true},
+        {"fresh000001", true, harness.clock - day_ms, false},
+        {"sixdays0001", true, harness.clock - 6 * day_ms, false},
+        {"stale000001", true, harness.clock - 8 * day_ms, true},
+        {"untimed0001", true, std::nullopt, true},
+    };
+    kesto_actions::ActionRegistry registry;
+    register_action_contracts(registry);
+    kesto_actions::ActionHost host(std::move(registry));
+    LibraryCache cache;
+    for (const Held& item : held) {
+        action::AddToQueue queue{item.id};
+        ASSERT_TRUE(
+            host.dispatch_with_context(harness.document, action_label(app_id, own_actor, queue), encode_action(queue)));
+        if (!item.cached) continue;
+        cache.videos.push_back(testing::sample_video(item.id));
+        if (item.timed) cache.fetched_ms.emplace(item.id, *item.timed);
+    }
+    const auto path = library_cache_path_in(harness.dir / "cache");
+    ASSERT_TRUE(save_library_cache(path, cache));
+
+    AmbroApp app = harness.live_app();
+    std::vector<std::string> asked;
+    for (int round = 0; round < 10; ++round) {
+        harness.sync(app);
+        app.apply_worker_results();
+        for (auto& request : harness.take_requests()) {
+            auto* info = std::get_if<api::fetch_request::VideoInfo>(&request);
+            if (!info) continue;
+            asked.push_back(info->video_id);
+            harness.send_event(api::fetch_event::VideoDetails{{}, testing::sample_video(info->video_id)});
+        }
+    }
+    std::vector<std::string> expected;
+    for (const Held& item : held)
+        if (item.asked) expected.push_back(item.id);
+    std::ranges::sort(asked);
+    std::ranges::sort(expected);
+    EXPECT_EQ(asked, expected);
+
+    ASSERT_TRUE(app.flush_library_cache());
+    LibraryCache saved = load_library_cache(path);
+    for (const Held& item : held) {
+        auto at = saved.fetched_ms.find(item.id);
+        ASSERT_NE(at, saved.fetched_ms.end()) << item.id;
+        EXPECT_EQ(at->second, item.asked ? harness.clock : *item.timed) << item.id;
+    }
+}
+
 TEST(LibraryRefresh, ThousandsOfChannelsAreAskedForAFewAtATime)
 {
     testing::Harness harness;
@@ -95,11 +159,13 @@ TEST(LibraryRefresh, ThousandsOfChannelsAreAskedForAFewAtATime)
     harness.draw_frame(app, surface);
     app.start_services();
     harness.draw_frame(app, surface);
-    // A new surface lays the whole window out, as the launcher does after a change of page.
+    // A new surface lays the whole window out, as the launcher does after a change of page. The
+    // page holds a tile per channel, so the feed below them is read from the page, scrolled to or not.
     auto drawn = [&](std::string_view text) {
         testing::ShotSurface fresh(1280, 800);
         harness.draw_frame(app, fresh);
-        return testing::drew_text(fresh, text);
+        const std::vector<std::string> texts = screens::testing::texts_of(app);
+        return std::ranges::find(texts, text) != texts.end();
     };
     EXPECT_TRUE(drawn("Loading the latest uploads…"));
     EXPECT_FALSE(drawn("No subscriptions yet"));

@@ -161,15 +161,17 @@ TEST_F(LibraryRestart, TheHeldItemsShowOnlineThenFromTheCacheOffline)
             << app.model().status.text;
         EXPECT_FALSE(app.model().status.live);
         expect_library(app, "offline, after the refresh failed");
-        // The offline tool was asked about each held item once.
+        // The cache holds fresh records of the queued and watched videos: they are not asked about
+        // again; the video the cache does not know and the channel are asked once.
         std::string calls = test_support::read_file(offline_ytdlp.calls);
         auto asked = [&](const std::string& part) {
             std::size_t count = 0;
             for (auto at = calls.find(part); at != std::string::npos; at = calls.find(part, at + 1)) ++count;
             return count;
         };
-        EXPECT_EQ(asked("v=" + queued), 1u) << calls;
-        EXPECT_EQ(asked("v=" + watched), 1u) << calls;
+        EXPECT_EQ(asked("v=" + queued), 0u) << calls;
+        EXPECT_EQ(asked("v=" + watched), 0u) << calls;
+        EXPECT_EQ(asked("v=" + vanished), 1u) << calls;
         EXPECT_EQ(asked("channel/" + subscribed), 1u) << calls;
         kesto_ui::wake::set_loop_waker({});
     }

@@ -306,7 +306,7 @@ std::optional<float> card_progress(const AmbroApp& app, const std::string& video
                               : static_cast<const widgets::thumbnail::Thumbnail*>(thumbnails[0])->progress;
 }
 
-TEST(AppPlayback, CardsShowHowFarAVideoWasPlayedAndNothingForOneOnlyOpened)
+TEST(AppPlayback, TheLastWatchedCardShowsHowFarItWasPlayed)
 {
     Harness harness;
     AmbroApp app = harness.live_app();
@@ -321,8 +321,10 @@ TEST(AppPlayback, CardsShowHowFarAVideoWasPlayedAndNothingForOneOnlyOpened)
     harness.carry_out(app, intent::GoBack{});
     harness.draw_frame(app, surface);
     ASSERT_EQ(app.model().history.front(), "opened");
-    EXPECT_EQ(card_progress(app, "opened"), std::nullopt) << "a video never played shows no progress";
+    EXPECT_EQ(card_progress(app, "opened"), 0.35f) << "the last watched, never played here: the fixed mark";
 
+    // Watched later: the newest history entry, which alone is marked.
+    harness.clock += 1000;
     open_streamed_video(harness, app, surface, "played");
     app.player()->seek(90'000);
     harness.draw_frame(app, surface);
@@ -388,6 +390,12 @@ TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
         EXPECT_TRUE(testing::drew_text(surface, std::string(no_stream_text)));
         EXPECT_FALSE(player.needs_animation_frame()) << "no frame waits for a stream that is not coming";
         EXPECT_FALSE(drew_picture(surface));
+
+        // Asked again, no source answered at all: the player says that, not that none was found.
+        harness.send_event(fetched::StreamFailed{"b", true});
+        harness.draw_frame(app, surface);
+        EXPECT_TRUE(testing::drew_text(surface, std::string(unreachable_stream_text)));
+        EXPECT_FALSE(testing::drew_text(surface, std::string(no_stream_text)));
     }
 }
 

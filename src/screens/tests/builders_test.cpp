@@ -132,24 +132,27 @@ TEST(BuilderColours, ContrastTextPicksTheLegibleSide)
     }
 }
 
-TEST(VideoCard, ProgressShowsHowFarTheVideoWasPlayed)
+TEST(VideoCard, TheNewestHistoryEntryIsMarkedAtHowFarItWasPlayed)
 {
     ScreenFrame frame;
     auto pending = new_pending_invocations();
     const struct {
         std::string name;
+        std::string card;
         std::map<std::string, double, std::less<>> played_to;
         std::optional<float> progress;
     } cases[] = {
-        {"opened, never played, newest in history", {{"vid_black_holes", 0.0}}, std::nullopt},
-        {"played a quarter", {{"vid_black_holes", 0.25}}, 0.25f},
-        {"played past its known length", {{"vid_black_holes", 2.0}}, 1.0f},
-        {"another video played", {{"vid_donut", 0.5}}, std::nullopt},
+        {"newest in history, not played in this run", "vid_black_holes", {}, 0.35f},
+        {"newest in history, opened but not played", "vid_black_holes", {{"vid_black_holes", 0.0}}, 0.35f},
+        {"newest, played a quarter", "vid_black_holes", {{"vid_black_holes", 0.25}}, 0.25f},
+        {"newest, played past its known length", "vid_black_holes", {{"vid_black_holes", 2.0}}, 1.0f},
+        {"newest while another video played", "vid_black_holes", {{"vid_donut", 0.5}}, 0.35f},
+        {"older history entry, played", "vid_donut", {{"vid_donut", 0.5}}, std::nullopt},
     };
     for (const auto& c : cases) {
         AmbroModel model = sample_catalogue();
         model.history = {"vid_black_holes", "vid_donut"};
-        const Video& video = *model.video_by_id("vid_black_holes");
+        const Video& video = *model.video_by_id(c.card);
         for (const auto& [id, fraction] : c.played_to) model.played_to[id] = fraction * model.video_by_id(id)->duration;
         Flex card = video_card(model, frame.context(), pending, std::nullopt, video);
         auto thumbs = find_named(card, "Thumbnail");

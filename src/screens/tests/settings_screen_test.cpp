@@ -193,7 +193,7 @@ TEST(SettingsScreen, DeviceSyncCardFollowsTheStatus)
         SCOPED_TRACE(c.name);
         SyncStatus status{c.kind, "status line", c.devices, c.own_key};
         auto pending = new_pending_invocations();
-        auto invite = std::make_shared<std::string>();
+        InviteBuffer invite;
         probe::Frame frame;
         kesto_ui::widget::LayoutContext ctx{frame.theme, frame.text};
         Flex card = device_sync_card(ctx, pending, status, invite, now);
@@ -275,7 +275,7 @@ TEST(SettingsScreen, TheTypedInviteStaysInTheBufferAndOutOfTheTree)
 {
     DeviceSyncState sync = visual_sync_state();
     const std::string secret = "grayjay://sync/c2VjcmV0LXBhaXJpbmctaW52aXRl";
-    *sync.invite = secret;
+    *sync.invite.lock() = secret;
     AmbroModel model = sample_catalogue();
     Built first = build_settings(model, sync);
     Built second = build_settings(model, sync); // a rebuild keeps the typed text
@@ -294,9 +294,9 @@ TEST(SettingsScreen, TheTypedInviteStaysInTheBufferAndOutOfTheTree)
             }
         }
     }
-    EXPECT_EQ(*sync.invite, secret);
+    EXPECT_EQ(*sync.invite.lock(), secret);
     EXPECT_EQ(take_pairing_invite(sync), secret);
-    EXPECT_TRUE(sync.invite->empty());
+    EXPECT_TRUE(sync.invite.lock()->empty());
 }
 
 TEST(SettingsScreen, EveryControlIsNamedAndTheCardsStayInsideThePage)

@@ -83,7 +83,11 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     LibraryCache cache = library_cache_of(before);
     EXPECT_THAT(ids(cache.videos), ElementsAre("queued", "seen", "upload1", "upload2"));
     EXPECT_THAT(ids(cache.channels), ElementsAre("UCone", "UCtwo", "UCthree"));
+    // When the service last answered about a video travels with it; one never timed stays so.
+    cache.fetched_ms = {{"queued", 1'700'000'000'000}, {"not-cached", 5}};
     ASSERT_TRUE(save_library_cache(path, cache));
+    EXPECT_EQ(load_library_cache(path).fetched_ms,
+              (std::map<std::string, std::uint64_t, std::less<>>{{"queued", 1'700'000'000'000}}));
     EXPECT_EQ(test_support::mode_of(path) & 0777, 0600);
     EXPECT_EQ(test_support::mode_of(path.parent_path()) & 0777, 0700);
 

@@ -118,7 +118,12 @@ TEST(SyncStart, WithoutKeyMaterialThereIsNoWorker)
         ASSERT_TRUE(settled);
         EXPECT_EQ(portal->asked, std::vector<std::string>{"Kesto Ambro"});
         EXPECT_EQ(settled->kind, SyncStatusKind::Unavailable);
-        EXPECT_EQ(settled->text.rfind("device key unavailable: ", 0), 0u) << settled->text;
+        // Without the keyring the user is told what device sync needs; bad key material keeps its own words.
+        EXPECT_EQ(settled->text,
+                  answer ? std::string("device key unavailable: host secret broker returned insufficient key material")
+                         : std::string("Device sync needs a session bus and the desktop's keyring (the Secret "
+                                       "Service); the keyring could not be used."))
+            << settled->text;
         EXPECT_FALSE(state.commands);
         EXPECT_FALSE(send_sync_command(state, sync_command::Sync{}));
         end_worker(state);
@@ -174,7 +179,7 @@ TEST(SyncStart, PairApproveAndSyncWithAPeerThenRestart)
         ASSERT_TRUE(ready->own_key);
         own_key = *ready->own_key;
 
-        *state.invite = "  " + peer.invite() + "\n";
+        *state.invite.lock() = "  " + peer.invite() + "\n";
         ASSERT_TRUE(send_pair_command(state, take_pairing_invite(state)));
         auto paired = wait_for(state, "Device authenticated. Review its fingerprint and approve access.", pulled);
         ASSERT_TRUE(paired);
@@ -230,7 +235,8 @@ TEST(SyncStart, WithoutASecretServiceTheFeatureIsUnavailable)
     end_worker(state);
     ASSERT_TRUE(settled);
     EXPECT_EQ(settled->kind, SyncStatusKind::Unavailable);
-    EXPECT_EQ(settled->text.rfind("device key unavailable: secret service: ", 0), 0u) << settled->text;
+    EXPECT_EQ(settled->text, "Device sync needs a session bus and the desktop's keyring (the Secret Service); the "
+                             "keyring could not be used.");
     EXPECT_FALSE(state.commands);
 }
 

@@ -17,6 +17,7 @@ namespace skelda::response::video_details {
 struct CommentViewModel {
     std::string comment_id;
     std::string comment_key;
+    std::string comment_surface_key;
     std::string toolbar_state_key;
 
     friend bool operator==(const CommentViewModel&, const CommentViewModel&) = default;
@@ -68,6 +69,27 @@ struct CommentEntityPayload {
     static json::Status json_decode(const json::Value& value, CommentEntityPayload& out);
 };
 
+struct VoiceReplyContainer2 {
+    model::TextComponents transcript_text;
+
+    friend bool operator==(const VoiceReplyContainer2&, const VoiceReplyContainer2&) = default;
+    static json::Status json_decode(const json::Value& value, VoiceReplyContainer2& out);
+};
+
+struct VoiceReplyContainer {
+    VoiceReplyContainer2 voice_reply_container_view_model;
+
+    friend bool operator==(const VoiceReplyContainer&, const VoiceReplyContainer&) = default;
+    static json::Status json_decode(const json::Value& value, VoiceReplyContainer& out);
+};
+
+struct CommentSurfaceEntityPayload {
+    std::optional<VoiceReplyContainer> voice_reply_container_view_model;
+
+    friend bool operator==(const CommentSurfaceEntityPayload&, const CommentSurfaceEntityPayload&) = default;
+    static json::Status json_decode(const json::Value& value, CommentSurfaceEntityPayload& out);
+};
+
 enum class HeartState : std::uint8_t { Unhearted, Hearted };
 
 constexpr auto json_schema(HeartState)
@@ -76,10 +98,9 @@ constexpr auto json_schema(HeartState)
                                        json::unit<HeartState::Hearted>("TOOLBAR_HEART_STATE_HEARTED"));
 }
 
-// The data of one entity key; keys of payloads this client does not read (the comment surface's
-// commands among them) give `json::Skipped`, which is also what a payload holds before it is
-// read, so that making one builds nothing (made by its own constructor: value-initialising the
-// variant would first clear all of its bytes).
+// The data of one entity key; keys of payloads this client does not read give `json::Skipped`,
+// which is also what a payload holds before it is read, so that making one builds nothing (made
+// by its own constructor: value-initialising the variant would first clear all of its bytes).
 struct Payload {
     struct EngagementToolbarStateEntityPayload {
         HeartState heart_state = HeartState::Unhearted;
@@ -89,8 +110,8 @@ struct Payload {
         static json::Status json_decode(const json::Value& value, EngagementToolbarStateEntityPayload& out);
     };
 
-    std::variant<json::Skipped, CommentEntityPayload, EngagementToolbarStateEntityPayload> value{
-        std::in_place_index<0>};
+    std::variant<json::Skipped, CommentEntityPayload, CommentSurfaceEntityPayload, EngagementToolbarStateEntityPayload>
+        value{std::in_place_index<0>};
 
     friend bool operator==(const Payload&, const Payload&) = default;
     static json::Status json_decode(const json::Value& value, Payload& out);

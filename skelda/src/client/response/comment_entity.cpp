@@ -11,6 +11,7 @@ json::Status CommentViewModel::json_decode(const json::Value& value, CommentView
     static constexpr auto schema =
         json::record<CommentViewModel>("CommentViewModel", json::required<&CommentViewModel::comment_id>("commentId"),
                                        json::required<&CommentViewModel::comment_key>("commentKey"),
+                                       json::required<&CommentViewModel::comment_surface_key>("commentSurfaceKey"),
                                        json::required<&CommentViewModel::toolbar_state_key>("toolbarStateKey"));
     return schema.decode(value, out);
 }
@@ -59,6 +60,30 @@ json::Status CommentEntityPayload::json_decode(const json::Value& value, Comment
     return schema.decode(value, out);
 }
 
+json::Status VoiceReplyContainer2::json_decode(const json::Value& value, VoiceReplyContainer2& out)
+{
+    static constexpr auto schema = json::record<VoiceReplyContainer2>(
+        "VoiceReplyContainer2",
+        json::required<&VoiceReplyContainer2::transcript_text, AttributedComponents>("transcriptText"));
+    return schema.decode(value, out);
+}
+
+json::Status VoiceReplyContainer::json_decode(const json::Value& value, VoiceReplyContainer& out)
+{
+    static constexpr auto schema = json::record<VoiceReplyContainer>(
+        "VoiceReplyContainer",
+        json::required<&VoiceReplyContainer::voice_reply_container_view_model>("voiceReplyContainerViewModel"));
+    return schema.decode(value, out);
+}
+
+json::Status CommentSurfaceEntityPayload::json_decode(const json::Value& value, CommentSurfaceEntityPayload& out)
+{
+    static constexpr auto schema = json::record<CommentSurfaceEntityPayload>(
+        "CommentSurfaceEntityPayload",
+        json::optional<&CommentSurfaceEntityPayload::voice_reply_container_view_model>("voiceReplyContainerViewModel"));
+    return schema.decode(value, out);
+}
+
 json::Status Payload::EngagementToolbarStateEntityPayload::json_decode(const json::Value& value,
                                                                        EngagementToolbarStateEntityPayload& out)
 {
@@ -72,7 +97,8 @@ json::Status Payload::json_decode(const json::Value& value, Payload& out)
 {
     static constexpr auto schema =
         json::keyed<&Payload::value>("Payload", json::newtype<std::size_t{1}>("commentEntityPayload"),
-                                     json::struct_variant<std::size_t{2}>("engagementToolbarStateEntityPayload"),
+                                     json::newtype<std::size_t{2}>("commentSurfaceEntityPayload"),
+                                     json::struct_variant<std::size_t{3}>("engagementToolbarStateEntityPayload"),
                                      json::fallback<std::size_t{0}>("none"));
     return schema.decode(value, out);
 }
