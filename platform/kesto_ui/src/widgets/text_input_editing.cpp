@@ -5,6 +5,7 @@
 #include "kesto_ui/text_selection.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kesto_ui::widget::text_input {
 namespace {

@@ -129,6 +129,8 @@ private:
     std::optional<Clock::time_point> quit_retry_at_;
     std::optional<std::string> quit_notice_;
     std::optional<std::string> unsaved_at_exit_;
+    // Changes a read-only library refused were said again at the first quit, which then waited.
+    bool refusals_said_ = false;
     bool direct_ = false;
     std::string title_;
     std::optional<kesto_shell_search::ShellSearchService> shell_search_;

@@ -143,7 +143,16 @@ TEST_F(EndToEnd, ALibraryOfANewerVersionShowsItsQueueRefusesASwitchAndIsLeftAsIt
                              }))
             << "the switch was not refused in words; last report:\n"
             << last_report();
-        EXPECT_EQ(session.quit(), 0);
+        // The quit says again what was not saved and waits; closing again ends it as unsaved.
+        session.ask_to_quit();
+        ASSERT_TRUE(wait_for(report,
+                             [&](const Report& r) {
+                                 return r.line("notices").find("One change you made was not saved") !=
+                                        std::string::npos;
+                             }))
+            << "the quit did not say what was not saved; last report:\n"
+            << last_report();
+        EXPECT_EQ(session.quit(), 1);
     }
     EXPECT_EQ(test_support::read_file(path), bytes) << "the newer version's file was written over";
 }
