@@ -5,8 +5,8 @@
 
 Starts a private Xvfb (screen 1280x900, no reset between runs) and PROGRAM with ARGS on it, both on one
 core, every service setting as scripts/first-frame.py sets it (nothing answers), in fresh data folders. PROGRAM is meant to be
-`ambro --bench-scroll --window [--watch --loaded] [--thumbnails]`, which opens the benchmarked page in a
-window of the screen's size. The driver, on a core of its own, puts the pointer over the page, waits
+`ambro --bench-scroll --window [--watch --loaded] [--thumbnails] [--cards N [--subscriptions]]`, which opens
+the benchmarked page (Home, or the Subscriptions feed, of N cards) in a window of the screen's size. The driver, on a core of its own, puts the pointer over the page, waits
 for the window to be quiet, then sends one wheel click at a time: the time of a step runs from the
 request to the last damage the X server reports for the frame it caused (the program's handling and
 paint and the server's work), the frame's damage being the burst that ends at the first 4 ms without
