@@ -171,11 +171,9 @@ struct ControlPage {
 // Wheel steps both ways and jumps (End, Home, a far wheel) that pass over most of the page.
 void scroll_about(ControlPage& page, launch::FramePainter* painter = nullptr)
 {
-    const InputEvent moves[] = {WheelScrolled{0, -3, true},      WheelScrolled{0, -3, true},
-                                KeyInput{NamedKey::End},         WheelScrolled{0, 2, true},
-                                KeyInput{NamedKey::Home},        WheelScrolled{0, -40, true},
-                                WheelScrolled{0, -1, true},      WheelScrolled{0, 25, true},
-                                KeyInput{NamedKey::PageDown}};
+    const InputEvent moves[] = {WheelScrolled{0, -3, true}, WheelScrolled{0, -3, true}, KeyInput{NamedKey::End},
+                                WheelScrolled{0, 2, true},  KeyInput{NamedKey::Home},   WheelScrolled{0, -40, true},
+                                WheelScrolled{0, -1, true}, WheelScrolled{0, 25, true}, KeyInput{NamedKey::PageDown}};
     for (const InputEvent& move : moves) {
         page.frame.send(page.scroll, move);
         if (painter && painter->needs_paint(page.scroll))
@@ -210,8 +208,8 @@ TEST(ScrollStep, WhatIsInViewHasTheBoxesHitsAndAccessibilityOfAPagePlacedWhole)
         if (box.overlap_area(view) <= 0 || box.y0 < view.y0 || box.y1 > view.y1) continue;
         Point at{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
         page.sink->intents.clear();
-        for (InputEvent e : {InputEvent{PointerMoved{at}}, InputEvent{PointerPressed{at}},
-                             InputEvent{PointerReleased{at}}}) {
+        for (InputEvent e :
+             {InputEvent{PointerMoved{at}}, InputEvent{PointerPressed{at}}, InputEvent{PointerReleased{at}}}) {
             page.frame.send(page.scroll, e);
         }
         EXPECT_EQ(page.sink->intents, std::vector<std::string>{std::to_string(i)});
