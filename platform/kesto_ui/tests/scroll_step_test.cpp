@@ -74,6 +74,11 @@ public:
         ++*visits_;
         needs_redraw_ = false;
     }
+    bool is_layout_dirty() const override
+    {
+        ++*visits_;
+        return bounds_.is_zero();
+    }
 
 private:
     std::size_t* visits_;
@@ -93,10 +98,12 @@ Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std
     return Scrollable::with_child(std::move(page));
 }
 
-// What the window does for one wheel click: the event, then the frame painted.
+// What the window does for one wheel click: the event, the question whether to solve, then the
+// frame painted.
 void step(Scrollable& scroll, LaidOut& frame, launch::FramePainter& painter, double lines)
 {
     frame.send(scroll, WheelScrolled{0, lines, true});
+    EXPECT_FALSE(scroll.is_layout_dirty());
     if (painter.needs_paint(scroll)) ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
 }
 
@@ -109,6 +116,7 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
         std::vector<std::string> log;
         auto scroll = counting_page(cards, &visits, &log);
         LaidOut frame;
+        EXPECT_TRUE(scroll.is_layout_dirty()) << "nothing placed yet";
         frame.lay_out(scroll, view_width, view_height);
         launch::FramePainter painter;
         ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));

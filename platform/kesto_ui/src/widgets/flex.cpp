@@ -163,6 +163,7 @@ layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& conte
     auto node = tree.new_node(layout_style(context.theme.text_scale), child_nodes);
     if (!node) layout_invariant_broken(node.error());
     registry.insert(*node, *this);
+    layout_dirty_.reset();
     inert_ = !emitter_ && std::ranges::all_of(children_, [](const WidgetBox& c) { return c->is_inert(); });
     return *node;
 }
@@ -187,6 +188,7 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
     std::size_t n = std::min(child_nodes->size(), children_.size());
     for (std::size_t i = 0; i < n; ++i) children_[i]->apply_layout(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0);
     note_extents(tree, *child_nodes);
+    layout_dirty_ = Widget::is_layout_dirty();
 }
 
 void Flex::note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes)
@@ -223,10 +225,17 @@ void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double o
     auto child_nodes = tree.children(node);
     if (!child_nodes) return;
     std::size_t n = std::min(child_nodes->size(), children_.size());
+    // The children's answers change only where they are placed: a clean page stays clean unless one
+    // placed now answers otherwise, and one found dirty before is asked again whole.
+    bool was_dirty = layout_dirty_.value_or(true);
+    layout_dirty_ = false;
     auto place = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
+        for (std::size_t i = from; i < to; ++i) {
             children_[i]->place_in_view(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0, view);
+            if (children_[i]->is_layout_dirty()) layout_dirty_ = true;
+        }
     };
+    if (was_dirty) layout_dirty_.reset();
     if (extents_.size() != n) {
         place(0, n);
         in_view_ = {0, SIZE_MAX};
@@ -454,6 +463,6 @@ void Flex::mark_drawn()
     Widget::mark_drawn();
 }
 
-bool Flex::is_layout_dirty() const { return Widget::is_layout_dirty(); }
+bool Flex::is_layout_dirty() const { return layout_dirty_ ? *layout_dirty_ : Widget::is_layout_dirty(); }
 
 } // namespace kesto_ui::widget::flex

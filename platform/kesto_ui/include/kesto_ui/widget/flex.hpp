@@ -184,6 +184,9 @@ private:
     // The children that may show in the last view: all of them after a full placement. Those a
     // scroll left outside it keep the boxes they had, which lie outside that view.
     Span in_view_{0, SIZE_MAX};
+    // The children's answer to `is_layout_dirty` as they were last placed; asked anew while unknown
+    // (not placed since built).
+    std::optional<bool> layout_dirty_;
     // No binding of its own and only inert children, known once built.
     bool inert_ = false;
 };

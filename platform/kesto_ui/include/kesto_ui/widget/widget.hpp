@@ -163,6 +163,8 @@ public:
     virtual bool needs_redraw() const;
     virtual void collect_damage(std::vector<Rect>& damage) const;
     virtual void mark_drawn();
+    // Whether a solve is wanted. An answer changes only when the widget is built or placed, so that a
+    // container may keep its children's answers from their placing.
     virtual bool is_layout_dirty() const;
     virtual bool layout_needs_measure() const;
 
