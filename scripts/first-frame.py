@@ -4,7 +4,8 @@
     scripts/first-frame.py [--runs N] [--core N] [--size WxH] [--settle S] [--no-bus] [--beside FLOOR] PROGRAM [ARGS...]
 
 Starts a private Xvfb with a screen of the given size (the window keeps its own default size) and a
-private session bus that starts no services, as a desktop session has both, points every service origin at a closed loopback port, and
+private session bus that starts no services, as a desktop session has both, points every service origin and
+the built-in instances at a closed loopback port and yt-dlp at a program that fails at once, and
 starts PROGRAM N times in fresh data folders shared by the runs (the first run is the cold one; the
 folders are those of a user who has started the program before). Each child is pinned to one core,
 notes the monotonic clock and execs the program; the program writes the monotonic time of its
@@ -29,6 +30,15 @@ def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def service_env():
+    """Every service setting pointed where nothing answers: each origin and the built-in instances at one
+    closed loopback port, yt-dlp a program that fails at once. A benchmark must not reach a service."""
+    origin = f"http://127.0.0.1:{closed_port()}"
+    env = {f"KESTO_AMBRO_{name}": origin for name in ORIGINS}
+    env.update(KESTO_AMBRO_INVIDIOUS_BUILTIN=origin, KESTO_AMBRO_YTDLP="/bin/false")
+    return env
 
 
 def start_xvfb(size):
@@ -141,8 +151,7 @@ def main():
                 os.chown(home, *user)
             bus, address = (None, None) if args.no_bus else start_session_bus(f"{home}/bus", user)
             env = dict(os.environ)
-            origin = f"http://127.0.0.1:{closed_port()}"
-            env.update({f"KESTO_AMBRO_{name}": origin for name in ORIGINS})
+            env.update(service_env())
             env.update(DISPLAY=display, HOME=home, SPDLOG_LEVEL="kesto_ui::launch=debug", XDG_DATA_HOME=f"{home}/data",
                        XDG_STATE_HOME=f"{home}/state", XDG_CACHE_HOME=f"{home}/cache")
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)

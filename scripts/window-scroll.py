@@ -4,9 +4,9 @@
     scripts/window-scroll.py [--core N] [--driver-core N] [--steps N] [--runs N] PROGRAM [ARGS...]
 
 Starts a private Xvfb (screen 1280x900, no reset between runs) and PROGRAM with ARGS on it, both on one
-core, every service origin at a closed loopback port, in fresh data folders. PROGRAM is meant to be
-`ambro --bench-scroll --window [--watch --loaded] [--thumbnails]`, which opens the benchmarked page in a
-window of the screen's size. The driver, on a core of its own, puts the pointer over the page, waits
+core, every service setting as scripts/first-frame.py sets it (nothing answers), in fresh data folders. PROGRAM is meant to be
+`ambro --bench-scroll --window [--watch --loaded] [--thumbnails] [--cards N [--subscriptions]]`, which opens
+the benchmarked page (Home, or the Subscriptions feed, of N cards) in a window of the screen's size. The driver, on a core of its own, puts the pointer over the page, waits
 for the window to be quiet, then sends one wheel click at a time: the time of a step runs from the
 request to the last damage the X server reports for the frame it caused (the program's handling and
 paint and the server's work), the frame's damage being the burst that ends at the first 4 ms without
@@ -117,10 +117,7 @@ def main():
     env = dict(os.environ, DISPLAY=name, XDG_DATA_HOME=f"{folder}/data", XDG_STATE_HOME=f"{folder}/state",
                XDG_CACHE_HOME=f"{folder}/cache", XDG_CONFIG_HOME=f"{folder}/config")
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    closed = f"http://127.0.0.1:{first_frame.closed_port()}"
-    for origin in first_frame.ORIGINS:
-        env[f"KESTO_AMBRO_{origin}"] = closed
-    env["KESTO_AMBRO_INVIDIOUS_BUILTIN"] = closed
+    env.update(first_frame.service_env())
     try:
         for run in range(args.runs):
             times = one_run(args.program, env, args.core, args.steps)

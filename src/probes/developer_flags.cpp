@@ -31,11 +31,11 @@ std::string or_default(std::string value, std::string_view fallback)
     return value.empty() ? std::string(fallback) : value;
 }
 
-std::uint64_t frame_count(std::string_view text)
+std::uint64_t count_or(std::string_view text, std::uint64_t fallback)
 {
     std::uint64_t count = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return default_scroll_frames;
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return fallback;
     return count;
 }
 
@@ -94,8 +94,13 @@ std::optional<DeveloperMode> select_mode(std::span<const std::string> args)
     } else if (std::next(bench) != args.end()) {
         count_text = *std::next(bench);
     }
-    return mode::BenchScroll{frame_count(count_text), has_switch(args, "--watch"), has_switch(args, "--loaded"),
-                             has_switch(args, "--thumbnails"), has_switch(args, "--window")};
+    return mode::BenchScroll{count_or(count_text, default_scroll_frames),
+                             has_switch(args, "--watch"),
+                             has_switch(args, "--loaded"),
+                             has_switch(args, "--thumbnails"),
+                             has_switch(args, "--window"),
+                             count_or(flag_value(args, "--cards").value_or(""), default_scroll_cards),
+                             has_switch(args, "--subscriptions")};
 }
 
 } // namespace ambro::probes

@@ -15,6 +15,7 @@ inline constexpr std::string_view default_video_id = "aqz-KE-bpKQ";
 inline constexpr std::string_view default_movie_query = "big buck bunny";
 inline constexpr std::string_view default_search_query = "rust programming";
 inline constexpr std::uint64_t default_scroll_frames = 90;
+inline constexpr std::uint64_t default_scroll_cards = 80;
 
 namespace mode {
 struct ProbeTrending {
@@ -51,6 +52,9 @@ struct BenchScroll {
     bool thumbnails = false;
     // The page in the real window instead of the passes, for a driver outside to scroll.
     bool window = false;
+    // How many cards the page holds ("--cards N"), and whether it is the Subscriptions feed instead of Home.
+    std::uint64_t cards = default_scroll_cards;
+    bool subscriptions = false;
     friend bool operator==(const BenchScroll&, const BenchScroll&) = default;
 };
 } // namespace mode

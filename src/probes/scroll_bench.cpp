@@ -104,7 +104,7 @@ void report(const ScrollPass& pass, std::string_view label, std::ostream& out)
 
 } // namespace
 
-AmbroModel bench_model(bool watch)
+AmbroModel bench_model(bool watch, std::size_t cards, bool subscriptions)
 {
     AmbroModel model = sample_catalogue();
     if (watch) {
@@ -117,19 +117,27 @@ AmbroModel bench_model(bool watch)
         }
         return model;
     }
-    std::size_t originals = model.videos.size();
-    for (std::size_t i = 0; originals > 0 && model.videos.size() < bench_home_cards; ++i) {
-        Video copy = model.videos[i % originals];
+    // The feed's cards are copies of the subscribed channels' uploads, so that every card is in it.
+    std::vector<Video> originals;
+    for (const Video& video : model.videos) {
+        if (!subscriptions || model.is_subscribed(video.channel_id)) originals.push_back(video);
+    }
+    std::size_t shown = subscriptions ? originals.size() : model.videos.size();
+    for (std::size_t i = 0; !originals.empty() && shown < cards; ++i, ++shown) {
+        Video copy = originals[i % originals.size()];
         copy.id = fmt::format("{}_{}", copy.id, i + 1);
         model.videos.push_back(std::move(copy));
     }
-    model.route = route::Home{};
+    if (subscriptions)
+        model.route = route::Subscriptions{};
+    else
+        model.route = route::Home{};
     return model;
 }
 
 app::AmbroApp bench_app(const mode::BenchScroll& bench, double width, double height)
 {
-    AmbroModel model = bench_model(bench.watch);
+    AmbroModel model = bench_model(bench.watch, bench.cards, bench.subscriptions);
     std::string watched = bench.watch ? std::get<route::Watch>(model.route).video_id : std::string();
     app::AmbroApp application = offline_app().with_viewport_size(width, height).with_model(std::move(model));
     if (bench.watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
@@ -272,10 +280,11 @@ ProbeResult scroll_window(const mode::BenchScroll& bench)
 ProbeResult scroll_bench(const mode::BenchScroll& bench, Streams io)
 {
     if (bench.window) return scroll_window(bench);
-    std::string page =
-        bench.watch ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
-                                  bench.loaded ? " [loaded+paused player]" : "")
-                    : fmt::format("{} Home cards{}", bench_home_cards, bench.thumbnails ? " with thumbnails" : "");
+    std::string page = bench.watch
+                           ? fmt::format("watch page (player + {} comments){}", bench_watch_comments,
+                                         bench.loaded ? " [loaded+paused player]" : "")
+                           : fmt::format("{} {} cards{}", bench.cards, bench.subscriptions ? "Subscriptions" : "Home",
+                                         bench.thumbnails ? " with thumbnails" : "");
     io.out << fmt::format("ambro scroll bench: {}, {}x{}, {} scroll frames\n\n", page, bench_width, bench_height,
                           bench.frames);
     auto baseline = scroll_pass(bench, true);

@@ -32,9 +32,10 @@ struct ScrollPass {
     std::size_t moved = 0;
 };
 
-// The sample catalogue shaped into the benchmarked page: 80 Home cards, or the watch page of the
-// first video with comments, its comments repeated up to 60.
-AmbroModel bench_model(bool watch);
+// The sample catalogue shaped into the benchmarked page: `cards` Home cards, as many in the
+// Subscriptions feed (uploads of the subscribed channels), or the watch page of the first video
+// with comments, its comments repeated up to 60.
+AmbroModel bench_model(bool watch, std::size_t cards = bench_home_cards, bool subscriptions = false);
 
 // Scrolls the page `frames` wheel steps, down and back up from either end, solving the layout on every frame when
 // `force`. When `painted`, each frame is also painted off-screen through the window's own frame painter.

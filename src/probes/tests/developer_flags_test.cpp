@@ -119,6 +119,10 @@ TEST(DeveloperFlags, ScrollBenchmarkCountsFramesAndReadsModifiersAnywhere)
         {{"--bench-scroll", "5", "--loaded"}, mode::BenchScroll{5, false, true}},
         {{"--bench-scroll", "5", "--thumbnails", "--window"}, mode::BenchScroll{5, false, false, true, true}},
         {{"--bench-scroll", "5", "--watched"}, mode::BenchScroll{5, false, false}},
+        {{"--bench-scroll", "5", "--cards", "3000", "--subscriptions"},
+         mode::BenchScroll{5, false, false, false, false, 3000, true}},
+        {{"--cards=800", "--bench-scroll", "--window"}, mode::BenchScroll{90, false, false, false, true, 800}},
+        {{"--bench-scroll", "--cards", "many"}, mode::BenchScroll{90, false, false}},
     };
     expect_modes(cases);
 }

@@ -117,7 +117,7 @@ TEST(ScrollBench, EveryStepMovesAndPaintsAStripAcrossTheEnds)
         EXPECT_LT(painted->area[i], std::uint64_t(bench_width) * bench_height / 4) << "step " << i;
 }
 
-TEST(ScrollBench, PagesHoldEightyCardsOrSixtyComments)
+TEST(ScrollBench, PagesHoldTheCardsAskedForOrSixtyComments)
 {
     AmbroModel home = bench_model(false);
     ASSERT_EQ(home.videos.size(), bench_home_cards);
@@ -135,6 +135,12 @@ TEST(ScrollBench, PagesHoldEightyCardsOrSixtyComments)
     EXPECT_EQ(video->comments.size(), bench_watch_comments);
     const Video* original = sample.video_by_id(route->video_id);
     EXPECT_EQ(video->comments[original->comments.size()], original->comments[0]);
+
+    // A long page of either kind: the feed holds the cards asked for, every one of a subscribed channel.
+    EXPECT_EQ(bench_model(false, 800).videos.size(), 800u);
+    AmbroModel feed = bench_model(false, 3000, true);
+    EXPECT_EQ(feed.route, ViewRoute(route::Subscriptions{}));
+    EXPECT_EQ(feed.subscription_videos().size(), 3000u);
 }
 
 TEST(FrameStats, MedianMaxAndAverageOfMicroseconds)

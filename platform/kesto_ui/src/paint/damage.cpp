@@ -29,7 +29,7 @@ void collect_from(const widget::Widget& w, Damage& damage);
 // along: the scrolled area is painted again instead.
 void keep_overlays_in_place(const widget::Widget& w, Damage& damage, std::size_t first_blit)
 {
-    for (const auto& child : w.children()) {
+    for (const auto& child : w.children_in_view()) {
         if (!child->is_overlay()) continue;
         Rect over = child->bounds();
         auto kept = damage.blits.begin() + std::ptrdiff_t(first_blit);
@@ -50,11 +50,11 @@ void collect_from(const widget::Widget& w, Damage& damage)
     if (!w.needs_redraw()) return;
     // Overlays are drawn over their siblings, so they are gathered after them.
     std::size_t first_blit = damage.blits.size();
-    for (const auto& child : w.children()) {
+    for (const auto& child : w.children_in_view()) {
         if (!child->is_overlay()) collect_from(*child, damage);
     }
     keep_overlays_in_place(w, damage, first_blit);
-    for (const auto& child : w.children()) {
+    for (const auto& child : w.children_in_view()) {
         if (child->is_overlay()) collect_from(*child, damage);
     }
     if (const auto* scroll = dynamic_cast<const widget::scrollable::Scrollable*>(&w)) {
@@ -72,7 +72,8 @@ void collect_from(const widget::Widget& w, Damage& damage)
         damage.areas.push_back(scroll->scrollbar_column());
         return;
     }
-    bool child_dirty = std::ranges::any_of(w.children(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
+    bool child_dirty =
+        std::ranges::any_of(w.children_in_view(), [](const widget::WidgetBox& c) { return c->needs_redraw(); });
     if (child_dirty && !w.child_clip_rect()) return;
     damage.areas.push_back(w.child_clip_rect().value_or(w.bounds()));
 }

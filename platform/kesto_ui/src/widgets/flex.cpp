@@ -163,11 +163,12 @@ layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& conte
     auto node = tree.new_node(layout_style(context.theme.text_scale), child_nodes);
     if (!node) layout_invariant_broken(node.error());
     registry.insert(*node, *this);
+    layout_dirty_.reset();
     inert_ = !emitter_ && std::ranges::all_of(children_, [](const WidgetBox& c) { return c->is_inert(); });
     return *node;
 }
 
-void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+void Flex::place_self(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
 {
     auto l = node_layout(tree, node);
     double x0 = origin_x + l.location.x;
@@ -175,10 +176,101 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
     // Overflowing content widens the box, so hit tests and culling cover it.
     bounds_ = {x0, y0, x0 + std::max(l.size.width, l.content_size.width),
                y0 + std::max(l.size.height, l.content_size.height)};
+}
+
+void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
+{
+    place_self(tree, node, origin_x, origin_y);
+    in_view_ = {0, SIZE_MAX};
+    extents_.clear();
     auto child_nodes = tree.children(node);
     if (!child_nodes) return;
     std::size_t n = std::min(child_nodes->size(), children_.size());
     for (std::size_t i = 0; i < n; ++i) children_[i]->apply_layout(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0);
+    note_extents(tree, *child_nodes);
+    layout_dirty_ = Widget::is_layout_dirty();
+}
+
+void Flex::note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes)
+{
+    if (nodes.size() != children_.size()) return;
+    extents_.reserve(nodes.size());
+    for (layout::NodeId child : nodes) {
+        auto l = node_layout(tree, child);
+        float top = l.location.y;
+        float bottom = top + std::max(l.size.height, l.content_size.height);
+        if (!extents_.empty() && (top < extents_.back().first || bottom < extents_.back().second)) {
+            extents_.clear();
+            return;
+        }
+        extents_.emplace_back(top, bottom);
+    }
+}
+
+Flex::Span Flex::within(double top, const Rect& view) const
+{
+    auto begin = std::ranges::partition_point(extents_, [&](const auto& e) { return top + e.second < view.y0; });
+    auto end =
+        std::ranges::partition_point(begin, extents_.end(), [&](const auto& e) { return top + e.first <= view.y1; });
+    return {std::size_t(begin - extents_.begin()), std::size_t(end - extents_.begin())};
+}
+
+// Only the children in view before or after the move are placed; a jump passes over those between,
+// which stay outside the view where they were.
+void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y,
+                         const Rect& view)
+{
+    double before = bounds_.y0;
+    place_self(tree, node, origin_x, origin_y);
+    auto child_nodes = tree.children(node);
+    if (!child_nodes) return;
+    std::size_t n = std::min(child_nodes->size(), children_.size());
+    // The children's answers change only where they are placed: a clean page stays clean unless one
+    // placed now answers otherwise, and one found dirty before is asked again whole.
+    bool was_dirty = layout_dirty_.value_or(true);
+    layout_dirty_ = false;
+    auto place = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            children_[i]->place_in_view(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0, view);
+            if (children_[i]->is_layout_dirty()) layout_dirty_ = true;
+        }
+    };
+    if (was_dirty) layout_dirty_.reset();
+    if (extents_.size() != n) {
+        place(0, n);
+        in_view_ = {0, SIZE_MAX};
+        return;
+    }
+    Span was = within(before, view);
+    was = {std::max(was.begin, in_view_.begin), std::min(was.end, in_view_.end)};
+    Span now = within(bounds_.y0, view);
+    if (was.begin < was.end && (was.end < now.begin || now.end < was.begin)) {
+        place(was.begin, was.end);
+        place(now.begin, now.end);
+    } else if (was.begin < was.end) {
+        place(std::min(was.begin, now.begin), std::max(was.end, now.end));
+    } else {
+        place(now.begin, now.end);
+    }
+    in_view_ = now;
+}
+
+Flex::Span Flex::in_view() const
+{
+    std::size_t end = std::min(in_view_.end, children_.size());
+    return {std::min(in_view_.begin, end), end};
+}
+
+std::span<const WidgetBox> Flex::children_in_view() const
+{
+    Span shown = in_view();
+    return std::span<const WidgetBox>(children_).subspan(shown.begin, shown.end - shown.begin);
+}
+
+std::span<WidgetBox> Flex::children_in_view_mut()
+{
+    Span shown = in_view();
+    return std::span<WidgetBox>(children_).subspan(shown.begin, shown.end - shown.begin);
 }
 
 template <class DrawChild>
@@ -187,10 +279,10 @@ void Flex::draw_common(Scene& scene, const Theme& theme, const DrawContext& cont
     const auto& shown = hovered_ && hover_surface ? hover_surface : surface;
     if (shown) surface::paint_surface(scene, *shown, bounds_);
     if (clip) scene.push_layer(RoundedRect{bounds_, 0}, 1.0);
-    for (auto& child : children_) {
+    for (auto& child : children_in_view_mut()) {
         if (!child->is_overlay()) draw_child(*child);
     }
-    for (auto& child : children_) {
+    for (auto& child : children_in_view_mut()) {
         if (child->is_overlay()) draw_child(*child);
     }
     if (clip) scene.pop_layer();
@@ -371,6 +463,6 @@ void Flex::mark_drawn()
     Widget::mark_drawn();
 }
 
-bool Flex::is_layout_dirty() const { return Widget::is_layout_dirty(); }
+bool Flex::is_layout_dirty() const { return layout_dirty_ ? *layout_dirty_ : Widget::is_layout_dirty(); }
 
 } // namespace kesto_ui::widget::flex

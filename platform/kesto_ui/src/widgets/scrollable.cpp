@@ -54,6 +54,8 @@ void Scrollable::sync(FrameContext& frame)
 
 layout::NodeId Scrollable::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
 {
+    // The tree is built anew: its nodes are not placed until the next solve.
+    placed_in_ = {};
     layout::NodeId child = child_->build_layout(tree, context, registry);
     // The child keeps its content height: it is never squeezed into the viewport.
     if (auto style = tree.style(child)) {
@@ -76,9 +78,23 @@ double Scrollable::max_offset() const { return std::max(0.0, std::ceil(content_h
 
 void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
 {
+    placed_in_ = {&tree, node};
+    partly_placed_ = false;
     auto child_nodes = tree.children(node);
     if (!child_nodes || child_nodes->empty()) return;
     child_->apply_layout(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y);
+}
+
+// The view a scroll places is the viewport and a viewport on either side: what is drawn, and where
+// pictures are wanted (the frame's reach), always has its true box.
+void Scrollable::place_child_in_view(const layout::Tree& tree, layout::NodeId node)
+{
+    placed_in_ = {&tree, node};
+    partly_placed_ = true;
+    auto child_nodes = tree.children(node);
+    if (!child_nodes || child_nodes->empty()) return;
+    Rect view{bounds_.x0, bounds_.y0 - bounds_.height(), bounds_.x1, bounds_.y1 + bounds_.height()};
+    child_->place_in_view(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y, view);
 }
 
 void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)
@@ -113,7 +129,7 @@ bool Scrollable::scroll_by(double dy, const layout::Tree* tree, layout::NodeId n
     offset_->y = float(next);
     needs_redraw_ = true;
     if (tree) {
-        place_child(*tree, node);
+        place_child_in_view(*tree, node);
         ++scroll_placements_;
     }
     if (only_moved) child_->mark_drawn();
@@ -211,6 +227,8 @@ void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Th
 bool Scrollable::reveal_descendant(const Widget& target)
 {
     if (child_.get() != &target && !child_->reveal_descendant(target)) return false;
+    // A target the scrolls left outside the view has an old box: everything is placed first.
+    if (partly_placed_ && placed_in_.tree) place_child(*placed_in_.tree, placed_in_.node);
     Rect box = target.bounds();
     double dy = 0;
     if (box.y0 < bounds_.y0)

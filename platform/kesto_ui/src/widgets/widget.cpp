@@ -18,6 +18,11 @@ void Widget::draw_with_presence(Scene& scene, const Affine& transform, text_rend
 
 void Widget::handle_event(EventContext&, layout::NodeId) {}
 
+void Widget::place_in_view(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y, const Rect&)
+{
+    apply_layout(tree, node, origin_x, origin_y);
+}
+
 bool Widget::reveal_descendant(const Widget& target)
 {
     return std::ranges::any_of(
@@ -126,7 +131,7 @@ std::optional<WakeInstant> Widget::next_wake_deadline() const
 
 bool Widget::needs_redraw() const
 {
-    return std::ranges::any_of(children(), [](const WidgetBox& c) { return c->needs_redraw(); });
+    return std::ranges::any_of(children_in_view(), [](const WidgetBox& c) { return c->needs_redraw(); });
 }
 
 void Widget::collect_damage(std::vector<Rect>& damage) const
@@ -136,7 +141,7 @@ void Widget::collect_damage(std::vector<Rect>& damage) const
 
 void Widget::mark_drawn()
 {
-    for (auto& child : children_mut()) child->mark_drawn();
+    for (auto& child : children_in_view_mut()) child->mark_drawn();
 }
 
 bool Widget::is_layout_dirty() const

@@ -1,5 +1,6 @@
 #include "loop.hpp"
 
+#include "event_batch.hpp"
 #include "sdl_input.hpp"
 
 #include "kesto_ui/wake.hpp"
@@ -186,10 +187,11 @@ void Loop::wait(std::vector<InputEvent>& events)
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         got = ms <= 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, int(std::min<long long>(ms, 1 << 30)));
     }
-    while (got) {
-        translate(event, events);
-        got = SDL_PollEvent(&event);
-    }
+    if (!got) return;
+    // A batch at a time: a flood of input is drawn as it goes, and a quit behind it is not kept waiting.
+    auto batch = take_event_batch(event);
+    for (const SDL_Event& e : batch.events) translate(e, events);
+    if (batch.quit_behind) ask_to_quit();
 }
 
 // Fonts and glyphs the page may show next are readied while no input waits, a style at a time, so

@@ -8,9 +8,11 @@
 #include <any>
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kesto_ui::widget::flex {
@@ -111,6 +113,8 @@ public:
     void sync(FrameContext& frame) override;
     layout::NodeId build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry) override;
     void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
+    void place_in_view(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y,
+                       const Rect& view) override;
     void draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
               DrawContext& context) override;
     void draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
@@ -118,6 +122,8 @@ public:
     void handle_event(EventContext& event, layout::NodeId node) override;
     std::span<const WidgetBox> children() const override { return children_; }
     std::span<WidgetBox> children_mut() override { return children_; }
+    std::span<const WidgetBox> children_in_view() const override;
+    std::span<WidgetBox> children_in_view_mut() override;
     Rect bounds() const override { return bounds_; }
     std::uint8_t cursor_shape(double x, double y) const override;
     std::optional<std::string_view> tooltip() const override;
@@ -144,6 +150,17 @@ public:
     const std::optional<ActionEmitter>& emitter() const { return emitter_; }
 
 private:
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    // Sets the own box from the solved layout.
+    void place_self(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y);
+    void note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes);
+    // The children whose boxes reach into `view` with the own top at `top`; children in order only.
+    Span within(double top, const Rect& view) const;
+    // `in_view_` within the children.
+    Span in_view() const;
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
     void handle_control_event(EventContext& event, layout::NodeId node);
     void set_hovered(bool hovered);
@@ -160,6 +177,16 @@ private:
     bool pressed_ = false;
     bool focused_ = false;
     bool needs_redraw_ = true;
+    // Each child's top and bottom below the own top as last solved, while they run down the page
+    // in order (a column, a grid, wrapped rows), so that a scroll finds the children in view by
+    // bisection; empty when they do not.
+    std::vector<std::pair<float, float>> extents_;
+    // The children that may show in the last view: all of them after a full placement. Those a
+    // scroll left outside it keep the boxes they had, which lie outside that view.
+    Span in_view_{0, SIZE_MAX};
+    // The children's answer to `is_layout_dirty` as they were last placed; asked anew while unknown
+    // (not placed since built).
+    std::optional<bool> layout_dirty_;
     // No binding of its own and only inert children, known once built.
     bool inert_ = false;
 };

@@ -17,10 +17,10 @@ struct ScrollOffset {
 
 using SharedOffset = std::shared_ptr<ScrollOffset>;
 
-// A vertically scrolling viewport around one child. Wheel input moves the child by placing it
-// again at the new offset: the layout is not solved again. Children outside the viewport are
-// clipped and culled. Its `sync` narrows the frame's reach to the viewport and one viewport ahead,
-// in the direction it last scrolled (down until it scrolls up).
+// A vertically scrolling viewport around one child. Wheel input moves the child by placing again,
+// at the new offset, what is in view before or after the move: the layout is not solved again. Children outside the
+// viewport are clipped and culled. Its `sync` narrows the frame's reach to the viewport and one viewport ahead, in the
+// direction it last scrolled (down until it scrolls up).
 class Scrollable final : public Widget {
 public:
     template <std::derived_from<Widget> W>
@@ -85,6 +85,7 @@ public:
 private:
     double max_offset() const;
     void place_child(const layout::Tree& tree, layout::NodeId node);
+    void place_child_in_view(const layout::Tree& tree, layout::NodeId node);
     void paint_scrollbar(Scene& scene, const Affine& transform, const Theme& theme) const;
 
     WidgetBox child_;
@@ -93,6 +94,14 @@ private:
     double content_height_ = 0;
     std::optional<Point> pointer_;
     std::uint64_t scroll_placements_ = 0;
+    // The solved tree the child was last placed from, while it stands, and whether that placing was a
+    // scroll's, which leaves what it passed outside the view where it was.
+    struct PlacedIn {
+        const layout::Tree* tree = nullptr;
+        layout::NodeId node{};
+    };
+    PlacedIn placed_in_;
+    bool partly_placed_ = false;
     // The offset of the last drawn frame, and whether only scrolling changed the viewport since.
     double drawn_offset_ = 0;
     bool moved_only_ = false;

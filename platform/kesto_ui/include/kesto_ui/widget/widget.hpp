@@ -84,6 +84,11 @@ public:
     // After a first solve: a chance to change the layout from measured sizes; answers whether it did.
     virtual bool adjust_layout_with_measure(layout::Tree& /*tree*/, layout::NodeId /*node*/) { return false; }
     virtual void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) = 0;
+    // Placing again after the origin alone moved (a scroll): only what lies within `view`, in window
+    // coordinates, before or after the move needs its box; what stays outside may keep the box it had.
+    // The default places everything.
+    virtual void place_in_view(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y,
+                               const Rect& view);
     virtual void draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                       DrawContext& context) = 0;
     // Skips a widget that does not overlap the visible rectangle, else draws it.
@@ -94,6 +99,10 @@ public:
     // Children in layout, input and drawing order.
     virtual std::span<const WidgetBox> children() const { return {}; }
     virtual std::span<WidgetBox> children_mut() { return {}; }
+    // The children that may show: a container that a scroll placed only in part leaves out those it
+    // left outside the view, which are neither drawn, asked for a redraw nor marked drawn.
+    virtual std::span<const WidgetBox> children_in_view() const { return children(); }
+    virtual std::span<WidgetBox> children_in_view_mut() { return children_mut(); }
     virtual void for_each_child(const ChildVisitor& visit) const;
     virtual bool reveal_descendant(const Widget& target);
 
@@ -154,6 +163,8 @@ public:
     virtual bool needs_redraw() const;
     virtual void collect_damage(std::vector<Rect>& damage) const;
     virtual void mark_drawn();
+    // Whether a solve is wanted. An answer changes only when the widget is built or placed, so that a
+    // container may keep its children's answers from their placing.
     virtual bool is_layout_dirty() const;
     virtual bool layout_needs_measure() const;
 

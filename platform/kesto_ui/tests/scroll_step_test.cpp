@@ -1,0 +1,270 @@
+// A scroll step visits what is in view, not the page, and leaves boxes, hits, pixels, focus order,
+// reveal and accessibility as a page placed whole at the same offset has them.
+#include "widget_fixture.hpp"
+
+#include "../src/window/focus_order.hpp"
+
+#include "kesto_ui/frame_painter.hpp"
+#include "kesto_ui/widget/scrollable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kesto_ui::widget {
+namespace {
+
+using flex::Flex;
+using scrollable::Scrollable;
+using testing::LaidOut;
+
+constexpr float view_width = 200;
+constexpr float view_height = 300;
+constexpr float card_height = 40;
+
+// A card that counts every call the page makes on it.
+class CountingCard final : public Widget {
+public:
+    explicit CountingCard(std::size_t* visits) : visits_(visits) {}
+
+    std::string_view type_name() const override { return "CountingCard"; }
+    std::string_view name() const override { return "CountingCard"; }
+    layout::NodeId build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry) override
+    {
+        ++*visits_;
+        layout::Style style;
+        style.width = layout::Dimension::percent(1.0f);
+        style.height = layout::Dimension::points(card_height);
+        auto node = new_leaf_node(tree, style);
+        registry.insert(node, *this);
+        return node;
+    }
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
+    {
+        ++*visits_;
+        Rect next = node_rect(tree, node, x, y);
+        needs_redraw_ = needs_redraw_ || next != bounds_;
+        bounds_ = next;
+    }
+    void draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
+                            DrawContext& context, const PresenceContext& presence) override
+    {
+        ++*visits_;
+        Widget::draw_with_presence(scene, transform, text, theme, context, presence);
+    }
+    void draw(Scene& scene, const Affine&, text_render::TextRenderer&, const Theme&, DrawContext&) override
+    {
+        ++*visits_;
+        scene.fill(RoundedRect{bounds_.inset(2), 4}, Color{0.3f, 0.6f, 0.9f, 1});
+    }
+    Rect bounds() const override
+    {
+        ++*visits_;
+        return bounds_;
+    }
+    bool needs_redraw() const override
+    {
+        ++*visits_;
+        return needs_redraw_;
+    }
+    void mark_drawn() override
+    {
+        ++*visits_;
+        needs_redraw_ = false;
+    }
+    bool is_layout_dirty() const override
+    {
+        ++*visits_;
+        return bounds_.is_zero();
+    }
+
+private:
+    std::size_t* visits_;
+    Rect bounds_;
+    bool needs_redraw_ = true;
+};
+
+// A page of `cards` counting cards under a heading, in a scroll area filling the view.
+Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std::string>* log)
+{
+    auto list = Flex::column();
+    for (std::size_t i = 0; i < cards; ++i) list = std::move(list).with_child(CountingCard(visits));
+    list.width = flex::Length::fill();
+    list.gap = 8;
+    auto page = Flex::column().with_child(testing::Probe("heading", log, 30)).with_child(std::move(list));
+    page.width = flex::Length::fill();
+    return Scrollable::with_child(std::move(page));
+}
+
+// What the window does for one wheel click: the event, the question whether to solve, then the
+// frame painted.
+void step(Scrollable& scroll, LaidOut& frame, launch::FramePainter& painter, double lines)
+{
+    frame.send(scroll, WheelScrolled{0, lines, true});
+    EXPECT_FALSE(scroll.is_layout_dirty());
+    if (painter.needs_paint(scroll)) ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
+}
+
+TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
+{
+    std::vector<std::size_t> per_page;
+    for (std::size_t cards : {80, 800, 3000}) {
+        SCOPED_TRACE(cards);
+        std::size_t visits = 0;
+        std::vector<std::string> log;
+        auto scroll = counting_page(cards, &visits, &log);
+        LaidOut frame;
+        EXPECT_TRUE(scroll.is_layout_dirty()) << "nothing placed yet";
+        frame.lay_out(scroll, view_width, view_height);
+        launch::FramePainter painter;
+        ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
+        ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
+        frame.send(scroll, PointerMoved{{50, 50}});
+        // The first step after a solve may still walk what the solve placed; the ones after it may not.
+        step(scroll, frame, painter, -3);
+        visits = 0;
+        for (int i = 0; i < 10; ++i) step(scroll, frame, painter, i < 5 ? -3 : 2);
+        per_page.push_back(visits);
+    }
+    EXPECT_EQ(per_page[0], per_page[1]) << "the 720 cards below the view cost the step something";
+    EXPECT_EQ(per_page[0], per_page[2]);
+    // Less than placing, asking and marking every card of the shortest page once a step.
+    EXPECT_LT(per_page[0], 10u * 3u * 80u);
+}
+
+// A page of control cards that push their index when pressed.
+struct ControlPage {
+    std::shared_ptr<testing::RecordingSink> sink = std::make_shared<testing::RecordingSink>();
+    std::shared_ptr<scrollable::ScrollOffset> offset = std::make_shared<scrollable::ScrollOffset>();
+    std::vector<std::string> log;
+    Scrollable scroll{nullptr};
+    LaidOut frame;
+
+    explicit ControlPage(std::size_t cards)
+    {
+        auto grid = Flex::row();
+        grid.grid_min_column = 90;
+        grid.gap = 6;
+        grid.width = flex::Length::fill();
+        for (std::size_t i = 0; i < cards; ++i) {
+            auto card = Flex::column().bind_intent(sink, std::to_string(i), "Card " + std::to_string(i));
+            card = std::move(card).with_id("card" + std::to_string(i)).with_child(testing::Probe("c", &log, 20));
+            card.height = flex::Length::points(card_height);
+            card.surface = surface::Surface{};
+            card.surface->fill = true;
+            card.surface->fill_color = Color{float(i % 7) / 7, 0.4f, 0.5f, 1};
+            grid = std::move(grid).with_child(std::move(card));
+        }
+        auto page = Flex::column().with_child(testing::Probe("heading", &log, 30)).with_child(std::move(grid));
+        page.width = flex::Length::fill();
+        scroll = Scrollable::with_child(std::move(page)).with_persisted_offset(offset);
+        frame.lay_out(scroll, view_width, view_height);
+        frame.send(scroll, PointerMoved{{50, 50}});
+    }
+
+    const Widget& card(std::size_t i) const { return *scroll.children()[0]->children()[1]->children()[i]; }
+    std::size_t cards() const { return scroll.children()[0]->children()[1]->children().size(); }
+    // The same page placed whole at this page's offset, as a solve places it.
+    std::unique_ptr<ControlPage> placed_whole() const
+    {
+        auto whole = std::make_unique<ControlPage>(cards());
+        whole->offset->y = offset->y;
+        whole->frame.lay_out(whole->scroll, view_width, view_height);
+        return whole;
+    }
+};
+
+// Wheel steps both ways and jumps (End, Home, a far wheel) that pass over most of the page.
+void scroll_about(ControlPage& page, launch::FramePainter* painter = nullptr)
+{
+    const InputEvent moves[] = {WheelScrolled{0, -3, true}, WheelScrolled{0, -3, true}, KeyInput{NamedKey::End},
+                                WheelScrolled{0, 2, true},  KeyInput{NamedKey::Home},   WheelScrolled{0, -40, true},
+                                WheelScrolled{0, -1, true}, WheelScrolled{0, 25, true}, KeyInput{NamedKey::PageDown}};
+    for (const InputEvent& move : moves) {
+        page.frame.send(page.scroll, move);
+        if (painter && painter->needs_paint(page.scroll))
+            ASSERT_TRUE(painter->paint(page.scroll, page.frame.text, page.frame.theme));
+    }
+}
+
+TEST(ScrollStep, WhatIsInViewHasTheBoxesHitsAndAccessibilityOfAPagePlacedWhole)
+{
+    ControlPage page(600);
+    scroll_about(page);
+    ASSERT_GT(page.offset->y, 0);
+    auto whole = page.placed_whole();
+    const Rect view = page.scroll.bounds();
+    std::size_t in_view = 0;
+    for (std::size_t i = 0; i < page.cards(); ++i) {
+        Rect truth = whole->card(i).bounds();
+        if (truth.overlap_area(view) <= 0) {
+            // Off the view a card may keep an older box, but never one that reaches into it.
+            EXPECT_LE(page.card(i).bounds().overlap_area(view), 0) << "card " << i;
+            continue;
+        }
+        ++in_view;
+        EXPECT_EQ(page.card(i).bounds(), truth) << "card " << i;
+        EXPECT_EQ(page.card(i).accessibility()->bounds, whole->card(i).accessibility()->bounds) << "card " << i;
+    }
+    EXPECT_GT(in_view, 10u);
+
+    // A press on every card in view reaches that card alone.
+    for (std::size_t i = 0; i < page.cards(); ++i) {
+        Rect box = whole->card(i).bounds();
+        if (box.overlap_area(view) <= 0 || box.y0 < view.y0 || box.y1 > view.y1) continue;
+        Point at{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+        page.sink->intents.clear();
+        for (InputEvent e :
+             {InputEvent{PointerMoved{at}}, InputEvent{PointerPressed{at}}, InputEvent{PointerReleased{at}}}) {
+            page.frame.send(page.scroll, e);
+        }
+        EXPECT_EQ(page.sink->intents, std::vector<std::string>{std::to_string(i)});
+    }
+
+    // Tab stops in the same order.
+    const Rect window{0, 0, view_width, view_height};
+    auto stops = launch::focus_order::tab_stops(page.scroll, window);
+    auto whole_stops = launch::focus_order::tab_stops(whole->scroll, window);
+    ASSERT_EQ(stops.size(), whole_stops.size());
+    for (std::size_t i = 0; i < stops.size(); ++i) EXPECT_EQ(stops[i]->id(), whole_stops[i]->id());
+}
+
+TEST(ScrollStep, ACardFarOutOfViewIsRevealedAsOnAPagePlacedWhole)
+{
+    // Far above and far below what the scrolls left in view, and one just below it.
+    for (std::size_t target : {std::size_t(3), std::size_t(590), std::size_t(0)}) {
+        SCOPED_TRACE(target);
+        ControlPage page(600);
+        scroll_about(page);
+        auto whole = page.placed_whole();
+        if (target == 0) {
+            // The first card below the view.
+            for (target = 0; whole->card(target).bounds().y0 < page.scroll.bounds().y1; ++target) {
+            }
+        }
+        ASSERT_TRUE(whole->scroll.reveal_descendant(whole->card(target)));
+        ASSERT_TRUE(page.scroll.reveal_descendant(page.card(target)));
+        EXPECT_EQ(page.offset->y, whole->offset->y);
+        EXPECT_NE(page.offset->y, 0);
+    }
+}
+
+TEST(ScrollStep, MovedPixelsMatchAPagePaintedWhole)
+{
+    ControlPage page(600);
+    launch::FramePainter painter;
+    ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
+    ASSERT_TRUE(painter.paint(page.scroll, page.frame.text, page.frame.theme));
+    scroll_about(page, &painter);
+
+    auto whole = page.placed_whole();
+    launch::FramePainter fresh;
+    ASSERT_TRUE(fresh.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
+    ASSERT_TRUE(fresh.paint(whole->scroll, whole->frame.text, whole->frame.theme));
+    EXPECT_TRUE(painter.pixels().argb == fresh.pixels().argb);
+}
+
+} // namespace
+} // namespace kesto_ui::widget
