@@ -100,6 +100,8 @@ InviteBuffer::Locked InviteBuffer::lock() const { return Locked(cell_->mutex, ce
 
 std::shared_ptr<std::string> InviteBuffer::shared_text() const { return {cell_, &cell_->text}; }
 
+std::shared_ptr<std::mutex> InviteBuffer::shared_lock() const { return {cell_, &cell_->mutex}; }
+
 void wipe_text(std::string& text)
 {
     if (!text.empty()) ::explicit_bzero(text.data(), text.size());

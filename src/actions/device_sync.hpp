@@ -155,9 +155,10 @@ public:
     // An empty buffer with room for an invite.
     InviteBuffer();
     Locked lock() const;
-    // The text for the settings input, sharing the buffer. The kit's input takes no lock: it edits
-    // on the UI thread, where every other use of the buffer goes through `lock`.
+    // The text for the settings input, sharing the buffer, and the lock the input holds while it
+    // reads or edits it.
     std::shared_ptr<std::string> shared_text() const;
+    std::shared_ptr<std::mutex> shared_lock() const;
 
 private:
     struct Cell;

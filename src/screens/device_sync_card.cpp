@@ -89,7 +89,7 @@ Flex pairing_block(const LayoutContext& ctx, const SharedPendingInvocations& pen
     block.gap = 8;
     // The invite is a secret: the sensitive input keeps it out of undo, the clipboard and the
     // accessibility value, and it lives only in the buffer that pairing wipes.
-    TextInput input = TextInput::with_external_text(invite.shared_text())
+    TextInput input = TextInput::with_external_text(invite.shared_text(), invite.shared_lock())
                           .with_id("grayjay_pairing_invite")
                           .with_kind(kesto_ui::widget::text_input::InputKind::Sensitive)
                           .with_placeholder("grayjay:// pairing invite")

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <mutex>
 
 namespace kesto_ui::widget {
 namespace {
@@ -343,6 +346,27 @@ TEST_F(TextInputTest, SensitiveTextStaysOutOfUndoClipboardAndAccessibility)
     EXPECT_FALSE(input.text_review().has_value());
     EXPECT_EQ(buffer->take(), "secret");
     EXPECT_EQ(buffer->text(), "");
+}
+
+TEST_F(TextInputTest, AGuardedExternalTextIsTouchedOnlyUnderItsLock)
+{
+    auto owned = std::make_shared<std::string>();
+    auto guard = std::make_shared<std::mutex>();
+    auto input = text_input::TextInput::with_external_text(owned, guard);
+    focus(input);
+    type(input, "ab");
+    EXPECT_EQ(*owned, "ab") << "entry points that call each other take the lock once";
+    // While another holder has the text, typing and reading wait for it.
+    std::unique_lock held(*guard);
+    auto typing = std::async(std::launch::async, [&] {
+        type(input, "c");
+        return input.text();
+    });
+    EXPECT_EQ(typing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the input edited the text without its lock";
+    EXPECT_EQ(*owned, "ab");
+    held.unlock();
+    EXPECT_EQ(typing.get(), "abc");
 }
 
 TEST_F(TextInputTest, AnExternalTextIsEditedInPlaceAndKeptOutOfAccessibility)

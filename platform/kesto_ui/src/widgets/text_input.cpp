@@ -67,10 +67,12 @@ TextInput TextInput::with_external_buffer(std::shared_ptr<ExternalBuffer> buffer
     return input;
 }
 
-TextInput TextInput::with_external_text(std::shared_ptr<std::string> text)
+TextInput TextInput::with_external_text(std::shared_ptr<std::string> text, std::shared_ptr<std::mutex> guard)
 {
     TextInput input;
     input.external_text_ = text ? std::move(text) : std::make_shared<std::string>();
+    input.external_guard_ = std::move(guard);
+    Held held(input);
     if (input.external_text_->capacity() < sensitive_reserve) {
         std::string roomy;
         roomy.reserve(sensitive_reserve);
@@ -81,6 +83,16 @@ TextInput TextInput::with_external_text(std::shared_ptr<std::string> text)
     input.kind_ = InputKind::Sensitive;
     input.caret_ = input.anchor_ = input.buffer().size();
     return input;
+}
+
+TextInput::Held::Held(const TextInput& input) : input_(input)
+{
+    if (input_.external_guard_ && input_.guard_depth_++ == 0) input_.external_guard_->lock();
+}
+
+TextInput::Held::~Held()
+{
+    if (input_.external_guard_ && --input_.guard_depth_ == 0) input_.external_guard_->unlock();
 }
 
 TextInput::~TextInput()
@@ -130,7 +142,11 @@ const std::string& TextInput::buffer() const
     return external_text_ ? *external_text_ : local_;
 }
 
-std::string TextInput::text() const { return buffer(); }
+std::string TextInput::text() const
+{
+    Held held(*this);
+    return buffer();
+}
 
 std::optional<std::string_view> TextInput::id() const
 {
@@ -167,6 +183,7 @@ layout::NodeId TextInput::build_layout(layout::Tree& tree, const LayoutContext& 
 
 Size TextInput::measure(std::optional<float> known_width, layout::AvailableSpace, text_render::TextRenderer& text)
 {
+    Held held(*this);
     Size line = text.measure_style(shown_text(), style);
     return {known_width ? *known_width : line.width + 2 * padding, line.height + 2 * padding};
 }
@@ -196,6 +213,7 @@ std::size_t TextInput::shown_offset(std::size_t byte) const
 void TextInput::draw(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                      DrawContext&)
 {
+    Held held(*this);
     if (bounds_.width() <= 0) return;
     scene.fill(RoundedRect{bounds_, theme.control_radius}, theme.subtle_surface, transform);
     scene.stroke(RoundedRect{bounds_.inset(0.5), theme.control_radius}, focused_ ? theme.accent : theme.input_border,
@@ -276,6 +294,7 @@ std::size_t TextInput::caret_at(double x) const
 
 void TextInput::handle_event(EventContext& event, layout::NodeId node)
 {
+    Held held(*this);
     double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
     if (const auto* press = std::get_if<PointerPressed>(&event.event)) {
         if (event.handled || press->button != PointerButton::Primary) return;
@@ -302,11 +321,13 @@ void TextInput::handle_event(EventContext& event, layout::NodeId node)
 
 std::uint8_t TextInput::cursor_shape(double x, double y) const
 {
+    Held held(*this);
     return bounds_.contains(x, y) ? text_cursor : no_cursor_preference;
 }
 
 void TextInput::set_focus(bool focused)
 {
+    Held held(*this);
     if (focused == focused_) return;
     focused_ = focused;
     if (!focused) set_preedit({}, 0);
@@ -315,6 +336,7 @@ void TextInput::set_focus(bool focused)
 
 std::optional<Rect> TextInput::ime_cursor_rect() const
 {
+    Held held(*this);
     if (!focused_) return std::nullopt;
     std::size_t index = char_count(shown_text(), shown_offset(caret_));
     double x = bounds_.x0 + padding - scroll_x_ + (index < caret_xs_.size() ? caret_xs_[index] : 0.0);
@@ -323,6 +345,7 @@ std::optional<Rect> TextInput::ime_cursor_rect() const
 
 std::optional<a11y::AccessNode> TextInput::accessibility() const
 {
+    Held held(*this);
     std::optional<std::string> name = label_;
     if (!name && !placeholder_.empty()) name = placeholder_;
     auto node = a11y::AccessNode::with_optional_name(a11y::Role::TextInput, std::move(name), bounds_);
@@ -334,6 +357,7 @@ std::optional<a11y::AccessNode> TextInput::accessibility() const
 
 bool TextInput::perform_action(a11y::Action action)
 {
+    Held held(*this);
     if (action != a11y::Action::Focus && action != a11y::Action::Default) return false;
     set_focus(true);
     return true;
@@ -343,6 +367,7 @@ std::optional<WidgetState> TextInput::get_state() const { return WidgetState{.ca
 
 void TextInput::set_state(const WidgetState& state)
 {
+    Held held(*this);
     const std::string& text = buffer();
     auto clamp = [&](std::size_t at) {
         at = std::min(at, text.size());
@@ -356,6 +381,7 @@ void TextInput::set_state(const WidgetState& state)
 
 std::optional<TextReview> TextInput::text_review() const
 {
+    Held held(*this);
     if (sensitive()) return std::nullopt;
     return TextReview{buffer()};
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,8 +46,9 @@ public:
     static TextInput from_state(state::SharedState<std::string> cell);
     static TextInput with_external_buffer(std::shared_ptr<ExternalBuffer> buffer);
     // A sensitive input that edits a text its owner keeps (and wipes when it takes it); room is
-    // reserved up front so typing does not leave copies behind in freed memory.
-    static TextInput with_external_text(std::shared_ptr<std::string> text);
+    // reserved up front so typing does not leave copies behind in freed memory. With a `guard`, the
+    // text is read and edited only while the input holds it.
+    static TextInput with_external_text(std::shared_ptr<std::string> text, std::shared_ptr<std::mutex> guard = nullptr);
     ~TextInput() override;
     TextInput(TextInput&&) noexcept = default;
     TextInput& operator=(TextInput&&) noexcept = default;
@@ -102,6 +104,19 @@ public:
 private:
     TextInput() = default;
 
+    // Holds the external text's guard while an entry point runs; entry points that call each other
+    // take it once.
+    class Held {
+    public:
+        explicit Held(const TextInput& input);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        const TextInput& input_;
+    };
+
     std::string& buffer();
     const std::string& buffer() const;
     // The text as drawn: bullets for a sensitive input.
@@ -123,6 +138,9 @@ private:
     std::uint64_t seen_version_ = 0;
     std::shared_ptr<ExternalBuffer> external_;
     std::shared_ptr<std::string> external_text_;
+    std::shared_ptr<std::mutex> external_guard_;
+    // How many entry points up the UI thread's stack hold the guard.
+    mutable unsigned guard_depth_ = 0;
     std::optional<std::string> id_;
     std::string placeholder_;
     std::optional<std::string> label_;
