@@ -97,9 +97,9 @@ void Loop::settle_quit()
     // A library of a newer version took none of the changes made here: the quit says so once and
     // waits, and the next one ends the program as one that did not save.
     if (std::size_t refused = record_.read_only() ? record_.document().refused_writes() : 0; refused > 0) {
-        std::string lost = fmt::format(
-            "{} not saved: this library was saved by a newer version and is read-only here.",
-            refused == 1 ? std::string("One change you made was") : fmt::format("{} changes you made were", refused));
+        std::string lost = fmt::format("{} not saved: this library was saved by a newer version and is read-only here.",
+                                       refused == 1 ? std::string("One change you made was")
+                                                    : fmt::format("{} changes you made were", refused));
         if (!std::exchange(refusals_said_, true)) {
             quit_ = false;
             quit_notice_ = lost + " Close Ambro again to quit.";
