@@ -26,8 +26,6 @@ public:
     void draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform, kesto_ui::text_render::TextRenderer& text,
               const kesto_ui::Theme& theme, kesto_ui::widget::DrawContext& context) override;
     std::optional<kesto_ui::a11y::AccessNode> accessibility() const override;
-    // Initials, or a picture that came: nothing left to ask the store for.
-    bool is_inert() const override { return !picture_.waiting(); }
 
 private:
     std::string initials_;

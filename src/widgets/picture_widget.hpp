@@ -16,6 +16,10 @@ public:
     void sync(kesto_ui::widget::FrameContext& frame) override;
     void apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y) override;
     bool needs_animation_frame() const override { return !considered_ && picture_.waiting(); }
+    // No store, no address, or a picture that came: nothing left to ask the store for.
+    bool is_inert() const override { return !picture_.waiting(); }
+    // Out of reach a sync asks the store nothing, and once synced there no frame is wanted.
+    bool rests_out_of_reach() const override { return true; }
 
     const std::string& url() const { return picture_.url; }
     bool has_picture() const { return picture_.image != nullptr; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,22 +25,52 @@ constexpr float view_width = 200;
 constexpr float view_height = 300;
 constexpr float card_height = 40;
 
-// A card that counts every call the page makes on it.
+// A leaf across the column, a card high.
+layout::NodeId card_node(layout::Tree& tree, NodeRegistry& registry, Widget& card)
+{
+    layout::Style style;
+    style.width = layout::Dimension::percent(1.0f);
+    style.height = layout::Dimension::points(card_height);
+    auto node = new_leaf_node(tree, style);
+    registry.insert(node, card);
+    return node;
+}
+
+// A card that counts every call the page makes on it. Like a card whose picture waits to come into
+// reach, it is not inert, but rests while out of reach.
 class CountingCard final : public Widget {
 public:
     explicit CountingCard(std::size_t* visits) : visits_(visits) {}
+
+    void sync(FrameContext&) override { ++*visits_; }
+    std::optional<ControlInvocation> take_control_invocation() override
+    {
+        ++*visits_;
+        return std::nullopt;
+    }
+    bool take_structure_dirty() override
+    {
+        ++*visits_;
+        return false;
+    }
+    bool needs_animation_frame() const override
+    {
+        ++*visits_;
+        return false;
+    }
+    std::optional<WakeInstant> next_wake_deadline() const override
+    {
+        ++*visits_;
+        return std::nullopt;
+    }
+    bool rests_out_of_reach() const override { return true; }
 
     std::string_view type_name() const override { return "CountingCard"; }
     std::string_view name() const override { return "CountingCard"; }
     layout::NodeId build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry) override
     {
         ++*visits_;
-        layout::Style style;
-        style.width = layout::Dimension::percent(1.0f);
-        style.height = layout::Dimension::points(card_height);
-        auto node = new_leaf_node(tree, style);
-        registry.insert(node, *this);
-        return node;
+        return card_node(tree, registry, *this);
     }
     void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
     {
@@ -98,13 +129,22 @@ Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std
     return Scrollable::with_child(std::move(page));
 }
 
-// What the window does for one wheel click: the event, the question whether to solve, then the
-// frame painted.
+// What the window does for one wheel click: the frame's sync, the event and the invocations it
+// queued, the questions whether to rebuild and to solve, the frame painted, then the wait's questions
+// when to wake.
 void step(Scrollable& scroll, LaidOut& frame, launch::FramePainter& painter, double lines)
 {
+    FrameContext context;
+    scroll.sync(context);
     frame.send(scroll, WheelScrolled{0, lines, true});
+    EXPECT_FALSE(scroll.take_control_invocation());
+    EXPECT_FALSE(scroll.take_structure_dirty());
     EXPECT_FALSE(scroll.is_layout_dirty());
+    EXPECT_FALSE(scroll.take_structure_dirty());
     if (painter.needs_paint(scroll)) ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
+    EXPECT_FALSE(scroll.take_control_invocation());
+    EXPECT_FALSE(scroll.needs_animation_frame());
+    EXPECT_FALSE(scroll.next_wake_deadline());
 }
 
 TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
@@ -130,8 +170,84 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
     }
     EXPECT_EQ(per_page[0], per_page[1]) << "the 720 cards below the view cost the step something";
     EXPECT_EQ(per_page[0], per_page[2]);
-    // Less than placing, asking and marking every card of the shortest page once a step.
-    EXPECT_LT(per_page[0], 10u * 3u * 80u);
+    // Less than the frame's seven walks over every card of the shortest page once a step.
+    EXPECT_LT(per_page[0], 10u * 7u * 80u);
+}
+
+// A card that waits for what comes into reach as a picture does: placed somewhere new it wants one
+// frame, whose sync sees it there.
+class ReachCard final : public Widget {
+public:
+    std::string_view type_name() const override { return "ReachCard"; }
+    std::string_view name() const override { return "ReachCard"; }
+    layout::NodeId build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry) override
+    {
+        return card_node(tree, registry, *this);
+    }
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
+    {
+        Rect next = node_rect(tree, node, x, y);
+        if (next != bounds_) seen_ = false;
+        bounds_ = next;
+    }
+    void sync(FrameContext& frame) override
+    {
+        seen_ = true;
+        in_reach_ = !frame.reach || frame.reach->overlap_area(bounds_) > 0;
+    }
+    void draw(Scene&, const Affine&, text_render::TextRenderer&, const Theme&, DrawContext&) override {}
+    Rect bounds() const override { return bounds_; }
+    bool needs_animation_frame() const override { return !seen_; }
+    bool rests_out_of_reach() const override { return true; }
+
+    bool seen() const { return seen_; }
+    bool in_reach() const { return in_reach_; }
+
+private:
+    Rect bounds_;
+    bool seen_ = false;
+    bool in_reach_ = false;
+};
+
+TEST(ScrollStep, EveryCardPlacedIsSyncedWhereItLiesAndAsksForItsFrame)
+{
+    auto list = Flex::column();
+    for (int i = 0; i < 600; ++i) list = std::move(list).with_child(ReachCard());
+    list.gap = 8;
+    list.width = flex::Length::fill();
+    auto scroll = Scrollable::with_child(std::move(list));
+    LaidOut frame;
+    frame.lay_out(scroll, view_width, view_height);
+    frame.send(scroll, PointerMoved{{50, 50}});
+    auto cards = scroll.children()[0]->children();
+    auto card = [&](std::size_t i) { return static_cast<const ReachCard&>(*cards[i]); };
+    // Steps both ways, several between frames, and jumps over most of the page.
+    const std::vector<std::vector<InputEvent>> frames = {
+        {WheelScrolled{0, -3, true}},
+        {WheelScrolled{0, -3, true}, WheelScrolled{0, -3, true}},
+        {KeyInput{NamedKey::End}},
+        {WheelScrolled{0, 2, true}},
+        {KeyInput{NamedKey::Home}, WheelScrolled{0, -40, true}},
+        {WheelScrolled{0, 25, true}},
+        {KeyInput{NamedKey::PageDown}},
+    };
+    for (const auto& events : frames) {
+        FrameContext context;
+        scroll.sync(context);
+        // The reach holds the view, and a screen ahead in the direction of the last scroll.
+        const Rect view = scroll.bounds();
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            ASSERT_TRUE(card(i).seen()) << "card " << i << " was placed but not synced";
+            if (card(i).bounds().overlap_area(view) > 0) {
+                EXPECT_TRUE(card(i).in_reach()) << "card " << i;
+            }
+        }
+        for (const InputEvent& e : events) frame.send(scroll, e);
+        bool unseen = false;
+        for (std::size_t i = 0; i < cards.size(); ++i) unseen = unseen || !card(i).seen();
+        EXPECT_TRUE(unseen) << "the move placed no card anew";
+        EXPECT_EQ(scroll.needs_animation_frame(), unseen);
+    }
 }
 
 // A page of control cards that push their index when pressed.

@@ -213,6 +213,15 @@ TEST(PictureWidgets, AskForTheirPictureOnceWithinReach)
     EXPECT_TRUE(image_box::ImageBox("s", nullptr, 90, 8).with_image(store, url).has_picture());
     EXPECT_TRUE(channel_avatar::ChannelAvatar(store, url, "Anna", 36).has_picture());
     EXPECT_EQ(*asked, 2);
+
+    // With nothing left to ask the store for, the frame's walks pass a picture by; one that waits
+    // rests out of reach, so that a scrolled page passes it by where it lies.
+    EXPECT_TRUE(thumbnail::Thumbnail("s", 60).with_image(store, url).is_inert());
+    EXPECT_TRUE(thumbnail::Thumbnail("s", 60).with_image(std::nullopt, url).is_inert()) << "placeholder art";
+    EXPECT_TRUE(image_box::ImageBox("s", nullptr, 90, 8).with_image(store, url).is_inert());
+    thumbnail::Thumbnail waiting = thumbnail::Thumbnail("s", 60).with_image(store, "https://img.test/later.png");
+    EXPECT_FALSE(waiting.is_inert());
+    EXPECT_TRUE(waiting.rests_out_of_reach());
 }
 
 TEST(LargeVideoMeta, MaxContentWrapsAt900AndStacksItsLines)

@@ -148,11 +148,47 @@ layout::Style Flex::layout_style(float text_scale) const
     return style;
 }
 
+template <class Self, class Visit>
+void Flex::each_awake(Self& self, Visit&& visit)
+{
+    for (Span span : self.awake_) {
+        std::size_t end = std::min(span.end, self.children_.size());
+        for (std::size_t i = span.begin; i < end; ++i) {
+            if (!self.children_[i]->is_inert() && visit(*self.children_[i])) return;
+        }
+    }
+}
+
+void Flex::settle_awake()
+{
+    if (!children_rest_) {
+        awake_ = {Span{0, SIZE_MAX}};
+        return;
+    }
+    awake_ = unsynced_;
+    awake_.push_back(in_view_);
+    std::ranges::sort(awake_, {}, &Span::begin);
+    std::size_t kept = 0;
+    for (Span next : awake_) {
+        if (next.begin >= next.end) continue;
+        if (kept > 0 && next.begin <= awake_[kept - 1].end)
+            awake_[kept - 1].end = std::max(awake_[kept - 1].end, next.end);
+        else
+            awake_[kept++] = next;
+    }
+    awake_.resize(kept);
+}
+
+// What was placed out of view has now been synced there, out of reach: from here on the walks ask
+// the children in view alone.
 void Flex::sync(FrameContext& frame)
 {
-    for (auto& child : children_) {
-        if (!child->is_inert()) child->sync(frame);
-    }
+    each_awake(*this, [&](Widget& child) {
+        child.sync(frame);
+        return false;
+    });
+    unsynced_.clear();
+    settle_awake();
 }
 
 layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& context, NodeRegistry& registry)
@@ -165,6 +201,10 @@ layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& conte
     registry.insert(*node, *this);
     layout_dirty_.reset();
     inert_ = !emitter_ && std::ranges::all_of(children_, [](const WidgetBox& c) { return c->is_inert(); });
+    children_rest_ = std::ranges::all_of(children_, [](const WidgetBox& c) { return c->rests_out_of_reach(); });
+    in_view_ = {0, SIZE_MAX};
+    unsynced_ = {in_view_};
+    settle_awake();
     return *node;
 }
 
@@ -182,6 +222,8 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
 {
     place_self(tree, node, origin_x, origin_y);
     in_view_ = {0, SIZE_MAX};
+    unsynced_ = {in_view_};
+    settle_awake();
     extents_.clear();
     auto child_nodes = tree.children(node);
     if (!child_nodes) return;
@@ -234,11 +276,14 @@ void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double o
             children_[i]->place_in_view(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0, view);
             if (children_[i]->is_layout_dirty()) layout_dirty_ = true;
         }
+        // What was placed is asked by the walks until the next sync has seen it where it is now.
+        if (children_rest_ && from < to) unsynced_.push_back({from, to});
     };
     if (was_dirty) layout_dirty_.reset();
     if (extents_.size() != n) {
         place(0, n);
         in_view_ = {0, SIZE_MAX};
+        settle_awake();
         return;
     }
     Span was = within(before, view);
@@ -253,6 +298,7 @@ void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double o
         place(now.begin, now.end);
     }
     in_view_ = now;
+    settle_awake();
 }
 
 Flex::Span Flex::in_view() const
@@ -424,7 +470,9 @@ std::optional<ControlInvocation> Flex::take_control_invocation()
     if (emitter_) {
         if (auto invocation = emitter_->take()) return invocation;
     }
-    return Widget::take_control_invocation();
+    std::optional<ControlInvocation> taken;
+    each_awake(*this, [&](Widget& child) { return (taken = child.take_control_invocation()).has_value(); });
+    return taken;
 }
 
 std::vector<ControlBindingMetadata> Flex::control_action_bindings() const
@@ -451,8 +499,29 @@ bool Flex::wants_pointer_capture() const
 bool Flex::take_structure_dirty()
 {
     bool dirty = false;
-    for (auto& child : children_) dirty = (!child->is_inert() && child->take_structure_dirty()) || dirty;
+    each_awake(*this, [&](Widget& child) {
+        dirty = child.take_structure_dirty() || dirty;
+        return false;
+    });
     return dirty;
+}
+
+bool Flex::needs_animation_frame() const
+{
+    bool wanted = false;
+    each_awake(*this, [&](const Widget& child) { return wanted = child.needs_animation_frame(); });
+    return wanted;
+}
+
+std::optional<WakeInstant> Flex::next_wake_deadline() const
+{
+    std::optional<WakeInstant> earliest;
+    each_awake(*this, [&](const Widget& child) {
+        auto deadline = child.next_wake_deadline();
+        if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
+        return false;
+    });
+    return earliest;
 }
 
 bool Flex::needs_redraw() const { return needs_redraw_ || Widget::needs_redraw(); }

@@ -141,6 +141,9 @@ public:
     bool is_overlay() const override { return overlay; }
     bool take_structure_dirty() override;
     bool is_inert() const override { return inert_; }
+    bool rests_out_of_reach() const override { return !emitter_ && children_rest_; }
+    bool needs_animation_frame() const override;
+    std::optional<WakeInstant> next_wake_deadline() const override;
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override;
@@ -161,6 +164,11 @@ private:
     Span within(double top, const Rect& view) const;
     // `in_view_` within the children.
     Span in_view() const;
+    // Sets `awake_` from the children in view and those placed since the last sync.
+    void settle_awake();
+    // The children the frame's walks ask, in order.
+    template <class Self, class Visit>
+    static void each_awake(Self& self, Visit&& visit);
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
     void handle_control_event(EventContext& event, layout::NodeId node);
     void set_hovered(bool hovered);
@@ -189,6 +197,13 @@ private:
     std::optional<bool> layout_dirty_;
     // No binding of its own and only inert children, known once built.
     bool inert_ = false;
+    // Every child inert or resting out of reach, known once built: a scroll that placed this only in
+    // part leaves the frame's walks (sync, invocations, structure, animation, wakes) to the children
+    // in view and those placed since the last sync (`awake_`, sorted and apart); otherwise they ask
+    // every child.
+    bool children_rest_ = false;
+    std::vector<Span> unsynced_{Span{0, SIZE_MAX}};
+    std::vector<Span> awake_{Span{0, SIZE_MAX}};
 };
 
 } // namespace kesto_ui::widget::flex

@@ -153,6 +153,11 @@ public:
     // invocation or changes the structure, so that those walks of every frame pass it by. Asked once the
     // tree is built; a true answer holds until it is built again.
     virtual bool is_inert() const { return false; }
+    // Whether, while its box lies outside the frame's reach and it was synced since it was last placed,
+    // this subtree syncs nothing and has nothing for the walks `is_inert` names (a picture that waits to
+    // come into reach), so that a container a scroll placed in part passes it by where it was left.
+    // Asked once the tree is built; a true answer holds until it is built again.
+    virtual bool rests_out_of_reach() const { return is_inert(); }
     virtual bool needs_commit() const;
     virtual bool needs_idle_sync() const { return false; }
     virtual bool wants_pointer_capture() const { return false; }
