@@ -2,8 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <thread>
-
 namespace shell_search_client {
 namespace {
 
@@ -62,24 +60,36 @@ ShellSearchClient::ShellSearchClient(std::string bus_name, std::string object_pa
 
 bool ShellSearchClient::wait_for_owner(std::chrono::milliseconds timeout) const
 {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!bus) return false;
-        GVariant* reply =
-            g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                        "NameHasOwner", g_variant_new("(s)", bus_name_.c_str()), G_VARIANT_TYPE("(b)"),
-                                        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        g_object_unref(bus);
-        gboolean owned = FALSE;
-        if (reply) {
-            g_variant_get(reply, "(b)", &owned);
-            g_variant_unref(reply);
-        }
-        if (owned) return true;
-        std::this_thread::sleep_for(50ms);
+    // The bus tells a watcher when the name gets an owner; a timer on the same context bounds the wait.
+    struct Wait {
+        bool owned = false;
+        bool timed_out = false;
+    } wait;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    guint watch = g_bus_watch_name(
+        G_BUS_TYPE_SESSION, bus_name_.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { static_cast<Wait*>(data)->owned = true; },
+        nullptr, &wait, nullptr);
+    GSource* timer = g_timeout_source_new(guint(timeout.count()));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) {
+            static_cast<Wait*>(data)->timed_out = true;
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        &wait, nullptr);
+    g_source_attach(timer, context);
+    while (!wait.owned && !wait.timed_out) g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_bus_unwatch_name(watch);
+    // The unwatch lets go of its state on this context.
+    while (g_main_context_iteration(context, FALSE)) {
     }
-    return false;
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return wait.owned;
 }
 
 std::expected<std::vector<std::string>, std::string>

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kesto_shell_search {
@@ -74,6 +75,24 @@ ProviderHandle library()
     return std::make_shared<CatalogProvider>(std::move(catalog));
 }
 
+// What the bus's wake tells the serving thread: a call waits, or the shell is done.
+struct Calls {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool waiting = false;
+    bool shell_done = false;
+};
+Calls calls;
+
+void wake_for_call()
+{
+    {
+        std::lock_guard lock(calls.mutex);
+        calls.waiting = true;
+    }
+    calls.arrived.notify_all();
+}
+
 // Plays the shell on a thread of its own while this thread serves the bus, as the window's loop
 // does; answers what the program was asked to do.
 struct Served {
@@ -84,19 +103,34 @@ struct Served {
 Served serve(ShellSearchService& service, const std::function<void(const ShellSearchClient&)>& shell)
 {
     Served served;
+    {
+        std::lock_guard lock(calls.mutex);
+        calls.waiting = calls.shell_done = false;
+    }
     ProviderSource providers = [&] {
         ++served.provider_requests;
         return std::vector<ProviderHandle>{library()};
     };
-    std::atomic<bool> done = false;
     std::thread worker([&] {
         ShellSearchClient client(bus_name, object_path);
         shell(client);
-        done = true;
+        {
+            std::lock_guard lock(calls.mutex);
+            calls.shell_done = true;
+        }
+        calls.arrived.notify_all();
     });
-    while (!done) {
+    // Served when the bus says a call waits, as the window's loop is woken.
+    for (bool finished = false; !finished;) {
+        {
+            std::unique_lock lock(calls.mutex);
+            // The bus's message can wake this thread a moment before its call is queued for the
+            // pump: a bounded wait, which a call cuts short, serves it then.
+            calls.arrived.wait_for(lock, 10ms, [] { return calls.waiting || calls.shell_done; });
+            calls.waiting = false;
+            finished = calls.shell_done;
+        }
         for (auto& request : service.pump(providers)) served.requests.push_back(std::move(request));
-        std::this_thread::sleep_for(2ms);
     }
     worker.join();
     for (auto& request : service.pump(providers)) served.requests.push_back(std::move(request));
@@ -105,7 +139,7 @@ Served serve(ShellSearchService& service, const std::function<void(const ShellSe
 
 ShellSearchService start_service()
 {
-    auto service = ShellSearchService::start({bus_name, object_path, std::nullopt, nullptr});
+    auto service = ShellSearchService::start({bus_name, object_path, std::nullopt, wake_for_call});
     EXPECT_TRUE(service) << service.error();
     if (!service) std::abort();
     return std::move(*service);
@@ -174,7 +208,8 @@ TEST(ShellSearch, TheProvidersAreAskedOnlyWhenASearchComes)
 {
     if (!std::getenv(marker)) return test_support::run_on_private_bus(marker);
     auto service = start_service();
-    auto idle = serve(service, [](const ShellSearchClient&) { std::this_thread::sleep_for(20ms); });
+    // A call that is no search (metas of nothing) is served without asking the providers.
+    auto idle = serve(service, [](const ShellSearchClient& shell) { EXPECT_TRUE(shell.metas({})); });
     EXPECT_EQ(idle.provider_requests, 0);
     auto searched = serve(service, [](const ShellSearchClient& shell) { EXPECT_TRUE(shell.initial({"tour"})); });
     EXPECT_EQ(searched.provider_requests, 1);

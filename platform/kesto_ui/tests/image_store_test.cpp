@@ -10,6 +10,7 @@
 #include <webp/encode.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -88,7 +89,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.ok()) << server.error();
-        wake::set_loop_waker([this] { wakes.fetch_add(1); });
+        wake::set_loop_waker([this] {
+            {
+                std::lock_guard lock(wake_mutex);
+                wakes.fetch_add(1);
+            }
+            woken.notify_all();
+        });
     }
     void TearDown() override { wake::set_loop_waker({}); }
 
@@ -101,6 +108,8 @@ protected:
 
     loopback::Server server;
     std::atomic<int> wakes{0};
+    std::mutex wake_mutex;
+    std::condition_variable woken;
 };
 
 TEST_F(ImageStoreTest, DecodesEachFormatOffTheUiThreadAndWakesTheLoop)
@@ -377,7 +386,10 @@ TEST_F(ImageStoreTest, FailuresAreBoundedAndTheEndOfAWantedPauseWakesTheLoop)
     const int before = wakes.load();
     EXPECT_EQ(store.get(url(9)), nullptr);
     clock.advance(limits.first_retry_pause);
-    for (int i = 0; i < 6000 && wakes.load() == before; ++i) std::this_thread::sleep_for(10ms);
+    {
+        std::unique_lock lock(wake_mutex);
+        woken.wait_for(lock, 60s, [&] { return wakes.load() != before; });
+    }
     EXPECT_EQ(wakes.load(), before + 1);
     EXPECT_EQ(store.get(url(9)), nullptr);
     ASSERT_TRUE(store.wait_idle(60s));
