@@ -13,6 +13,7 @@
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 #include "kesto_safewrite/stale_temporaries.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 
 #include <fmt/format.h>
 
@@ -74,6 +75,20 @@ std::expected<void, std::string> take_in_history_file(OwnerHistoryStore& store)
         return std::unexpected(fmt::format("history file changed elsewhere: {}", folded.error().message));
     store.file_digest = digest;
     return {};
+}
+
+// Another window's save between this store's read and its rename would be written over: saves of
+// the file take turns. A write waits briefly; one that finds the file still busy stays unsaved.
+using Turn = std::optional<kesto_safewrite::UpdateLock>;
+std::expected<Turn, std::string> take_turn(const OwnerHistoryStore& store)
+{
+    constexpr std::chrono::milliseconds patience{200};
+    if (!store.path) return Turn{};
+    auto turn = kesto_safewrite::UpdateLock::take(*store.path, patience);
+    if (turn) return Turn{std::move(*turn)};
+    if (turn.error() == std::errc::resource_unavailable_try_again)
+        return std::unexpected("another window is saving the history file");
+    return std::unexpected(turn.error().message());
 }
 
 std::optional<std::uint64_t> decimal(std::string_view text)
@@ -203,7 +218,8 @@ std::expected<void, std::string> persist_owner_history(const OwnerHistoryStore& 
 std::expected<void, std::string> save_unsaved_history(OwnerHistoryStore& store)
 {
     if (!store.unsaved) return {};
-    auto saved = take_in_history_file(store);
+    auto turn = take_turn(store);
+    std::expected<void, std::string> saved = turn ? take_in_history_file(store) : std::unexpected(turn.error());
     base::Bytes bytes = store.document.save();
     if (saved) saved = write_owner_history(store, bytes);
     if (!saved) {
@@ -257,7 +273,8 @@ bool apply_owner_history_actions(OwnerHistoryStore& store, const kesto_actions::
     if (!applied) return false;
     // What another window saved meanwhile joins in first, so that compaction keeps the newest of
     // both; a file that cannot be taken in is not written over.
-    auto taken = take_in_history_file(store);
+    auto turn = take_turn(store);
+    std::expected<void, std::string> taken = turn ? take_in_history_file(store) : std::unexpected(turn.error());
     // One save serves the size check and the write.
     base::Bytes bytes = store.document.save();
     if (bytes.size() > history_compaction_threshold && history_root(store.document)) {

@@ -6,6 +6,7 @@
 #include "kesto_safewrite/keep_previous.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/stale_temporaries.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 #include "json/json.hpp"
 
 #include <algorithm>
@@ -245,6 +246,9 @@ SyncResult<void> save_desktop_subscriptions(const std::filesystem::path& path, c
 SyncResult<void> save_merged_desktop_subscriptions(const std::filesystem::path& path, DesktopSubscriptions& record,
                                                    DesktopSubscriptions& base)
 {
+    // Another window's save between this read and this rename would be written over: saves take turns.
+    auto turn = kesto_safewrite::UpdateLock::take(path, kesto_safewrite::background_patience);
+    if (!turn) return std::unexpected(file_error(turn.error().message()));
     if (present(path)) {
         if (auto saved = read_record(path)) {
             if (saved->newer_version)

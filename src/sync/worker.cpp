@@ -7,6 +7,7 @@
 #include "kesto_runtime/thread.hpp"
 #include "kesto_safewrite/keep_aside.hpp"
 #include "kesto_safewrite/keep_previous.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -393,6 +394,9 @@ private:
         if (!peers_writable_)
             return std::unexpected(peer_store_error("the list of paired devices is left as it was found, so changes to "
                                                     "it cannot be saved"));
+        // Another window's save between this read and this rename would be written over: saves take turns.
+        auto turn = kesto_safewrite::UpdateLock::take(path_, kesto_safewrite::background_patience);
+        if (!turn) return std::unexpected(peer_store_error(turn.error().message()));
         PeerFileRest rest = rest_;
         std::vector<PeerRecord> before = peers_;
         if (auto saved = load_peer_store(path_); saved && !saved->damage) {

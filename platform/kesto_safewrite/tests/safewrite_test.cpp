@@ -1,6 +1,7 @@
 #include "kesto_safewrite/keep_previous.hpp"
 #include "kesto_safewrite/owned_file.hpp"
 #include "kesto_safewrite/safewrite.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 
 #include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
@@ -142,6 +143,40 @@ TEST(OwnedFile, ProblemsNameTheFileTheyAreAbout)
     auto checked = check_owned_regular(info, 4);
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error(), "exceeds its size limit") << "the caller names the file it checked";
+}
+
+TEST(UpdateLock, WritersTakeTurnsAndALinkIsNotFollowed)
+{
+    test_support::TempDir dir;
+    fs::path file = dir.path() / "new" / "library.automerge";
+    auto first = UpdateLock::take(file, std::chrono::milliseconds(0));
+    ASSERT_TRUE(first) << first.error().message();
+    struct stat info {};
+    ASSERT_EQ(::stat(update_lock_path(file).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A second open of the lock file is another writer, even in this process.
+    auto second = UpdateLock::take(file, std::chrono::milliseconds(10));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), std::make_error_code(std::errc::resource_unavailable_try_again));
+
+    UpdateLock moved = std::move(*first);
+    first = std::unexpected(std::error_code());
+    EXPECT_FALSE(UpdateLock::take(file, std::chrono::milliseconds(0)));
+    {
+        UpdateLock dropped = std::move(moved);
+    }
+    EXPECT_TRUE(UpdateLock::take(file, std::chrono::milliseconds(0)));
+
+    fs::path linked = dir.path() / "linked";
+    fs::create_symlink(dir.path() / "elsewhere", update_lock_path(linked));
+    EXPECT_FALSE(UpdateLock::take(linked, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+    // Nor is a linked folder: the lock would be made where the link points.
+    fs::create_directory(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "folder-link");
+    EXPECT_FALSE(UpdateLock::take(dir.path() / "folder-link" / "file", std::chrono::milliseconds(0)));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "stores/history_store.hpp"
 
+#include "kesto_safewrite/update_lock.hpp"
+
 #include "automerge/transaction.hpp"
 #include "kesto_runtime/log.hpp"
 #include "test_support/file_size_limit.hpp"
@@ -289,6 +291,21 @@ TEST_F(HistoryStoreTest, TwoWindowsOfOneOwnerKeepEachOthersHistory)
     ASSERT_TRUE(apply_owner_history_action(second, host, entry("v2", 20)));
     ASSERT_TRUE(apply_owner_history_action(first, host, entry("v3", 30)));
     EXPECT_THAT(visible(open_owner_history_in(data.path(), owner)), ElementsAre("v1", "v2", "v3"));
+
+    // The second window is between its read and its rename: the first one's save waits its turn.
+    {
+        auto turn = kesto_safewrite::UpdateLock::take(path(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(turn);
+        EXPECT_TRUE(apply_owner_history_action(first, host, entry("v5", 50)));
+        EXPECT_TRUE(first.unsaved);
+        OwnerHistoryStore renaming = second;
+        renaming.path.reset();
+        ASSERT_TRUE(apply_owner_history_action(renaming, host, entry("v6", 60)));
+        const base::Bytes theirs = renaming.document.save();
+        write_file(path(), std::string(theirs.begin(), theirs.end()));
+    }
+    ASSERT_TRUE(save_unsaved_history(first));
+    EXPECT_THAT(visible(open_owner_history_in(data.path(), owner)), ElementsAre("v1", "v2", "v3", "v5", "v6"));
 
     // A file that cannot be read is not written over; what was watched stays in memory.
     write_file(path(), "not a document");

@@ -4,6 +4,7 @@
 #include "stores/library_document.hpp"
 
 #include "kesto_actions/action_host.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 #include "kesto_ui/persist.hpp"
 #include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
@@ -103,6 +104,39 @@ TEST(LibraryPersistenceTest, TwoWindowsOnOneFileKeepEachOthersChanges)
     ASSERT_TRUE(second->save_problem());
     EXPECT_NE(second->save_problem()->find("cannot read"), std::string::npos) << *second->save_problem();
     EXPECT_EQ(test_support::read_file(path), "not a document");
+}
+
+TEST(LibraryPersistenceTest, ASaveWaitsWhileAnotherWindowIsBetweenItsReadAndItsRename)
+{
+    test_support::TempDir dir;
+    const auto path = dir / "library.automerge";
+    auto first = kesto_ui::persist::open(path);
+    auto second = kesto_ui::persist::open(path);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->flush());
+    ASSERT_TRUE(second->flush());
+    const std::string before = test_support::read_file(path);
+
+    // The second window has read the file and is about to rename its save over it.
+    auto turn = kesto_safewrite::UpdateLock::take(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(turn);
+    dispatch(first->document(), action::SetSetting{SettingFlag::Autoplay, false});
+    const auto now = Clock::now();
+    first->note_changes(now + std::chrono::seconds(2));
+    EXPECT_EQ(test_support::read_file(path), before);
+    EXPECT_FALSE(first->save_problem()) << "another window's save is no failure";
+    EXPECT_TRUE(first->save_deadline());
+    dispatch(second->document(), action::SetSetting{SettingFlag::ShowComments, false});
+    const base::Bytes theirs = second->document().save();
+    test_support::write_file(path, std::string(theirs.begin(), theirs.end()));
+    turn = std::unexpected(std::error_code());
+
+    first->note_changes(now + std::chrono::seconds(4));
+    auto reopened = kesto_ui::persist::open(path);
+    ASSERT_TRUE(reopened);
+    const AmbroModel model = read_back(reopened->document());
+    EXPECT_FALSE(model.settings.autoplay);
+    EXPECT_FALSE(model.settings.show_comments);
 }
 
 TEST(LibraryPersistenceTest, AnUnreadableFileIsKeptAsideAndReported)

@@ -57,7 +57,7 @@ public:
 
 private:
     friend std::expected<LibraryRecord, RecordOpenError> open(const std::filesystem::path& path);
-    std::expected<void, std::error_code> save(Clock::time_point now);
+    std::expected<void, std::error_code> save(Clock::time_point now, std::chrono::milliseconds patience);
     std::expected<void, std::error_code> take_in_file();
 
     std::filesystem::path path_;

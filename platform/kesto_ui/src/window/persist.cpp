@@ -7,6 +7,7 @@
 #include "kesto_safewrite/keep_aside.hpp"
 #include "kesto_safewrite/safewrite.hpp"
 #include "kesto_safewrite/stale_temporaries.hpp"
+#include "kesto_safewrite/update_lock.hpp"
 
 #include <fmt/format.h>
 
@@ -29,21 +30,32 @@ constexpr std::uintmax_t max_record_bytes = std::uintmax_t{64} << 20;
 // library is then read-only.
 constexpr automerge::LoadOptions load_options{.leave_out_unreadable = true};
 
-// A save that would write over what this version cannot read of the file is not made.
+// How long a save waits for another window's save to end: the loop's saves barely wait (the next
+// interval tries again), the last one at quit waits for a slow disk.
+constexpr std::chrono::milliseconds loop_patience{50};
+constexpr std::chrono::milliseconds quit_patience{2000};
+
+// Why a save was not made: it would write over what this version cannot read of the file, or
+// another window was saving it for longer than this save waits.
+enum class RecordError { Unmergeable = 1, Busy };
+
 class RecordErrors final : public std::error_category {
 public:
     const char* name() const noexcept override { return "kesto_ui::persist"; }
-    std::string message(int) const override
+    std::string message(int code) const override
     {
+        if (code == static_cast<int>(RecordError::Busy)) return "another Ambro window was saving it";
         return "its file was changed elsewhere in a form this version cannot read";
     }
 };
 
-std::error_code unmergeable_file()
+std::error_code record_error(RecordError error)
 {
     static const RecordErrors category;
-    return {1, category};
+    return {static_cast<int>(error), category};
 }
+
+std::error_code unmergeable_file() { return record_error(RecordError::Unmergeable); }
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path)
 {
@@ -129,7 +141,7 @@ void LibraryRecord::note_changes(Clock::time_point now)
     if (document_.heads() != saved_heads_) save_due_ = true;
     if (!save_due_) return;
     if (last_save_ && now - *last_save_ < save_interval) return;
-    (void)save(now);
+    (void)save(now, loop_patience);
 }
 
 std::optional<Clock::time_point> LibraryRecord::save_deadline() const
@@ -150,7 +162,7 @@ std::expected<void, std::error_code> LibraryRecord::flush()
     }
     if (document_.heads() != saved_heads_) save_due_ = true;
     if (!save_due_) return {};
-    return save(Clock::now());
+    return save(Clock::now(), quit_patience);
 }
 
 std::expected<void, std::error_code> LibraryRecord::take_in_file()
@@ -200,10 +212,19 @@ std::expected<void, std::error_code> LibraryRecord::take_in_file()
     return {};
 }
 
-std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now)
+std::expected<void, std::error_code> LibraryRecord::save(Clock::time_point now, std::chrono::milliseconds patience)
 {
     last_save_ = now;
-    auto written = take_in_file();
+    // Another window's save between this read and this rename would be written over: saves take turns.
+    auto turn = kesto_safewrite::UpdateLock::take(path_, patience);
+    if (!turn && turn.error() == std::errc::resource_unavailable_try_again) {
+        // Another window is saving right now: not a failure, the next interval merges what it wrote.
+        logger().debug("library file is being saved by another window; saving later");
+        return std::unexpected(record_error(RecordError::Busy));
+    }
+    std::expected<void, std::error_code> written;
+    if (!turn) written = std::unexpected(turn.error());
+    if (written) written = take_in_file();
     auto heads = document_.heads();
     base::Bytes bytes;
     if (written) {
