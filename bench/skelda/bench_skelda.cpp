@@ -146,8 +146,8 @@ const std::string& served_reply(int items)
     return found->second;
 }
 
-// One page (278 KB), then replies grown past a megabyte: 80 results (1.1 MB), 150 (2.0 MB), 220
-// (2.9 MB) and 400 (5.2 MB). A decode should cost the same per megabyte at every size, as the
+// One page (278 KB), then replies grown past a megabyte: 80 results (1.1 MB), 150 (1.9 MB), 220
+// (2.8 MB) and 400 (5.2 MB). A decode should cost the same per megabyte at every size, as the
 // bare parse does (`decode_ms/MB` beside `parse_ms/MB`).
 void BM_DecodeSearchAsServed(benchmark::State& state) { decode(state, served_reply(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_DecodeSearchAsServed)->Arg(20)->Arg(80)->Arg(150)->Arg(220)->Arg(400)->Unit(benchmark::kMillisecond);
