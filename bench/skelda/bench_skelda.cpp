@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <variant>
 
@@ -134,17 +135,22 @@ void BM_DecodeSearchOneInTenFails(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeSearchOneInTenFails)->Arg(600)->Arg(6000)->Unit(benchmark::kMillisecond);
 
-// The reply as the service sends it: one page of 20 results (a channel, a playlist lockup, a
-// Shorts shelf of eight and 17 videos, every block around the read fields), or 20 such pages.
+// The reply as the service sends it, `items` results in pages of 20 (a channel, a playlist
+// lockup, a Shorts shelf of eight and 17 videos, every block around the read fields), built once.
 const std::string& served_reply(int items)
 {
-    static const std::string page = skelda_bench::as_received(served_replies::served_search(20));
-    static const std::string pages = skelda_bench::as_received(served_replies::served_search(400));
-    return items == 20 ? page : pages;
+    static std::map<int, std::string> built;
+    auto found = built.find(items);
+    if (found == built.end())
+        found = built.emplace(items, skelda_bench::as_received(served_replies::served_search(items))).first;
+    return found->second;
 }
 
+// One page (278 KB), then replies grown past a megabyte: 80 results (1.1 MB), 150 (1.9 MB), 220
+// (2.8 MB) and 400 (5.2 MB). A decode should cost the same per megabyte at every size, as the
+// bare parse does (`decode_ms/MB` beside `parse_ms/MB`).
 void BM_DecodeSearchAsServed(benchmark::State& state) { decode(state, served_reply(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_DecodeSearchAsServed)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSearchAsServed)->Arg(20)->Arg(80)->Arg(150)->Arg(220)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonParseOnlyOneInTenFails(benchmark::State& state)
 {

@@ -86,8 +86,14 @@ void decode_against_parse(benchmark::State& state, const std::string& body, Deco
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
     state.counters["MB"] = static_cast<double>(body.size()) / 1e6;
-    state.counters["vs_parse"] =
-        std::chrono::duration<double>(parsing).count() / std::chrono::duration<double>(decoding).count();
+    double decode_ms = std::chrono::duration<double, std::milli>(decoding).count();
+    double parse_ms = std::chrono::duration<double, std::milli>(parsing).count();
+    state.counters["vs_parse"] = parse_ms / decode_ms;
+    // CPU milliseconds a megabyte of text costs each side: flat across sizes for a decode that
+    // grows with the reply.
+    double megabytes = static_cast<double>(state.iterations()) * static_cast<double>(body.size()) / 1e6;
+    state.counters["decode_ms/MB"] = decode_ms / megabytes;
+    state.counters["parse_ms/MB"] = parse_ms / megabytes;
 }
 
 } // namespace skelda_bench

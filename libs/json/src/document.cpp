@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,16 @@ thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> free_parsers;
 
 class ParserLease {
 public:
-    ParserLease()
+    explicit ParserLease(std::size_t document_size)
     {
-        if (!free_parsers.empty()) {
-            parser_ = std::move(free_parsers.back());
-            free_parsers.pop_back();
+        // The largest free parser, grown if need be: one set of buffers serves every size rather
+        // than each parser growing its own. A document past the kept size gets a parser of its
+        // own instead, so that the kept one is not grown for it and thrown away.
+        if (document_size <= detail::kept_parser_capacity && !free_parsers.empty()) {
+            auto largest = std::max_element(free_parsers.begin(), free_parsers.end(),
+                                            [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); });
+            parser_ = std::move(*largest);
+            free_parsers.erase(largest);
             return;
         }
         parser_ = std::make_unique<simdjson::dom::parser>();
@@ -32,8 +38,6 @@ public:
     }
     ~ParserLease()
     {
-        // Ordinary replies take a few hundred kilobytes; the buffers of a parser grown for a reply
-        // of megabytes hold about 14 bytes per byte of text.
         if (parser_ && parser_->capacity() <= detail::kept_parser_capacity) free_parsers.push_back(std::move(parser_));
     }
     ParserLease(const ParserLease&) = delete;
@@ -76,7 +80,7 @@ std::size_t detail::kept_parser_bytes()
 
 Status visit_document(DocumentText document, DocumentVisitor visitor, void* context, Utf8 utf8)
 {
-    ParserLease lease;
+    ParserLease lease(document.text().size());
     if (!lease.get()) return std::unexpected(reader_error(simdjson::MEMALLOC));
     std::string_view body = document.text();
     // An empty view may carry a null pointer, which the parser would copy from.

@@ -2,6 +2,8 @@
 
 #include "json/lists.hpp"
 
+#include "string_escape.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -53,38 +55,7 @@ private:
     void floating(double number) { out_ += nlohmann::json(number).dump(); }
 
     // The parser has validated (or repaired) the UTF-8, so only escaping is left to do.
-    void string(std::string_view text)
-    {
-        out_ += '"';
-        std::size_t plain = 0;
-        for (std::size_t i = 0; i < text.size() && !full(); ++i) {
-            auto byte = static_cast<unsigned char>(text[i]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-            out_.append(text.substr(plain, i - plain));
-            escape(byte);
-            plain = i + 1;
-        }
-        if (!full()) out_.append(text.substr(plain, std::min(text.size() - plain, limit_ + 1)));
-        out_ += '"';
-    }
-
-    void escape(unsigned char byte)
-    {
-        switch (byte) {
-        case '"': out_ += "\\\""; return;
-        case '\\': out_ += "\\\\"; return;
-        case '\b': out_ += "\\b"; return;
-        case '\f': out_ += "\\f"; return;
-        case '\n': out_ += "\\n"; return;
-        case '\r': out_ += "\\r"; return;
-        case '\t': out_ += "\\t"; return;
-        default: break;
-        }
-        static constexpr char hex[] = "0123456789abcdef";
-        out_ += "\\u00";
-        out_ += hex[byte >> 4];
-        out_ += hex[byte & 0x0F];
-    }
+    void string(std::string_view text) { detail::append_escaped(out_, text, limit_); }
 
     void array(const Value& items)
     {

@@ -3,6 +3,7 @@
 #include "json/lists.hpp"
 
 #include "base/utf8.hpp"
+#include "string_escape.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,36 +15,14 @@
 namespace json {
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
+// Invalid UTF-8 becomes U+FFFD: the text must read back.
 void write_string(std::string& out, std::string_view text)
 {
-    std::string repaired;
-    if (!base::utf8::is_valid(text)) {
-        repaired = base::utf8::to_lossy(text);
-        text = repaired;
+    if (base::utf8::is_valid(text)) {
+        detail::append_escaped(out, text);
+        return;
     }
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex_digits[(c >> 4) & 0xF];
-                out += hex_digits[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    detail::append_escaped(out, base::utf8::to_lossy(text));
 }
 
 void write_double(std::string& out, double value)

@@ -155,9 +155,10 @@ TEST(JsonDocument, NestedDocumentInsideADecoderKeepsTheOuterOne)
     EXPECT_EQ(decoded->after, "out");
 }
 
-// A thread keeps a parser between replies, but not the buffers one reply of megabytes grew it to
-// (about 14 bytes for each byte of text).
-TEST(JsonDocument, AThreadKeepsAParserForOrdinaryRepliesAndGivesBackALargeOne)
+// A thread keeps one parser between replies, grown to the largest reply it read up to the kept
+// size (a reply of megabytes would otherwise fault in fresh buffers every time), but not the
+// buffers of a reply past that size.
+TEST(JsonDocument, AThreadKeepsOneParserGrownForRepliesUpToTheKeptSize)
 {
     auto reply_of = [](std::size_t bytes) {
         std::string body = R"({"token":"t","tags":[)";
@@ -166,19 +167,24 @@ TEST(JsonDocument, AThreadKeepsAParserForOrdinaryRepliesAndGivesBackALargeOne)
         return body + "}";
     };
     const std::string ordinary = reply_of(300 * 1024);
-    const std::string large = reply_of(4 * detail::kept_parser_capacity);
+    const std::string megabytes = reply_of(5 * 1024 * 1024);
+    const std::string larger = reply_of(detail::kept_parser_capacity + 1024 * 1024);
     // A thread of its own: the parsers other tests left on this one would count too.
     std::thread([&] {
         ASSERT_TRUE(parse<Continuation>(ordinary));
         EXPECT_GE(detail::kept_parser_bytes(), ordinary.size()) << "an ordinary reply's parser is kept";
 
-        auto decoded = parse<Continuation>(large);
-        ASSERT_TRUE(decoded) << decoded.error().text();
-        EXPECT_EQ(decoded->tags.size(), large.size() / 103);
-        EXPECT_LE(detail::kept_parser_bytes(), detail::kept_parser_capacity) << "the large parser is given back";
-
+        ASSERT_TRUE(parse<Continuation>(megabytes));
+        EXPECT_GE(detail::kept_parser_bytes(), megabytes.size()) << "the parser grown for megabytes is kept";
+        EXPECT_LT(detail::kept_parser_bytes(), megabytes.size() + ordinary.size()) << "one parser, not two";
+        std::size_t kept = detail::kept_parser_bytes();
         ASSERT_TRUE(parse<Continuation>(ordinary));
-        EXPECT_GE(detail::kept_parser_bytes(), ordinary.size());
+        EXPECT_EQ(detail::kept_parser_bytes(), kept) << "the grown parser reads the next ordinary reply";
+
+        auto decoded = parse<Continuation>(larger);
+        ASSERT_TRUE(decoded) << decoded.error().text();
+        EXPECT_EQ(decoded->tags.size(), larger.size() / 103);
+        EXPECT_EQ(detail::kept_parser_bytes(), kept) << "a larger reply's parser is given back, the kept one stays";
     }).join();
 }
 

@@ -1,5 +1,6 @@
 #include "test_records.hpp"
 #include "json/warning_text.hpp"
+#include "json/writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,35 @@ TEST(JsonWarningText, RepeatedKeysStayWhereTheyStand)
     auto list = parse<ItemSkippingList<Video>>(R"([{"videoId":"a","videoId":"b"}])");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->warnings, (std::vector<Warning>{{R"(error deserializing item: {"videoId":"a","videoId":"b"})"}}));
+}
+
+// A warning shows a string as the writer writes it: both escape through one function, and a
+// reply's bad UTF-8 (repaired by the reader) reads as the writer's repair of it.
+TEST(JsonWarningText, StringsReadAsTheWriterWritesThem)
+{
+    struct Case {
+        std::string_view body; // as a reply sends it
+        std::string text;      // the string it holds, as the writer is handed it
+        std::string_view expected;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"\"\"", "", R"("")"},
+        {R"("q\"b\\s/\/")", R"(q"b\s//)", R"("q\"b\\s//")"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {R"("\u0000\u0001\u001F\u007f")", "\0\x01\x1f\x7f"s, "\"\\u0000\\u0001\\u001f\x7f\""},
+        {"\"é – 日本 😀\"", "é – 日本 😀", "\"é – 日本 😀\""},
+        {"\"a\xFF\xC3"
+         "b\"",
+         "a\xFF\xC3"
+         "b",
+         "\"a\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b\""},
+    };
+    for (const auto& [body, text, expected] : cases) {
+        EXPECT_EQ(written(body), expected) << body;
+        EXPECT_EQ(write_compact(Tree{text}), expected) << body;
+    }
 }
 
 TEST(JsonWarningText, LongElementsAreCutAtTheLimitOnACharacterBoundary)

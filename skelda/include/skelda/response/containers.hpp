@@ -58,6 +58,36 @@ struct ContentsRendererLogged {
     }
 };
 
+// The items a continuation action carries (`continuationItems`); dropped ones are reported.
+template <class T>
+struct ContinuationItems {
+    json::ItemSkippingList<T> continuation_items;
+
+    friend bool operator==(const ContinuationItems&, const ContinuationItems&) = default;
+    static json::Status json_decode(const json::Value& value, ContinuationItems& out)
+    {
+        static constexpr auto schema = json::record<ContinuationItems>(
+            "ContinuationItems", json::required<&ContinuationItems::continuation_items>("continuationItems"));
+        return schema.decode(value, out);
+    }
+};
+
+// The envelope of a page after the first: an `appendContinuationItemsAction` or a
+// `reloadContinuationItemsCommand`, which carry the items the same way.
+template <class T>
+struct ContinuationAction {
+    ContinuationItems<T> append_continuation_items_action;
+
+    friend bool operator==(const ContinuationAction&, const ContinuationAction&) = default;
+    static json::Status json_decode(const json::Value& value, ContinuationAction& out)
+    {
+        static constexpr auto schema = json::record<ContinuationAction>(
+            "ContinuationAction", json::required<&ContinuationAction::append_continuation_items_action>(
+                                      "appendContinuationItemsAction", "reloadContinuationItemsCommand"));
+        return schema.decode(value, out);
+    }
+};
+
 // The browse page frame; tabs that fail to decode are dropped without a trace.
 template <class E>
 struct TwoColumnBrowseResults {

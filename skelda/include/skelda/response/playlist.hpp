@@ -68,22 +68,8 @@ struct Sidebar {
 
 using PlaylistTab = Tab<SectionList<ItemSection>>;
 
-// Videos sent as an action on the reply rather than in the tab (`continuationItems`).
-struct ContinuationItems {
-    json::ItemSkippingList<YouTubeListItem> continuation_items;
-
-    friend bool operator==(const ContinuationItems&, const ContinuationItems&) = default;
-    static json::Status json_decode(const json::Value& value, ContinuationItems& out);
-};
-
-// An `appendContinuationItemsAction` or a `reloadContinuationItemsCommand`; both carry the items
-// the same way.
-struct ReceivedAction {
-    ContinuationItems append_continuation_items_action;
-
-    friend bool operator==(const ReceivedAction&, const ReceivedAction&) = default;
-    static json::Status json_decode(const json::Value& value, ReceivedAction& out);
-};
+// Videos sent as an action on the reply rather than in the tab.
+using ReceivedAction = ContinuationAction<YouTubeListItem>;
 
 // The playlist "browse" reply. Unlike the channel page, a header that fails fails the page. Some
 // replies leave the tab without content and send the videos in `onResponseReceivedActions`.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skelda/response/comment.hpp"
+#include "skelda/response/containers.hpp"
 #include "skelda/response/framework_updates.hpp"
 
 #include "json/decode.hpp"
@@ -14,20 +15,8 @@
 
 namespace skelda::response::video_details {
 
-struct AppendComments {
-    json::ItemSkippingList<CommentListItem> continuation_items;
-
-    friend bool operator==(const AppendComments&, const AppendComments&) = default;
-    static json::Status json_decode(const json::Value& value, AppendComments& out);
-};
-
-// An action that appends to the list or reloads it; both carry the items the same way.
-struct CommentsContItem {
-    AppendComments append_continuation_items_action;
-
-    friend bool operator==(const CommentsContItem&, const CommentsContItem&) = default;
-    static json::Status json_decode(const json::Value& value, CommentsContItem& out);
-};
+// An action that appends comments to the list or reloads it.
+using CommentsContItem = ContinuationAction<CommentListItem>;
 
 // The "next" reply for a comments continuation token.
 struct VideoComments {

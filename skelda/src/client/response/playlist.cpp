@@ -56,21 +56,6 @@ json::Status Sidebar::json_decode(const json::Value& value, Sidebar& out)
     return schema.decode(value, out);
 }
 
-json::Status ContinuationItems::json_decode(const json::Value& value, ContinuationItems& out)
-{
-    static constexpr auto schema = json::record<ContinuationItems>(
-        "ContinuationItems", json::required<&ContinuationItems::continuation_items>("continuationItems"));
-    return schema.decode(value, out);
-}
-
-json::Status ReceivedAction::json_decode(const json::Value& value, ReceivedAction& out)
-{
-    static constexpr auto schema = json::record<ReceivedAction>(
-        "ReceivedAction", json::required<&ReceivedAction::append_continuation_items_action>(
-                              "appendContinuationItemsAction", "reloadContinuationItemsCommand"));
-    return schema.decode(value, out);
-}
-
 json::Status Playlist::json_decode(const json::Value& value, Playlist& out)
 {
     static constexpr auto schema = json::record<Playlist>(

@@ -5,21 +5,6 @@
 
 namespace skelda::response::video_details {
 
-json::Status AppendComments::json_decode(const json::Value& value, AppendComments& out)
-{
-    static constexpr auto schema = json::record<AppendComments>(
-        "AppendComments", json::required<&AppendComments::continuation_items>("continuationItems"));
-    return schema.decode(value, out);
-}
-
-json::Status CommentsContItem::json_decode(const json::Value& value, CommentsContItem& out)
-{
-    static constexpr auto schema = json::record<CommentsContItem>(
-        "CommentsContItem", json::required<&CommentsContItem::append_continuation_items_action>(
-                                "appendContinuationItemsAction", "reloadContinuationItemsCommand"));
-    return schema.decode(value, out);
-}
-
 json::Status VideoComments::json_decode(const json::Value& value, VideoComments& out)
 {
     static constexpr auto schema = json::record<VideoComments>(
