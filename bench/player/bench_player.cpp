@@ -7,12 +7,12 @@
 #include "clips.hpp"
 #include "kesto_player/engine.hpp"
 
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/launch.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/widgets/frame_painter.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/window/launch.hpp>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

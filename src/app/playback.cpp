@@ -7,8 +7,8 @@
 #include "screens/watch_player_state.hpp"
 
 #include <kesto_runtime/log.hpp>
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/text/format.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
-#include "kesto_ui/image_store.hpp"
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/images/image_store.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "kesto_net/http/client.hpp"
 #include "loopback/server.hpp"

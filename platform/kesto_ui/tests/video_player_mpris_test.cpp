@@ -1,6 +1,6 @@
-#include "kesto_ui/widget/video_player.hpp"
+#include "kesto_ui/video/video_player.hpp"
 
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include <kesto_spawn/run.hpp>
 #include <test_support/private_bus.hpp>

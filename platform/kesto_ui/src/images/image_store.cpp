@@ -1,9 +1,9 @@
 // The picture store: its queue of loads, worker threads, decoded cache and failed pictures.
-#include "kesto_ui/image_store.hpp"
+#include "kesto_ui/images/image_store.hpp"
 
 #include "images/failed_pictures.hpp"
-#include "kesto_ui/image_decode.hpp"
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/images/image_decode.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "kesto_net/http/client.hpp"
 #include "kesto_runtime/log.hpp"

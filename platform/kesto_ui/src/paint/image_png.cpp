@@ -1,4 +1,4 @@
-#include "kesto_ui/image.hpp"
+#include "kesto_ui/paint/image.hpp"
 
 #include <cairo.h>
 #include <fmt/format.h>

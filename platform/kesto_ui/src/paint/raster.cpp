@@ -1,8 +1,8 @@
-#include "kesto_ui/raster.hpp"
+#include "kesto_ui/paint/raster.hpp"
 
 #include "../text/text_layout.hpp"
 #include "cairo_format.hpp"
-#include "kesto_ui/scene.hpp"
+#include "kesto_ui/paint/scene.hpp"
 
 #include <cairo.h>
 #include <fmt/format.h>

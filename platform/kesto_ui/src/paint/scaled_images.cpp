@@ -1,6 +1,6 @@
-#include "kesto_ui/raster.hpp"
+#include "kesto_ui/paint/raster.hpp"
 
-#include "../paint/cairo_format.hpp"
+#include "cairo_format.hpp"
 
 #include <cairo.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/text/text_render.hpp"
 
 #include <cairo.h>
 

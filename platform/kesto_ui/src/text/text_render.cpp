@@ -1,9 +1,9 @@
-#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/text/text_render.hpp"
 
 #include "font_warmth.hpp"
 #include "glyph_run.hpp"
-#include "kesto_ui/icons.hpp"
-#include "kesto_ui/scene.hpp"
+#include "kesto_ui/paint/icons.hpp"
+#include "kesto_ui/paint/scene.hpp"
 #include "text_layout.hpp"
 
 #include "base/utf8.hpp"

@@ -1,7 +1,7 @@
 #include "video_player_parts.hpp"
 
-#include "kesto_ui/wake.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "base/overload.hpp"
 #include "base/utf8.hpp"

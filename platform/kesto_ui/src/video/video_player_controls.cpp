@@ -1,10 +1,10 @@
 #include "video_player_parts.hpp"
 
-#include "kesto_ui/format.hpp"
-#include "kesto_ui/icons.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/icons.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/format.hpp"
+#include "kesto_ui/text/text_render.hpp"
 
 #include "base/utf8.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/widget/video_player.hpp"
+#include "kesto_ui/video/video_player.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "kesto_ui/damage.hpp"
+#include "kesto_ui/widgets/damage.hpp"
 
-#include "kesto_ui/widget/scrollable.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <algorithm>
 #include <cmath>

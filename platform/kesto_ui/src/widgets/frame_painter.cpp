@@ -1,8 +1,8 @@
-#include "kesto_ui/frame_painter.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
 
-#include "kesto_ui/raster.hpp"
-#include "kesto_ui/widget/contexts.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/widgets/contexts.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <algorithm>
 #include <chrono>

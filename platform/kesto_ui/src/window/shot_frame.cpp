@@ -1,7 +1,7 @@
-#include "kesto_ui/shot_frame.hpp"
+#include "kesto_ui/window/shot_frame.hpp"
 
-#include "kesto_ui/raster.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/geometry.hpp"
 
 #include <variant>
 #include <vector>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/image.hpp"
-#include "kesto_ui/paint.hpp"
-#include "kesto_ui/text_style.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/paint/paint.hpp"
+#include "kesto_ui/paint/text_style.hpp"
 
 #include <cstdint>
 #include <memory>

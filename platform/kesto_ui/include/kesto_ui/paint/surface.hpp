@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
 
 namespace kesto_ui::surface {
 

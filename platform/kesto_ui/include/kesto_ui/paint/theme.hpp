@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
+#include "kesto_ui/paint/color.hpp"
 
 namespace kesto_ui {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/image.hpp"
-#include "kesto_ui/widget/widget.hpp"
-#include "kesto_ui/widget/window_hooks.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/widgets/widget.hpp"
+#include "kesto_ui/widgets/window_hooks.hpp"
 
 #include <kesto_player/engine.hpp>
 #include <kesto_player/mpris.hpp>

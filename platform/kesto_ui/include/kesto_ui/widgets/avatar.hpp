@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/text_style.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/paint/text_style.hpp"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kesto_ui/event.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/widgets/event.hpp"
 
 #include <layout/tree.hpp>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kesto_ui/surface.hpp"
-#include "kesto_ui/widget/action_emitter.hpp"
-#include "kesto_ui/widget/intent_sink.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/paint/surface.hpp"
+#include "kesto_ui/widgets/action_emitter.hpp"
+#include "kesto_ui/widgets/intent_sink.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <any>
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kesto_ui/damage.hpp"
-#include "kesto_ui/image.hpp"
-#include "kesto_ui/raster.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/widgets/damage.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/text_style.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/text_style.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/paint.hpp"
-#include "kesto_ui/widget/text.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/paint.hpp"
+#include "kesto_ui/widgets/text.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include <atomic>
 #include <cstdint>

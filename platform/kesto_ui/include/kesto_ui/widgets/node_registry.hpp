@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/forward.hpp"
+#include "kesto_ui/paint/forward.hpp"
 
 #include <layout/tree.hpp>
 

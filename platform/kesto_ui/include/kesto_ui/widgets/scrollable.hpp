@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <concepts>
 #include <memory>

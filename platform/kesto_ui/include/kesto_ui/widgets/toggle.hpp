@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kesto_ui/a11y.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/widgets/a11y.hpp"
 
 #include <optional>
 #include <string>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kesto_ui/a11y.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/widget/action_emitter.hpp"
-#include "kesto_ui/widget/contexts.hpp"
-#include "kesto_ui/widget/node_registry.hpp"
-#include "kesto_ui/widget/operations.hpp"
-#include "kesto_ui/widget/window_hooks.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/widgets/a11y.hpp"
+#include "kesto_ui/widgets/action_emitter.hpp"
+#include "kesto_ui/widgets/contexts.hpp"
+#include "kesto_ui/widgets/node_registry.hpp"
+#include "kesto_ui/widgets/operations.hpp"
+#include "kesto_ui/widgets/window_hooks.hpp"
 
 #include "kesto_actions/resource.hpp"
 #include "kesto_actions/search_catalog.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/persist.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/widget.hpp"
+#include "kesto_ui/window/persist.hpp"
 
 #include "kesto_actions/registry.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kesto_ui/event.hpp"
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/image.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/contexts.hpp"
-#include "kesto_ui/widget/node_registry.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/contexts.hpp"
+#include "kesto_ui/widgets/event.hpp"
+#include "kesto_ui/widgets/node_registry.hpp"
 
 #include <layout/tree.hpp>
 
