@@ -16,6 +16,7 @@
 #include <kesto_ui/widgets/frame_painter.hpp>
 #include <kesto_ui/widgets/node_registry.hpp>
 #include <kesto_ui/window/launch.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <fmt/format.h>
 
@@ -63,7 +64,8 @@ std::string bench_picture()
 kesto_ui::image_store::ImageStore bench_images()
 {
     return kesto_ui::image_store::ImageStore::create(
-        [bytes = bench_picture()](const std::string&) -> std::optional<std::string> { return bytes; });
+        [bytes = bench_picture()](const std::string&) -> std::optional<std::string> { return bytes; }, {}, {},
+        kesto_ui::wake::wake_loop);
 }
 
 std::string layout_error(layout::Error error) { return fmt::format("layout: {}", layout::describe(error)); }

@@ -104,7 +104,7 @@ TEST(AppState, PublishTextRefusedAfterClose)
 {
     TextCell cell = new_published_text("old");
     EXPECT_EQ(publish_text(cell, "new"), 1u);
-    cell->wake_handle().close();
+    cell->publication().close();
     EXPECT_EQ(publish_text(cell, "newer"), std::nullopt);
     EXPECT_EQ(cell->read(), "new");
     EXPECT_EQ(cell->version(), 1u);

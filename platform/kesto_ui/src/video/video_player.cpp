@@ -1,7 +1,6 @@
 #include "video_player_parts.hpp"
 
 #include "kesto_ui/widgets/layout_functions.hpp"
-#include "kesto_ui/window/wake.hpp"
 
 #include "base/overload.hpp"
 #include "base/utf8.hpp"
@@ -50,23 +49,23 @@ PlayerSetting::PlayerSetting(std::string key, std::string title, std::vector<std
 
 VideoPlayer::VideoPlayer() : VideoPlayer(Clock{}) {}
 
-VideoPlayer::VideoPlayer(Clock clock) : clock_(std::move(clock))
+VideoPlayer::VideoPlayer(Clock clock, Waker waker) : clock_(std::move(clock)), waker_(waker)
 {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
-VideoPlayer VideoPlayer::with_engine(kesto_player::engine::MediaEngine engine, Clock clock)
+VideoPlayer VideoPlayer::with_engine(kesto_player::engine::MediaEngine engine, Clock clock, Waker waker)
 {
-    VideoPlayer player(std::move(clock));
+    VideoPlayer player(std::move(clock), waker);
     player.engine_.emplace(std::move(engine));
-    player.engine_->set_frame_waker(wake::wake_loop);
+    player.engine_->set_frame_waker(waker);
     return player;
 }
 
 void VideoPlayer::replace_engine(kesto_player::engine::MediaEngine engine)
 {
     engine_.emplace(std::move(engine));
-    engine_->set_frame_waker(wake::wake_loop);
+    engine_->set_frame_waker(waker_);
     view_size_ = {0, 0};
     forget_source(PlayerStatus::NoMedia);
 }
@@ -217,8 +216,7 @@ std::expected<void, std::string> VideoPlayer::enable_mpris(const std::string& bu
 {
     if (mpris_) return {};
     // The loop may be asleep when the desktop calls: the call wakes it to be served.
-    auto service =
-        kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), wake::wake_loop});
+    auto service = kesto_player::mpris::MprisService::start({bus_suffix, identity, std::move(bus_address), waker_});
     if (!service) {
         logger().warn("media controls unavailable", {kesto_runtime::log::field("error", service.error())});
         return std::unexpected(service.error());

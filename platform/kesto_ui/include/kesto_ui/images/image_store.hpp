@@ -37,6 +37,8 @@ struct Fetched {
 using Fetcher = std::function<Fetched(const std::string& url)>;
 // The store's time, a steady clock unless a test moves it by hand.
 using Now = std::function<std::chrono::steady_clock::time_point()>;
+// Gets the UI loop to run a frame, from the store's worker threads; the window hands its own in.
+using Waker = std::function<void()>;
 
 struct Limits {
     // The service's pictures (thumbnails, avatars) are a few hundred kilobytes at most.
@@ -66,12 +68,12 @@ struct StoreState;
 // Remote pictures by URL: fetched and decoded on two worker threads, kept in a cache bounded by
 // decoded bytes (least recently used first out). Only http(s) URLs (and protocol-relative ones)
 // are fetched. A URL that failed is tried again when asked for after its pause (see `Limits`); the
-// end of the pause of one asked for meanwhile wakes the UI loop, as every arrival does. The queue
+// end of the pause of one asked for meanwhile wakes the UI loop (`wake`), as every arrival does. The queue
 // of loads is bounded, and a load nobody asked for again before `drop_unasked` leaves it. Copies
 // share one store.
 class ImageStore {
 public:
-    static ImageStore create(Fetcher fetcher, Limits limits = {}, Now now = {});
+    static ImageStore create(Fetcher fetcher, Limits limits = {}, Now now = {}, Waker wake = {});
 
     // The decoded image, or none while it loads or after it failed; the first call starts the load
     // (when the queue has room, and for a failed picture when its pause is over), later ones keep

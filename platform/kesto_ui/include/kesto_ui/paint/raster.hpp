@@ -4,6 +4,7 @@
 #include "kesto_ui/paint/forward.hpp"
 #include "kesto_ui/paint/geometry.hpp"
 #include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/paint/text_painter.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -22,8 +23,7 @@ struct RasterOptions {
 };
 
 // Replays the scene with Cairo into a new image of the given size.
-std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
-                                            const RasterOptions& options);
+std::expected<Image, std::string> rasterize(const Scene& scene, TextPainter& text, const RasterOptions& options);
 
 // Images resampled to the size they are drawn at, kept while they are drawn again: a thumbnail is
 // scaled once, not on every paint. An image is known by its shared pointer, so a new picture (a new
@@ -94,14 +94,13 @@ private:
 };
 
 // Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
-std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
-                                                double pixel_scale, Color background, const Rect& damage);
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, TextPainter& text, double pixel_scale,
+                                                Color background, const Rect& damage);
 // The same within several rectangles, each painted on its own; scaled images are drawn from `scaled`
 // when given.
-std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
-                                                double pixel_scale, Color background, std::span<const Rect> damage,
-                                                ScaledImages* scaled);
-std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, TextPainter& text, double pixel_scale,
+                                                Color background, std::span<const Rect> damage, ScaledImages* scaled);
+std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, TextPainter& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled, KeptGroups* kept = nullptr);
 

@@ -3,6 +3,7 @@
 #include "kesto_ui/paint/color.hpp"
 #include "kesto_ui/paint/forward.hpp"
 #include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/paint/text_painter.hpp"
 #include "kesto_ui/paint/text_style.hpp"
 
 #include <cstddef>
@@ -17,14 +18,14 @@ namespace kesto_ui::text_render {
 // pixels multiplied by `scale`. A line in one font is shaped without a layout; other text takes a
 // layout. Both are cached by text, style, size and wrap width, so an unchanged frame sets no text
 // again. UI thread only.
-class TextRenderer {
+class TextRenderer final : public raster::TextPainter {
 public:
     // How a line in one font is set: shaped directly, or through a layout as all other text is
     // (what the direct path must match, pixel for pixel).
     enum class Lines { Shaped, Layouts };
 
     explicit TextRenderer(double scale = 1.0, Lines lines = Lines::Shaped);
-    ~TextRenderer();
+    ~TextRenderer() override;
     TextRenderer(TextRenderer&&) noexcept;
     TextRenderer& operator=(TextRenderer&&) noexcept;
 
@@ -58,6 +59,12 @@ public:
     // screen); false when none waits. For idle moments: one call may take a few milliseconds.
     bool warm_next(double pixel_scale = 1.0);
     bool warm_pending() const;
+
+    // Replaying recorded text (raster::TextPainter).
+    void show_cached(cairo_t* cr, std::string_view text, const TextStyle& scaled_style,
+                     std::optional<double> wrap_width) override;
+    Rect cached_ink_box(std::string_view text, const TextStyle& scaled_style,
+                        std::optional<double> wrap_width) override;
 
     struct Impl;
     Impl& impl() { return *impl_; }

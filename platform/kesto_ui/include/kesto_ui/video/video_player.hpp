@@ -56,6 +56,10 @@ enum class PlayerStatus : std::uint8_t { NoMedia, Loading, Buffering, Playing, P
 
 using NowPlaying = kesto_player::mpris::NowPlaying;
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
+// Gets the UI loop to run a frame: told of each decoded frame and of each call from the desktop's
+// media controls, on their threads. A plain function, as it may be told after the player is gone;
+// the window hands its own in. Null: nothing is woken, and a playing video is polled instead.
+using Waker = void (*)();
 
 // The kit's video surface: the newest decoded frame letterboxed on black, a control bar (play,
 // timeline with marks, time, settings, full screen) that shows on activity and hides after a
@@ -65,8 +69,8 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 class VideoPlayer final : public Widget {
 public:
     VideoPlayer();
-    explicit VideoPlayer(Clock clock);
-    static VideoPlayer with_engine(kesto_player::engine::MediaEngine engine, Clock clock = {});
+    explicit VideoPlayer(Clock clock, Waker waker = nullptr);
+    static VideoPlayer with_engine(kesto_player::engine::MediaEngine engine, Clock clock = {}, Waker waker = nullptr);
 
     kesto_player::engine::MediaEngine* engine() { return engine_ ? &*engine_ : nullptr; }
     const kesto_player::engine::MediaEngine* engine() const { return engine_ ? &*engine_ : nullptr; }
@@ -171,6 +175,7 @@ private:
     Affine picture_placement(double pixel_scale) const;
 
     Clock clock_;
+    Waker waker_ = nullptr;
     std::optional<kesto_player::engine::MediaEngine> engine_;
     std::optional<kesto_player::mpris::MprisService> mpris_;
     NowPlaying now_playing_;
