@@ -1,6 +1,7 @@
 #include "kesto_ui/widgets/frame_painter.hpp"
 
 #include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/text/text_render.hpp"
 #include "kesto_ui/widgets/contexts.hpp"
 #include "kesto_ui/widgets/widget.hpp"
 
