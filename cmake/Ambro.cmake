@@ -27,21 +27,25 @@ if(AMBRO_FUZZ)
   set(AMBRO_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 endif()
 
-# ambro_library(name [STATIC|INTERFACE] SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)
-# The folder's include/ directory is the public include root.
+# ambro_library(name [STATIC|INTERFACE] [HEADERS dir] SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)
+# The folder's include/ directory is the public include root. Targets that share a folder say which
+# folder below it holds their own public headers (HEADERS), so that the layering check knows them apart.
 function(ambro_library name)
-  cmake_parse_arguments(A "INTERFACE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "INTERFACE" "HEADERS" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(A_INTERFACE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${name} INTERFACE ${A_PUBLIC_LIBS})
-    return()
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   endif()
-  add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${AMBRO_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(A_HEADERS)
+    set_property(TARGET ${name} PROPERTY AMBRO_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/include/${A_HEADERS})
+  endif()
 endfunction()
 
 # ambro_test(name LABELS unit|integration|gui|oracle SOURCES ... LIBS ...)
@@ -164,8 +168,9 @@ function(ambro_json_list out items targets)
 endfunction()
 
 # Writes the link graph CMake resolved to `file` as JSON, for the layering check: per target its
-# type, folder, sources, the targets it links ("links") and those its users get with it
-# ("public"). Only this tree's own targets appear.
+# type, folder, the folder of its own public headers when it names one ("headers"), sources, the
+# targets it links ("links") and those its users get with it ("public"). Only this tree's own
+# targets appear.
 function(ambro_write_link_graph file)
   ambro_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(entries)
@@ -201,7 +206,14 @@ function(ambro_write_link_graph file)
     ambro_json_list(links_json "${links}" "${targets}")
     ambro_json_list(public_json "${public}" "${targets}")
     ambro_json_list(sources_json "${relative}" "")
-    list(APPEND entries "\"${target}\":{\"type\":\"${type}\",\"folder\":\"${folder}\",\"sources\":${sources_json},\"links\":${links_json},\"public\":${public_json}}")
+    # Where its own public headers sit, when it shares its folder's include root with other targets.
+    get_target_property(headers ${target} AMBRO_HEADERS)
+    if(headers)
+      file(RELATIVE_PATH headers ${CMAKE_SOURCE_DIR} ${headers})
+    else()
+      set(headers "")
+    endif()
+    list(APPEND entries "\"${target}\":{\"type\":\"${type}\",\"folder\":\"${folder}\",\"headers\":\"${headers}\",\"sources\":${sources_json},\"links\":${links_json},\"public\":${public_json}}")
   endforeach()
   list(JOIN entries ",\n" body)
   file(WRITE ${file}.tmp "{\n${body}\n}\n")

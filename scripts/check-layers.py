@@ -7,7 +7,9 @@
 - a test links nothing built on its own folder: tests count as part of their folder;
 - every include names a header of the including target or of one it links (or that one passes on),
   so the link graph states the real dependency. Tests may also use the test helpers of the folders
-  they build on.
+  they build on. Targets that share a folder (the kit's rooms) own the public headers below the
+  folder they name ("headers"), and the private headers beside their sources; an include written
+  relative to the including file or to its folder's src/ counts as well.
 
 Usage: check-layers.py [source dir] [build dir, default <source dir>/build/asan]"""
 import json, os, re, sys
@@ -120,9 +122,17 @@ for source, names in compiled.items():
     beside.setdefault(os.path.dirname(source), set()).update(names)
 
 
+header_homes = {target['headers']: name for name, target in graph.items() if target.get('headers')}
+
+
 def owners(path):
     if path in compiled:
         return compiled[path]
+    home = os.path.dirname(path)
+    while home:
+        if home in header_homes:
+            return {header_homes[home]}
+        home = os.path.dirname(home)
     if os.path.dirname(path) in beside:
         return beside[os.path.dirname(path)]
     # Files of targets this build leaves out (the benchmarks in the test build) are not checked.
@@ -164,6 +174,24 @@ for top in os.listdir('src'):
         include_bases.setdefault(top, []).append('src')
 
 include = re.compile(r'#\s*include\s*["<](([A-Za-z0-9_]+)/[^">]+)[">]')
+relative_include = re.compile(r'#\s*include\s*"([^"]+)"')
+
+
+def resolve(path, line):
+    """The header of the tree an include line names, or None for system and third-party headers."""
+    m = relative_include.match(line)
+    if m:
+        # Beside the including file, or below its folder's src/ (a target's private include root).
+        folder = folder_of(path)
+        for base in (os.path.dirname(path), os.path.join(folder, 'src') if folder else None):
+            if base and os.path.isfile(os.path.join(base, m.group(1))):
+                return os.path.normpath(os.path.join(base, m.group(1)))
+    m = include.match(line)
+    if not m:
+        return None
+    return next((os.path.join(b, m.group(1)) for b in include_bases.get(m.group(2), [])
+                 if os.path.isfile(os.path.join(b, m.group(1)))), None)
+
 for base in SCANNED:
     for dirpath, _, files in os.walk(base):
         if 'node_modules' in dirpath:
@@ -179,11 +207,7 @@ for base in SCANNED:
             is_header = path not in compiled
             with open(path, encoding='utf-8') as f:
                 for number, line in enumerate(f, 1):
-                    m = include.match(line.strip())
-                    if not m:
-                        continue
-                    header = next((os.path.join(b, m.group(1)) for b in include_bases.get(m.group(2), [])
-                                   if os.path.isfile(os.path.join(b, m.group(1)))), None)
+                    header = resolve(path, line.strip())
                     if header is None:
                         continue  # system and third-party headers
                     providers = owners(header)

@@ -7,8 +7,8 @@
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/channel.hpp>
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 #include <test_support/temp_dir.hpp>
 
 #include <benchmark/benchmark.h>

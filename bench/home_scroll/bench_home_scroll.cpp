@@ -8,12 +8,12 @@
 #include "library/sample.hpp"
 #include "widgets/pending_invocations.hpp"
 
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/image.hpp>
-#include <kesto_ui/raster.hpp>
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/image.hpp>
+#include <kesto_ui/paint/raster.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/widgets/frame_painter.hpp>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

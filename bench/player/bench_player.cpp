@@ -7,12 +7,13 @@
 #include "clips.hpp"
 #include "kesto_player/engine.hpp"
 
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/launch.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/widgets/frame_painter.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/window/launch.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -149,7 +150,7 @@ void BM_PaintedPlayback1080p30(benchmark::State& state)
             state.SkipWithError("GStreamer is not available");
             return;
         }
-        VideoPlayer player = VideoPlayer::with_engine(std::move(engine));
+        VideoPlayer player = VideoPlayer::with_engine(std::move(engine), {}, kesto_ui::wake::wake_loop);
         const auto theme = kesto_ui::Theme::dark();
         kesto_ui::text_render::TextRenderer text(1.0);
         layout::Tree tree;
@@ -218,7 +219,8 @@ public:
     explicit WindowedPlayer(std::string clip) : clip_(std::move(clip))
     {
         auto player = std::make_unique<kesto_ui::widget::video_player::VideoPlayer>(
-            kesto_ui::widget::video_player::VideoPlayer::with_engine(MediaEngine::create()));
+            kesto_ui::widget::video_player::VideoPlayer::with_engine(MediaEngine::create(), {},
+                                                                     kesto_ui::wake::wake_loop));
         player_ = player.get();
         children_.push_back(std::move(player));
     }

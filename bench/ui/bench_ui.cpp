@@ -1,10 +1,10 @@
 // Lays out and draws a grid of 200 video cards at 1280 × 900: every frame re-solving the whole
 // layout, against frames where the tree is unchanged and the engine keeps its results.
-#include "kesto_ui/format.hpp"
-#include "kesto_ui/shot_frame.hpp"
-#include "kesto_ui/surface.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/labels.hpp"
+#include "kesto_ui/paint/surface.hpp"
+#include "kesto_ui/text/format.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/labels.hpp"
+#include "kesto_ui/window/shot_frame.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

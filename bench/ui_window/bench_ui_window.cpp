@@ -1,16 +1,16 @@
 // The window loop's two costs that users feel: CPU while the window sits idle (measured on a real
 // window under Xvfb for 5 s), and one frame of scrolling a 200-card page, where the wheel only
 // moves the cards and the layout is not solved again.
-#include "kesto_ui/frame_painter.hpp"
-#include "kesto_ui/launch.hpp"
-#include "kesto_ui/raster.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/surface.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/scrollable.hpp"
-#include "kesto_ui/widget/text.hpp"
+#include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/surface.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/text.hpp"
+#include "kesto_ui/window/launch.hpp"
 
 #include "test_support/child_process.hpp"
 

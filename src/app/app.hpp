@@ -23,11 +23,11 @@
 #include "widgets/player_host.hpp"
 
 #include <kesto_actions/action_host.hpp>
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/local_state.hpp>
-#include <kesto_ui/widget/action_emitter.hpp>
-#include <kesto_ui/widget/scrollable.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/widgets/action_emitter.hpp>
+#include <kesto_ui/widgets/local_state.hpp>
+#include <kesto_ui/widgets/scrollable.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <chrono>
 #include <cstdint>

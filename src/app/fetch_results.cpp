@@ -4,7 +4,7 @@
 
 #include <kesto_net/http/client.hpp>
 #include <kesto_runtime/log.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 #include <fmt/format.h>
 

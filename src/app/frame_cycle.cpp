@@ -14,11 +14,11 @@
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/log.hpp>
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/layout_functions.hpp>
-#include <kesto_ui/widget/nav_split.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/widgets/layout_functions.hpp>
+#include <kesto_ui/widgets/nav_split.hpp>
 
 #include <fmt/format.h>
 

@@ -1,6 +1,7 @@
 #include "app/image_fetch.hpp"
 
 #include <kesto_net/http/client.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <chrono>
 
@@ -15,8 +16,10 @@ kesto_ui::image_store::ImageStore networked_image_store()
     // Without a client (no libcurl, which the window names) no picture loads.
     if (!client)
         return kesto_ui::image_store::ImageStore::create(
-            [](const std::string&) { return kesto_ui::image_store::Fetched{std::nullopt}; });
-    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(std::move(*client)));
+            [](const std::string&) { return kesto_ui::image_store::Fetched{std::nullopt}; }, {}, {},
+            kesto_ui::wake::wake_loop);
+    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(std::move(*client)), {}, {},
+                                                     kesto_ui::wake::wake_loop);
 }
 
 } // namespace ambro::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/images/image_store.hpp>
 
 namespace ambro::app {
 

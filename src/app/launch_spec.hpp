@@ -5,7 +5,7 @@
 #include "app/app.hpp"
 #include "library/vocabulary.hpp"
 
-#include <kesto_ui/launch.hpp>
+#include <kesto_ui/window/launch.hpp>
 
 #include <string_view>
 

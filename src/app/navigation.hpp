@@ -7,9 +7,9 @@
 
 #include "library/model.hpp"
 
-#include <kesto_ui/event.hpp>
-#include <kesto_ui/geometry.hpp>
-#include <kesto_ui/widget/scrollable.hpp>
+#include <kesto_ui/paint/geometry.hpp>
+#include <kesto_ui/widgets/event.hpp>
+#include <kesto_ui/widgets/scrollable.hpp>
 
 #include <cstdint>
 #include <functional>

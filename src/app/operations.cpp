@@ -4,7 +4,7 @@
 #include "actions/action_resources.hpp"
 #include "app/device_import.hpp"
 
-#include <kesto_ui/text_selection.hpp>
+#include <kesto_ui/text/text_selection.hpp>
 
 #include <fmt/format.h>
 

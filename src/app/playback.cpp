@@ -7,8 +7,9 @@
 #include "screens/watch_player_state.hpp"
 
 #include <kesto_runtime/log.hpp>
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/text/format.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <fmt/format.h>
 
@@ -47,7 +48,7 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
                    Navigation& navigation, HistoryImport& history, FetchResults& fetch)
     : model_(model), setup_(setup), library_host_(library_host), navigation_(navigation), history_(history),
-      fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer()))
+      fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
 {
 }
 
@@ -411,7 +412,8 @@ void Playback::play_demo(const std::string& video_id)
 
 void Playback::pause_demo(std::string video_id)
 {
-    player_ = widgets::player_host::new_shared_player(VideoPlayer::with_engine(MediaEngine::new_synthesized()));
+    player_ = widgets::player_host::new_shared_player(
+        VideoPlayer::with_engine(MediaEngine::new_synthesized(), {}, kesto_ui::wake::wake_loop));
     player_->open(MediaSource::url(setup_.demo_clip_url));
     player_->seek(30'000);
     sync_player_once();

@@ -16,7 +16,7 @@
 #include <automerge/document.hpp>
 #include <kesto_actions/action_host.hpp>
 #include <kesto_player/engine.hpp>
-#include <kesto_ui/widget/action_emitter.hpp>
+#include <kesto_ui/widgets/action_emitter.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kesto_ui/launch.hpp>
+#include <kesto_ui/window/launch.hpp>
 
 namespace ambro::app {
 

@@ -5,7 +5,7 @@
 
 #include <kesto_runtime/channel.hpp>
 #include <kesto_runtime/workers.hpp>
-#include <kesto_ui/wake.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "probes/probe_run.hpp"
 
 #include <kesto_net/http/client.hpp>
-#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/images/image_store.hpp>
 
 #include <chrono>
 #include <set>

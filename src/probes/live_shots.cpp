@@ -5,7 +5,7 @@
 #include "probes/short_url.hpp"
 
 #include <base/quote.hpp>
-#include <kesto_ui/shot_frame.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

@@ -5,8 +5,8 @@
 #include "probes/probe_run.hpp"
 #include "probes/probe_settings.hpp"
 
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 #include <cstdlib>
 #include <span>

@@ -2,6 +2,8 @@
 
 #include "backend/proxy/invidious.hpp"
 
+#include <kesto_ui/window/wake.hpp>
+
 namespace ambro::probes {
 
 std::expected<backend::ytdlp::YtDlpBackend, std::string> build_ytdlp(const ProbeSettings& settings)
@@ -47,8 +49,10 @@ kesto_ui::image_store::ImageStore networked_image_store(const ProbeSettings& set
     auto client = probe_http_client(settings);
     if (!client)
         return kesto_ui::image_store::ImageStore::create(
-            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }, limits);
-    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(*client), limits);
+            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }, limits, {},
+            kesto_ui::wake::wake_loop);
+    return kesto_ui::image_store::ImageStore::create(kesto_ui::image_store::http_fetcher(*client), limits, {},
+                                                     kesto_ui::wake::wake_loop);
 }
 
 } // namespace ambro::probes

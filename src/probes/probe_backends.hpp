@@ -5,7 +5,7 @@
 #include "probes/probe_settings.hpp"
 
 #include <kesto_net/http/client.hpp>
-#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/images/image_store.hpp>
 
 #include <expected>
 #include <memory>

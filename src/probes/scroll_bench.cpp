@@ -8,14 +8,15 @@
 #include "app/run_window.hpp"
 
 #include <automerge/document.hpp>
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/launch.hpp>
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/contexts.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
+#include <kesto_ui/widgets/frame_painter.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/window/launch.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <fmt/format.h>
 
@@ -63,7 +64,8 @@ std::string bench_picture()
 kesto_ui::image_store::ImageStore bench_images()
 {
     return kesto_ui::image_store::ImageStore::create(
-        [bytes = bench_picture()](const std::string&) -> std::optional<std::string> { return bytes; });
+        [bytes = bench_picture()](const std::string&) -> std::optional<std::string> { return bytes; }, {}, {},
+        kesto_ui::wake::wake_loop);
 }
 
 std::string layout_error(layout::Error error) { return fmt::format("layout: {}", layout::describe(error)); }

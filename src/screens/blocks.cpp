@@ -1,8 +1,8 @@
 // Empty-state blocks, page headings and settings sections.
 #include "screens/builders.hpp"
 
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 namespace ambro::screens {
 

@@ -3,7 +3,7 @@
 
 #include <base/unicode.hpp>
 
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 

@@ -14,18 +14,18 @@
 #include "widgets/pending_invocations.hpp"
 #include "widgets/thumbnail.hpp"
 
-#include <kesto_ui/color.hpp>
-#include <kesto_ui/icons.hpp>
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/local_state.hpp>
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/contexts.hpp>
-#include <kesto_ui/widget/flex.hpp>
-#include <kesto_ui/widget/icon.hpp>
-#include <kesto_ui/widget/labels.hpp>
-#include <kesto_ui/widget/scrollable.hpp>
-#include <kesto_ui/widget/text.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/paint/color.hpp>
+#include <kesto_ui/paint/icons.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
+#include <kesto_ui/widgets/flex.hpp>
+#include <kesto_ui/widgets/icon.hpp>
+#include <kesto_ui/widgets/labels.hpp>
+#include <kesto_ui/widgets/local_state.hpp>
+#include <kesto_ui/widgets/scrollable.hpp>
+#include <kesto_ui/widgets/text.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Video cards, video rows and playlist cards.
 #include "screens/builders.hpp"
 
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 

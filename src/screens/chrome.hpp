@@ -6,9 +6,9 @@
 #include "library/vocabulary.hpp"
 #include "screens/builders.hpp"
 
-#include <kesto_ui/color.hpp>
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/color.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 #include "base/unicode.hpp"
 
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/widget/text_input.hpp>
+#include <kesto_ui/text/format.hpp>
+#include <kesto_ui/widgets/text_input.hpp>
 
 #include <fmt/format.h>
 

@@ -3,8 +3,8 @@
 
 #include "actions/action_resources.hpp"
 
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 #include <fmt/format.h>
 

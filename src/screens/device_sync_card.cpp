@@ -4,8 +4,8 @@
 
 #include "base/utf8.hpp"
 
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/widget/text_input.hpp>
+#include <kesto_ui/text/format.hpp>
+#include <kesto_ui/widgets/text_input.hpp>
 
 #include <fmt/format.h>
 

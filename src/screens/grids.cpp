@@ -1,7 +1,7 @@
 // Card grids and the placeholders shown while a feed loads.
 #include "screens/builders.hpp"
 
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 namespace ambro::screens {
 namespace {

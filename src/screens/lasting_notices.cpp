@@ -4,8 +4,8 @@
 #include "screens/remote_text.hpp"
 #include "screens/screens.hpp"
 
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 namespace ambro::screens {
 

@@ -1,8 +1,8 @@
 // Spacers, dividers, icons and the scrolling page.
 #include "screens/builders.hpp"
 
-#include <kesto_ui/surface.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 namespace ambro::screens {
 

@@ -2,7 +2,7 @@
 #include "screens/builders.hpp"
 #include "screens/screens.hpp"
 
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 

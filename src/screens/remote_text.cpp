@@ -1,6 +1,6 @@
 #include "screens/remote_text.hpp"
 
-#include <kesto_ui/widget/labels.hpp>
+#include <kesto_ui/widgets/labels.hpp>
 
 namespace ambro::screens {
 

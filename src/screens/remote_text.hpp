@@ -1,7 +1,7 @@
 #pragma once
 
-#include <kesto_ui/color.hpp>
-#include <kesto_ui/widget/text.hpp>
+#include <kesto_ui/paint/color.hpp>
+#include <kesto_ui/widgets/text.hpp>
 
 #include <optional>
 #include <string>

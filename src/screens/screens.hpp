@@ -9,11 +9,11 @@
 #include "widgets/pending_invocations.hpp"
 #include "widgets/player_host.hpp"
 
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/local_state.hpp>
-#include <kesto_ui/widget/contexts.hpp>
-#include <kesto_ui/widget/flex.hpp>
-#include <kesto_ui/widget/scrollable.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
+#include <kesto_ui/widgets/flex.hpp>
+#include <kesto_ui/widgets/local_state.hpp>
+#include <kesto_ui/widgets/scrollable.hpp>
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "screens/builders.hpp"
 #include "screens/remote_text.hpp"
 
-#include <kesto_ui/surface.hpp>
+#include <kesto_ui/paint/surface.hpp>
 
 #include <fmt/format.h>
 

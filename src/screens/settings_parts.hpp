@@ -6,8 +6,8 @@
 #include "library/records.hpp"
 #include "widgets/pending_invocations.hpp"
 
-#include <kesto_ui/widget/contexts.hpp>
-#include <kesto_ui/widget/flex.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
+#include <kesto_ui/widgets/flex.hpp>
 
 #include <cstdint>
 #include <string>

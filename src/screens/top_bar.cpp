@@ -7,7 +7,7 @@
 
 #include <base/unicode.hpp>
 
-#include <kesto_ui/widget/text_input.hpp>
+#include <kesto_ui/widgets/text_input.hpp>
 
 namespace ambro::screens {
 namespace {

@@ -3,8 +3,8 @@
 #include "library/subscription_entries.hpp"
 #include "screens/remote_text.hpp"
 
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/surface.hpp>
+#include <kesto_ui/paint/surface.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 
 #include "screens/builders.hpp"
 
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 namespace ambro::screens::watch {
 

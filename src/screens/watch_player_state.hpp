@@ -5,7 +5,7 @@
 
 #include "library/model.hpp"
 
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 #include <array>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "widgets/leaf_layout.hpp"
 #include "widgets/placeholder_art.hpp"
 
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/text_render.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/text/text_render.hpp>
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "widgets/picture_widget.hpp"
 
-#include <kesto_ui/widget/avatar.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/widgets/avatar.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "widgets/leaf_layout.hpp"
 
-#include <kesto_ui/widget/toggle.hpp>
+#include <kesto_ui/widgets/toggle.hpp>
 
 namespace ambro::widgets::controls {
 

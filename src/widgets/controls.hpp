@@ -4,7 +4,7 @@
 #include "widgets/leaf_widget.hpp"
 #include "widgets/pending_invocations.hpp"
 
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <optional>
 #include <string>

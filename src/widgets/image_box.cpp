@@ -3,8 +3,8 @@
 #include "widgets/leaf_layout.hpp"
 #include "widgets/placeholder_art.hpp"
 
-#include <kesto_ui/image_cover.hpp>
-#include <kesto_ui/scene.hpp>
+#include <kesto_ui/images/image_cover.hpp>
+#include <kesto_ui/paint/scene.hpp>
 
 namespace ambro::widgets::image_box {
 

@@ -2,10 +2,10 @@
 
 #include "widgets/leaf_layout.hpp"
 
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/text_style.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/paint/text_style.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
 
 #include <algorithm>
 

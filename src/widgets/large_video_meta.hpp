@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/leaf_widget.hpp"
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <array>
 #include <memory>

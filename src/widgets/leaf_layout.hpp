@@ -1,9 +1,9 @@
 #pragma once
 
-#include <kesto_ui/geometry.hpp>
-#include <kesto_ui/widget/layout_functions.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/paint/geometry.hpp>
+#include <kesto_ui/widgets/layout_functions.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <layout/tree.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "widgets/leaf_layout.hpp"
 
-#include <kesto_ui/geometry.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/paint/geometry.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <layout/tree.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "actions/intent.hpp"
 
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/intent_sink.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/intent_sink.hpp"
 
 #include <any>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <kesto_ui/image.hpp>
-#include <kesto_ui/image_store.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/paint/image.hpp>
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "widgets/leaf_widget.hpp"
 #include "widgets/picture_slot.hpp"
 
-#include <kesto_ui/widget/contexts.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
 
 namespace ambro::widgets {
 

@@ -4,7 +4,7 @@
 #include <base/unicode.hpp>
 #include <base/utf8.hpp>
 
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 // Placeholder colours, initials and timecodes shared by the picture widgets and the screens.
 
-#include <kesto_ui/color.hpp>
+#include <kesto_ui/paint/color.hpp>
 
 #include <cstdint>
 #include <string>

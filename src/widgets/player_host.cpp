@@ -1,6 +1,6 @@
 #include "widgets/player_host.hpp"
 
-#include <kesto_ui/widget/layout_functions.hpp>
+#include <kesto_ui/widgets/layout_functions.hpp>
 
 namespace ambro::widgets::player_host {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <kesto_ui/widget/video_player.hpp>
-#include <kesto_ui/widget/widget.hpp>
-#include <kesto_ui/widget/window_hooks.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/widgets/widget.hpp>
+#include <kesto_ui/widgets/window_hooks.hpp>
 
 #include <memory>
 #include <optional>

@@ -4,10 +4,10 @@
 #include "widgets/placeholder_art.hpp"
 
 #include <base/fnv.hpp>
-#include <kesto_ui/format.hpp>
-#include <kesto_ui/image_cover.hpp>
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/widget/labels.hpp>
+#include <kesto_ui/images/image_cover.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/text/format.hpp>
+#include <kesto_ui/widgets/labels.hpp>
 
 #include <algorithm>
 

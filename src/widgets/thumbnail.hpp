@@ -2,7 +2,7 @@
 
 #include "widgets/picture_widget.hpp"
 
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // Picture bytes as a service may send them, through what the image store does with a body: the
 // decoder picked by signature, then the scaling to what is kept. The pixel bound is lower than
 // the store's so that each run stays quick; the checks are the same at any bound.
-#include "kesto_ui/image_decode.hpp"
-#include "kesto_ui/image_store.hpp"
+#include "kesto_ui/images/image_decode.hpp"
+#include "kesto_ui/images/image_store.hpp"
 
 #include <cstddef>
 #include <cstdint>

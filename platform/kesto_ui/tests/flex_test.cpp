@@ -1,6 +1,6 @@
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/icon.hpp"
-#include "kesto_ui/widget/text.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/icon.hpp"
+#include "kesto_ui/widgets/text.hpp"
 
 #include "widget_fixture.hpp"
 

@@ -1,10 +1,10 @@
 // The window's frame painter: a frame painted only where it changed (a scroll's pixels moved and the
 // uncovered strip painted, changed widgets painted again) equals the same frame painted whole.
-#include "kesto_ui/frame_painter.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
-#include "kesto_ui/widget/scrollable.hpp"
-#include "kesto_ui/widget/text.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/text.hpp"
 
 #include "widget_fixture.hpp"
 

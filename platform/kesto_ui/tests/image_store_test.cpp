@@ -1,5 +1,4 @@
-#include "kesto_ui/image_store.hpp"
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/images/image_store.hpp"
 
 #include "kesto_net/http/client.hpp"
 #include "loopback/server.hpp"
@@ -86,24 +85,25 @@ std::string webp(int width, int height)
 
 class ImageStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(server.ok()) << server.error(); }
+
+    // Stands for the loop's waker, which the window hands to the store.
+    Waker counting_waker()
     {
-        ASSERT_TRUE(server.ok()) << server.error();
-        wake::set_loop_waker([this] {
+        return [this] {
             {
                 std::lock_guard lock(wake_mutex);
                 wakes.fetch_add(1);
             }
             woken.notify_all();
-        });
+        };
     }
-    void TearDown() override { wake::set_loop_waker({}); }
 
     ImageStore networked(Limits limits = {})
     {
         auto client = kesto_net::http::blocking_client().timeout(5s).build();
         EXPECT_TRUE(client.has_value());
-        return ImageStore::create(http_fetcher(*client, limits.max_body_bytes), limits);
+        return ImageStore::create(http_fetcher(*client, limits.max_body_bytes), limits, {}, counting_waker());
     }
 
     loopback::Server server;
@@ -373,7 +373,7 @@ TEST_F(ImageStoreTest, FailuresAreBoundedAndTheEndOfAWantedPauseWakesTheLoop)
             calls.fetch_add(1);
             return std::optional<std::string>();
         },
-        limits, clock.now());
+        limits, clock.now(), counting_waker());
     auto url = [](int i) { return "https://img.invalid/" + std::to_string(i) + ".png"; };
     for (int i = 0; i < 10; ++i) (void)store.get(url(i));
     ASSERT_TRUE(store.wait_idle(60s));

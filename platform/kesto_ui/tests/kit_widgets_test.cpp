@@ -1,9 +1,9 @@
 #include "widget_fixture.hpp"
 
-#include "kesto_ui/text_selection.hpp"
-#include "kesto_ui/widget/nav_split.hpp"
-#include "kesto_ui/widget/scrollable.hpp"
-#include "kesto_ui/widget/text_input.hpp"
+#include "kesto_ui/text/text_selection.hpp"
+#include "kesto_ui/widgets/nav_split.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/text_input.hpp"
 
 #include <gtest/gtest.h>
 

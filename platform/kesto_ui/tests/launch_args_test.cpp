@@ -1,4 +1,4 @@
-#include "kesto_ui/launch.hpp"
+#include "kesto_ui/window/launch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "kesto_ui/image_cover.hpp"
-#include "kesto_ui/widget/avatar.hpp"
-#include "kesto_ui/widget/icon.hpp"
-#include "kesto_ui/widget/labels.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
-#include "kesto_ui/widget/text.hpp"
-#include "kesto_ui/widget/toggle.hpp"
+#include "kesto_ui/images/image_cover.hpp"
+#include "kesto_ui/widgets/avatar.hpp"
+#include "kesto_ui/widgets/icon.hpp"
+#include "kesto_ui/widgets/labels.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
+#include "kesto_ui/widgets/text.hpp"
+#include "kesto_ui/widgets/toggle.hpp"
 
 #include "widget_fixture.hpp"
 

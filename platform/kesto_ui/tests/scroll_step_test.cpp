@@ -4,8 +4,8 @@
 
 #include "../src/window/focus_order.hpp"
 
-#include "kesto_ui/frame_painter.hpp"
-#include "kesto_ui/widget/scrollable.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
 
 #include <gtest/gtest.h>
 

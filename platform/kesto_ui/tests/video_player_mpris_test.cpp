@@ -1,6 +1,6 @@
-#include "kesto_ui/widget/video_player.hpp"
+#include "kesto_ui/video/video_player.hpp"
 
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include <kesto_spawn/run.hpp>
 #include <test_support/private_bus.hpp>
@@ -92,7 +92,8 @@ TEST(VideoPlayerMprisTest, ACallFromTheDesktopWakesASleepingLoop)
 {
     if (!std::getenv(inner_marker)) return test_support::run_on_private_bus(inner_marker);
 
-    auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized());
+    // The window hands its loop's waker in; the test's own stands for the loop.
+    auto player = VideoPlayer::with_engine(kesto_player::engine::MediaEngine::new_synthesized(), {}, wake::wake_loop);
     player.open(kesto_player::engine::MediaSource::url("https://demo.kesto.invalid/clip.mp4"));
     ASSERT_TRUE(player.enable_mpris("kesto-ambro", "Kesto Ambro"));
     std::mutex mutex;

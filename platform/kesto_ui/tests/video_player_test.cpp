@@ -1,8 +1,8 @@
-#include "kesto_ui/widget/video_player.hpp"
+#include "kesto_ui/video/video_player.hpp"
 
 #include "widget_fixture.hpp"
 
-#include "kesto_ui/frame_painter.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
 
 #include <clips.hpp>
 #include <test_support/temp_dir.hpp>

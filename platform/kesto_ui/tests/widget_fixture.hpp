@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/intent_sink.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/intent_sink.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <gtest/gtest.h>
 #include <layout/tree.hpp>

@@ -1,8 +1,8 @@
 #include "app_harness.hpp"
 
 #include <kesto_player/engine.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/wake.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/wake.hpp>
 
 #include <gtest/gtest.h>
 

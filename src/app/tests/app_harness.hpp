@@ -7,12 +7,12 @@
 
 #include <automerge/document.hpp>
 #include <kesto_runtime/channel.hpp>
-#include <kesto_ui/frame_painter.hpp>
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/contexts.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/widgets/contexts.hpp>
+#include <kesto_ui/widgets/frame_painter.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 
 #include <test_support/temp_dir.hpp>
 

@@ -2,7 +2,7 @@
 
 #include <test_support/files.hpp>
 
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(AppState, PublishTextRefusedAfterClose)
 {
     TextCell cell = new_published_text("old");
     EXPECT_EQ(publish_text(cell, "new"), 1u);
-    cell->wake_handle().close();
+    cell->publication().close();
     EXPECT_EQ(publish_text(cell, "newer"), std::nullopt);
     EXPECT_EQ(cell->read(), "new");
     EXPECT_EQ(cell->version(), 1u);

@@ -3,8 +3,8 @@
 #include "app_harness.hpp"
 #include "library/sample.hpp"
 
-#include <kesto_ui/damage.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/widgets/damage.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

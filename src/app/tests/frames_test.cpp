@@ -2,8 +2,8 @@
 // real library document, the synthesized engine and injected device-sync snapshots.
 #include "app_harness.hpp"
 
-#include <kesto_ui/widget/flex.hpp>
-#include <kesto_ui/widget/text.hpp>
+#include <kesto_ui/widgets/flex.hpp>
+#include <kesto_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
 

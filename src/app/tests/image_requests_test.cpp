@@ -5,8 +5,8 @@
 
 #include "widgets/picture_widget.hpp"
 
-#include <kesto_ui/image_store.hpp>
-#include <kesto_ui/widget/scrollable.hpp>
+#include <kesto_ui/images/image_store.hpp>
+#include <kesto_ui/widgets/scrollable.hpp>
 #include <test_support/picture_bytes.hpp>
 
 #include <fmt/format.h>

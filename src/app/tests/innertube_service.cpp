@@ -2,8 +2,8 @@
 
 #include "screens/tests/screen_frame.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 #include <test_support/files.hpp>
 
 #include <gtest/gtest.h>

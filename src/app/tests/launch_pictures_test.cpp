@@ -4,8 +4,8 @@
 
 #include "app_harness.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 #include <test_support/picture_reference.hpp>
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <automerge/document.hpp>
 #include <base/hex.hpp>
 #include <kesto_runtime/log.hpp>
-#include <kesto_ui/persist.hpp>
+#include <kesto_ui/window/persist.hpp>
 #include <test_support/files.hpp>
 
 #include <gtest/gtest.h>

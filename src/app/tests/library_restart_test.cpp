@@ -8,7 +8,7 @@
 #include "library/app_id.hpp"
 #include "stores/library_document.hpp"
 
-#include <kesto_ui/wake.hpp>
+#include <kesto_ui/window/wake.hpp>
 #include <loopback/server.hpp>
 #include <test_support/files.hpp>
 

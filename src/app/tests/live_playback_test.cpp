@@ -3,8 +3,8 @@
 #include "app_harness.hpp"
 #include "scripted_ytdlp.hpp"
 
-#include <kesto_ui/wake.hpp>
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
+#include <kesto_ui/window/wake.hpp>
 #include <loopback/server.hpp>
 
 #include <gtest/gtest.h>

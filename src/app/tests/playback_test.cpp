@@ -2,7 +2,7 @@
 
 #include "screens/tests/screen_frame.hpp"
 
-#include <kesto_ui/widget/video_player.hpp>
+#include <kesto_ui/video/video_player.hpp>
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "api/tests/fake_catalogue.hpp"
 #include "screens/tests/screen_frame.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 #include <loopback/server.hpp>
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "library/remote_text_bounds.hpp"
 
 #include <fmt/format.h>
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <gtest/gtest.h>
 

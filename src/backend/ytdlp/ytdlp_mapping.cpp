@@ -4,7 +4,7 @@
 #include "backend/reply_bounds.hpp"
 #include "library/remote_text_bounds.hpp"
 
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 

@@ -6,8 +6,8 @@
 
 #include "screens/tests/screen_frame.hpp"
 #include <clips.hpp>
-#include <kesto_ui/image_decode.hpp>
-#include <kesto_ui/shot_frame.hpp>
+#include <kesto_ui/images/image_decode.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 #include <test_support/files.hpp>
 #include <test_support/picture_bytes.hpp>
 #include <test_support/temp_dir.hpp>

@@ -4,7 +4,7 @@
 
 #include "library/sample.hpp"
 
-#include <kesto_ui/format.hpp>
+#include <kesto_ui/text/format.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

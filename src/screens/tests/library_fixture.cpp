@@ -1,6 +1,6 @@
 #include "library_fixture.hpp"
 
-#include <kesto_ui/widget/flex.hpp>
+#include <kesto_ui/widgets/flex.hpp>
 
 #include <gtest/gtest.h>
 

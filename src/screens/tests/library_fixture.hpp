@@ -5,11 +5,11 @@
 
 #include "widgets/pending_invocations.hpp"
 
-#include <kesto_ui/event.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/node_registry.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/widgets/event.hpp>
+#include <kesto_ui/widgets/node_registry.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <layout/tree.hpp>
 

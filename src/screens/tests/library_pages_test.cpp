@@ -5,8 +5,8 @@
 
 #include "library/sample.hpp"
 
-#include <kesto_ui/widget/flex.hpp>
-#include <kesto_ui/widget/icon.hpp>
+#include <kesto_ui/widgets/flex.hpp>
+#include <kesto_ui/widgets/icon.hpp>
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "library/model.hpp"
 #include "widgets/pending_invocations.hpp"
 
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/widget.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/widgets/widget.hpp>
 
 #include <string>
 #include <string_view>

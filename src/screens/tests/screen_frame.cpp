@@ -2,8 +2,8 @@
 
 #include "screens/screens.hpp"
 
-#include <kesto_ui/widget/nav_split.hpp>
-#include <kesto_ui/widget/text.hpp>
+#include <kesto_ui/widgets/nav_split.hpp>
+#include <kesto_ui/widgets/text.hpp>
 
 #include <fmt/format.h>
 

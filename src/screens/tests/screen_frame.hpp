@@ -5,8 +5,8 @@
 
 #include "screens/builders.hpp"
 
-#include <kesto_ui/shot_frame.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/window/shot_frame.hpp>
 
 #include <cstdint>
 #include <functional>

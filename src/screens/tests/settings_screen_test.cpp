@@ -7,8 +7,8 @@
 #include "actions/device_sync.hpp"
 #include "library/sample.hpp"
 
-#include <kesto_ui/widget/flex.hpp>
-#include <kesto_ui/widget/text.hpp>
+#include <kesto_ui/widgets/flex.hpp>
+#include <kesto_ui/widgets/text.hpp>
 
 #include <gtest/gtest.h>
 

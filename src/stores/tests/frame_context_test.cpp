@@ -5,8 +5,8 @@
 
 #include "automerge/document.hpp"
 #include "kesto_actions/action_host.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <gtest/gtest.h>
 #include <layout/tree.hpp>

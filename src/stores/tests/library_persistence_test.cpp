@@ -5,7 +5,7 @@
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_safewrite/update_lock.hpp"
-#include "kesto_ui/persist.hpp"
+#include "kesto_ui/window/persist.hpp"
 #include "test_support/file_size_limit.hpp"
 #include "test_support/files.hpp"
 #include "test_support/scoped_env.hpp"

@@ -1,8 +1,8 @@
 #include "widgets/pending_invocations.hpp"
 
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <gtest/gtest.h>
 #include <layout/tree.hpp>

@@ -1,7 +1,7 @@
 #include "widgets/player_host.hpp"
 
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "widgets/placeholder_art.hpp"
 #include "widgets/thumbnail.hpp"
 
-#include <kesto_ui/scene.hpp>
-#include <kesto_ui/text_render.hpp>
-#include <kesto_ui/theme.hpp>
-#include <kesto_ui/widget/layout_functions.hpp>
+#include <kesto_ui/paint/scene.hpp>
+#include <kesto_ui/paint/theme.hpp>
+#include <kesto_ui/text/text_render.hpp>
+#include <kesto_ui/widgets/layout_functions.hpp>
 #include <test_support/picture_bytes.hpp>
 
 #include <gtest/gtest.h>

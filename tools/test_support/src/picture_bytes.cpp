@@ -3,7 +3,7 @@
 #include "test_support/files.hpp"
 #include "test_support/temp_dir.hpp"
 
-#include <kesto_ui/image.hpp>
+#include <kesto_ui/paint/image.hpp>
 
 namespace test_support {
 

@@ -1,6 +1,6 @@
-#include "kesto_ui/image_cover.hpp"
+#include "kesto_ui/images/image_cover.hpp"
 
-#include "kesto_ui/scene.hpp"
+#include "kesto_ui/paint/scene.hpp"
 
 #include <algorithm>
 

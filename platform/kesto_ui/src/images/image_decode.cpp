@@ -1,4 +1,4 @@
-#include "kesto_ui/image_decode.hpp"
+#include "kesto_ui/images/image_decode.hpp"
 
 #include <kesto_runtime/shared_library.hpp>
 

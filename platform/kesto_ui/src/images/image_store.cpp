@@ -1,9 +1,8 @@
 // The picture store: its queue of loads, worker threads, decoded cache and failed pictures.
-#include "kesto_ui/image_store.hpp"
+#include "kesto_ui/images/image_store.hpp"
 
 #include "images/failed_pictures.hpp"
-#include "kesto_ui/image_decode.hpp"
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/images/image_decode.hpp"
 
 #include "kesto_net/http/client.hpp"
 #include "kesto_runtime/log.hpp"
@@ -116,8 +115,8 @@ Image scaled_within(Image image, std::uint64_t max_pixels)
 namespace detail {
 
 struct StoreState {
-    StoreState(Fetcher fetcher, Limits limits, Now now)
-        : fetcher(std::move(fetcher)), limits(limits), now(std::move(now)),
+    StoreState(Fetcher fetcher, Limits limits, Now now, Waker wake)
+        : fetcher(std::move(fetcher)), limits(limits), now(std::move(now)), wake(std::move(wake)),
           failures({limits.first_retry_pause, limits.longest_retry_pause, limits.max_failures})
     {
     }
@@ -125,6 +124,7 @@ struct StoreState {
     Fetcher fetcher;
     Limits limits;
     Now now;
+    Waker wake;
 
     mutable std::mutex mutex;
     std::condition_variable work;
@@ -209,11 +209,16 @@ struct StoreState {
                 continue;
             }
             if (failures.take_wanted_due(now())) {
-                wake::wake_loop();
+                wake_loop();
                 continue;
             }
             work.wait_until(lock, std::chrono::steady_clock::now() + (*due - now()));
         }
+    }
+
+    void wake_loop() const
+    {
+        if (wake) wake();
     }
 
     void run(std::stop_token)
@@ -239,7 +244,7 @@ struct StoreState {
             }
             loading.erase(url);
             // Under the lock, so a loop that wakes finds the image and a waiter sees the wake.
-            wake::wake_loop();
+            wake_loop();
             if (loading.empty()) idle.notify_all();
         }
     }
@@ -247,10 +252,10 @@ struct StoreState {
 
 } // namespace detail
 
-ImageStore ImageStore::create(Fetcher fetcher, Limits limits, Now now)
+ImageStore ImageStore::create(Fetcher fetcher, Limits limits, Now now, Waker wake)
 {
     if (!now) now = [] { return std::chrono::steady_clock::now(); };
-    auto state = std::make_shared<detail::StoreState>(std::move(fetcher), limits, std::move(now));
+    auto state = std::make_shared<detail::StoreState>(std::move(fetcher), limits, std::move(now), std::move(wake));
     unsigned threads = std::max(1u, limits.threads);
     // The workers hold a plain pointer: the state joins them before it goes away.
     for (unsigned i = 0; i < threads; ++i) {

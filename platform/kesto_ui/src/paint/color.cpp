@@ -1,4 +1,4 @@
-#include "kesto_ui/color.hpp"
+#include "kesto_ui/paint/color.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kesto_ui/icons.hpp"
+#include "kesto_ui/paint/icons.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kesto_ui/raster.hpp"
+#include "kesto_ui/paint/raster.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
-#include "kesto_ui/raster.hpp"
+#include "kesto_ui/paint/raster.hpp"
 
-#include "../text/text_layout.hpp"
 #include "cairo_format.hpp"
-#include "kesto_ui/scene.hpp"
+#include "kesto_ui/paint/scene.hpp"
 
 #include <cairo.h>
 #include <fmt/format.h>
@@ -222,7 +221,7 @@ bool opens_or_closes_layer(const SceneOp& op)
 // wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
 public:
-    Replay(cairo_t* cr, text_render::TextRenderer& text, const Affine& device, const Rect& area, ScaledImages* scaled,
+    Replay(cairo_t* cr, TextPainter& text, const Affine& device, const Rect& area, ScaledImages* scaled,
            KeptGroups* kept, std::vector<std::optional<Rect>>& text_boxes)
         : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept), text_boxes_(text_boxes)
     {
@@ -385,13 +384,13 @@ public:
         // Most texts of a scene lie outside a scroll's strip: their boxes, kept across the areas of
         // one paint, spare a look-up of the layout each.
         auto& known = text_boxes_[op_];
-        if (!known) known = text_render::cached_ink_box(text_, *op.text, op.style, op.wrap_width);
+        if (!known) known = text_.cached_ink_box(*op.text, op.style, op.wrap_width);
         Rect box{known->x0 + op.origin.x, known->y0 + op.origin.y, known->x1 + op.origin.x, known->y1 + op.origin.y};
         if (!visible(grown(box, 2), op.transform)) return;
         use_transform(op.transform);
         set_color(cr_, op.color);
         cairo_move_to(cr_, op.origin.x, op.origin.y);
-        text_render::show_cached(cr_, text_, *op.text, op.style, op.wrap_width);
+        text_.show_cached(cr_, *op.text, op.style, op.wrap_width);
     }
 
     // Whether what is drawn now goes into a picture kept for later paints.
@@ -505,7 +504,7 @@ private:
     }
 
     cairo_t* cr_;
-    text_render::TextRenderer& text_;
+    TextPainter& text_;
     Affine device_;
     Rect area_;
     ScaledImages* scaled_;
@@ -521,20 +520,19 @@ private:
 
 } // namespace
 
-std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
-                                                double pixel_scale, Color background, const Rect& damage)
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, TextPainter& text, double pixel_scale,
+                                                Color background, const Rect& damage)
 {
     return rasterize_into(image, scene, text, pixel_scale, background, std::span<const Rect>(&damage, 1), nullptr);
 }
 
-std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, text_render::TextRenderer& text,
-                                                double pixel_scale, Color background, std::span<const Rect> damage,
-                                                ScaledImages* scaled)
+std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene, TextPainter& text, double pixel_scale,
+                                                Color background, std::span<const Rect> damage, ScaledImages* scaled)
 {
     return rasterize_into(view_of(image), scene, text, pixel_scale, background, damage, scaled);
 }
 
-std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, text_render::TextRenderer& text,
+std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, TextPainter& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled, KeptGroups* kept)
 {
@@ -580,8 +578,7 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     return {};
 }
 
-std::expected<Image, std::string> rasterize(const Scene& scene, text_render::TextRenderer& text,
-                                            const RasterOptions& options)
+std::expected<Image, std::string> rasterize(const Scene& scene, TextPainter& text, const RasterOptions& options)
 {
     auto image = make_image(options.width, options.height);
     if (!image) return std::unexpected(image.error());

@@ -1,4 +1,4 @@
-#include "kesto_ui/scene.hpp"
+#include "kesto_ui/paint/scene.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "kesto_ui/surface.hpp"
+#include "kesto_ui/paint/surface.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
 
 #include <algorithm>
 

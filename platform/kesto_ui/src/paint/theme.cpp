@@ -1,4 +1,4 @@
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/theme.hpp"
 
 namespace kesto_ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/text_style.hpp"
+#include "kesto_ui/paint/text_style.hpp"
 
 #include <pango/pango.h>
 

@@ -1,4 +1,4 @@
-#include "kesto_ui/format.hpp"
+#include "kesto_ui/text/format.hpp"
 
 #include <cmath>
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/geometry.hpp"
 
 #include <cairo.h>
 #include <pango/pango.h>

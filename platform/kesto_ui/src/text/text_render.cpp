@@ -1,10 +1,9 @@
-#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/text/text_render.hpp"
 
 #include "font_warmth.hpp"
 #include "glyph_run.hpp"
-#include "kesto_ui/icons.hpp"
-#include "kesto_ui/scene.hpp"
-#include "text_layout.hpp"
+#include "kesto_ui/paint/icons.hpp"
+#include "kesto_ui/paint/scene.hpp"
 
 #include "base/utf8.hpp"
 
@@ -320,19 +319,18 @@ struct TextRenderer::Impl {
     }
 };
 
-void show_cached(cairo_t* cr, TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
-                 std::optional<double> wrap_width)
+void TextRenderer::show_cached(cairo_t* cr, std::string_view text, const TextStyle& scaled_style,
+                               std::optional<double> wrap_width)
 {
-    if (auto placed = renderer.impl().placed_run(text, scaled_style, wrap_width))
-        return placed->run->show(cr, placed->x);
-    pango_cairo_show_layout(cr, renderer.impl().layout(text, scaled_style, wrap_width));
+    if (auto placed = impl_->placed_run(text, scaled_style, wrap_width)) return placed->run->show(cr, placed->x);
+    pango_cairo_show_layout(cr, impl_->layout(text, scaled_style, wrap_width));
 }
 
-Rect cached_ink_box(TextRenderer& renderer, std::string_view text, const TextStyle& scaled_style,
-                    std::optional<double> wrap_width)
+Rect TextRenderer::cached_ink_box(std::string_view text, const TextStyle& scaled_style,
+                                  std::optional<double> wrap_width)
 {
-    if (auto placed = renderer.impl().placed_run(text, scaled_style, wrap_width)) return placed->run->box(placed->x);
-    auto& entry = renderer.impl().entry(text, scaled_style, wrap_width);
+    if (auto placed = impl_->placed_run(text, scaled_style, wrap_width)) return placed->run->box(placed->x);
+    auto& entry = impl_->entry(text, scaled_style, wrap_width);
     if (!entry.box) {
         PangoRectangle ink, logical;
         pango_layout_get_pixel_extents(entry.layout.get(), &ink, &logical);

@@ -1,4 +1,4 @@
-#include "kesto_ui/text_selection.hpp"
+#include "kesto_ui/text/text_selection.hpp"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "kesto_ui/widget/action_emitter.hpp"
+#include "kesto_ui/widgets/action_emitter.hpp"
 
 #include "kesto_runtime/log.hpp"
 

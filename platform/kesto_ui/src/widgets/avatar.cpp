@@ -1,7 +1,7 @@
-#include "kesto_ui/widget/avatar.hpp"
+#include "kesto_ui/widgets/avatar.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/text/text_render.hpp"
 
 #include "base/fnv.hpp"
 

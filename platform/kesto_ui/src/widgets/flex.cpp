@@ -1,8 +1,8 @@
-#include "kesto_ui/widget/flex.hpp"
+#include "kesto_ui/widgets/flex.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "kesto_ui/widget/icon.hpp"
+#include "kesto_ui/widgets/icon.hpp"
 
-#include "kesto_ui/icons.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/icons.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include "base/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <fmt/format.h>
 

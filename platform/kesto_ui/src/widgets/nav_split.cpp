@@ -1,9 +1,9 @@
-#include "kesto_ui/widget/nav_split.hpp"
+#include "kesto_ui/widgets/nav_split.hpp"
 
-#include "kesto_ui/color.hpp"
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/color.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <algorithm>
 

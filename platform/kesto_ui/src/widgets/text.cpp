@@ -1,9 +1,9 @@
-#include "kesto_ui/widget/text.hpp"
+#include "kesto_ui/widgets/text.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 namespace kesto_ui::widget::text {
 namespace {

@@ -1,11 +1,11 @@
-#include "kesto_ui/widget/text_input.hpp"
+#include "kesto_ui/widgets/text_input.hpp"
 
 #include "utf8_steps.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
-#include "kesto_ui/widget/layout_functions.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "kesto_ui/widget/text_input.hpp"
+#include "kesto_ui/widgets/text_input.hpp"
 
 #include "utf8_steps.hpp"
 
-#include "kesto_ui/text_selection.hpp"
+#include "kesto_ui/text/text_selection.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "kesto_ui/widget/toggle.hpp"
+#include "kesto_ui/widgets/toggle.hpp"
 
-#include "kesto_ui/scene.hpp"
-#include "kesto_ui/surface.hpp"
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/scene.hpp"
+#include "kesto_ui/paint/surface.hpp"
+#include "kesto_ui/paint/theme.hpp"
 
 #include <algorithm>
 

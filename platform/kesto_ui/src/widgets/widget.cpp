@@ -1,4 +1,4 @@
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <algorithm>
 

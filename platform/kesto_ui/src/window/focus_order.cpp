@@ -1,6 +1,6 @@
 #include "focus_order.hpp"
 
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/forward.hpp"
-#include "kesto_ui/geometry.hpp"
+#include "kesto_ui/paint/forward.hpp"
+#include "kesto_ui/paint/geometry.hpp"
 
 #include <vector>
 

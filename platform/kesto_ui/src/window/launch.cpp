@@ -1,12 +1,12 @@
-#include "kesto_ui/launch.hpp"
+#include "kesto_ui/window/launch.hpp"
 
 #include "compose_cache.hpp"
 #include "loop.hpp"
 #include "quit_signals.hpp"
 #include "window_presenter.hpp"
 
-#include "kesto_ui/text_selection.hpp"
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/text/text_selection.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "kesto_locations/locations.hpp"
 

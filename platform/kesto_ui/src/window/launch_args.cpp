@@ -1,6 +1,6 @@
-#include "kesto_ui/launch.hpp"
+#include "kesto_ui/window/launch.hpp"
 
-#include "kesto_ui/image.hpp"
+#include "kesto_ui/paint/image.hpp"
 
 #include <fmt/format.h>
 

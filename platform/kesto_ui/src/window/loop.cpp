@@ -3,7 +3,7 @@
 #include "event_batch.hpp"
 #include "sdl_input.hpp"
 
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "kesto_actions/find_action.hpp"
 

@@ -3,10 +3,10 @@
 #include "pointer_memory.hpp"
 #include "window_presenter.hpp"
 
-#include "kesto_ui/frame_painter.hpp"
-#include "kesto_ui/launch.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/theme.hpp"
+#include "kesto_ui/paint/theme.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
+#include "kesto_ui/window/launch.hpp"
 
 #include "kesto_actions/action_host.hpp"
 #include "kesto_runtime/log.hpp"

@@ -1,5 +1,6 @@
 #include "loop.hpp"
 
+#include "frame_layout.hpp"
 #include "process_age.hpp"
 
 #include <fmt/format.h>
@@ -18,16 +19,9 @@ void Loop::rebuild()
     remember_focus_place();
     rebuilt_ = true;
     focused_ = nullptr;
-    tree_.clear();
-    registry_.clear();
-    widget::LayoutContext context{theme_, text_};
-    root_node_ = root_->build_layout(tree_, context, registry_);
-    layout::Style frame;
-    frame.width = layout::Dimension::points(float(logical_.width));
-    frame.height = layout::Dimension::points(float(logical_.height));
-    std::array<layout::NodeId, 1> children{*root_node_};
-    auto node = tree_.new_node(frame, children);
-    frame_node_ = node ? std::optional(*node) : std::nullopt;
+    auto built = build_frame(*root_, widget::LayoutContext{theme_, text_}, logical_, tree_, registry_);
+    root_node_ = built.root;
+    frame_node_ = built.frame ? std::optional(*built.frame) : std::nullopt;
     count(&LoopStats::layout_builds);
     if (focused_id_) {
         registry_.for_each([&](layout::NodeId, widget::Widget& w) {
@@ -80,19 +74,7 @@ void Loop::name_window()
 void Loop::solve()
 {
     if (!frame_node_ || !root_node_) return;
-    layout::Style frame;
-    frame.width = layout::Dimension::points(float(logical_.width));
-    frame.height = layout::Dimension::points(float(logical_.height));
-    (void)tree_.set_style(*frame_node_, frame);
-    layout::AvailableSize available{layout::AvailableSpace::definite(float(logical_.width)),
-                                    layout::AvailableSpace::definite(float(logical_.height))};
-    if (!tree_.compute(*frame_node_, available)) return;
-    bool adjusted = false;
-    registry_.for_each([&](layout::NodeId node, widget::Widget& w) {
-        adjusted = w.adjust_layout_with_measure(tree_, node) || adjusted;
-    });
-    if (adjusted) (void)tree_.compute(*frame_node_, available);
-    root_->apply_layout(tree_, *root_node_, 0, 0);
+    if (!solve_frame(*root_, *root_node_, *frame_node_, logical_, Measured::Adjust, tree_, registry_)) return;
     count(&LoopStats::layout_solves);
     painter_.invalidate();
 }

@@ -2,7 +2,7 @@
 // window is open, and a hit the shell opens run as a click on a control bound to its action is.
 #include "loop.hpp"
 
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include "kesto_actions/find_action.hpp"
 

@@ -1,4 +1,4 @@
-#include "kesto_ui/persist.hpp"
+#include "kesto_ui/window/persist.hpp"
 
 #include "automerge/fold.hpp"
 

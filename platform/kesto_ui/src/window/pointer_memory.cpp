@@ -1,6 +1,6 @@
 #include "pointer_memory.hpp"
 
-#include "kesto_ui/widget/widget.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/widget/node_registry.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/widgets/node_registry.hpp"
 
 #include <optional>
 #include <string>

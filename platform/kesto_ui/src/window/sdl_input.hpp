@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kesto_ui/event.hpp"
+#include "kesto_ui/widgets/event.hpp"
 
 #include <SDL.h>
 

@@ -1,11 +1,11 @@
-#include "kesto_ui/shot_frame.hpp"
+#include "kesto_ui/window/shot_frame.hpp"
 
-#include "kesto_ui/raster.hpp"
-#include "kesto_ui/widget/widget.hpp"
+#include "frame_layout.hpp"
+
+#include "kesto_ui/paint/raster.hpp"
+#include "kesto_ui/widgets/widget.hpp"
 
 #include <fmt/format.h>
-
-#include <array>
 
 namespace kesto_ui::launch {
 
@@ -22,21 +22,14 @@ void ShotFrame::sync(widget::Widget& root)
 
 std::expected<void, LayoutError> ShotFrame::layout(widget::Widget& root)
 {
-    tree_.clear();
-    registry_.clear();
     frame_node_.reset();
     root_node_.reset();
-    widget::LayoutContext context{theme_, text_};
-    layout::NodeId node = root.build_layout(tree_, context, registry_);
-
-    layout::Style frame_style;
-    frame_style.width = layout::Dimension::points(float(width_));
-    frame_style.height = layout::Dimension::points(float(height_));
-    std::array<layout::NodeId, 1> children{node};
-    auto frame = tree_.new_node(frame_style, children);
-    if (!frame) return std::unexpected(LayoutError{fmt::format("layout: {}", layout::describe(frame.error()))});
-    frame_node_ = *frame;
-    root_node_ = node;
+    auto built = build_frame(root, widget::LayoutContext{theme_, text_}, Size{double(width_), double(height_)}, tree_,
+                             registry_);
+    if (!built.frame)
+        return std::unexpected(LayoutError{fmt::format("layout: {}", layout::describe(built.frame.error()))});
+    frame_node_ = *built.frame;
+    root_node_ = built.root;
     return relayout(root, false);
 }
 
@@ -44,10 +37,9 @@ std::expected<void, LayoutError> ShotFrame::relayout(widget::Widget& root, bool 
 {
     if (!frame_node_ || !root_node_) return std::unexpected(LayoutError{"layout: the frame has not been laid out"});
     if (force) tree_.invalidate_all();
-    auto computed = tree_.compute(*frame_node_, {layout::AvailableSpace::definite(float(width_)),
-                                                 layout::AvailableSpace::definite(float(height_))});
-    if (!computed) return std::unexpected(LayoutError{fmt::format("layout: {}", layout::describe(computed.error()))});
-    root.apply_layout(tree_, *root_node_, 0.0, 0.0);
+    auto solved = solve_frame(root, *root_node_, *frame_node_, Size{double(width_), double(height_)}, Measured::Keep,
+                              tree_, registry_);
+    if (!solved) return std::unexpected(LayoutError{fmt::format("layout: {}", layout::describe(solved.error()))});
     return {};
 }
 

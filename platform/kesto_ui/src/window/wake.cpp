@@ -1,4 +1,4 @@
-#include "kesto_ui/wake.hpp"
+#include "kesto_ui/window/wake.hpp"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kesto_ui/frame_painter.hpp"
-#include "kesto_ui/geometry.hpp"
-#include "kesto_ui/image.hpp"
+#include "kesto_ui/paint/geometry.hpp"
+#include "kesto_ui/paint/image.hpp"
+#include "kesto_ui/widgets/frame_painter.hpp"
 
 #include <SDL.h>
 

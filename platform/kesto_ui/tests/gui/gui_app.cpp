@@ -1,14 +1,14 @@
 // A window with a control, a text input and a long scroll area; it reports what reached it, one
 // line each, to the file named by KESTO_GUI_REPORT. Driven by the window tests.
-#include "kesto_ui/launch.hpp"
-#include "kesto_ui/local_state.hpp"
-#include "kesto_ui/surface.hpp"
-#include "kesto_ui/text_render.hpp"
-#include "kesto_ui/widget/flex.hpp"
-#include "kesto_ui/widget/intent_sink.hpp"
-#include "kesto_ui/widget/scrollable.hpp"
-#include "kesto_ui/widget/text.hpp"
-#include "kesto_ui/widget/text_input.hpp"
+#include "kesto_ui/paint/surface.hpp"
+#include "kesto_ui/text/text_render.hpp"
+#include "kesto_ui/widgets/flex.hpp"
+#include "kesto_ui/widgets/intent_sink.hpp"
+#include "kesto_ui/widgets/local_state.hpp"
+#include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/text.hpp"
+#include "kesto_ui/widgets/text_input.hpp"
+#include "kesto_ui/window/launch.hpp"
 
 #include "automerge/document.hpp"
 #include "automerge/transaction.hpp"

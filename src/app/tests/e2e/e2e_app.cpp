@@ -8,7 +8,7 @@
 #include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
 
-#include <kesto_ui/launch.hpp>
+#include <kesto_ui/window/launch.hpp>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

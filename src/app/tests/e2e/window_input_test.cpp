@@ -9,7 +9,7 @@
 
 #include "../scripted_ytdlp.hpp"
 
-#include <kesto_ui/theme.hpp>
+#include <kesto_ui/paint/theme.hpp>
 
 #include <gtest/gtest.h>
 

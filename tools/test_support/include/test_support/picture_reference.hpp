@@ -1,6 +1,6 @@
 #pragma once
 
-#include <kesto_ui/image.hpp>
+#include <kesto_ui/paint/image.hpp>
 
 #include <gtest/gtest.h>
 
