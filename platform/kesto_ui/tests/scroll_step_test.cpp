@@ -6,6 +6,7 @@
 
 #include "kesto_ui/frame_painter.hpp"
 #include "kesto_ui/widget/scrollable.hpp"
+#include "kesto_ui/widget/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,32 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
     EXPECT_EQ(per_page[0], per_page[2]);
     // Less than the frame's seven walks over every card of the shortest page once a step.
     EXPECT_LT(per_page[0], 10u * 7u * 80u);
+}
+
+TEST(ScrollStep, CardsPlacedAgainAndAgainKeepNoLongerRecord)
+{
+    // Cards of text only are inert: never asked by the walks nor synced. Others rest out of reach,
+    // synced only when the page around them is.
+    std::size_t visits = 0;
+    auto list = Flex::column();
+    for (int i = 0; i < 200; ++i) {
+        auto card = Flex::column().with_child(text::Text("Card " + std::to_string(i)));
+        if (i % 2 == 0) card = std::move(card).with_child(CountingCard(&visits));
+        card.height = flex::Length::points(card_height);
+        list = std::move(list).with_child(std::move(card));
+    }
+    list.width = flex::Length::fill();
+    auto scroll = Scrollable::with_child(std::move(list));
+    LaidOut frame;
+    frame.lay_out(scroll, view_width, view_height);
+    frame.send(scroll, PointerMoved{{50, 50}});
+    // Many steps over the same cards between two syncs, as a page whose cards are all inert has them.
+    for (int i = 0; i < 60; ++i) frame.send(scroll, WheelScrolled{0, i % 20 < 10 ? -1.0 : 1.0, true});
+    const auto& cards = scroll.children()[0]->children();
+    const auto& page = static_cast<const Flex&>(*scroll.children()[0]);
+    EXPECT_LE(page.unsynced_runs(), 1u);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_LE(static_cast<const Flex&>(*cards[i]).unsynced_runs(), 1u) << "card " << i;
 }
 
 // A card that waits for what comes into reach as a picture does: placed somewhere new it wants one

@@ -159,6 +159,20 @@ void Flex::each_awake(Self& self, Visit&& visit)
     }
 }
 
+void Flex::add_span(std::vector<Span>& spans, Span span)
+{
+    if (span.begin >= span.end) return;
+    // The first run that ends at or after the new one's start; it and those after it that begin
+    // before the new one's end are taken into it.
+    auto first = std::ranges::lower_bound(spans, span.begin, {}, &Span::end);
+    auto last = first;
+    for (; last != spans.end() && last->begin <= span.end; ++last) {
+        span.begin = std::min(span.begin, last->begin);
+        span.end = std::max(span.end, last->end);
+    }
+    spans.insert(spans.erase(first, last), span);
+}
+
 void Flex::settle_awake()
 {
     if (!children_rest_) {
@@ -166,17 +180,7 @@ void Flex::settle_awake()
         return;
     }
     awake_ = unsynced_;
-    awake_.push_back(in_view_);
-    std::ranges::sort(awake_, {}, &Span::begin);
-    std::size_t kept = 0;
-    for (Span next : awake_) {
-        if (next.begin >= next.end) continue;
-        if (kept > 0 && next.begin <= awake_[kept - 1].end)
-            awake_[kept - 1].end = std::max(awake_[kept - 1].end, next.end);
-        else
-            awake_[kept++] = next;
-    }
-    awake_.resize(kept);
+    add_span(awake_, in_view_);
 }
 
 // What was placed out of view has now been synced there, out of reach: from here on the walks ask
@@ -276,8 +280,9 @@ void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double o
             children_[i]->place_in_view(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0, view);
             if (children_[i]->is_layout_dirty()) layout_dirty_ = true;
         }
-        // What was placed is asked by the walks until the next sync has seen it where it is now.
-        if (children_rest_ && from < to) unsynced_.push_back({from, to});
+        // What was placed is asked by the walks until the next sync has seen it where it is now. An
+        // inert container is never asked nor synced: what it placed is not kept for a sync to come.
+        if (children_rest_ && !inert_) add_span(unsynced_, {from, to});
     };
     if (was_dirty) layout_dirty_.reset();
     if (extents_.size() != n) {

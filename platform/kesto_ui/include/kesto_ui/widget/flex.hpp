@@ -151,6 +151,9 @@ public:
     bool hovered() const { return hovered_; }
     bool pressed() const { return pressed_; }
     const std::optional<ActionEmitter>& emitter() const { return emitter_; }
+    // The runs of children placed since the last sync, which the next one asks: as many as the
+    // placements left apart, not as many as there were.
+    std::size_t unsynced_runs() const { return unsynced_.size(); }
 
 private:
     struct Span {
@@ -164,6 +167,9 @@ private:
     Span within(double top, const Rect& view) const;
     // `in_view_` within the children.
     Span in_view() const;
+    // Adds `span` to runs kept sorted and apart, joining those it meets: as many runs as the
+    // placements left apart, however often the same children are placed.
+    static void add_span(std::vector<Span>& spans, Span span);
     // Sets `awake_` from the children in view and those placed since the last sync.
     void settle_awake();
     // The children the frame's walks ask, in order.
