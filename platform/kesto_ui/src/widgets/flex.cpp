@@ -5,6 +5,7 @@
 #include "kesto_ui/widget/layout_functions.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace kesto_ui::widget::flex {
 namespace {
@@ -240,17 +241,15 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
 void Flex::note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes)
 {
     if (nodes.size() != children_.size()) return;
-    extents_.reserve(nodes.size());
-    for (layout::NodeId child : nodes) {
-        auto l = node_layout(tree, child);
-        float top = l.location.y;
-        float bottom = top + std::max(l.size.height, l.content_size.height);
-        if (!extents_.empty() && (top < extents_.back().first || bottom < extents_.back().second)) {
-            extents_.clear();
-            return;
-        }
-        extents_.emplace_back(top, bottom);
+    extents_.resize(nodes.size());
+    float lowest = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto l = node_layout(tree, nodes[i]);
+        lowest = std::max(lowest, l.location.y + std::max(l.size.height, l.content_size.height));
+        extents_[i] = {l.location.y, lowest};
     }
+    for (std::size_t i = nodes.size(); i-- > 1;)
+        extents_[i - 1].first = std::min(extents_[i - 1].first, extents_[i].first);
 }
 
 Flex::Span Flex::within(double top, const Rect& view) const
