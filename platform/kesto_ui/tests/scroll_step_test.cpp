@@ -6,6 +6,7 @@
 
 #include "kesto_ui/widgets/frame_painter.hpp"
 #include "kesto_ui/widgets/scrollable.hpp"
+#include "kesto_ui/widgets/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ constexpr float view_width = 200;
 constexpr float view_height = 300;
 constexpr float card_height = 40;
 
-// A leaf across the column, a card high.
-layout::NodeId card_node(layout::Tree& tree, NodeRegistry& registry, Widget& card)
+// A leaf across the column or cell, a card high unless told otherwise.
+layout::NodeId card_node(layout::Tree& tree, NodeRegistry& registry, Widget& card, float height = card_height)
 {
     layout::Style style;
     style.width = layout::Dimension::percent(1.0f);
-    style.height = layout::Dimension::points(card_height);
+    style.height = layout::Dimension::points(height);
     auto node = new_leaf_node(tree, style);
     registry.insert(node, card);
     return node;
@@ -40,7 +41,7 @@ layout::NodeId card_node(layout::Tree& tree, NodeRegistry& registry, Widget& car
 // reach, it is not inert, but rests while out of reach.
 class CountingCard final : public Widget {
 public:
-    explicit CountingCard(std::size_t* visits) : visits_(visits) {}
+    explicit CountingCard(std::size_t* visits, float height = card_height) : visits_(visits), height_(height) {}
 
     void sync(FrameContext&) override { ++*visits_; }
     std::optional<ControlInvocation> take_control_invocation() override
@@ -70,7 +71,7 @@ public:
     layout::NodeId build_layout(layout::Tree& tree, const LayoutContext&, NodeRegistry& registry) override
     {
         ++*visits_;
-        return card_node(tree, registry, *this);
+        return card_node(tree, registry, *this, height_);
     }
     void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
     {
@@ -113,15 +114,19 @@ public:
 
 private:
     std::size_t* visits_;
+    float height_;
     Rect bounds_;
     bool needs_redraw_ = true;
 };
 
-// A page of `cards` counting cards under a heading, in a scroll area filling the view.
-Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std::string>* log)
+// A page of `cards` counting cards under a heading, in a scroll area filling the view: a column, or
+// a grid whose rows centre cards of three heights (their tops and bottoms go up and down the row).
+Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std::string>* log, bool grid)
 {
-    auto list = Flex::column();
-    for (std::size_t i = 0; i < cards; ++i) list = std::move(list).with_child(CountingCard(visits));
+    auto list = grid ? Flex::row() : Flex::column();
+    if (grid) list.grid_min_column = 60;
+    for (std::size_t i = 0; i < cards; ++i)
+        list = std::move(list).with_child(CountingCard(visits, grid ? card_height - float(i % 3) * 12 : card_height));
     list.width = flex::Length::fill();
     list.gap = 8;
     auto page = Flex::column().with_child(testing::Probe("heading", log, 30)).with_child(std::move(list));
@@ -149,29 +154,60 @@ void step(Scrollable& scroll, LaidOut& frame, launch::FramePainter& painter, dou
 
 TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
 {
-    std::vector<std::size_t> per_page;
-    for (std::size_t cards : {80, 800, 3000}) {
-        SCOPED_TRACE(cards);
-        std::size_t visits = 0;
-        std::vector<std::string> log;
-        auto scroll = counting_page(cards, &visits, &log);
-        LaidOut frame;
-        EXPECT_TRUE(scroll.is_layout_dirty()) << "nothing placed yet";
-        frame.lay_out(scroll, view_width, view_height);
-        launch::FramePainter painter;
-        ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
-        ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
-        frame.send(scroll, PointerMoved{{50, 50}});
-        // The first step after a solve may still walk what the solve placed; the ones after it may not.
-        step(scroll, frame, painter, -3);
-        visits = 0;
-        for (int i = 0; i < 10; ++i) step(scroll, frame, painter, i < 5 ? -3 : 2);
-        per_page.push_back(visits);
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "column");
+        // The shortest page has 80 rows either way: the steps stay clear of its end.
+        const std::size_t shortest = grid ? 240 : 80;
+        std::vector<std::size_t> per_page;
+        for (std::size_t cards : {shortest, std::size_t(800), std::size_t(3000)}) {
+            SCOPED_TRACE(cards);
+            std::size_t visits = 0;
+            std::vector<std::string> log;
+            auto scroll = counting_page(cards, &visits, &log, grid);
+            LaidOut frame;
+            EXPECT_TRUE(scroll.is_layout_dirty()) << "nothing placed yet";
+            frame.lay_out(scroll, view_width, view_height);
+            launch::FramePainter painter;
+            ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
+            ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
+            frame.send(scroll, PointerMoved{{50, 50}});
+            // The first step after a solve may still walk what the solve placed; the ones after it may not.
+            step(scroll, frame, painter, -3);
+            visits = 0;
+            for (int i = 0; i < 10; ++i) step(scroll, frame, painter, i < 5 ? -3 : 2);
+            per_page.push_back(visits);
+        }
+        EXPECT_EQ(per_page[0], per_page[1]) << "the cards below the view cost the step something";
+        EXPECT_EQ(per_page[0], per_page[2]);
+        // Less than the frame's seven walks over every card of the shortest page once a step.
+        EXPECT_LT(per_page[0], 10u * 7u * shortest);
     }
-    EXPECT_EQ(per_page[0], per_page[1]) << "the 720 cards below the view cost the step something";
-    EXPECT_EQ(per_page[0], per_page[2]);
-    // Less than the frame's seven walks over every card of the shortest page once a step.
-    EXPECT_LT(per_page[0], 10u * 7u * 80u);
+}
+
+TEST(ScrollStep, CardsPlacedAgainAndAgainKeepNoLongerRecord)
+{
+    // Cards of text only are inert: never asked by the walks nor synced. Others rest out of reach,
+    // synced only when the page around them is.
+    std::size_t visits = 0;
+    auto list = Flex::column();
+    for (int i = 0; i < 200; ++i) {
+        auto card = Flex::column().with_child(text::Text("Card " + std::to_string(i)));
+        if (i % 2 == 0) card = std::move(card).with_child(CountingCard(&visits));
+        card.height = flex::Length::points(card_height);
+        list = std::move(list).with_child(std::move(card));
+    }
+    list.width = flex::Length::fill();
+    auto scroll = Scrollable::with_child(std::move(list));
+    LaidOut frame;
+    frame.lay_out(scroll, view_width, view_height);
+    frame.send(scroll, PointerMoved{{50, 50}});
+    // Many steps over the same cards between two syncs, as a page whose cards are all inert has them.
+    for (int i = 0; i < 60; ++i) frame.send(scroll, WheelScrolled{0, i % 20 < 10 ? -1.0 : 1.0, true});
+    const auto& cards = scroll.children()[0]->children();
+    const auto& page = static_cast<const Flex&>(*scroll.children()[0]);
+    EXPECT_LE(page.unsynced_runs(), 1u);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_LE(static_cast<const Flex&>(*cards[i]).unsynced_runs(), 1u) << "card " << i;
 }
 
 // A card that waits for what comes into reach as a picture does: placed somewhere new it wants one

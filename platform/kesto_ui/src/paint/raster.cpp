@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 
@@ -449,14 +450,18 @@ private:
             return true;
         }
         auto width = std::size_t(x1 - x0), height = std::size_t(y1 - y0);
-        gradient_pixels_.resize(width * height);
+        // Every pixel is written below: the buffer is not cleared first.
+        if (width * height > gradient_capacity_) {
+            gradient_pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(width * height);
+            gradient_capacity_ = width * height;
+        }
         const Color& a = stops[0].color;
         const Color& b = stops[1].color;
         // t at each pixel's centre, held to [0, 1] as a padded gradient is.
         double step = dx / length2;
         for (std::size_t row = 0; row < height; ++row) {
             double t = ((x0 + 0.5 - from.x) * dx + (y0 + double(row) + 0.5 - from.y) * dy) / length2;
-            std::uint32_t* out = gradient_pixels_.data() + row * width;
+            std::uint32_t* out = gradient_pixels_.get() + row * width;
             for (std::size_t col = 0; col < width; ++col, t += step) {
                 float k = float(std::clamp(t, 0.0, 1.0));
                 auto mix = [&](float p, float q) { return std::uint32_t((p + (q - p) * k) * 255.0f + 0.5f); };
@@ -464,7 +469,7 @@ private:
             }
         }
         cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gradient_pixels_.data()),
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gradient_pixels_.get()),
                                                 CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
         // The path is already in device space; the pixels are placed there too.
         cairo_save(cr_);
@@ -510,7 +515,8 @@ private:
     ScaledImages* scaled_;
     KeptGroups* kept_;
     std::vector<Layer> layers_;
-    std::vector<std::uint32_t> gradient_pixels_;
+    std::unique_ptr<std::uint32_t[]> gradient_pixels_;
+    std::size_t gradient_capacity_ = 0;
     // Per op of the scene: the box of its text, once measured.
     std::vector<std::optional<Rect>>& text_boxes_;
     std::size_t op_ = 0;

@@ -5,6 +5,7 @@
 #include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace kesto_ui::widget::flex {
 namespace {
@@ -159,6 +160,20 @@ void Flex::each_awake(Self& self, Visit&& visit)
     }
 }
 
+void Flex::add_span(std::vector<Span>& spans, Span span)
+{
+    if (span.begin >= span.end) return;
+    // The first run that ends at or after the new one's start; it and those after it that begin
+    // before the new one's end are taken into it.
+    auto first = std::ranges::lower_bound(spans, span.begin, {}, &Span::end);
+    auto last = first;
+    for (; last != spans.end() && last->begin <= span.end; ++last) {
+        span.begin = std::min(span.begin, last->begin);
+        span.end = std::max(span.end, last->end);
+    }
+    spans.insert(spans.erase(first, last), span);
+}
+
 void Flex::settle_awake()
 {
     if (!children_rest_) {
@@ -166,17 +181,7 @@ void Flex::settle_awake()
         return;
     }
     awake_ = unsynced_;
-    awake_.push_back(in_view_);
-    std::ranges::sort(awake_, {}, &Span::begin);
-    std::size_t kept = 0;
-    for (Span next : awake_) {
-        if (next.begin >= next.end) continue;
-        if (kept > 0 && next.begin <= awake_[kept - 1].end)
-            awake_[kept - 1].end = std::max(awake_[kept - 1].end, next.end);
-        else
-            awake_[kept++] = next;
-    }
-    awake_.resize(kept);
+    add_span(awake_, in_view_);
 }
 
 // What was placed out of view has now been synced there, out of reach: from here on the walks ask
@@ -236,17 +241,15 @@ void Flex::apply_layout(const layout::Tree& tree, layout::NodeId node, double or
 void Flex::note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes)
 {
     if (nodes.size() != children_.size()) return;
-    extents_.reserve(nodes.size());
-    for (layout::NodeId child : nodes) {
-        auto l = node_layout(tree, child);
-        float top = l.location.y;
-        float bottom = top + std::max(l.size.height, l.content_size.height);
-        if (!extents_.empty() && (top < extents_.back().first || bottom < extents_.back().second)) {
-            extents_.clear();
-            return;
-        }
-        extents_.emplace_back(top, bottom);
+    extents_.resize(nodes.size());
+    float lowest = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto l = node_layout(tree, nodes[i]);
+        lowest = std::max(lowest, l.location.y + std::max(l.size.height, l.content_size.height));
+        extents_[i] = {l.location.y, lowest};
     }
+    for (std::size_t i = nodes.size(); i-- > 1;)
+        extents_[i - 1].first = std::min(extents_[i - 1].first, extents_[i].first);
 }
 
 Flex::Span Flex::within(double top, const Rect& view) const
@@ -276,8 +279,9 @@ void Flex::place_in_view(const layout::Tree& tree, layout::NodeId node, double o
             children_[i]->place_in_view(tree, (*child_nodes)[i], bounds_.x0, bounds_.y0, view);
             if (children_[i]->is_layout_dirty()) layout_dirty_ = true;
         }
-        // What was placed is asked by the walks until the next sync has seen it where it is now.
-        if (children_rest_ && from < to) unsynced_.push_back({from, to});
+        // What was placed is asked by the walks until the next sync has seen it where it is now. An
+        // inert container is never asked nor synced: what it placed is not kept for a sync to come.
+        if (children_rest_ && !inert_) add_span(unsynced_, {from, to});
     };
     if (was_dirty) layout_dirty_.reset();
     if (extents_.size() != n) {

@@ -151,6 +151,9 @@ public:
     bool hovered() const { return hovered_; }
     bool pressed() const { return pressed_; }
     const std::optional<ActionEmitter>& emitter() const { return emitter_; }
+    // The runs of children placed since the last sync, which the next one asks: as many as the
+    // placements left apart, not as many as there were.
+    std::size_t unsynced_runs() const { return unsynced_.size(); }
 
 private:
     struct Span {
@@ -160,10 +163,14 @@ private:
     // Sets the own box from the solved layout.
     void place_self(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y);
     void note_extents(const layout::Tree& tree, std::span<const layout::NodeId> nodes);
-    // The children whose boxes reach into `view` with the own top at `top`; children in order only.
+    // The children whose boxes may reach into `view` with the own top at `top`: those outside the
+    // span do not.
     Span within(double top, const Rect& view) const;
     // `in_view_` within the children.
     Span in_view() const;
+    // Adds `span` to runs kept sorted and apart, joining those it meets: as many runs as the
+    // placements left apart, however often the same children are placed.
+    static void add_span(std::vector<Span>& spans, Span span);
     // Sets `awake_` from the children in view and those placed since the last sync.
     void settle_awake();
     // The children the frame's walks ask, in order.
@@ -185,9 +192,10 @@ private:
     bool pressed_ = false;
     bool focused_ = false;
     bool needs_redraw_ = true;
-    // Each child's top and bottom below the own top as last solved, while they run down the page
-    // in order (a column, a grid, wrapped rows), so that a scroll finds the children in view by
-    // bisection; empty when they do not.
+    // Per child, below the own top as last solved: the least top of it and those after it, and the
+    // greatest bottom of it and those before it. Both run down the page however the children lie
+    // (cards of a row centred at different heights), so that a scroll finds by bisection the
+    // children that may be in view.
     std::vector<std::pair<float, float>> extents_;
     // The children that may show in the last view: all of them after a full placement. Those a
     // scroll left outside it keep the boxes they had, which lie outside that view.
