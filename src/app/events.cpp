@@ -7,6 +7,7 @@
 #include "library/subscription_entries.hpp"
 #include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
+#include "search/result_link.hpp"
 
 #include "base/unicode.hpp"
 
@@ -256,15 +257,12 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ClosePalette>) {
                 model_->palette_open = false;
             } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
-                constexpr std::string_view watch_prefix = "ambro://watch/";
-                constexpr std::string_view channel_prefix = "ambro://channel/";
-                std::string_view link = i.link;
-                if (link.starts_with(watch_prefix)) {
-                    navigate_to(std::string(link.substr(watch_prefix.size())));
-                } else if (link.starts_with(channel_prefix)) {
-                    std::string id(link.substr(channel_prefix.size()));
-                    push_route(route::Channel{id});
-                    if (live_services()) send_fetch_request(api::fetch_request::Channel{id});
+                auto link = parse_result_link(i.link);
+                if (const auto* watch = link ? std::get_if<result_link::Watch>(&*link) : nullptr) {
+                    navigate_to(watch->video_id);
+                } else if (const auto* channel = link ? std::get_if<result_link::Channel>(&*link) : nullptr) {
+                    push_route(route::Channel{channel->channel_id});
+                    if (live_services()) send_fetch_request(api::fetch_request::Channel{channel->channel_id});
                 }
                 model_->palette_open = false;
                 collapse_nav_if_compact();
