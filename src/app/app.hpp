@@ -198,8 +198,10 @@ private:
     // A notice about the page shown (a copied link names its video): it leaves with the page.
     void push_page_notice(std::string text);
     void drop_left_page_notices();
-    // Whether the document refused the action (then the user is told, and the model keeps its state).
-    bool dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    // A change the document takes is projected into the model at once; one it refuses (a newer
+    // version's data is in the way) is told to the user, and the model keeps its state.
+    void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    // Whether the intent is one that changes the library; such an intent only dispatches.
     bool run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
     void open_channel(const std::string& channel_id);

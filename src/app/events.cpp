@@ -8,6 +8,7 @@
 #include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
 #include "search/result_link.hpp"
+#include "stores/library_document.hpp"
 
 #include "base/unicode.hpp"
 
@@ -108,20 +109,23 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     if (!intents.empty() || changed) structure_dirty_ = true;
 }
 
-bool AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
+void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
 {
-    if (!dispatch) return false;
-    // The host logs failures and the next sync shows the document's answer; a change the document
-    // refuses (a newer version's data is in the way) is the user's to know of.
+    if (!dispatch) return;
+    // The host logs failures; a change the document refuses is the user's to know of.
     auto dispatched = library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
                                                            encode_action(action));
-    if (dispatched || dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return false;
+    if (dispatched) {
+        // The model shows the document's answer at once: what the user just did, and nothing else.
+        if (hydrate_from_library_document(*model_, dispatch->library)) structure_dirty_ = true;
+        return;
+    }
+    if (dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return;
     std::string text = fmt::format("Your change was not saved: {}.", dispatched.error().message);
     // It holds while the library is as it is: kept above every page, once.
     if (std::ranges::find(model_->lasting_notices, text) == model_->lasting_notices.end())
         model_->lasting_notices.push_back(text);
     model_->push_notice(std::move(text));
-    return true;
 }
 
 bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
@@ -130,26 +134,26 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
         auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
         // A creator-less video has no channel to subscribe to: nothing is made, nothing shown as made.
-        if (!is_subscription_key(channel_id)) return true;
-        return dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
-    }
-    if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
+        if (is_subscription_key(channel_id))
+            dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+    } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
         LibrarySettings stepped = model_->settings;
         cycle_sponsor_mode(stepped, cycle->category);
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
-        return dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
+        dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
+    } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
+                                dispatch);
+    } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
+        if (accepted_quality(quality->quality))
+            dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
+    } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
+        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
+    } else {
+        return false;
     }
-    if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent))
-        return dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
-                                       dispatch);
-    if (const auto* quality = std::get_if<intent::SetQuality>(&intent))
-        return accepted_quality(quality->quality) &&
-               dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
-    if (const auto* like = std::get_if<intent::ToggleLike>(&intent))
-        return dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)},
-                                       dispatch);
-    return false;
+    return true;
 }
 
 void AmbroApp::open_channel(const std::string& channel_id)
@@ -196,7 +200,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
 {
     // Whatever an intent changes, the next frame builds the page anew.
     structure_dirty_ = true;
-    // A change the library refused is not shown as made.
+    // The library's changes go to the document only; the model shows what the document answers.
     if (run_library_action(next, dispatch)) return;
     std::visit(
         [&](const auto& i) {
@@ -221,19 +225,12 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 toggle_result_kind(model_->result_kinds, i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
                 if (navigation_->go_back()) collapse_nav_if_compact();
-            } else if constexpr (std::is_same_v<T, intent::ToggleSubscription>) {
-                model_->toggle_subscription(i.channel_id);
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
                 playback_->seek_fraction(i.fraction);
             } else if constexpr (std::is_same_v<T, intent::TogglePlayback>) {
                 playback_->play_pause();
-            } else if constexpr (std::is_same_v<T, intent::CycleSponsorMode>) {
-                cycle_sponsor_mode(model_->settings, i.category);
             } else if constexpr (std::is_same_v<T, intent::SkipTo>) {
                 playback_->skip_to(i.seconds);
-            } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
-                bool& field = flag_field(model_->settings, i.flag);
-                field = !field;
             } else if constexpr (std::is_same_v<T, intent::TryAgain>) {
                 ask_again(false);
             } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
@@ -244,10 +241,6 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 if (query.empty()) return;
                 if (live_services()) model_->search_loading = true;
                 send_fetch_request(api::fetch_request::Search{query});
-            } else if constexpr (std::is_same_v<T, intent::SetQuality>) {
-                if (accepted_quality(i.quality)) model_->settings.preferred_quality = i.quality;
-            } else if constexpr (std::is_same_v<T, intent::ToggleLike>) {
-                model_->toggle_liked(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
                 playback_->copy_share_link(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {

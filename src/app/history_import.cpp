@@ -74,7 +74,7 @@ bool HistoryImport::record_watched(const std::string& video_id)
     owner_history::SetEntry entry{video_id, now, true,
                                   fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
     if (!apply_change(entry)) return false;
-    model_.record_watched(video_id);
+    refresh();
     return true;
 }
 
@@ -83,14 +83,14 @@ void HistoryImport::remove_entry(const std::string& video_id)
     std::uint64_t now = this->now();
     owner_history::SetEntry entry{video_id, now, false,
                                   fmt::format("{}:remove:{}:{}", model_.history_owner, video_id, now)};
-    if (apply_change(entry)) std::erase(model_.history, video_id);
+    if (apply_change(entry)) refresh();
 }
 
 void HistoryImport::clear(bool with_notice)
 {
     std::uint64_t now = this->now();
     if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history_owner, now)})) return;
-    model_.history.clear();
+    refresh();
     if (with_notice) model_.push_notice("Watch history cleared for this profile");
 }
 
@@ -168,17 +168,19 @@ void HistoryImport::import_snapshot(automerge::Document& document, const SyncSna
     for (const std::string& pulled : snapshot.subscriptions) {
         auto link = canonical_share_link(pulled, endpoints);
         if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
-        // Later entries of the same snapshot see this one, once the document holds it.
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}))
-            model_.subscriptions.push_back(*link);
+        // Later entries of the same snapshot see this one: the model shows the document again.
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}) &&
+            hydrate_from_library_document(model_, document))
+            changed_ = true;
     }
     for (const auto& [removed, when] : snapshot.removed_subscriptions) {
         auto link = canonical_share_link(removed, endpoints);
         if (!link) continue;
         auto entry = subscription_entry_for_link(model_, *link, endpoints);
         if (!entry) continue;
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}))
-            std::erase(model_.subscriptions, *entry);
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}) &&
+            hydrate_from_library_document(model_, document))
+            changed_ = true;
     }
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;

@@ -5,6 +5,7 @@
 #include "app/app_logger.hpp"
 #include "library/app_id.hpp"
 #include "screens/watch_player_state.hpp"
+#include "stores/library_document.hpp"
 
 #include <kesto_runtime/log.hpp>
 #include <kesto_ui/format.hpp>
@@ -209,14 +210,13 @@ bool Playback::sync_controls(automerge::Document* document)
         if (choice.setting != "resolution" || choice.index >= choices.size()) continue;
         std::string quality(choices[choice.index]);
         if (quality == model_.settings.preferred_quality) continue;
-        // The document holds the preference: written there, it survives the next re-read.
-        model_.settings.preferred_quality = quality;
-        if (document) {
-            action::SetPreferredQuality chosen{std::move(quality)};
-            (void)library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
-                                                      encode_action(chosen));
-        }
-        changed = true;
+        // The document holds the preference; the model shows what it holds.
+        if (!document) continue;
+        action::SetPreferredQuality chosen{std::move(quality)};
+        if (!library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
+                                                 encode_action(chosen)))
+            continue;
+        if (hydrate_from_library_document(model_, *document)) changed = true;
     }
     return changed;
 }

@@ -153,6 +153,33 @@ TEST(AppIntents, LibraryIntentsDispatchActions)
     EXPECT_EQ(app.model().settings.preferred_quality, "480p");
 }
 
+TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
+{
+    // The document is the library's one writer: right after a click the model is what the document
+    // holds, its other subscriptions left out as it leaves them out, and not the model's own guess.
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    std::string video = app.model().videos.front().id;
+    const ControlIntent clicks[] = {
+        intent::ToggleSubscription{"UCsubscribedbyaclick"},
+        intent::ToggleSubscription{"UCsubscribedbyaclick"},
+        intent::ToggleLike{video},
+        intent::ToggleSetting{SettingFlag::Autoplay},
+        intent::CycleSponsorMode{SponsorCategory::SelfPromo},
+        intent::SetQuality{"480p"},
+    };
+    for (const auto& click : clicks) {
+        auto heads = harness.document.heads();
+        harness.carry_out(app, click);
+        EXPECT_NE(harness.document.heads(), heads) << click.index();
+        AmbroModel projected = app.model();
+        EXPECT_FALSE(hydrate_from_library_document(projected, harness.document)) << click.index();
+    }
+    EXPECT_FALSE(app.model().is_subscribed("UCsubscribedbyaclick"));
+    EXPECT_TRUE(app.model().is_liked(video));
+}
+
 TEST(AppIntents, SearchAndOpeningRules)
 {
     Harness harness;

@@ -215,6 +215,8 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         harness.draw_frame(app, surface);
         (void)harness.take_requests();
 
+        // The related videos come later than the watch began: the next watch is the newest.
+        harness.clock += 1000;
         harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
         if (c.during_input) {
             harness.sync(app);
