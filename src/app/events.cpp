@@ -64,12 +64,12 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
         const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
         bool back_key = pressed_named(input, kesto_ui::NamedKey::BrowserBack) ||
                         (key && key->pressed && key->key == kesto_ui::NamedKey::ArrowLeft && event.modifiers.alt);
-        if (back_key && back_stack().can_go_back()) {
+        if (back_key && navigation_->back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
     }
-    if (navigation_->back_swipe(input, event.scale_factor) && back_stack().can_go_back())
+    if (navigation_->back_swipe(input, event.scale_factor) && navigation_->back_stack().can_go_back())
         pending_->push_invocation(intent::GoBack{});
 
     bool handled_before_view = event.handled;
@@ -93,9 +93,9 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
         if (model_->palette_open) {
             pending_->push_invocation(intent::ClosePalette{});
             event.handled = true;
-        } else if (is_compact() && nav_visible()) {
+        } else if (navigation_->is_compact() && navigation_->visible()) {
             navigation_->set_state(NavState::Hidden);
-        } else if (back_stack().can_go_back()) {
+        } else if (navigation_->back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
@@ -103,8 +103,8 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
 
     auto intents = pending_->take_invocations();
     for (const auto& next : intents) carry_out(next, event.dispatch);
-    sync_watch_stream();
-    enrich_on_switch();
+    playback_->sync_watch_stream();
+    playback_->enrich_on_switch();
     bool changed = apply_worker_results();
     if (!intents.empty() || changed) structure_dirty_ = true;
 }
@@ -158,15 +158,15 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
 
 void AmbroApp::open_channel(const std::string& channel_id)
 {
-    push_route(route::Channel{channel_id});
-    collapse_nav_if_compact();
+    navigation_->push_route(route::Channel{channel_id});
+    navigation_->collapse_if_compact();
     fetch_->ask_for_channel(channel_id);
 }
 
 void AmbroApp::open_playlist(const std::string& playlist_id)
 {
-    push_route(route::Playlist{playlist_id});
-    collapse_nav_if_compact();
+    navigation_->push_route(route::Playlist{playlist_id});
+    navigation_->collapse_if_compact();
     fetch_->ask_for_playlist(playlist_id);
 }
 
@@ -210,11 +210,11 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     model_->search_query = search->query;
                     publish_text(search_text_, search->query);
                 }
-                push_route(i.route);
-                collapse_nav_if_compact();
+                navigation_->push_route(i.route);
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::OpenVideo>) {
-                navigate_to(i.video_id);
-                collapse_nav_if_compact();
+                playback_->open_video(i.video_id);
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::ClearHistory>) {
                 history_->clear(true);
             } else if constexpr (std::is_same_v<T, intent::OpenChannel>) {
@@ -224,7 +224,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
                 toggle_result_kind(model_->result_kinds, i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
-                if (navigation_->go_back()) collapse_nav_if_compact();
+                if (navigation_->go_back()) navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
                 playback_->seek_fraction(i.fraction);
             } else if constexpr (std::is_same_v<T, intent::TogglePlayback>) {
@@ -237,10 +237,10 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 std::string query = search_text_->read();
                 model_->search_query = query;
                 model_->search_error.reset();
-                push_route(route::Search{query});
+                navigation_->push_route(route::Search{query});
                 if (query.empty()) return;
-                if (live_services()) model_->search_loading = true;
-                send_fetch_request(api::fetch_request::Search{query});
+                if (fetch_->live()) model_->search_loading = true;
+                fetch_->send(api::fetch_request::Search{query});
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
                 playback_->copy_share_link(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
@@ -252,13 +252,13 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
                 auto link = parse_result_link(i.link);
                 if (const auto* watch = link ? std::get_if<result_link::Watch>(&*link) : nullptr) {
-                    navigate_to(watch->video_id);
+                    playback_->open_video(watch->video_id);
                 } else if (const auto* channel = link ? std::get_if<result_link::Channel>(&*link) : nullptr) {
-                    push_route(route::Channel{channel->channel_id});
-                    if (live_services()) send_fetch_request(api::fetch_request::Channel{channel->channel_id});
+                    navigation_->push_route(route::Channel{channel->channel_id});
+                    if (fetch_->live()) fetch_->send(api::fetch_request::Channel{channel->channel_id});
                 }
                 model_->palette_open = false;
-                collapse_nav_if_compact();
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::PairDevice>) {
                 if (!device_action("pair", std::nullopt))
                     model_->push_notice("Paste a pairing invite first, or unlock the desktop secret broker");

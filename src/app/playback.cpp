@@ -46,7 +46,7 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 } // namespace
 
 Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-                   Navigation& navigation, HistoryImport& history, FetchResults& fetch)
+                   Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch)
     : model_(model), setup_(setup), library_host_(library_host), navigation_(navigation), history_(history),
       fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer()))
 {
