@@ -5,7 +5,7 @@
 // input, intents and operations to them, and builds the page from the model. UI thread only.
 
 #include "app/fetch_results.hpp"
-#include "app/history_import.hpp"
+#include "app/history_and_devices.hpp"
 #include "app/navigation.hpp"
 #include "app/playback.hpp"
 #include "app/setup.hpp"
@@ -68,63 +68,16 @@ public:
     // Blocks up to 40 s while the stream starts and reaches 30 s; for the still-image mode only.
     AmbroApp with_playing_video(std::string video_id, kesto_player::engine::MediaSource source) &&;
 
-    // Navigation's names.
-    double compact_threshold() const { return navigation_->compact_threshold(); }
-    bool is_compact() const { return navigation_->is_compact(); }
-    bool nav_visible() const { return navigation_->visible(); }
-    void collapse_nav_if_compact() { navigation_->collapse_if_compact(); }
-    double rail_width() const { return navigation_->rail_width(); }
-    double content_width() const { return navigation_->content_width(); }
-    void push_route(ViewRoute route) { navigation_->push_route(std::move(route)); }
-    const BackStack& back_stack() const { return navigation_->back_stack(); }
-    NavState nav_state() const { return navigation_->state(); }
-    void set_nav_state(NavState state) { navigation_->set_state(state); }
-    float text_scale() const { return navigation_->text_scale(); }
-    void set_text_scale(float scale) { navigation_->set_text_scale(scale); }
-    kesto_ui::widget::scrollable::SharedOffset scroll_offset(const std::string& key)
-    {
-        return navigation_->scroll_offset(key);
-    }
+    // The parts, for tests, probes and the still-image mode.
+    Navigation& navigation() { return *navigation_; }
+    const Navigation& navigation() const { return *navigation_; }
+    Playback& playback() { return *playback_; }
+    const Playback& playback() const { return *playback_; }
+    HistoryAndDevices& history() { return *history_; }
+    const HistoryAndDevices& history() const { return *history_; }
+    FetchResults& fetch() { return *fetch_; }
+    const FetchResults& fetch() const { return *fetch_; }
 
-    // Playback's names.
-    std::optional<double> current_video_duration() const { return playback_->current_video_duration(); }
-    void navigate_to(const std::string& video_id) { playback_->open_video(video_id); }
-    void sync_watch_stream() { playback_->sync_watch_stream(); }
-    void enrich_on_switch() { playback_->enrich_on_switch(); }
-    bool sponsor_skip() { return playback_->sponsor_skip(); }
-    void seeked_to(std::int64_t position_ms) { playback_->seeked_to(position_ms); }
-    bool autoplay_next(bool stream_ended = false) { return playback_->autoplay_next(stream_ended); }
-    void current_video_bindings() { playback_->current_video_bindings(); }
-    const widgets::player_host::SharedPlayer& player() const { return playback_->player(); }
-    const std::optional<std::string>& player_video() const { return playback_->player_video(); }
-    const std::optional<std::string>& stream_requested_for() const { return playback_->stream_requested_for(); }
-    const kesto_ui::widget::ActionEmitter& play_pause_emitter() const { return playback_->play_pause_emitter(); }
-    const kesto_ui::widget::ActionEmitter& share_emitter() const { return playback_->share_emitter(); }
-
-    // History and device import's names.
-    bool apply_history_change(const OwnerHistoryAction& action) { return history_->apply_change(action); }
-    static constexpr std::uint64_t history_retry_ms = HistoryImport::retry_ms;
-    const OwnerHistoryStore& history_store() const { return history_->store(); }
-    std::size_t history_decodes() const { return history_->decodes(); }
-    const DeviceSyncState& device_sync() const { return history_->devices(); }
-    DeviceSyncState& device_sync_mut() { return history_->devices_mut(); }
-    std::optional<std::string> save_for_quit() override { return history_->save_for_quit(); }
-
-    // Fetch results' names.
-    void send_fetch_request(api::FetchRequest request) { (void)fetch_->send(std::move(request)); }
-    std::optional<kesto_runtime::Rejected<api::FetchRequest>> try_send_fetch_request(api::FetchRequest request)
-    {
-        return fetch_->try_send(std::move(request));
-    }
-    void request_channel_details(const std::string& channel_id) { fetch_->request_channel_details(channel_id); }
-    const std::set<std::string, std::less<>>& channel_details_requested() const
-    {
-        return fetch_->channel_details_requested();
-    }
-    const std::optional<api::FetchLink>& fetch_link() const { return fetch_->link(); }
-    bool live_services() const { return fetch_->live(); }
-    const LibraryRefresh& library_refresh() const { return fetch_->library_refresh(); }
-    bool flush_library_cache() { return fetch_->flush_library_cache(); }
     // The worker's results, and the next video when they bring it to an ended stream.
     bool apply_worker_results();
 
@@ -153,6 +106,7 @@ public:
     // Widget.
     std::string_view type_name() const override { return "ambro::app::AmbroApp"; }
     std::string_view name() const override { return "AmbroApp"; }
+    std::optional<std::string> save_for_quit() override { return history_->save_for_quit(); }
     const kesto_ui::widget::PlayerWindowHooks* window_hooks() const override { return this; }
     kesto_ui::widget::PlayerWindowHooks* window_hooks_mut() override { return this; }
     void sync(kesto_ui::widget::FrameContext& frame) override;
@@ -198,8 +152,10 @@ private:
     // A notice about the page shown (a copied link names its video): it leaves with the page.
     void push_page_notice(std::string text);
     void drop_left_page_notices();
-    // Whether the document refused the action (then the user is told, and the model keeps its state).
-    bool dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    // A change the document takes is projected into the model at once; one it refuses (a newer
+    // version's data is in the way) is told to the user, and the model keeps its state.
+    void dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch);
+    // Whether the intent is one that changes the library; such an intent only dispatches.
     bool run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
     bool device_action(std::string_view name, std::optional<std::string_view> peer_id);
     void open_channel(const std::string& channel_id);
@@ -213,7 +169,7 @@ private:
     std::unique_ptr<AmbroModel> model_;
     std::unique_ptr<kesto_actions::ActionHost> library_host_;
     std::unique_ptr<Navigation> navigation_;
-    std::unique_ptr<HistoryImport> history_;
+    std::unique_ptr<HistoryAndDevices> history_;
     std::unique_ptr<FetchResults> fetch_;
     std::unique_ptr<Playback> playback_;
     std::optional<kesto_ui::image_store::ImageStore> images_;

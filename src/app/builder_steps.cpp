@@ -55,9 +55,9 @@ AmbroApp AmbroApp::with_device_sync_preview() &&
 {
     model_->route = route::Settings{};
     navigation_->restart_at_model_route();
-    device_sync_mut() = visual_sync_state();
+    history_->devices_mut() = visual_sync_state();
     double width = bounds().x1 - bounds().x0;
-    scroll_offset("settings")->y = width < navigation_->compact_width() ? 1330.0f : 930.0f;
+    navigation_->scroll_offset("settings")->y = width < navigation_->compact_width() ? 1330.0f : 930.0f;
     return std::move(*this);
 }
 

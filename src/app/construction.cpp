@@ -41,7 +41,7 @@ AmbroApp::AmbroApp(AppSetup setup)
           return registry;
       }())),
       navigation_(std::make_unique<Navigation>(*model_)),
-      history_(std::make_unique<HistoryImport>(*model_, *setup_, *library_host_)),
+      history_(std::make_unique<HistoryAndDevices>(*model_, *setup_, *library_host_)),
       fetch_(std::make_unique<FetchResults>(*model_, *setup_, *navigation_)),
       playback_(std::make_unique<Playback>(*model_, *setup_, *library_host_, *navigation_, *history_, *fetch_)),
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({}))
@@ -72,7 +72,7 @@ void AmbroApp::start_services()
 {
     if (std::exchange(services_started_, true)) return;
     playback_->ensure_engine();
-    if (!live_services()) return;
+    if (!fetch_->live()) return;
     history_->start_devices();
     if (!images_) images_ = networked_image_store();
     fetch_->start();
@@ -86,7 +86,7 @@ std::optional<kesto_ui::widget::WakeInstant> AmbroApp::next_wake_deadline() cons
     auto deadline = Widget::next_wake_deadline();
     // The clock of the retry is the application's own; a wake each interval lets it come round.
     if (history_->unsaved()) {
-        auto retry = now + std::chrono::milliseconds(history_retry_ms);
+        auto retry = now + std::chrono::milliseconds(HistoryAndDevices::retry_ms);
         if (!deadline || retry < *deadline) deadline = retry;
     }
     return deadline;

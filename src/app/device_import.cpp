@@ -1,6 +1,6 @@
 #include "app/device_import.hpp"
 
-#include "app/history_import.hpp"
+#include "app/history_and_devices.hpp"
 
 #include "channel_links.hpp"
 

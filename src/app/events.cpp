@@ -7,6 +7,8 @@
 #include "library/subscription_entries.hpp"
 #include "screens/watch_player_state.hpp"
 #include "search/palette_search.hpp"
+#include "search/result_link.hpp"
+#include "stores/library_document.hpp"
 
 #include "base/unicode.hpp"
 
@@ -62,12 +64,12 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
         const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
         bool back_key = pressed_named(input, kesto_ui::NamedKey::BrowserBack) ||
                         (key && key->pressed && key->key == kesto_ui::NamedKey::ArrowLeft && event.modifiers.alt);
-        if (back_key && back_stack().can_go_back()) {
+        if (back_key && navigation_->back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
     }
-    if (navigation_->back_swipe(input, event.scale_factor) && back_stack().can_go_back())
+    if (navigation_->back_swipe(input, event.scale_factor) && navigation_->back_stack().can_go_back())
         pending_->push_invocation(intent::GoBack{});
 
     bool handled_before_view = event.handled;
@@ -91,9 +93,9 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
         if (model_->palette_open) {
             pending_->push_invocation(intent::ClosePalette{});
             event.handled = true;
-        } else if (is_compact() && nav_visible()) {
+        } else if (navigation_->is_compact() && navigation_->visible()) {
             navigation_->set_state(NavState::Hidden);
-        } else if (back_stack().can_go_back()) {
+        } else if (navigation_->back_stack().can_go_back()) {
             pending_->push_invocation(intent::GoBack{});
             event.handled = true;
         }
@@ -101,26 +103,29 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
 
     auto intents = pending_->take_invocations();
     for (const auto& next : intents) carry_out(next, event.dispatch);
-    sync_watch_stream();
-    enrich_on_switch();
+    playback_->sync_watch_stream();
+    playback_->enrich_on_switch();
     bool changed = apply_worker_results();
     if (!intents.empty() || changed) structure_dirty_ = true;
 }
 
-bool AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
+void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widget::DispatchContext* dispatch)
 {
-    if (!dispatch) return false;
-    // The host logs failures and the next sync shows the document's answer; a change the document
-    // refuses (a newer version's data is in the way) is the user's to know of.
+    if (!dispatch) return;
+    // The host logs failures; a change the document refuses is the user's to know of.
     auto dispatched = library_host_->dispatch_with_context(dispatch->library, action_label(app_id, own_actor, action),
                                                            encode_action(action));
-    if (dispatched || dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return false;
+    if (dispatched) {
+        // The model shows the document's answer at once: what the user just did, and nothing else.
+        if (hydrate_from_library_document(*model_, dispatch->library)) structure_dirty_ = true;
+        return;
+    }
+    if (dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return;
     std::string text = fmt::format("Your change was not saved: {}.", dispatched.error().message);
     // It holds while the library is as it is: kept above every page, once.
     if (std::ranges::find(model_->lasting_notices, text) == model_->lasting_notices.end())
         model_->lasting_notices.push_back(text);
     model_->push_notice(std::move(text));
-    return true;
 }
 
 bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
@@ -129,39 +134,39 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
         auto entry = model_->subscription_entry_for(toggle->channel_id);
         std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
         // A creator-less video has no channel to subscribe to: nothing is made, nothing shown as made.
-        if (!is_subscription_key(channel_id)) return true;
-        return dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
-    }
-    if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
+        if (is_subscription_key(channel_id))
+            dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+    } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
         LibrarySettings stepped = model_->settings;
         cycle_sponsor_mode(stepped, cycle->category);
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
-        return dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
+        dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
+    } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
+                                dispatch);
+    } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
+        if (accepted_quality(quality->quality))
+            dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
+    } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
+        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
+    } else {
+        return false;
     }
-    if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent))
-        return dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
-                                       dispatch);
-    if (const auto* quality = std::get_if<intent::SetQuality>(&intent))
-        return accepted_quality(quality->quality) &&
-               dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
-    if (const auto* like = std::get_if<intent::ToggleLike>(&intent))
-        return dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)},
-                                       dispatch);
-    return false;
+    return true;
 }
 
 void AmbroApp::open_channel(const std::string& channel_id)
 {
-    push_route(route::Channel{channel_id});
-    collapse_nav_if_compact();
+    navigation_->push_route(route::Channel{channel_id});
+    navigation_->collapse_if_compact();
     fetch_->ask_for_channel(channel_id);
 }
 
 void AmbroApp::open_playlist(const std::string& playlist_id)
 {
-    push_route(route::Playlist{playlist_id});
-    collapse_nav_if_compact();
+    navigation_->push_route(route::Playlist{playlist_id});
+    navigation_->collapse_if_compact();
     fetch_->ask_for_playlist(playlist_id);
 }
 
@@ -195,7 +200,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
 {
     // Whatever an intent changes, the next frame builds the page anew.
     structure_dirty_ = true;
-    // A change the library refused is not shown as made.
+    // The library's changes go to the document only; the model shows what the document answers.
     if (run_library_action(next, dispatch)) return;
     std::visit(
         [&](const auto& i) {
@@ -205,11 +210,11 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     model_->search_query = search->query;
                     publish_text(search_text_, search->query);
                 }
-                push_route(i.route);
-                collapse_nav_if_compact();
+                navigation_->push_route(i.route);
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::OpenVideo>) {
-                navigate_to(i.video_id);
-                collapse_nav_if_compact();
+                playback_->open_video(i.video_id);
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::ClearHistory>) {
                 history_->clear(true);
             } else if constexpr (std::is_same_v<T, intent::OpenChannel>) {
@@ -219,34 +224,23 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
                 toggle_result_kind(model_->result_kinds, i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
-                if (navigation_->go_back()) collapse_nav_if_compact();
-            } else if constexpr (std::is_same_v<T, intent::ToggleSubscription>) {
-                model_->toggle_subscription(i.channel_id);
+                if (navigation_->go_back()) navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
                 playback_->seek_fraction(i.fraction);
             } else if constexpr (std::is_same_v<T, intent::TogglePlayback>) {
                 playback_->play_pause();
-            } else if constexpr (std::is_same_v<T, intent::CycleSponsorMode>) {
-                cycle_sponsor_mode(model_->settings, i.category);
             } else if constexpr (std::is_same_v<T, intent::SkipTo>) {
                 playback_->skip_to(i.seconds);
-            } else if constexpr (std::is_same_v<T, intent::ToggleSetting>) {
-                bool& field = flag_field(model_->settings, i.flag);
-                field = !field;
             } else if constexpr (std::is_same_v<T, intent::TryAgain>) {
                 ask_again(false);
             } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
                 std::string query = search_text_->read();
                 model_->search_query = query;
                 model_->search_error.reset();
-                push_route(route::Search{query});
+                navigation_->push_route(route::Search{query});
                 if (query.empty()) return;
-                if (live_services()) model_->search_loading = true;
-                send_fetch_request(api::fetch_request::Search{query});
-            } else if constexpr (std::is_same_v<T, intent::SetQuality>) {
-                if (accepted_quality(i.quality)) model_->settings.preferred_quality = i.quality;
-            } else if constexpr (std::is_same_v<T, intent::ToggleLike>) {
-                model_->toggle_liked(i.video_id);
+                if (fetch_->live()) model_->search_loading = true;
+                fetch_->send(api::fetch_request::Search{query});
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
                 playback_->copy_share_link(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
@@ -256,18 +250,15 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::ClosePalette>) {
                 model_->palette_open = false;
             } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
-                constexpr std::string_view watch_prefix = "ambro://watch/";
-                constexpr std::string_view channel_prefix = "ambro://channel/";
-                std::string_view link = i.link;
-                if (link.starts_with(watch_prefix)) {
-                    navigate_to(std::string(link.substr(watch_prefix.size())));
-                } else if (link.starts_with(channel_prefix)) {
-                    std::string id(link.substr(channel_prefix.size()));
-                    push_route(route::Channel{id});
-                    if (live_services()) send_fetch_request(api::fetch_request::Channel{id});
+                auto link = parse_result_link(i.link);
+                if (const auto* watch = link ? std::get_if<result_link::Watch>(&*link) : nullptr) {
+                    playback_->open_video(watch->video_id);
+                } else if (const auto* channel = link ? std::get_if<result_link::Channel>(&*link) : nullptr) {
+                    navigation_->push_route(route::Channel{channel->channel_id});
+                    if (fetch_->live()) fetch_->send(api::fetch_request::Channel{channel->channel_id});
                 }
                 model_->palette_open = false;
-                collapse_nav_if_compact();
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::PairDevice>) {
                 if (!device_action("pair", std::nullopt))
                     model_->push_notice("Paste a pairing invite first, or unlock the desktop secret broker");

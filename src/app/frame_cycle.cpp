@@ -42,8 +42,8 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     // A visit to a page whose last ask failed asks again: the service may answer by now.
     fetch_->note_route([this] { ask_again(true); });
     drop_left_page_notices();
-    sync_watch_stream();
-    enrich_on_switch();
+    playback_->sync_watch_stream();
+    playback_->enrich_on_switch();
     if (model_->palette_open) {
         std::string text = palette_query_->read();
         if (text != model_->palette_query) {
@@ -88,7 +88,7 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
                                       kesto_ui::widget::NodeRegistry& registry)
 {
     navigation_->begin_layout(context.theme.text_scale);
-    current_video_bindings();
+    playback_->current_video_bindings();
     const kesto_ui::Rect& bounds = navigation_->viewport();
     const float text_scale = navigation_->text_scale();
     const screens::Images& images = images_;
@@ -103,10 +103,10 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
                 return screens::subscriptions_screen(*model_, context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Queue>)
-                return screens::queue_screen(*model_, context, pending_, images, content_width());
+                return screens::queue_screen(*model_, context, pending_, images, navigation_->content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
-                return screens::watch_screen(*model_, context, pending_, images, r.video_id, player(), content_width(),
-                                             height);
+                return screens::watch_screen(*model_, context, pending_, images, r.video_id, playback_->player(),
+                                             navigation_->content_width(), height);
             else if constexpr (std::is_same_v<T, route::Channel>)
                 return screens::channel_screen(*model_, context, pending_, images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
@@ -116,10 +116,11 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::History>)
                 return screens::history_screen(*model_, context, pending_, images);
             else
-                return screens::settings_screen(*model_, context, pending_, device_sync().status, device_sync().invite);
+                return screens::settings_screen(*model_, context, pending_, history_->devices().status,
+                                                history_->devices().invite);
         },
         model_->route);
-    screen = std::move(screen).with_persisted_offset(scroll_offset(scroll_key(model_->route)));
+    screen = std::move(screen).with_persisted_offset(navigation_->scroll_offset(scroll_key(model_->route)));
     screen.scrollbar_width = 14.0f;
 
     Flex content = Flex::column();
@@ -131,12 +132,12 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
         content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
-    auto rail = screens::nav_rail(*model_, context, rail_width());
+    auto rail = screens::nav_rail(*model_, context, navigation_->rail_width());
     kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(std::move(rail)),
                                                 std::make_unique<Flex>(std::move(content)));
     split.compact_threshold = text_scale >= 1.5f ? 1760.0f : 760.0f;
-    split.rail_width = static_cast<float>(rail_width());
-    split.rail_shown = narrow_ || nav_visible();
+    split.rail_width = static_cast<float>(navigation_->rail_width());
+    split.rail_shown = narrow_ || navigation_->visible();
     split.open_fraction = split.rail_shown ? 1.0f : 0.0f;
 
     bool compact_bar = (bounds.x1 - bounds.x0) <= 480.0 && text_scale >= 1.5f;
@@ -144,8 +145,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     outer.width = Length::fill();
     outer.height = Length::fill();
     outer = std::move(outer)
-                .with_child(
-                    screens::top_bar(*model_, context, pending_, back_stack().can_go_back(), search_text_, compact_bar))
+                .with_child(screens::top_bar(*model_, context, pending_, navigation_->back_stack().can_go_back(),
+                                             search_text_, compact_bar))
                 .with_child(std::move(split));
     if (auto palette = screens::command_palette(*model_, context, pending_, palette_query_)) {
         palette->overlay = true;
@@ -242,7 +243,7 @@ std::vector<std::string> AmbroApp::operation_contracts() const { return {std::st
 
 std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
 {
-    return collect_action_resources(*model_, device_sync().status);
+    return collect_action_resources(*model_, history_->devices().status);
 }
 
 std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
@@ -276,21 +277,22 @@ bool AmbroApp::is_layout_dirty() const { return !view_ || view_->is_layout_dirty
 
 std::optional<bool> AmbroApp::requested_window_state() const
 {
-    return player()->window_mode_changed() ? std::optional(player()->window_mode()) : std::nullopt;
+    return playback_->player()->window_mode_changed() ? std::optional(playback_->player()->window_mode())
+                                                      : std::nullopt;
 }
 
 kesto_ui::widget::ContentSize AmbroApp::content_size() const
 {
-    auto size = player()->content_size();
+    auto size = playback_->player()->content_size();
     size.flag = false;
     return size;
 }
 
 void AmbroApp::set_window_state(bool fullscreen)
 {
-    if (fullscreen == player()->window_mode()) return;
-    player()->set_window_state(fullscreen);
-    player()->set_redraw();
+    if (fullscreen == playback_->player()->window_mode()) return;
+    playback_->player()->set_window_state(fullscreen);
+    playback_->player()->set_redraw();
 }
 
 } // namespace ambro::app

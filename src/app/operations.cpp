@@ -35,14 +35,14 @@ std::uint8_t declared_kind_of(const AmbroOperation& operation)
 
 bool AmbroApp::device_action(std::string_view name, std::optional<std::string_view> peer_id)
 {
-    kesto_actions::Resource resources = device_sync_resources(device_sync().status);
+    kesto_actions::Resource resources = device_sync_resources(history_->devices().status);
     const kesto_actions::Resource* resource =
         peer_id ? resources.find(fmt::format("ambro.device:{}", *peer_id)) : &resources;
     if (!resource) return false;
     const kesto_actions::ActionSpec* spec = resource->action(name);
     kesto_actions::ActionArgs args;
     if (name == "pair") {
-        std::string invite = take_pairing_invite(device_sync_mut());
+        std::string invite = take_pairing_invite(history_->devices_mut());
         if (invite.empty() || !spec) {
             wipe_text(invite);
             return false;
@@ -85,12 +85,12 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
                 (void)kesto_ui::text_selection::clipboard_copy(link);
                 push_page_notice(fmt::format("Link copied: {}", link));
             } else if constexpr (std::is_same_v<T, operation::Navigate>) {
-                push_route(o.route);
-                collapse_nav_if_compact();
+                navigation_->push_route(o.route);
+                navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, operation::OpenVideo>) {
                 if (model_->video_by_id(o.video_id)) {
-                    navigate_to(o.video_id);
-                    collapse_nav_if_compact();
+                    playback_->open_video(o.video_id);
+                    navigation_->collapse_if_compact();
                 } else {
                     model_->push_notice("That video is no longer available");
                 }
@@ -107,15 +107,15 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
             } else if constexpr (std::is_same_v<T, operation::Download>) {
                 model_->push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
-                if (!send_pair_command(device_sync_mut(), o.invite))
+                if (!send_pair_command(history_->devices_mut(), o.invite))
                     model_->push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
                 if (!history_->offer_snapshot()) model_->push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
-                if (!send_approve_command(device_sync_mut(), o.peer_id))
+                if (!send_approve_command(history_->devices_mut(), o.peer_id))
                     model_->push_notice("Could not queue device approval");
             } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
-                if (!send_revoke_command(device_sync_mut(), o.peer_id))
+                if (!send_revoke_command(history_->devices_mut(), o.peer_id))
                     model_->push_notice("Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
                 if (is_valid_video_id(o.video_id)) (void)history_->record_watched(o.video_id);

@@ -5,6 +5,7 @@
 #include "app/app_logger.hpp"
 #include "library/app_id.hpp"
 #include "screens/watch_player_state.hpp"
+#include "stores/library_document.hpp"
 
 #include <kesto_runtime/log.hpp>
 #include <kesto_ui/text/format.hpp>
@@ -46,7 +47,7 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 } // namespace
 
 Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-                   Navigation& navigation, HistoryImport& history, FetchResults& fetch)
+                   Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch)
     : model_(model), setup_(setup), library_host_(library_host), navigation_(navigation), history_(history),
       fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
 {
@@ -210,14 +211,13 @@ bool Playback::sync_controls(automerge::Document* document)
         if (choice.setting != "resolution" || choice.index >= choices.size()) continue;
         std::string quality(choices[choice.index]);
         if (quality == model_.settings.preferred_quality) continue;
-        // The document holds the preference: written there, it survives the next re-read.
-        model_.settings.preferred_quality = quality;
-        if (document) {
-            action::SetPreferredQuality chosen{std::move(quality)};
-            (void)library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
-                                                      encode_action(chosen));
-        }
-        changed = true;
+        // The document holds the preference; the model shows what it holds.
+        if (!document) continue;
+        action::SetPreferredQuality chosen{std::move(quality)};
+        if (!library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
+                                                 encode_action(chosen)))
+            continue;
+        if (hydrate_from_library_document(model_, *document)) changed = true;
     }
     return changed;
 }

@@ -5,7 +5,7 @@
 // play-pause and share bindings of the current video.
 
 #include "app/fetch_results.hpp"
-#include "app/history_import.hpp"
+#include "app/history_and_devices.hpp"
 #include "app/navigation.hpp"
 #include "app/setup.hpp"
 
@@ -39,7 +39,7 @@ public:
     // Opening a video records it in `history`, moves `navigation` and asks `fetch` for its page,
     // its stream and its community data; the player's quality menu writes through `library_host`.
     Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-             Navigation& navigation, HistoryImport& history, FetchResults& fetch);
+             Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch);
 
     const widgets::player_host::SharedPlayer& player() const { return player_; }
     const std::optional<std::string>& player_video() const { return player_video_; }
@@ -106,7 +106,7 @@ private:
     const AppSetup& setup_;
     const kesto_actions::ActionHost& library_host_;
     Navigation& navigation_;
-    HistoryImport& history_;
+    HistoryAndDevices& history_;
     FetchResults& fetch_;
     widgets::player_host::SharedPlayer player_;
     kesto_ui::widget::ActionEmitter play_pause_emitter_;

@@ -365,32 +365,6 @@ void AmbroModel::replace_result_list(std::vector<Video> new_videos, std::string 
     status = ServiceStatus{std::move(label), true};
 }
 
-void AmbroModel::toggle_liked(std::string_view video_id)
-{
-    auto found = std::ranges::find(likes, video_id);
-    if (found != likes.end()) {
-        likes.erase(found);
-    } else {
-        likes.emplace_back(video_id);
-    }
-}
-
-void AmbroModel::toggle_subscription(std::string_view channel_id)
-{
-    if (auto index = subscription_index(*this, channel_id, channel_link_prefix)) {
-        subscriptions.erase(subscriptions.begin() + static_cast<std::ptrdiff_t>(*index));
-        return;
-    }
-    if (is_subscription_key(channel_id)) subscriptions.emplace_back(channel_id);
-}
-
-void AmbroModel::record_watched(std::string_view video_id)
-{
-    std::erase(history, video_id);
-    history.insert(history.begin(), std::string(video_id));
-    if (history.size() > history_limit) history.resize(history_limit);
-}
-
 void AmbroModel::set_history_from_entries(const std::map<std::string, std::uint64_t, std::less<>>& entries)
 {
     std::vector<std::pair<std::uint64_t, std::string_view>> ordered;

@@ -118,9 +118,6 @@ struct AmbroModel {
     bool apply_channel_avatar(std::string_view channel_id, std::string_view name, std::string_view url);
     void fill_missing_avatars();
     void replace_result_list(std::vector<Video> new_videos, std::string label);
-    void toggle_liked(std::string_view video_id);
-    void toggle_subscription(std::string_view channel_id);
-    void record_watched(std::string_view video_id);
     // Ids ordered by time, newest first, equal times by id; cut to history_limit.
     void set_history_from_entries(const std::map<std::string, std::uint64_t, std::less<>>& entries);
     void push_notice(std::string text);

@@ -158,7 +158,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     app::AmbroApp application = bench_app(bench, bench_width, bench_height);
     // Running, as after its second frame: no start-up inside a timed frame.
     application.start_services();
-    auto offset = application.scroll_offset(app::scroll_key(application.model().route));
+    auto offset = application.navigation().scroll_offset(app::scroll_key(application.model().route));
 
     std::uint64_t frame_number = 0;
     auto sync = [&] {

@@ -1,8 +1,7 @@
 #include "search/palette_search.hpp"
+#include "search/result_link.hpp"
 
 #include "base/unicode.hpp"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -10,16 +9,13 @@ namespace ambro {
 
 using kesto_actions::search::SearchResult;
 
-std::string watch_link(std::string_view video_id) { return fmt::format("ambro://watch/{}", video_id); }
-std::string channel_link(std::string_view channel_id) { return fmt::format("ambro://channel/{}", channel_id); }
-
 SearchResult video_search_item(const PaletteSearchContext& context, const Video& video)
 {
     SearchResult item;
     item.title = display_title_and_thumbnail(video, context.dearrow_titles);
     item.subtitle = video.channel_name;
     item.artwork_seed = video.seed;
-    item.link = watch_link(video.id);
+    item.link = write_result_link(result_link::Watch{video.id});
     item.kind = "ambro.video";
     item.number = video.duration;
     return item;
@@ -31,7 +27,7 @@ SearchResult channel_search_item(const Channel& channel)
     item.title = channel.name;
     item.subtitle = channel.handle;
     item.artwork_seed = channel.seed;
-    item.link = channel_link(channel.id);
+    item.link = write_result_link(result_link::Channel{channel.id});
     item.kind = "ambro.channel";
     return item;
 }

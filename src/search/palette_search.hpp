@@ -24,9 +24,6 @@ struct PaletteSearchContext {
     bool dearrow_titles = false;
 };
 
-std::string watch_link(std::string_view video_id);
-std::string channel_link(std::string_view channel_id);
-
 kesto_actions::search::SearchResult video_search_item(const PaletteSearchContext& context, const Video& video);
 kesto_actions::search::SearchResult channel_search_item(const Channel& channel);
 // Videos the backend finds for the trimmed query; errors give nothing.

@@ -29,10 +29,10 @@ TEST(AppMetrics, CompactThresholdAndRailWidth)
     Harness harness;
     for (const auto& c : cases) {
         AmbroApp app = harness.app().with_viewport_size(c.width, 800.0);
-        app.set_text_scale(c.text_scale);
+        app.navigation().set_text_scale(c.text_scale);
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(app.is_compact(), c.compact);
-        EXPECT_DOUBLE_EQ(app.rail_width(), c.rail);
+        EXPECT_EQ(app.navigation().is_compact(), c.compact);
+        EXPECT_DOUBLE_EQ(app.navigation().rail_width(), c.rail);
         EXPECT_GE(app.bounds().x1, 0.0);
     }
 }
@@ -41,21 +41,21 @@ TEST(AppMetrics, NavigationStatesAndContentWidth)
 {
     Harness harness;
     AmbroApp wide = harness.app().with_viewport_size(1000.0, 800.0);
-    EXPECT_TRUE(wide.nav_visible());
-    EXPECT_DOUBLE_EQ(wide.content_width(), 1000.0 - 86.0);
-    wide.collapse_nav_if_compact();
-    EXPECT_EQ(wide.nav_state(), NavState::Automatic);
-    wide.set_nav_state(NavState::Hidden);
-    EXPECT_FALSE(wide.nav_visible());
-    EXPECT_DOUBLE_EQ(wide.content_width(), 1000.0);
+    EXPECT_TRUE(wide.navigation().visible());
+    EXPECT_DOUBLE_EQ(wide.navigation().content_width(), 1000.0 - 86.0);
+    wide.navigation().collapse_if_compact();
+    EXPECT_EQ(wide.navigation().state(), NavState::Automatic);
+    wide.navigation().set_state(NavState::Hidden);
+    EXPECT_FALSE(wide.navigation().visible());
+    EXPECT_DOUBLE_EQ(wide.navigation().content_width(), 1000.0);
 
     AmbroApp narrow = harness.app().with_viewport_size(700.0, 800.0);
-    EXPECT_FALSE(narrow.nav_visible());
-    narrow.set_nav_state(NavState::Shown);
-    EXPECT_TRUE(narrow.nav_visible());
-    EXPECT_DOUBLE_EQ(narrow.content_width(), 700.0);
-    narrow.collapse_nav_if_compact();
-    EXPECT_EQ(narrow.nav_state(), NavState::Hidden);
+    EXPECT_FALSE(narrow.navigation().visible());
+    narrow.navigation().set_state(NavState::Shown);
+    EXPECT_TRUE(narrow.navigation().visible());
+    EXPECT_DOUBLE_EQ(narrow.navigation().content_width(), 700.0);
+    narrow.navigation().collapse_if_compact();
+    EXPECT_EQ(narrow.navigation().state(), NavState::Hidden);
 }
 
 TEST(AppState, BuilderSteps)
@@ -64,7 +64,7 @@ TEST(AppState, BuilderSteps)
     AmbroApp search = harness.app().with_launch_route(route::Search{"cats"});
     EXPECT_EQ(search.model().search_query, "cats");
     EXPECT_EQ(search.search_text()->read(), "cats");
-    EXPECT_FALSE(search.back_stack().can_go_back());
+    EXPECT_FALSE(search.navigation().back_stack().can_go_back());
 
     AmbroApp offline = harness.app().with_offline_empty_state();
     EXPECT_TRUE(offline.model().videos.empty());
@@ -72,24 +72,24 @@ TEST(AppState, BuilderSteps)
     EXPECT_EQ(offline.model().history_owner, "user:test");
 
     AmbroApp wide_preview = harness.app().with_viewport_size(1280, 800).with_device_sync_preview();
-    EXPECT_EQ(wide_preview.scroll_offset("settings")->y, 930.0f);
-    EXPECT_EQ(wide_preview.device_sync().status.text, "Two devices are ready; one awaits your approval.");
+    EXPECT_EQ(wide_preview.navigation().scroll_offset("settings")->y, 930.0f);
+    EXPECT_EQ(wide_preview.history().devices().status.text, "Two devices are ready; one awaits your approval.");
     AmbroApp narrow_preview = harness.app().with_viewport_size(600, 800).with_device_sync_preview();
-    EXPECT_EQ(narrow_preview.scroll_offset("settings")->y, 1330.0f);
+    EXPECT_EQ(narrow_preview.navigation().scroll_offset("settings")->y, 1330.0f);
 
     AmbroApp demo = harness.app().with_demo_playback();
     ASSERT_TRUE(std::holds_alternative<route::Watch>(demo.model().route));
-    EXPECT_EQ(demo.player_video(), std::get<route::Watch>(demo.model().route).video_id);
-    EXPECT_TRUE(demo.player()->engine()->is_synthesized());
+    EXPECT_EQ(demo.playback().player_video(), std::get<route::Watch>(demo.model().route).video_id);
+    EXPECT_TRUE(demo.playback().player()->engine()->is_synthesized());
 
     AmbroApp paused = harness.app().with_demo_clip_paused("clip");
-    EXPECT_EQ(paused.player_video(), "clip");
-    EXPECT_FALSE(paused.player()->is_playing());
+    EXPECT_EQ(paused.playback().player_video(), "clip");
+    EXPECT_FALSE(paused.playback().player()->is_playing());
 
     AmbroApp playing = harness.app().with_playing_video(
         "clip", kesto_player::engine::MediaSource::url(std::string(default_demo_clip_url)));
-    EXPECT_EQ(playing.player_video(), "clip");
-    EXPECT_GE(playing.player()->engine()->position_ms(), 30'000);
+    EXPECT_EQ(playing.playback().player_video(), "clip");
+    EXPECT_GE(playing.playback().player()->engine()->position_ms(), 30'000);
 
     AmbroModel model = empty_model();
     model.search_query = "typed";
@@ -97,7 +97,7 @@ TEST(AppState, BuilderSteps)
     AmbroApp given = harness.app().with_model(model);
     EXPECT_EQ(given.search_text()->read(), "typed");
     EXPECT_EQ(given.palette_text()->read(), "pal");
-    EXPECT_FALSE(given.history_store().path.has_value());
+    EXPECT_FALSE(given.history().store().path.has_value());
 }
 
 TEST(AppState, PublishTextRefusedAfterClose)
@@ -120,8 +120,8 @@ TEST(AppState, LiveServicesStartEmptyAndLoadingAndStartWithTheSecondFrame)
     EXPECT_TRUE(app.model().trending_loading);
     EXPECT_EQ(app.model().history_owner, "user:test");
     auto nothing_started = [&] {
-        EXPECT_EQ(app.player()->engine(), nullptr);
-        EXPECT_NE(app.device_sync().status.kind, SyncStatusKind::Ready);
+        EXPECT_EQ(app.playback().player()->engine(), nullptr);
+        EXPECT_NE(app.history().devices().status.kind, SyncStatusKind::Ready);
         EXPECT_FALSE(app.images().has_value());
         EXPECT_EQ(harness.fetch_spawns, 0);
     };
@@ -133,8 +133,8 @@ TEST(AppState, LiveServicesStartEmptyAndLoadingAndStartWithTheSecondFrame)
     EXPECT_LE(*due, std::chrono::steady_clock::now());
 
     harness.sync(app);
-    EXPECT_NE(app.player()->engine(), nullptr);
-    EXPECT_EQ(app.device_sync().status.kind, SyncStatusKind::Ready);
+    EXPECT_NE(app.playback().player()->engine(), nullptr);
+    EXPECT_EQ(app.history().devices().status.kind, SyncStatusKind::Ready);
     EXPECT_TRUE(app.images().has_value());
     EXPECT_EQ(harness.fetch_spawns, 1);
     auto requests = harness.take_requests();
@@ -156,7 +156,7 @@ TEST(AppState, UnreadableHistoryIsReportedAndSurvivesLiveServices)
     EXPECT_EQ(live.model().history_error, std::string(history_open_failed_text));
 
     // Opening a video records nothing and keeps the file as it was.
-    live.navigate_to("abc");
+    live.playback().open_video("abc");
     EXPECT_TRUE(live.model().history.empty());
     EXPECT_EQ(test_support::read_file(owner_history_path(harness.dir.path(), "user:test")), "not a history document");
 }

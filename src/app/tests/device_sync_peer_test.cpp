@@ -73,10 +73,10 @@ TEST(DeviceSyncPeer, ChannelPageSubscriptionsWithNothingFetchedPushNoRemoval)
                 return app.needs_idle_sync();
             },
             [&] {
-                return app.device_sync().status.text == done ||
-                       app.device_sync().status.kind == SyncStatusKind::NeedsAttention;
+                return app.history().devices().status.text == done ||
+                       app.history().devices().status.kind == SyncStatusKind::NeedsAttention;
             });
-        EXPECT_EQ(app.device_sync().status.text, done);
+        EXPECT_EQ(app.history().devices().status.text, done);
         EXPECT_TRUE(app.model().channels.empty()) << "nothing was fetched";
         EXPECT_EQ(app.model().subscriptions.size(), 5u) << "the two here and the phone's three";
     }

@@ -69,7 +69,7 @@ TEST(AppEvents, EscapeAndBackKeys)
     Harness harness;
     // Palette open: Escape closes it, back keys do nothing.
     AmbroApp palette = harness.app().with_viewport_size(1000, 800).with_palette_query("x");
-    palette.push_route(route::Trending{});
+    palette.navigation().push_route(route::Trending{});
     EXPECT_FALSE(harness.event(palette, named(NamedKey::BrowserBack)));
     EXPECT_EQ(palette.model().route, ViewRoute(route::Trending{}));
     EXPECT_TRUE(harness.event(palette, named(NamedKey::Escape)));
@@ -78,16 +78,16 @@ TEST(AppEvents, EscapeAndBackKeys)
 
     // Compact with the rail shown: Escape hides it and stays.
     AmbroApp compact = harness.app().with_viewport_size(600, 800);
-    compact.push_route(route::Trending{});
-    compact.set_nav_state(NavState::Shown);
+    compact.navigation().push_route(route::Trending{});
+    compact.navigation().set_state(NavState::Shown);
     EXPECT_FALSE(harness.event(compact, named(NamedKey::Escape)));
-    EXPECT_EQ(compact.nav_state(), NavState::Hidden);
+    EXPECT_EQ(compact.navigation().state(), NavState::Hidden);
     EXPECT_EQ(compact.model().route, ViewRoute(route::Trending{}));
 
     // Wide: Escape goes back; Alt + Left goes back; with nothing earlier nothing happens.
     AmbroApp wide = harness.app().with_viewport_size(1000, 800);
-    wide.push_route(route::Trending{});
-    wide.push_route(route::History{});
+    wide.navigation().push_route(route::Trending{});
+    wide.navigation().push_route(route::History{});
     EXPECT_TRUE(harness.event(wide, named(NamedKey::Escape)));
     EXPECT_EQ(wide.model().route, ViewRoute(route::Trending{}));
     EXPECT_FALSE(harness.event(wide, named(NamedKey::ArrowLeft)));
@@ -112,8 +112,8 @@ TEST(AppEvents, EdgeSwipeBoundaries)
     Harness harness;
     for (const auto& c : cases) {
         AmbroApp app = harness.app();
-        app.push_route(route::Trending{});
-        app.push_route(route::History{});
+        app.navigation().push_route(route::Trending{});
+        app.navigation().push_route(route::History{});
         // Positions arrive in window pixels at scale 2.
         harness.event(app, kesto_ui::PointerMoved{{c.press_x * 2, 200.0}}, {}, 2.0);
         harness.event(app, kesto_ui::PointerPressed{{c.press_x * 2, 200.0}}, {}, 2.0);
@@ -151,6 +151,33 @@ TEST(AppIntents, LibraryIntentsDispatchActions)
     harness.carry_out(app, intent::SetQuality{"480p"});
     harness.sync(app);
     EXPECT_EQ(app.model().settings.preferred_quality, "480p");
+}
+
+TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
+{
+    // The document is the library's one writer: right after a click the model is what the document
+    // holds, its other subscriptions left out as it leaves them out, and not the model's own guess.
+    Harness harness;
+    AmbroApp app = harness.app();
+    harness.sync(app);
+    std::string video = app.model().videos.front().id;
+    const ControlIntent clicks[] = {
+        intent::ToggleSubscription{"UCsubscribedbyaclick"},
+        intent::ToggleSubscription{"UCsubscribedbyaclick"},
+        intent::ToggleLike{video},
+        intent::ToggleSetting{SettingFlag::Autoplay},
+        intent::CycleSponsorMode{SponsorCategory::SelfPromo},
+        intent::SetQuality{"480p"},
+    };
+    for (const auto& click : clicks) {
+        auto heads = harness.document.heads();
+        harness.carry_out(app, click);
+        EXPECT_NE(harness.document.heads(), heads) << click.index();
+        AmbroModel projected = app.model();
+        EXPECT_FALSE(hydrate_from_library_document(projected, harness.document)) << click.index();
+    }
+    EXPECT_FALSE(app.model().is_subscribed("UCsubscribedbyaclick"));
+    EXPECT_TRUE(app.model().is_liked(video));
 }
 
 TEST(AppIntents, SearchAndOpeningRules)
@@ -238,7 +265,7 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
     Video orphan = testing::sample_video("orphan00001", "");
     orphan.channel_name.clear();
     app.model_mut().videos.push_back(orphan);
-    app.push_route(route::Watch{orphan.id});
+    app.navigation().push_route(route::Watch{orphan.id});
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(testing::shows(texts, "Subscribe"));
     EXPECT_FALSE(testing::shows(texts, "Subscribed"));
@@ -313,7 +340,7 @@ TEST(AppIntents, SeekAndSkipClampToTheVideo)
     const Video& video = app.model().videos.front();
     std::string id = video.id;
     double duration = video.duration;
-    app.push_route(route::Watch{id});
+    app.navigation().push_route(route::Watch{id});
     harness.carry_out(app, intent::SeekFraction{1.5});
     EXPECT_DOUBLE_EQ(app.model().playback_position, duration);
     harness.carry_out(app, intent::SkipTo{-5.0});
@@ -329,7 +356,7 @@ TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
     ASSERT_GE(app.model().videos.size(), 2u);
     const std::string first = app.model().videos[0].id;
     const std::string second = app.model().videos[1].id;
-    app.navigate_to(first);
+    app.playback().open_video(first);
     auto share = encode_operation(operation::Share{first});
     EXPECT_EQ(app.perform_operation(1, {share.contract, share.json}), kesto_ui::widget::OperationOutcome::Handled);
     auto copied = [](const std::vector<std::string>& texts) {
@@ -338,7 +365,7 @@ TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
     EXPECT_TRUE(copied(testing::shown_texts(harness, app)));
     app.model_mut().push_notice("Playback stalled");
 
-    app.navigate_to(second);
+    app.playback().open_video(second);
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(copied(texts)) << "another video's page";
     EXPECT_TRUE(testing::shows(texts, "Playback stalled")) << "other notices stay";
@@ -408,20 +435,20 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
 
-    *app.device_sync().invite.lock() = "  grayjay://invite  ";
+    *app.history().devices().invite.lock() = "  grayjay://invite  ";
     harness.carry_out(app, intent::PairDevice{});
     auto invocation = app.take_control_invocation();
     ASSERT_TRUE(invocation.has_value());
     EXPECT_EQ(invocation->action, "pair");
-    EXPECT_TRUE(app.device_sync().invite.lock()->empty()) << "the invite is wiped once taken";
+    EXPECT_TRUE(app.history().devices().invite.lock()->empty()) << "the invite is wiped once taken";
 
     // The invite is bounded as its action declares: refused with the reason, nothing queued.
-    *app.device_sync().invite.lock() = std::string(16385, 'a');
+    *app.history().devices().invite.lock() = std::string(16385, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
     EXPECT_EQ(app.model().notices.front(),
               "The pairing invite was refused: action pair: invite allows at most 16384 characters");
-    *app.device_sync().invite.lock() = std::string(16384, 'a');
+    *app.history().devices().invite.lock() = std::string(16384, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_TRUE(app.take_control_invocation().has_value()) << "the longest allowed invite passes";
 

@@ -43,19 +43,19 @@ TEST(AppFetch, StaleStreamIsIgnored)
     AmbroApp app = started(harness);
     harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
     app.apply_worker_results();
-    app.navigate_to("a");
-    app.sync_watch_stream();
+    app.playback().open_video("a");
+    app.playback().sync_watch_stream();
     auto requests = harness.take_requests();
     EXPECT_NE(std::ranges::find(requests, api::FetchRequest(request::ResolveStream{"a"})), requests.end());
     EXPECT_NE(std::ranges::find(requests, api::FetchRequest(request::OpenVideo{"a"})), requests.end());
 
     harness.send_event(event::Stream{"b", "https://media.invalid/b.mp4", "720p", true});
     EXPECT_FALSE(app.apply_worker_results());
-    EXPECT_EQ(app.player_video(), std::nullopt);
+    EXPECT_EQ(app.playback().player_video(), std::nullopt);
 
     harness.send_event(event::Stream{"a", "https://media.invalid/a.mp4", "720p", true});
     EXPECT_TRUE(app.apply_worker_results());
-    EXPECT_EQ(app.player_video(), "a");
+    EXPECT_EQ(app.playback().player_video(), "a");
 }
 
 TEST(AppFetch, OfflineStatusClearsLoadingFlags)
@@ -84,7 +84,7 @@ TEST(AppFetch, TrendingKeepsTheLibrary)
     AmbroApp app = started(harness);
     harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
     app.apply_worker_results();
-    app.navigate_to("a");
+    app.playback().open_video("a");
     app.model_mut().search_query = "q";
     harness.send_event(event::SearchResults{"q", {sample_video("s")}, {}, {}});
     harness.send_event(event::Trending{{sample_video("c"), sample_video("b")}});
@@ -218,12 +218,12 @@ TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
     Harness harness;
     AmbroApp app = started(harness);
     for (std::size_t i = 0; i < api::fetch_request_capacity; ++i)
-        app.send_fetch_request(request::Enrich{"x", true, true, true});
+        app.fetch().send(request::Enrich{"x", true, true, true});
     app.model_mut().search_query = "new";
-    app.send_fetch_request(request::Search{"old"});
+    app.fetch().send(request::Search{"old"});
     EXPECT_EQ(app.model().search_error, std::nullopt);
     EXPECT_TRUE(app.model().notices.empty());
-    app.send_fetch_request(request::Channel{"UC1"});
+    app.fetch().send(request::Channel{"UC1"});
     EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
 }
 
@@ -232,14 +232,14 @@ TEST(AppNavigation, OfflineOpenRecordsAndAsksNoService)
     Harness harness;
     AmbroApp app = harness.app();
     std::string id = app.model().videos.front().id;
-    app.navigate_to(id);
+    app.playback().open_video(id);
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
     EXPECT_EQ(app.model().history.front(), id);
     EXPECT_TRUE(app.model().playing);
     // A preview of sample data tells no community service what is watched.
     EXPECT_TRUE(harness.take_requests().empty());
     EXPECT_EQ(harness.fetch_spawns, 0);
-    EXPECT_EQ(app.stream_requested_for(), std::nullopt);
+    EXPECT_EQ(app.playback().stream_requested_for(), std::nullopt);
 }
 
 TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
@@ -266,7 +266,7 @@ TEST(AppNavigation, EnrichAsksOnlyTheServicesSwitchedOn)
         AmbroApp app = started(harness);
         for (SettingFlag flag : c.off) harness.carry_out(app, intent::ToggleSetting{flag});
         harness.sync(app);
-        app.navigate_to("abc");
+        app.playback().open_video("abc");
         std::optional<request::Enrich> sent;
         for (auto& r : harness.take_requests()) {
             if (auto* enrich = std::get_if<request::Enrich>(&r)) sent = *enrich;
@@ -286,7 +286,7 @@ TEST(AppNavigation, AServiceSwitchedOnAsksForTheOpenVideo)
     harness.sync(app);
     ASSERT_FALSE(app.model().settings.sponsorblock || app.model().settings.dearrow ||
                  app.model().settings.return_dislike);
-    app.navigate_to("abc");
+    app.playback().open_video("abc");
     auto enrichments = [&] {
         std::vector<request::Enrich> sent;
         for (auto& r : harness.take_requests())
@@ -336,20 +336,20 @@ TEST(AppNavigation, AHistoryEntryThatCannotBeWrittenIsKeptSaidAndWrittenOnceItCa
     {
         std::ofstream blocker(harness.dir.path());
     }
-    app.navigate_to("abc");
+    app.playback().open_video("abc");
     EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 1);
     EXPECT_FALSE(app.model().history_error);
     ASSERT_TRUE(app.model().history_unsaved);
     EXPECT_NE(app.model().history_unsaved->find("could not be saved"), std::string::npos);
     // Tried again after the interval and at quit, while the folder is still blocked.
-    harness.clock += AmbroApp::history_retry_ms;
+    harness.clock += HistoryAndDevices::retry_ms;
     harness.sync(app);
     EXPECT_TRUE(app.model().history_unsaved);
     EXPECT_EQ(app.save_for_quit(), app.model().history_unsaved);
 
     std::filesystem::remove(harness.dir.path());
     std::filesystem::create_directories(harness.dir.path());
-    harness.clock += AmbroApp::history_retry_ms;
+    harness.clock += HistoryAndDevices::retry_ms;
     harness.sync(app);
     EXPECT_FALSE(app.model().history_unsaved);
     EXPECT_FALSE(app.save_for_quit());

@@ -107,7 +107,7 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
     window.lay_out();
     window.frame();
     window.frame();
-    auto& player = *app.player();
+    auto& player = *app.playback().player();
     // A tick outside every segment, so nothing is skipped.
     const Video* video = app.model().video_by_id(watched);
     ASSERT_NE(video, nullptr);

@@ -44,15 +44,15 @@ TEST(AppFrames, IdleFramesReadTheHistoryStoreOnlyAfterItChanged)
     for (int i = 0; i < 300; ++i) pulled.push_back("pulled" + std::to_string(i));
     harness.pull({{}, pulled, std::nullopt, {}});
     harness.sync(app);
-    const std::size_t after_pull = app.history_decodes();
+    const std::size_t after_pull = app.history().decodes();
     EXPECT_EQ(app.model().history.size(), history_limit);
     for (int frame = 0; frame < 20; ++frame) harness.sync(app);
-    EXPECT_EQ(app.history_decodes(), after_pull);
+    EXPECT_EQ(app.history().decodes(), after_pull);
 
     harness.clock += 1000;
     harness.pull({{}, {"newest"}, std::nullopt, {}});
     harness.sync(app);
-    EXPECT_EQ(app.history_decodes(), after_pull + 1);
+    EXPECT_EQ(app.history().decodes(), after_pull + 1);
     EXPECT_EQ(app.model().history.front(), "newest");
 }
 
@@ -62,11 +62,11 @@ TEST(AppFrames, NarrowingResetsAHandShownRail)
     AmbroApp app = harness.app();
     ShotSurface wide(900, 700);
     harness.draw_frame(app, wide);
-    app.set_nav_state(NavState::Shown);
+    app.navigation().set_state(NavState::Shown);
     (void)app.take_structure_dirty();
     ShotSurface narrow(700, 700);
     harness.draw_frame(app, narrow);
-    EXPECT_EQ(app.nav_state(), NavState::Automatic);
+    EXPECT_EQ(app.navigation().state(), NavState::Automatic);
     EXPECT_TRUE(app.take_structure_dirty());
 }
 
@@ -97,13 +97,13 @@ TEST(AppFrames, ScrollPositionsSurviveRebuildsPerKey)
     AmbroApp app = harness.app().with_launch_route(route::Search{"a"});
     ShotSurface shot(1280, 800);
     harness.draw_frame(app, shot);
-    app.scroll_offset("search:a")->y = 120.0f;
+    app.navigation().scroll_offset("search:a")->y = 120.0f;
     harness.carry_out(app, intent::Navigate{route::Home{}});
     harness.draw_frame(app, shot);
     harness.carry_out(app, intent::Navigate{route::Search{"a"}});
-    EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 120.0f);
+    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().route))->y, 120.0f);
     harness.carry_out(app, intent::Navigate{route::Search{"b"}});
-    EXPECT_EQ(app.scroll_offset(scroll_key(app.model().route))->y, 0.0f);
+    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().route))->y, 0.0f);
 }
 
 const kesto_ui::widget::Widget* first_named(const kesto_ui::widget::Widget& widget, std::string_view name)
@@ -195,7 +195,7 @@ TEST(AppFrames, DemoPlaybackFramesDraw)
     AmbroApp app = harness.app().with_viewport_size(1280, 800).with_demo_playback();
     ShotSurface shot(1280, 800);
     for (int i = 0; i < 3; ++i) harness.draw_frame(app, shot);
-    EXPECT_TRUE(app.player()->is_playing());
+    EXPECT_TRUE(app.playback().player()->is_playing());
     EXPECT_GE(app.model().playback_position, 45.0);
     EXPECT_TRUE(shot.shot.render().has_value());
 }

@@ -123,7 +123,7 @@ TEST(LastingNotices, AKeyFileWithCrlfKeepsItsHistoryAndOneThatCannotBeReadIsSaid
             harness.carry_out(app, intent::Navigate{route});
             EXPECT_TRUE(shows(shown_texts(harness, app), *harness.owner->notice)) << scroll_key(route);
         }
-        app.navigate_to("watched2");
+        app.playback().open_video("watched2");
         EXPECT_TRUE(app.model().history.empty());
         EXPECT_EQ(app.model().history_error, std::string(history_open_failed_text));
     }

@@ -75,7 +75,7 @@ TEST(Launch, OneFlagAppliesInOrder)
         EXPECT_EQ(app.model().status.text == "offline — network unavailable", c.offline);
         EXPECT_EQ(app.model().trending_loading, c.loading);
         EXPECT_EQ(app.model().palette_open, c.palette);
-        EXPECT_FALSE(app.live_services());
+        EXPECT_FALSE(app.fetch().live());
     }
     AmbroApp palette = app_from_args(parse({"--palette", "--palette-query=news"}), harness.setup());
     EXPECT_EQ(palette.palette_text()->read(), "news");

@@ -132,7 +132,7 @@ TEST(LibraryRefresh, AVideoTheCacheKnowsIsAskedAgainOnlyOnceItsRecordIsAWeekOld)
     std::ranges::sort(expected);
     EXPECT_EQ(asked, expected);
 
-    ASSERT_TRUE(app.flush_library_cache());
+    ASSERT_TRUE(app.fetch().flush_library_cache());
     LibraryCache saved = load_library_cache(path);
     for (const Held& item : held) {
         auto at = saved.fetched_ms.find(item.id);

@@ -81,7 +81,7 @@ protected:
             return spawn_woken_fetch_worker(api::default_fetch_services(own.endpoints, own.ytdlp_program));
         };
         AmbroApp app = with_live_services(build_app_state(std::move(setup)));
-        app.apply_history_change(owner_history::SetEntry{watched, harness.clock, true, "watched-once"});
+        app.history().apply_change(owner_history::SetEntry{watched, harness.clock, true, "watched-once"});
         return app;
     }
 
@@ -99,8 +99,8 @@ protected:
     // The refresh has nothing left to ask or wait for.
     static bool settled(const AmbroApp& app)
     {
-        return !app.library_refresh().pending(HeldItem::Kind::Video) &&
-               !app.library_refresh().pending(HeldItem::Kind::Channel);
+        return !app.fetch().library_refresh().pending(HeldItem::Kind::Video) &&
+               !app.fetch().library_refresh().pending(HeldItem::Kind::Channel);
     }
 
     // Draws the route's page; the texts every page of the held library must and must not show.
@@ -150,7 +150,7 @@ TEST_F(LibraryRestart, TheHeldItemsShowOnlineThenFromTheCacheOffline)
         expect_page(app, route::Queue{}, {vanished}, "online");
         EXPECT_TRUE(app.model().video_errors.contains(vanished));
         EXPECT_TRUE(in_users_words(app.model().video_errors.at(vanished))) << app.model().video_errors.at(vanished);
-        ASSERT_TRUE(app.flush_library_cache());
+        ASSERT_TRUE(app.fetch().flush_library_cache());
         kesto_ui::wake::set_loop_waker({});
     }
     {
@@ -191,7 +191,7 @@ TEST_F(LibraryRestart, ADamagedCacheShowsEachItemLoadingThenWhyItIsMissing)
     expect_page(app, route::Subscriptions{}, {subscribed, "Unavailable", "Latest uploads unavailable"},
                 "damaged cache, offline");
     // The damaged file is written anew, although nothing it would hold is known.
-    ASSERT_TRUE(app.flush_library_cache());
+    ASSERT_TRUE(app.fetch().flush_library_cache());
     EXPECT_FALSE(read_library_cache(library_cache_path_in(harness.dir / "cache")).unusable);
     kesto_ui::wake::set_loop_waker({});
 }

@@ -59,7 +59,7 @@ TEST(AppLivePlayback, OpenedVideoResolvesAndPlays)
             harness.sync(app);
             // The watch page's player host syncs the shared player; these frames build no page.
             kesto_ui::widget::FrameContext frame;
-            app.player()->sync(frame);
+            app.playback().player()->sync(frame);
             (void)app.take_structure_dirty();
             std::this_thread::sleep_for(10ms);
         }
@@ -70,9 +70,11 @@ TEST(AppLivePlayback, OpenedVideoResolvesAndPlays)
 
     harness.carry_out(app, intent::OpenVideo{id});
     EXPECT_EQ(app.model().history.front(), id);
-    ASSERT_TRUE(frames_until([&] { return app.player_video() == id; })) << "the stream never arrived";
-    ASSERT_TRUE(frames_until([&] { return app.player()->is_playing() && app.player()->position_ms() > 0; }))
-        << "the stream did not play: status " << int(app.player()->status()) << " " << app.player()->error_text();
+    ASSERT_TRUE(frames_until([&] { return app.playback().player_video() == id; })) << "the stream never arrived";
+    ASSERT_TRUE(frames_until([&] {
+        return app.playback().player()->is_playing() && app.playback().player()->position_ms() > 0;
+    })) << "the stream did not play: status "
+        << int(app.playback().player()->status()) << " " << app.playback().player()->error_text();
     harness.sync(app);
     EXPECT_TRUE(app.model().playing);
     EXPECT_GT(app.model().playback_position, 0.0);

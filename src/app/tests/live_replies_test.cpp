@@ -76,7 +76,7 @@ TEST_F(LiveReplies, ANoteAmongTheCommentsIsShownInItsPlace)
 {
     if (!app->model().settings.show_comments) harness.carry_out(*app, intent::ToggleSetting{SettingFlag::ShowComments});
     harness.sync(*app);
-    app->navigate_to("vid00000001");
+    app->playback().open_video("vid00000001");
     auto texts = texts_once([](const auto& t) { return shows(t, "Second comment"); });
     auto at = [&](std::string_view text) { return std::ranges::find(texts, text) - texts.begin(); };
     ASSERT_TRUE(shows(texts, "First comment") && shows(texts, note_text) && shows(texts, "Second comment"))

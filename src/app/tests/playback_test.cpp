@@ -25,7 +25,7 @@ void open_streamed_video(Harness& harness, AmbroApp& app, ShotSurface& surface, 
     harness.draw_frame(app, surface);
     harness.send_event(fetched::Stream{id, std::string(default_demo_clip_url), "720p", true});
     harness.draw_frame(app, surface);
-    ASSERT_EQ(app.player_video(), id);
+    ASSERT_EQ(app.playback().player_video(), id);
 }
 
 AmbroModel watch_model()
@@ -72,9 +72,9 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
     };
     std::size_t notices = 0;
     for (const auto& step : steps) {
-        if (step.by == By::Seek) app.player()->seek(static_cast<std::int64_t>(step.position * 1000.0));
+        if (step.by == By::Seek) app.playback().player()->seek(static_cast<std::int64_t>(step.position * 1000.0));
         app.model_mut().playback_position = step.position;
-        EXPECT_EQ(app.sponsor_skip(), step.skips) << step.position;
+        EXPECT_EQ(app.playback().sponsor_skip(), step.skips) << step.position;
         if (step.skips) {
             ++notices;
             EXPECT_DOUBLE_EQ(app.model().playback_position, 20.0);
@@ -106,7 +106,7 @@ TEST(AppPlayback, SeekingBackWithThePlayersControlsSkipsTheSegmentAgain)
     AmbroApp app = harness.app().with_model(watch_model()).with_demo_clip_paused("a");
     ShotSurface surface(1280, 800);
     harness.draw_frame(app, surface);
-    auto& player = *app.player();
+    auto& player = *app.playback().player();
     ASSERT_TRUE(player.engine()->duration_ms().has_value());
     const double duration = static_cast<double>(*player.duration_ms());
     const std::size_t before = app.model().notices.size();
@@ -140,23 +140,23 @@ TEST(AppPlayback, AutoplayAtTheEndOnly)
     Harness harness;
     AmbroApp app = harness.app().with_model(watch_model());
     app.model_mut().playback_position = 598.0;
-    EXPECT_FALSE(app.autoplay_next());
+    EXPECT_FALSE(app.playback().autoplay_next());
     app.model_mut().playback_position = 600.0 - 0.001;
-    EXPECT_TRUE(app.autoplay_next());
+    EXPECT_TRUE(app.playback().autoplay_next());
     EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
 
     AmbroModel self_first = watch_model();
     self_first.related["a"] = {"a"};
     AmbroApp own = harness.app().with_model(self_first);
     own.model_mut().playback_position = 600.0;
-    EXPECT_FALSE(own.autoplay_next());
+    EXPECT_FALSE(own.playback().autoplay_next());
 }
 
 TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
 {
     Harness harness;
     AmbroApp app = harness.app().with_model(watch_model()).with_demo_clip_paused("a");
-    auto& player = *app.player();
+    auto& player = *app.playback().player();
     ASSERT_TRUE(player.engine()->duration_ms().has_value());
     std::int64_t end = *player.engine()->duration_ms();
     ASSERT_LT(end, 600'000) << "the clip is shorter than the catalogue says";
@@ -198,7 +198,7 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         ASSERT_TRUE(app.model().settings.autoplay);
         open_streamed_video(harness, app, surface, "a");
 
-        auto& player = *app.player();
+        auto& player = *app.playback().player();
         player.seek(*player.engine()->duration_ms() - 100);
         harness.draw_frame(app, surface);
         harness.draw_frame(app, surface);
@@ -215,6 +215,8 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         harness.draw_frame(app, surface);
         (void)harness.take_requests();
 
+        // The related videos come later than the watch began: the next watch is the newest.
+        harness.clock += 1000;
         harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
         if (c.during_input) {
             harness.sync(app);
@@ -281,9 +283,9 @@ TEST(AppPlayback, ThePlayerShowsTheKnownLengthUntilTheStreamReportsItsOwn)
     harness.draw_frame(app, surface);
     open_streamed_video(harness, app, surface, "a");
     // Paused, the player keeps its controls and their time in sight.
-    app.player()->pause();
+    app.playback().player()->pause();
     harness.draw_frame(app, surface);
-    ASSERT_FALSE(app.player()->engine()->duration_ms().has_value());
+    ASSERT_FALSE(app.playback().player()->engine()->duration_ms().has_value());
     EXPECT_TRUE(testing::drew_text(surface, "0:00 / 11:40"));
     EXPECT_FALSE(testing::drew_text(surface, "0:00 / 1:00"));
 
@@ -326,7 +328,7 @@ TEST(AppPlayback, TheLastWatchedCardShowsHowFarItWasPlayed)
     // Watched later: the newest history entry, which alone is marked.
     harness.clock += 1000;
     open_streamed_video(harness, app, surface, "played");
-    app.player()->seek(90'000);
+    app.playback().player()->seek(90'000);
     harness.draw_frame(app, surface);
     harness.carry_out(app, intent::GoBack{});
     harness.draw_frame(app, surface);
@@ -362,7 +364,7 @@ TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
         harness.draw_frame(app, surface);
         open_streamed_video(harness, app, surface, "a");
         harness.send_event(fetched::VideoDetails{{sample_video("b", "chan", 300)}, sample_video("a", "chan", 600)});
-        auto& player = *app.player();
+        auto& player = *app.playback().player();
         player.seek(60'000);
         harness.draw_frame(app, surface);
         ASSERT_TRUE(player.picture()) << "a's picture is shown";

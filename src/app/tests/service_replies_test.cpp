@@ -38,7 +38,7 @@ TEST(ServiceReplies, TheWatchPageCountsItsOwnersSubscribersWhenTheChannelPageFai
     Harness harness;
     AmbroApp app = testing::app_over_service(harness, service);
     harness.sync(app);
-    app.navigate_to("vid00000001");
+    app.playback().open_video("vid00000001");
     ASSERT_TRUE(settle(app, [&] {
         const Video* video = app.model().video_by_id("vid00000001");
         return video && !video->comments.empty();

@@ -206,7 +206,7 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     harness.pull({{}, items, std::nullopt, {}});
     harness.sync(app);
 
-    auto rows = history_rows(app.history_store().document, false);
+    auto rows = history_rows(app.history().store().document, false);
     std::map<std::string, std::uint64_t> watched;
     for (const auto& [id, record] : rows) watched[id] = record.watched_at_ms;
     EXPECT_EQ(rows.size(), 3u + 143u) << "every item, less the duplicate and the three bad ones";
@@ -224,7 +224,7 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     harness.clock += 1000;
     harness.pull({{}, {"abc", "v149"}, std::nullopt, {}});
     harness.sync(app);
-    auto again = history_rows(app.history_store().document, false);
+    auto again = history_rows(app.history().store().document, false);
     EXPECT_EQ(
         std::ranges::find(again, std::string("abc"), [](const auto& row) { return row.first; })->second.watched_at_ms,
         harness.clock - 1000);
@@ -282,7 +282,7 @@ TEST(AppSync, PulledHistoryKeepsThePhonesDates)
     harness.pull(pulled);
     harness.sync(app);
     std::map<std::string, std::uint64_t> watched;
-    for (const auto& [id, record] : history_rows(app.history_store().document, false))
+    for (const auto& [id, record] : history_rows(app.history().store().document, false))
         watched[id] = record.watched_at_ms;
     EXPECT_EQ(watched, (std::map<std::string, std::uint64_t>{{"old", 1'600'000'000'000},
                                                              {"newest", 1'699'999'000'000},
@@ -356,7 +356,7 @@ TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)
     kesto_runtime::log::Capture capture;
     harness.sync(app);
     harness.sync(app);
-    EXPECT_TRUE(legacy_migration_done(app.history_store().document));
+    EXPECT_TRUE(legacy_migration_done(app.history().store().document));
     auto warnings = std::ranges::count_if(capture.records(), [](const auto& record) {
         return record.message.starts_with("migrated legacy shared Ambro history locally");
     });
@@ -365,7 +365,7 @@ TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)
 
 // The shared document comes from other replicas: its ids are checked as a card's or a pulled
 // link's are, so a malformed one is left behind and the well-formed ones still move over.
-TEST(AppSync, LegacyHistoryImportsOnlyWellFormedIds)
+TEST(AppSync, LegacyHistoryAndDevicessOnlyWellFormedIds)
 {
     Harness harness;
     const std::vector<std::string> malformed{"a/b", "two words", "\x1b[2Jwiped", std::string(300, 'v')};
@@ -385,11 +385,11 @@ TEST(AppSync, LegacyHistoryImportsOnlyWellFormedIds)
     AmbroApp app = harness.app();
     harness.sync(app);
     harness.sync(app);
-    EXPECT_TRUE(legacy_migration_done(app.history_store().document));
+    EXPECT_TRUE(legacy_migration_done(app.history().store().document));
     EXPECT_EQ(app.model().history, std::vector<std::string>{"good0000001"});
     EXPECT_FALSE(app.model().history_error);
     std::vector<std::string> stored;
-    for (auto& [id, record] : history_rows(app.history_store().document, true)) stored.push_back(id);
+    for (auto& [id, record] : history_rows(app.history().store().document, true)) stored.push_back(id);
     EXPECT_EQ(stored, std::vector<std::string>{"good0000001"});
 }
 

@@ -186,11 +186,11 @@ TEST(AppWorkerStates, ServicesThatDoNotAnswerHoldUpNoStream)
     world.ytdlp->stream = stream;
     AmbroApp app = app_over(harness, world);
     harness.sync(app);
-    app.navigate_to("vid00000001");
-    app.sync_watch_stream();
+    app.playback().open_video("vid00000001");
+    app.playback().sync_watch_stream();
     // Each service would hold the one worker for its 8 s time-out.
     bool arrived = settle(
-        app, [&] { return app.player_video() == "vid00000001"; }, 6s);
+        app, [&] { return app.playback().player_video() == "vid00000001"; }, 6s);
     EXPECT_TRUE(arrived) << "the stream waited for SponsorBlock, DeArrow and the dislike service";
     EXPECT_TRUE(server.wait_for_requests(1, 10s)) << "the services were still asked";
     gate->set_value();
@@ -208,7 +208,7 @@ TEST(AppWorkerStates, ABlankBrandingTitleNeverBlanksAVideo)
         }
         ASSERT_EQ(app.model().videos.front().dearrow_title, blank);
         EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "card, [" << blank << "]";
-        app.navigate_to("vid00000001");
+        app.playback().open_video("vid00000001");
         EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "watch page, [" << blank << "]";
     }
 }

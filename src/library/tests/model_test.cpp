@@ -142,20 +142,6 @@ TEST(ModelTest, UpsertChannelAndPlaylistKeepKnownArtAndIds)
     EXPECT_EQ(model.playlists[0].video_count, 9u);
 }
 
-TEST(ModelTest, HistoryIsNewestFirstWithoutDuplicatesAndCapped)
-{
-    AmbroModel model = empty_model();
-    model.history = {"x", "y", "z"};
-    model.record_watched("y");
-    EXPECT_THAT(model.history, ElementsAre("y", "x", "z"));
-
-    model.history.clear();
-    for (int i = 0; i < 51; ++i) model.record_watched("v" + std::to_string(i));
-    ASSERT_EQ(model.history.size(), history_limit);
-    EXPECT_EQ(model.history.front(), "v50");
-    EXPECT_EQ(model.history.back(), "v1") << "the oldest id drops out";
-}
-
 TEST(ModelTest, HistoryFromEntriesOrdersByTimeThenId)
 {
     AmbroModel model = empty_model();
@@ -331,20 +317,19 @@ TEST(ModelTest, ChannelLinksFollowTheConfiguredWebHost)
     EXPECT_EQ(model.subscription_entry_for("ch1"), "https://video.example/@alpha");
 }
 
-TEST(ModelTest, ToggleSubscriptionRemovesTheMatchingEntryOrAddsTheId)
+TEST(ModelTest, TheEntryNamingAChannelIsWhatAnUnsubscribeRemoves)
 {
     AmbroModel model = small_model();
     model.subscriptions = {"ch2", "https://youtube.com/@alpha"};
-    model.toggle_subscription("ch1");
-    EXPECT_THAT(model.subscriptions, ElementsAre("ch2"));
-    model.toggle_subscription("ch1");
-    EXPECT_THAT(model.subscriptions, ElementsAre("ch2", "ch1"));
+    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://youtube.com/@alpha");
+    model.subscriptions = {"ch2"};
+    EXPECT_EQ(model.subscription_entry_for("ch1"), std::nullopt);
+    model.subscriptions = {"ch2", "ch1"};
     EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "b", "c", "d"));
     model.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
-    model.toggle_subscription("ch1");
-    EXPECT_THAT(model.subscriptions, ElementsAre("ch2")) << "a channel link is that channel's entry";
-    model.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
-    model.toggle_subscription("ch2");
+    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://youtube.com/channel/ch1")
+        << "a channel link is that channel's entry";
+    model.subscriptions = {"https://youtube.com/channel/ch1"};
     EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "c"));
 }
 
@@ -432,11 +417,10 @@ TEST(ModelTest, SmallLookups)
     AmbroModel model = small_model();
     model.videos[0].likes = std::numeric_limits<std::uint64_t>::max();
     model.videos[1].likes = 10;
-    model.toggle_liked("a");
-    model.toggle_liked("b");
+    model.likes = {"a", "b"};
     EXPECT_EQ(model.like_count_with_own(model.videos[0]), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(model.like_count_with_own(model.videos[1]), 11u);
-    model.toggle_liked("b");
+    model.likes = {"a"};
     EXPECT_FALSE(model.is_liked("b"));
     EXPECT_EQ(model.like_count_with_own(model.videos[1]), 10u);
 

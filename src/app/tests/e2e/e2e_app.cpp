@@ -61,8 +61,8 @@ void report(const AmbroApp& app)
         for (const auto* video : model.related_videos(watch->video_id)) related.push_back(video->id);
         out += fmt::format("related {}\n", joined(related));
     }
-    out += fmt::format("player {} {} {}\n", app.player_video().value_or("-"), app.player()->is_playing() ? 1 : 0,
-                       app.player()->position_ms());
+    out += fmt::format("player {} {} {}\n", app.playback().player_video().value_or("-"),
+                       app.playback().player()->is_playing() ? 1 : 0, app.playback().player()->position_ms());
     // The length of each DeArrow title the window holds, not the title: it may be huge.
     for (const auto& video : model.videos) {
         if (video.dearrow_title) out += fmt::format("dearrow_{} {}\n", video.id, video.dearrow_title->size());
@@ -71,7 +71,7 @@ void report(const AmbroApp& app)
     auto window = app.bounds();
     out += fmt::format("window {:.0f} {:.0f}\n", window.width(), window.height());
     out += fmt::format("palette {}\n", model.palette_open ? 1 : 0);
-    out += fmt::format("nav {}\n", app.nav_visible() ? 1 : 0);
+    out += fmt::format("nav {}\n", app.navigation().visible() ? 1 : 0);
     std::string focused = "-";
     list_widgets(app, out, focused);
     out += fmt::format("focus {}\n", focused);

@@ -1,4 +1,4 @@
-#include "app/history_import.hpp"
+#include "app/history_and_devices.hpp"
 
 #include "app/app_logger.hpp"
 #include "app/device_import.hpp"
@@ -36,7 +36,8 @@ OwnerHistoryStore open_history_of(const AppSetup& setup)
 
 } // namespace
 
-HistoryImport::HistoryImport(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host)
+HistoryAndDevices::HistoryAndDevices(AmbroModel& model, const AppSetup& setup,
+                                     const kesto_actions::ActionHost& library_host)
     : model_(model), setup_(setup), library_host_(library_host), history_(open_history_of(setup)),
       history_host_(owner_history_host()), devices_(placeholder_sync_state())
 {
@@ -45,20 +46,20 @@ HistoryImport::HistoryImport(AmbroModel& model, const AppSetup& setup, const kes
     if (open_failed_) model_.history_error = std::string(history_open_failed_text);
 }
 
-void HistoryImport::adopt_owner_key()
+void HistoryAndDevices::adopt_owner_key()
 {
     OwnerIdentity owner = setup_.owner();
     model_.history_owner = std::move(owner.key);
     if (owner.notice) (void)model_.add_lasting_notice(std::move(*owner.notice));
 }
 
-void HistoryImport::start_in_memory()
+void HistoryAndDevices::start_in_memory()
 {
     history_ = new_owner_history();
     open_failed_ = false;
 }
 
-bool HistoryImport::apply_change(const OwnerHistoryAction& action)
+bool HistoryAndDevices::apply_change(const OwnerHistoryAction& action)
 {
     bool applied = apply_owner_history_action(history_, history_host_, action);
     note_write();
@@ -68,33 +69,33 @@ bool HistoryImport::apply_change(const OwnerHistoryAction& action)
     return false;
 }
 
-bool HistoryImport::record_watched(const std::string& video_id)
+bool HistoryAndDevices::record_watched(const std::string& video_id)
 {
     std::uint64_t now = this->now();
     owner_history::SetEntry entry{video_id, now, true,
                                   fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
     if (!apply_change(entry)) return false;
-    model_.record_watched(video_id);
+    refresh();
     return true;
 }
 
-void HistoryImport::remove_entry(const std::string& video_id)
+void HistoryAndDevices::remove_entry(const std::string& video_id)
 {
     std::uint64_t now = this->now();
     owner_history::SetEntry entry{video_id, now, false,
                                   fmt::format("{}:remove:{}:{}", model_.history_owner, video_id, now)};
-    if (apply_change(entry)) std::erase(model_.history, video_id);
+    if (apply_change(entry)) refresh();
 }
 
-void HistoryImport::clear(bool with_notice)
+void HistoryAndDevices::clear(bool with_notice)
 {
     std::uint64_t now = this->now();
     if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history_owner, now)})) return;
-    model_.history.clear();
+    refresh();
     if (with_notice) model_.push_notice("Watch history cleared for this profile");
 }
 
-void HistoryImport::note_write()
+void HistoryAndDevices::note_write()
 {
     std::optional<std::string> problem;
     if (history_.unsaved) {
@@ -107,14 +108,14 @@ void HistoryImport::note_write()
     changed_ = true;
 }
 
-void HistoryImport::retry_save()
+void HistoryAndDevices::retry_save()
 {
     if (!history_.unsaved || now() < retry_at_) return;
     (void)save_unsaved_history(history_);
     note_write();
 }
 
-std::optional<std::string> HistoryImport::save_for_quit()
+std::optional<std::string> HistoryAndDevices::save_for_quit()
 {
     if (!history_.unsaved) return std::nullopt;
     (void)save_unsaved_history(history_);
@@ -122,7 +123,7 @@ std::optional<std::string> HistoryImport::save_for_quit()
     return model_.history_unsaved;
 }
 
-void HistoryImport::sync(automerge::Document* document, bool library_fresh, bool services_started)
+void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, bool services_started)
 {
     if (document && !library_seen_) {
         library_seen_ = true;
@@ -146,7 +147,7 @@ void HistoryImport::sync(automerge::Document* document, bool library_fresh, bool
     refresh();
 }
 
-bool HistoryImport::offer_snapshot()
+bool HistoryAndDevices::offer_snapshot()
 {
     SyncSnapshot snapshot = sync_snapshot_from_model(model_, setup_.endpoints);
     // Without the library document, or with what could be read of it, the model is not the library.
@@ -161,24 +162,26 @@ bool HistoryImport::offer_snapshot()
     return sent;
 }
 
-void HistoryImport::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
+void HistoryAndDevices::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
 {
     const auto& endpoints = setup_.endpoints;
     // The sync worker has decided each channel by time; what is left here is matching links.
     for (const std::string& pulled : snapshot.subscriptions) {
         auto link = canonical_share_link(pulled, endpoints);
         if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
-        // Later entries of the same snapshot see this one, once the document holds it.
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}))
-            model_.subscriptions.push_back(*link);
+        // Later entries of the same snapshot see this one: the model shows the document again.
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}) &&
+            hydrate_from_library_document(model_, document))
+            changed_ = true;
     }
     for (const auto& [removed, when] : snapshot.removed_subscriptions) {
         auto link = canonical_share_link(removed, endpoints);
         if (!link) continue;
         auto entry = subscription_entry_for_link(model_, *link, endpoints);
         if (!entry) continue;
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}))
-            std::erase(model_.subscriptions, *entry);
+        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}) &&
+            hydrate_from_library_document(model_, document))
+            changed_ = true;
     }
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;
@@ -200,7 +203,7 @@ void HistoryImport::import_snapshot(automerge::Document& document, const SyncSna
     }
 }
 
-bool HistoryImport::import_history(const SyncSnapshot& snapshot)
+bool HistoryAndDevices::import_history(const SyncSnapshot& snapshot)
 {
     std::vector<std::uint64_t> times = pulled_watch_times(snapshot, now());
     std::vector<OwnerHistoryAction> entries;
@@ -223,7 +226,7 @@ bool HistoryImport::import_history(const SyncSnapshot& snapshot)
     return applied || history_.recovery_required;
 }
 
-void HistoryImport::migrate_legacy(const automerge::Document& document)
+void HistoryAndDevices::migrate_legacy(const automerge::Document& document)
 {
     auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
@@ -248,7 +251,7 @@ void HistoryImport::migrate_legacy(const automerge::Document& document)
     if (apply_change(owner_history::LegacyMigrationComplete{})) changed_ = true;
 }
 
-void HistoryImport::refresh()
+void HistoryAndDevices::refresh()
 {
     // Decoding every entry costs time in proportion to the history on every idle frame.
     auto heads = history_.document.heads();

@@ -35,14 +35,14 @@ inline constexpr std::string_view history_save_failed_text =
     "Watch history could not be saved locally. Your shared library was not changed; retry after checking local "
     "storage.";
 
-class HistoryImport {
+class HistoryAndDevices {
 public:
     // Watch history a failed write kept in memory is written again this often, and at quit.
     static constexpr std::uint64_t retry_ms = 1000;
 
     // Opens the owner's history through the setup's hooks; pulled library changes go through
     // `library_host` onto the shared document.
-    HistoryImport(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host);
+    HistoryAndDevices(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host);
 
     const OwnerHistoryStore& store() const { return history_; }
     // How often the store was read into the model: once per change, not per frame.
