@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Each phase's wall time lands here; `.ci/run` prints the summary.
 PHASE := bash scripts/phase.sh
 
-.PHONY: deps lint run test build-test unit-test fuzz-test bench clean
+.PHONY: deps lint run test build-test unit-test fuzz-test release-check bench clean
 
 deps:
 	$(PHASE) deps bash scripts/install-deps.sh
@@ -20,11 +20,13 @@ run: deps
 
 # Lint first: a misformatted file or a link against the layers reports before anything is built.
 # One sanitizer build (clang, ASan + UBSan) holds the tests and the libFuzzer targets. The tests go
-# before the fuzz runs: a broken test reports first.
+# before the fuzz runs: a broken test reports first. Last, the program `make run` builds, as g++
+# builds it, with its warnings as errors.
 test: lint
 	$(MAKE) build-test
 	$(PHASE) tests ctest --preset asan -j $(JOBS) -LE fuzz
 	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
+	$(MAKE) release-check
 
 build-test:
 	$(PHASE) configure cmake --preset asan
@@ -35,6 +37,12 @@ unit-test: build-test
 
 fuzz-test: build-test
 	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
+
+# In a folder of its own: the build `make run` makes keeps warnings as warnings, so that a newer
+# compiler's new warning does not stop a user's build.
+release-check:
+	$(PHASE) rconfigure cmake --preset release-check
+	$(PHASE) release cmake --build --preset release-check -j $(JOBS) --target ambro
 
 bench: deps
 	cmake --preset release

@@ -1,7 +1,6 @@
 // The program's entry: developer modes first, otherwise the window.
 #include "app/launch_spec.hpp"
 #include "app/run_window.hpp"
-#include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
 #include <string>
@@ -14,7 +13,6 @@ int main(int argc, char** argv)
     // Developer modes (probes, still images, scroll benchmark) run here, before any window:
     // each answers the exit status when its flag was present.
     if (auto status = ambro::probes::run(args)) return *status;
-    if (auto status = ambro::probes::run_developer_mode(args)) return *status;
 
     auto spec = ambro::app::launch_spec();
     spec.args = args;

@@ -4,6 +4,8 @@
 #include "probes/developer_flags.hpp"
 #include "probes/engine_probe.hpp"
 #include "probes/live_probe.hpp"
+#include "probes/live_shots.hpp"
+#include "probes/scroll_bench.hpp"
 #include "probes/trending_probe.hpp"
 #include "probes/ytdlp_probe.hpp"
 
@@ -27,23 +29,19 @@ std::optional<int> run(std::span<const std::string> args, const ProbeSettings& s
     if (!selected) return std::nullopt;
     TerminalStreams terminal(out, err);
     Streams io = terminal.streams();
-    auto result = std::visit(
-        base::Overload{
-            [&](const mode::ProbeTrending&) -> std::optional<ProbeResult> { return trending_probe(settings, io); },
-            [&](const mode::ProbeEngine& m) -> std::optional<ProbeResult> {
-                return engine_probe(m.video_id, settings, io);
-            },
-            [&](const mode::ProbeYtdlp& m) -> std::optional<ProbeResult> { return ytdlp_probe(m.query, settings, io); },
-            [&](const mode::ProbeAvatars& m) -> std::optional<ProbeResult> {
-                return avatars_probe(m.query, settings, io);
-            },
-            [&](const mode::ProbeLive& m) -> std::optional<ProbeResult> { return live_probe(m.query, settings, io); },
-            [](const mode::LiveShots&) -> std::optional<ProbeResult> { return std::nullopt; },
-            [](const mode::BenchScroll&) -> std::optional<ProbeResult> { return std::nullopt; },
-        },
-        *selected);
-    if (!result) return std::nullopt;
-    return exit_status(*result, io);
+    // Every mode has its runner here: a mode without one does not compile.
+    ProbeResult result =
+        std::visit(base::Overload{
+                       [&](const mode::ProbeTrending&) { return trending_probe(settings, io); },
+                       [&](const mode::ProbeEngine& m) { return engine_probe(m.video_id, settings, io); },
+                       [&](const mode::ProbeYtdlp& m) { return ytdlp_probe(m.query, settings, io); },
+                       [&](const mode::ProbeAvatars& m) { return avatars_probe(m.query, settings, io); },
+                       [&](const mode::ProbeLive& m) { return live_probe(m.query, settings, io); },
+                       [&](const mode::LiveShots& m) { return live_shots(m, settings, io); },
+                       [&](const mode::BenchScroll& m) { return scroll_bench(m, io); },
+                   },
+                   *selected);
+    return exit_status(result, io);
 }
 
 } // namespace ambro::probes

@@ -1,9 +1,11 @@
 #include "kesto_bus/session_bus.hpp"
 
+#include "pump_watch.hpp"
+
 #include <base/utf8.hpp>
 
 #include <algorithm>
-#include <bit>
+#include <optional>
 
 namespace kesto_bus {
 namespace {
@@ -15,15 +17,38 @@ std::string error_text(GError* error)
     return text;
 }
 
-using CallNotice = void (*)();
-static_assert(sizeof(CallNotice) == sizeof(gpointer));
+// What one query of the context asks to poll: its descriptors (its own wake-up among them) and
+// the time until its next timed source, -1 for none.
+struct Polled {
+    std::vector<GPollFD> fds;
+    gint timeout_ms = -1;
+};
 
-// Runs on the connection's worker thread; the message passes on unchanged.
-GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
+Polled query(GMainContext* context, gint priority)
 {
-    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL)
-        std::bit_cast<CallNotice>(data)();
-    return message;
+    Polled polled;
+    polled.fds.resize(4);
+    for (;;) {
+        gint wanted =
+            g_main_context_query(context, priority, &polled.timeout_ms, polled.fds.data(), gint(polled.fds.size()));
+        bool fits = std::size_t(wanted) <= polled.fds.size();
+        polled.fds.resize(std::size_t(wanted));
+        if (fits) return polled;
+    }
+}
+
+// One round of the context's loop without waiting, on the thread that holds it. Answers whether it
+// found anything ready or signalled.
+bool round(GMainContext* context, Polled& polled)
+{
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    polled = query(context, priority);
+    g_poll(polled.fds.data(), guint(polled.fds.size()), 0);
+    bool signalled = std::ranges::any_of(polled.fds, [](const GPollFD& fd) { return fd.revents != 0; });
+    bool ready = g_main_context_check(context, priority, polled.fds.data(), gint(polled.fds.size()));
+    if (ready) g_main_context_dispatch(context);
+    return ready || signalled;
 }
 
 } // namespace
@@ -31,6 +56,7 @@ GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incom
 struct SessionBus::Impl {
     ~Impl()
     {
+        watch.reset();
         if (connection) {
             for (guint id : registrations) g_dbus_connection_unregister_object(connection, id);
             g_dbus_connection_close_sync(connection, nullptr, nullptr);
@@ -49,6 +75,7 @@ struct SessionBus::Impl {
     std::vector<GDBusNodeInfo*> nodes;
     GMainContext* context = nullptr;
     GDBusConnection* connection = nullptr;
+    std::optional<PumpWatch> watch;
 };
 
 std::expected<SessionBus, std::string> SessionBus::start(const BusOptions& options,
@@ -58,7 +85,9 @@ std::expected<SessionBus, std::string> SessionBus::start(const BusOptions& optio
         return std::unexpected("not a bus name: " + bus_text(options.name));
     auto impl = std::make_unique<Impl>();
     impl->name = options.name;
-    impl->context = g_main_context_new();
+    // A call is queued from the bus's thread by attaching a source to the context; polled without
+    // an owner, the context signals its wake-up for every one, so the watch sees it.
+    impl->context = g_main_context_new_with_flags(G_MAIN_CONTEXT_FLAGS_OWNERLESS_POLLING);
 
     GError* error = nullptr;
     std::string address;
@@ -83,9 +112,6 @@ std::expected<SessionBus, std::string> SessionBus::start(const BusOptions& optio
     impl->connection = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
     if (!impl->connection) return std::unexpected("cannot reach the bus: " + error_text(error));
     g_dbus_connection_set_exit_on_close(impl->connection, FALSE);
-    // A filter may run on after the connection is gone: it holds nothing but the plain function.
-    if (options.on_call)
-        g_dbus_connection_add_filter(impl->connection, on_message, std::bit_cast<gpointer>(options.on_call), nullptr);
 
     for (const BusObject& object : objects) {
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(object.introspection.c_str(), &error);
@@ -109,6 +135,14 @@ std::expected<SessionBus, std::string> SessionBus::start(const BusOptions& optio
     g_variant_unref(reply);
     // 1: now the owner; 4: already was.
     if (answer != 1 && answer != 4) return std::unexpected("the bus name " + impl->name + " is taken");
+    if (options.on_call) {
+        // Calls queued so far leave the context ready or signalled, which the watch sees at once.
+        gint priority = 0;
+        g_main_context_prepare(impl->context, &priority);
+        Polled polled = query(impl->context, priority);
+        impl->watch.emplace(impl->context, options.on_call);
+        impl->watch->watch(std::move(polled.fds), polled.timeout_ms);
+    }
     return SessionBus(std::move(impl));
 }
 
@@ -122,8 +156,13 @@ const std::string& SessionBus::name() const { return impl_->name; }
 
 void SessionBus::pump()
 {
-    while (g_main_context_iteration(impl_->context, FALSE)) {
+    if (!g_main_context_acquire(impl_->context)) return;
+    // Rounds until one finds nothing: what is queued after its poll signals what the watch is handed.
+    Polled polled;
+    while (round(impl_->context, polled)) {
     }
+    if (impl_->watch) impl_->watch->watch(std::move(polled.fds), polled.timeout_ms);
+    g_main_context_release(impl_->context);
 }
 
 std::string bus_text(std::string_view text)

@@ -17,7 +17,6 @@
 namespace kesto_shell_search {
 namespace {
 
-using namespace std::chrono_literals;
 using kesto_actions::search::ActionAddress;
 using kesto_actions::search::SearchCatalog;
 using kesto_actions::search::SearchResult;
@@ -124,9 +123,7 @@ Served serve(ShellSearchService& service, const std::function<void(const ShellSe
     for (bool finished = false; !finished;) {
         {
             std::unique_lock lock(calls.mutex);
-            // The bus's message can wake this thread a moment before its call is queued for the
-            // pump: a bounded wait, which a call cuts short, serves it then.
-            calls.arrived.wait_for(lock, 10ms, [] { return calls.waiting || calls.shell_done; });
+            calls.arrived.wait(lock, [] { return calls.waiting || calls.shell_done; });
             calls.waiting = false;
             finished = calls.shell_done;
         }

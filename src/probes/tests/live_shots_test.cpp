@@ -71,7 +71,7 @@ TEST(LiveShots, WritesTheWatchSearchAndHomeStillsAndSkipsAMissingPlaylist)
         video_item("vidB0000002", "Second", "UCchanB", "Chan B", "", "5 views")));
     test_support::TempDir dir;
     const std::string folder = (dir / "stills/deeper").string();
-    auto run = fakes.run_mode({"--live-shots", folder, "rust"});
+    auto run = fakes.run({"--live-shots", folder, "rust"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string watch = folder + "/watch.png";
     const std::string search = folder + "/search.png";
@@ -119,7 +119,7 @@ TEST(LiveShots, WithoutAStreamTheWatchStillIsSkippedAndAnEmptySearchEndsTheMode)
     fakes.ytdlp.reply_when("%(url)j", "", "ERROR: no formats\n", 1);
     fakes.serve_search(search_page(""));
     test_support::TempDir dir;
-    auto run = fakes.run_mode({"--live-shots", dir.path().string()});
+    auto run = fakes.run({"--live-shots", dir.path().string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "live-shots[watch]: metadata + rangeable stream for [aqz-KE-bpKQ]…\n"
                        "live-shots[search]: skelda search for \"rust programming\"…\n"
@@ -138,7 +138,7 @@ TEST(LiveShots, AStillThatCannotBeWrittenEndsTheModeWithAnError)
     // A folder where the picture should go: the write fails whoever runs the test.
     const std::string watch = (dir / "watch.png").string();
     std::filesystem::create_directories(watch);
-    auto run = fakes.run_mode({"--live-shots", dir.path().string()});
+    auto run = fakes.run({"--live-shots", dir.path().string()});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("could not write " + watch), std::string::npos) << run.err;
@@ -162,7 +162,7 @@ TEST(LiveShots, AFailedVersionCheckEndsTheModeWithAnError)
     ShotFakes fakes;
     fakes.ytdlp.version("", 1);
     test_support::TempDir dir;
-    auto run = fakes.run_mode({"--live-shots", dir.path().string()});
+    auto run = fakes.run({"--live-shots", dir.path().string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.starts_with("Error: \"yt-dlp backend: ")) << run.err;
 }

@@ -1,6 +1,5 @@
 #include "probe_fakes.hpp"
 
-#include "probes/developer_modes.hpp"
 #include "probes/probes.hpp"
 
 #include <test_support/files.hpp>
@@ -38,15 +37,6 @@ ProbeRun ProbeFakes::run(std::vector<std::string> args) const
     std::ostringstream out;
     std::ostringstream err;
     auto status = probes::run(args, settings, out, err);
-    return {status, out.str(), err.str()};
-}
-
-ProbeRun ProbeFakes::run_mode(std::vector<std::string> args) const
-{
-    args.insert(args.begin(), "ambro");
-    std::ostringstream out;
-    std::ostringstream err;
-    auto status = probes::run_developer_mode(args, settings, out, err);
     return {status, out.str(), err.str()};
 }
 

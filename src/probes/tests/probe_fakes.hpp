@@ -25,10 +25,8 @@ class ProbeFakes {
 public:
     ProbeFakes();
 
-    // Runs the command line (the program name is put in front) through the probes.
+    // Runs the command line (the program name is put in front) through the developer modes.
     ProbeRun run(std::vector<std::string> args) const;
-    // The same through the still images and the scroll benchmark.
-    ProbeRun run_mode(std::vector<std::string> args) const;
 
     // Answers InnerTube calls with these pages (searches, the watch page, browse by id).
     void serve_search(std::string page);

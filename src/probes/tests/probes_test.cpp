@@ -7,16 +7,14 @@ namespace {
 
 using testing::ProbeFakes;
 
-TEST(Probes, OtherDeveloperModesAndTheWindowAreNotProbes)
+TEST(Probes, TheWindowOpensWhenNoModeIsAskedFor)
 {
     ProbeFakes fakes;
     const std::vector<std::string> command_lines[] = {
         {},
         {"--route", "watch:abc", "--narrow"},
-        {"--live-shots", "out", "--probe"},
-        {"--live-shots=out", "--probe-ytdlp", "q"},
-        {"--bench-scroll", "5", "--watch"},
         {"--probe-engines"},
+        {"--live-shots"},
     };
     for (const auto& args : command_lines) {
         SCOPED_TRACE(::testing::PrintToString(args));

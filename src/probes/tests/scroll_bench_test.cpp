@@ -52,7 +52,7 @@ TEST(ScrollBench, ReportsBothPassesOfEachPage)
     };
     ProbeFakes fakes;
     for (const Case& c : cases) {
-        auto run = fakes.run_mode(c.args);
+        auto run = fakes.run(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         auto lines = lines_of(run.out);

@@ -26,8 +26,9 @@ struct BusOptions {
     std::string name;
     // The session bus when absent.
     std::optional<std::string> address;
-    // Told, on the bus's own thread, of every call that arrives: a UI thread that sleeps until it is
-    // woken can come and pump. A plain function: it may be told after the connection is gone.
+    // Told, on a thread of the bus's own, once a call waits for `pump` (and now and then when none
+    // does): a UI thread that sleeps until it is woken can come and pump. Not told again until the
+    // next pump. A plain function.
     void (*on_call)() = nullptr;
 };
 

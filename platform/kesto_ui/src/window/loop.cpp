@@ -178,7 +178,6 @@ void Loop::wait(std::vector<InputEvent>& events)
     earliest(root_->next_wake_deadline());
     earliest(record_.save_deadline());
     earliest(quit_retry_at_);
-    if (shell_search_pump_until_ && now < *shell_search_pump_until_) earliest(now + std::chrono::milliseconds(5));
 
     SDL_Event event;
     int got = warm_until_input(deadline, event);

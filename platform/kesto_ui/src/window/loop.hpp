@@ -134,8 +134,6 @@ private:
     bool direct_ = false;
     std::string title_;
     std::optional<kesto_shell_search::ShellSearchService> shell_search_;
-    // Until when the desktop search is pumped again soon after a call was announced.
-    std::optional<Clock::time_point> shell_search_pump_until_;
 };
 
 } // namespace kesto_ui::launch

@@ -6,32 +6,16 @@
 
 #include "kesto_actions/find_action.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <variant>
 
 namespace kesto_ui::launch {
-namespace {
-
-// The bus tells of a call from its own thread a moment before the call is queued for the pump: the
-// loop woken by it pumps again shortly after, until the call has surely arrived.
-std::atomic<bool> bus_call_announced = false;
-constexpr std::chrono::milliseconds call_arrival{100};
-
-void announce_bus_call()
-{
-    bus_call_announced = true;
-    wake::wake_loop();
-}
-
-} // namespace
 
 void Loop::start_shell_search()
 {
     if (spec_.search_provider_path.empty()) return;
     // A call wakes the loop, which may be asleep, to answer it.
     auto service = kesto_shell_search::ShellSearchService::start(
-        {spec_.app_id, spec_.search_provider_path, std::nullopt, announce_bus_call});
+        {spec_.app_id, spec_.search_provider_path, std::nullopt, wake::wake_loop});
     if (!service) {
         logger().warn("the desktop's search will not find the program",
                       {kesto_runtime::log::field("error", service.error())});
@@ -43,7 +27,6 @@ void Loop::start_shell_search()
 void Loop::serve_shell_search()
 {
     if (!shell_search_) return;
-    if (bus_call_announced.exchange(false)) shell_search_pump_until_ = Clock::now() + call_arrival;
     auto requests = shell_search_->pump([this] { return root_->search_providers(); });
     for (const auto& request : requests) {
         // What the user picked in the shell is shown to them.
