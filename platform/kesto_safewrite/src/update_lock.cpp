@@ -35,8 +35,7 @@ std::expected<UpdateLock, std::error_code> UpdateLock::take(const std::filesyste
     const int folder_descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder_descriptor < 0) return std::unexpected(std::error_code(errno, std::system_category()));
     const std::string name = update_lock_path(file.filename()).string();
-    const int descriptor =
-        ::openat(folder_descriptor, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int descriptor = ::openat(folder_descriptor, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     const int open_error = errno;
     ::close(folder_descriptor);
     if (descriptor < 0) return std::unexpected(std::error_code(open_error, std::system_category()));
