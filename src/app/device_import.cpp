@@ -2,15 +2,12 @@
 
 #include "app/history_and_devices.hpp"
 
-#include "channel_links.hpp"
+#include "library/channel_reference.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace ambro::app {
 namespace {
-
-constexpr std::size_t link_rest_limit = 232;
 
 bool has_control(std::string_view text)
 {
@@ -34,15 +31,6 @@ std::string_view without_leading_slashes(std::string_view text)
     return text;
 }
 
-// "UC" and 22 characters of URL-safe Base64: the service's channel ids.
-bool is_channel_id(std::string_view id)
-{
-    return id.size() == 24 && id.starts_with("UC") && std::ranges::all_of(id, [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_';
-           });
-}
-
 std::string host_of(std::string_view origin)
 {
     auto at = origin.find("://");
@@ -52,20 +40,6 @@ std::string host_of(std::string_view origin)
 
 } // namespace
 
-std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints)
-{
-    text = trim(text);
-    std::array hosts{endpoints.web_host, endpoints.web_host_www, endpoints.web_host_mobile};
-    for (const auto& host : hosts) {
-        std::string prefix = "https://" + host + "/";
-        if (!text.starts_with(prefix)) continue;
-        std::string_view rest = text.substr(prefix.size());
-        if (rest.empty() || rest.size() > link_rest_limit || has_control(rest)) return std::nullopt;
-        return canonical_link_prefix(endpoints) + std::string(rest);
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // The link of a subscription entry whose channel the library has no record of: a link, a bare
@@ -74,8 +48,7 @@ std::optional<std::string> link_of_bare_entry(std::string_view entry, const Serv
 {
     if (auto link = canonical_share_link(entry, endpoints)) return link;
     if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + "channel/" + std::string(entry);
-    if (entry.starts_with('@') && sync::channel_path_key(entry))
-        return canonical_link_prefix(endpoints) + std::string(entry);
+    if (entry.starts_with('@') && channel_path_key(entry)) return canonical_link_prefix(endpoints) + std::string(entry);
     return std::nullopt;
 }
 
@@ -119,26 +92,19 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 
 namespace {
 
-// A link's channel key, from its rest after the web host.
-std::optional<std::string> channel_key(std::string_view link, const ServiceEndpoints& endpoints)
-{
-    auto canonical = canonical_share_link(link, endpoints);
-    if (!canonical) return std::nullopt;
-    return sync::channel_path_key(std::string_view(*canonical).substr(canonical_link_prefix(endpoints).size()));
-}
-
-// Whether a subscription entry (a link, or a channel id the model knows) names the key's channel.
+// Whether a subscription entry names the key's channel: by itself (a link or a bare channel id,
+// also of a channel the model has no record of), or through the record of the channel it is the id of.
 bool entry_names(const AmbroModel& model, std::string_view entry, const std::string& key,
                  const ServiceEndpoints& endpoints)
 {
-    if (channel_key(entry, endpoints) == key) return true;
+    if (subscription_entry_key(entry, endpoints) == key) return true;
     const Channel* channel = model.channel_by_id(entry);
     if (!channel) return false;
     if (key == "channel/" + channel->id) return true;
     std::string handle = channel->handle.starts_with("http")
                              ? channel->handle
                              : canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
-    return !channel->handle.empty() && channel_key(handle, endpoints) == key;
+    return !channel->handle.empty() && subscription_entry_key(handle, endpoints) == key;
 }
 
 } // namespace
@@ -152,7 +118,7 @@ std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, 
                                                        const ServiceEndpoints& endpoints)
 {
     if (auto held = std::ranges::find(model.subscriptions, link); held != model.subscriptions.end()) return *held;
-    auto key = channel_key(link, endpoints);
+    auto key = subscription_entry_key(link, endpoints);
     if (!key) return std::nullopt;
     for (const std::string& entry : model.subscriptions)
         if (entry_names(model, entry, *key, endpoints)) return entry;

@@ -11,10 +11,6 @@
 
 namespace ambro::app {
 
-// The canonical web link (bare host) of a link on the service's web host in any of its forms;
-// none for other sites or a rest outside 1 to 232 bytes or with control characters.
-std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints);
-
 // What this device offers its paired devices: subscription links, watched ids, settings. The
 // scope is Whole when every subscription entry has a link, else Partial.
 SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints);

@@ -2,6 +2,7 @@
 
 #include "app/app_logger.hpp"
 #include "app/device_import.hpp"
+#include "library/channel_reference.hpp"
 
 #include "screens/watch_player_state.hpp"
 #include "stores/document_maps.hpp"

@@ -1,6 +1,8 @@
 #include "app_harness.hpp"
 
 #include "app/device_import.hpp"
+#include "stores/document_maps.hpp"
+#include "stores/library_document.hpp"
 
 #include <automerge/document.hpp>
 #include <automerge/transaction.hpp>
@@ -112,6 +114,54 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", 5}}});
     harness.sync(app);
     EXPECT_FALSE(app.model().is_subscribed(alpha.id));
+}
+
+// The document's subscription entries, subscribed or not.
+std::vector<std::string> subscription_keys(const automerge::Document& document)
+{
+    auto root = child_map(document, automerge::ObjId::root(), library_root_key);
+    auto map = root ? child_map(document, *root, "subscriptions") : std::nullopt;
+    if (!map) return {};
+    auto keys = document.keys(*map);
+    return keys ? *keys : std::vector<std::string>{};
+}
+
+// A channel page's click stores the bare id, a pull the phone's link: whichever comes first, the
+// other lands on the same document entry, also before any record of the channel was fetched.
+TEST(AppSync, AClickAndAPullOfOneChannelShareOneEntry)
+{
+    const std::string id = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    const std::string phone_link = "https://www.youtube.com/channel/" + id;
+    {
+        SCOPED_TRACE("click, then pull");
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        harness.sync(app);
+        harness.carry_out(app, intent::ToggleSubscription{id});
+        harness.sync(app);
+        harness.pull({{phone_link}, {}, std::nullopt, {}});
+        harness.sync(app);
+        EXPECT_TRUE(app.model().channels.empty());
+        EXPECT_THAT(subscription_keys(harness.library_document()), ::testing::ElementsAre(id));
+        EXPECT_TRUE(app.model().is_subscribed(id));
+        harness.pull({{}, {}, std::nullopt, {{phone_link, 5}}});
+        harness.sync(app);
+        EXPECT_FALSE(app.model().is_subscribed(id)) << "the phone's removal names the clicked entry";
+    }
+    {
+        SCOPED_TRACE("pull, then click");
+        Harness harness;
+        AmbroApp app = harness.live_app();
+        harness.sync(app);
+        harness.pull({{phone_link}, {}, std::nullopt, {}});
+        harness.sync(app);
+        ASSERT_TRUE(app.model().is_subscribed(id));
+        harness.carry_out(app, intent::ToggleSubscription{id});
+        harness.sync(app);
+        EXPECT_THAT(subscription_keys(harness.library_document()),
+                    ::testing::ElementsAre("https://youtube.com/channel/" + id));
+        EXPECT_FALSE(app.model().is_subscribed(id)) << "the click unsubscribes the pulled entry";
+    }
 }
 
 struct OfferCase {
@@ -318,27 +368,6 @@ TEST(AppSync, PulledSettingsDispatchOnlyDifferences)
     EXPECT_EQ(app.model().settings.preferred_quality, changed.preferred_quality);
     EXPECT_EQ(app.model().settings.autoplay, changed.autoplay);
     EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Intro), SponsorMode::Show);
-}
-
-TEST(AppSync, CanonicalLinks)
-{
-    ServiceEndpoints endpoints;
-    struct Case {
-        std::string text;
-        std::optional<std::string> link;
-    };
-    std::string long_rest(233, 'a');
-    std::vector<Case> cases{
-        {" https://www.youtube.com/@a ", "https://youtube.com/@a"},
-        {"https://m.youtube.com/channel/UC1", "https://youtube.com/channel/UC1"},
-        {"https://youtube.com/", std::nullopt},
-        {"http://youtube.com/@a", std::nullopt},
-        {"https://youtube.com.evil/@a", std::nullopt},
-        {"https://youtube.com/" + long_rest, std::nullopt},
-        {"https://youtube.com/" + std::string(232, 'a'), "https://youtube.com/" + std::string(232, 'a')},
-        {"https://youtube.com/@a\x01", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(canonical_share_link(c.text, endpoints), c.link) << c.text;
 }
 
 TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)

@@ -1,4 +1,3 @@
-#include "channel_links.hpp"
 #include "grayjay_transport.hpp"
 #include "payload_records.hpp"
 
@@ -92,27 +91,6 @@ TEST(SyncRecords, WrittenRecordsKeepEveryField)
               "\"https://youtube.com/@alpha\",\"https://m.youtube.com/@alpha\"]},\"creationTime\":1700000000}],"
               "\"subscriptionRemovals\":{\"https://www.youtube.com/@gone\":1700000100}}");
     EXPECT_EQ(write_subscriptions_package({}), "{\"subscriptions\":[],\"subscriptionRemovals\":{}}");
-}
-
-// Every form either side writes of one channel meets in one key; other sites and pages do not.
-TEST(SyncRecords, ChannelLinkForms)
-{
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
-        {"https://youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa/", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
-        {"http://m.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa/videos?x=1", "channel/UCaaaaaaaaaaaaaaaaaaaaaa"},
-        {" https://WWW.YouTube.com/@Alpha\n", "@alpha"},
-        {"https://m.youtube.com/@alpha#top", "@alpha"},
-        {"https://youtube.com/c/Alpha", "c/Alpha"},
-        {"https://youtube.com/user/alpha", "user/alpha"},
-        {"https://example.com/@alpha", std::nullopt},
-        {"https://youtube.com/watch?v=abc", std::nullopt},
-        {"https://youtube.com/@", std::nullopt},
-        {"https://youtube.com/channel/", std::nullopt},
-        {"youtube.com/@alpha", std::nullopt},
-    };
-    for (const auto& [link, key] : cases) EXPECT_EQ(channel_link_key(link), key) << link;
-    EXPECT_EQ(grayjay_channel_url("@alpha"), "https://www.youtube.com/@alpha");
 }
 
 TEST(SyncRecords, ReceivedPackagesAndHistory)
