@@ -128,13 +128,7 @@ std::optional<std::size_t> subscription_index(const AmbroModel& model, std::stri
         std::string_view entry = model.subscriptions[index];
         if (entry == channel_id) return index;
         if (channel_link_id(entry, link_prefix) == channel_id) return index;
-        if (handle.empty()) continue;
-        if (entry == handle) return index;
-        if (entry.starts_with(link_prefix)) {
-            std::string_view rest = entry.substr(link_prefix.size());
-            while (rest.starts_with('/')) rest.remove_prefix(1);
-            if (rest == handle) return index;
-        }
+        if (entry_names_handle(entry, handle, link_prefix)) return index;
     }
     return std::nullopt;
 }

@@ -14,6 +14,23 @@ std::optional<std::string_view> link_path(std::string_view entry, std::string_vi
 
 } // namespace
 
+std::string folded_handle(std::string_view text)
+{
+    std::string folded(text.substr(0, text.find_first_of("/?#")));
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+bool entry_names_handle(std::string_view entry, std::string_view handle, std::string_view link_prefix)
+{
+    if (handle.empty()) return false;
+    const std::string wanted = folded_handle(handle);
+    if (folded_handle(entry) == wanted) return true;
+    auto path = link_path(entry, link_prefix);
+    return path && folded_handle(*path) == wanted;
+}
+
 bool is_subscription_key(std::string_view entry)
 {
     bool blank = true;
@@ -40,11 +57,9 @@ std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::s
     if (entry.empty()) return std::nullopt;
     if (model.channel_by_id(entry)) return std::string(entry);
     if (auto id = channel_link_id(entry, model.channel_link_prefix)) return std::string(*id);
-    auto path = link_path(entry, model.channel_link_prefix);
     for (const Channel& channel : model.channels) {
         // An empty handle would make blank entries and bare prefixes name the channel.
-        if (channel.handle.empty()) continue;
-        if (entry == channel.handle || path == channel.handle) return channel.id;
+        if (entry_names_handle(entry, channel.handle, model.channel_link_prefix)) return channel.id;
     }
     return std::nullopt;
 }
@@ -53,25 +68,22 @@ SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
 {
     const std::string_view prefix = model.channel_link_prefix;
     // What an entry may name a channel's handle by: itself, or its path after the link prefix.
-    std::unordered_set<std::string_view> handle_forms;
+    std::unordered_set<std::string> handle_forms;
     for (const std::string& entry : model.subscriptions) {
         if (!is_subscription_key(entry)) continue;
         subscribed_.insert(entry);
         if (auto id = channel_link_id(entry, prefix)) subscribed_.insert(*id);
-        handle_forms.insert(entry);
-        if (entry.starts_with(prefix)) {
-            std::string_view rest = std::string_view(entry).substr(prefix.size());
-            while (rest.starts_with('/')) rest.remove_prefix(1);
-            handle_forms.insert(rest);
-        }
+        handle_forms.insert(folded_handle(entry));
+        if (auto path = link_path(entry, prefix)) handle_forms.insert(folded_handle(*path));
     }
     for (std::size_t index = 0; index < model.channels.size(); ++index) {
         const Channel& channel = model.channels[index];
         // The first channel of an id is the one the model's lookups find.
         const bool first_of_id = known_ids_.insert(channel.id).second;
         if (channel.handle.empty()) continue;
-        first_with_handle_.emplace(channel.handle, index);
-        if (first_of_id && handle_forms.contains(channel.handle)) subscribed_.insert(channel.id);
+        std::string handle = folded_handle(channel.handle);
+        if (first_of_id && handle_forms.contains(handle)) subscribed_.insert(channel.id);
+        first_with_handle_.emplace(std::move(handle), index);
     }
 }
 
@@ -87,7 +99,7 @@ std::optional<std::string> SubscriptionIndex::channel_of(std::string_view entry)
     if (auto id = channel_link_id(entry, model_.channel_link_prefix)) return std::string(*id);
     std::optional<std::size_t> first;
     auto consider = [&](std::string_view handle) {
-        auto found = first_with_handle_.find(handle);
+        auto found = first_with_handle_.find(folded_handle(handle));
         if (found != first_with_handle_.end() && (!first || found->second < *first)) first = found->second;
     };
     consider(entry);

@@ -20,6 +20,15 @@ bool is_subscription_key(std::string_view entry);
 // the prefix are allowed; the id ends at the next "/", "?" or "#".
 std::optional<std::string_view> channel_link_id(std::string_view entry, std::string_view link_prefix);
 
+// A handle as handles are compared: ASCII letters folded to lower case, and what follows the
+// handle in a link ("/", "?" or "#" onwards) left off. The service does not tell handles apart by
+// case, and a phone sends a channel's handle link in its own case.
+std::string folded_handle(std::string_view text);
+
+// Whether the entry names the channel of `handle`: the handle itself or a link to it under the
+// prefix, compared folded. An empty handle is named by nothing.
+bool entry_names_handle(std::string_view entry, std::string_view handle, std::string_view link_prefix);
+
 // The channel the entry names: a known channel whose id, handle or handle link it is (the
 // match of `AmbroModel::subscription_entry_for`), or the id of a channel link even while the
 // model does not know that channel. None for an unknown id, handle or handle link.
@@ -39,8 +48,8 @@ public:
 private:
     const AmbroModel& model_;
     std::unordered_set<std::string_view> known_ids_;
-    // Each handle's first channel, by position.
-    std::unordered_map<std::string_view, std::size_t> first_with_handle_;
+    // Each folded handle's first channel, by position.
+    std::unordered_map<std::string, std::size_t> first_with_handle_;
     std::unordered_set<std::string_view> subscribed_;
 };
 
