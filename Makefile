@@ -20,13 +20,11 @@ run: deps
 
 # Lint first: a misformatted file or a link against the layers reports before anything is built.
 # One sanitizer build (clang, ASan + UBSan) holds the tests and the libFuzzer targets. The tests go
-# before the fuzz runs: a broken test reports first. Last, the program `make run` builds, as g++
-# builds it, with its warnings as errors.
+# before the fuzz runs: a broken test reports first.
 test: lint
 	$(MAKE) build-test
 	$(PHASE) tests ctest --preset asan -j $(JOBS) -LE fuzz
 	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
-	$(MAKE) release-check
 
 build-test:
 	$(PHASE) configure cmake --preset asan
@@ -38,9 +36,10 @@ unit-test: build-test
 fuzz-test: build-test
 	$(PHASE) fuzz ctest --preset asan -j $(JOBS) -L fuzz
 
-# In a folder of its own: the build `make run` makes keeps warnings as warnings, so that a newer
-# compiler's new warning does not stop a user's build.
-release-check:
+# The program `make run` builds, as g++ builds it, with its warnings as errors; CI runs it after
+# `make test`. In a folder of its own: the build `make run` makes keeps warnings as warnings, so
+# that a newer compiler's new warning does not stop a user's build.
+release-check: deps
 	$(PHASE) rconfigure cmake --preset release-check
 	$(PHASE) release cmake --build --preset release-check -j $(JOBS) --target ambro
 
