@@ -1,5 +1,7 @@
 #include "library/channel_reference.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -23,13 +25,6 @@ bool has_control(std::string_view text)
     });
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return out;
-}
-
 std::string_view trim(std::string_view text, std::string_view spaces)
 {
     while (!text.empty() && spaces.contains(text.front())) text.remove_prefix(1);
@@ -44,13 +39,14 @@ std::optional<std::string> channel_link_key(std::string_view link, const Service
     link = trim(link, " \t\n\r");
     auto scheme = link.find("://");
     if (scheme == std::string_view::npos) return std::nullopt;
-    std::string scheme_text = lower(link.substr(0, scheme));
+    std::string scheme_text = base::ascii::to_lower(link.substr(0, scheme));
     if (scheme_text != "https" && scheme_text != "http") return std::nullopt;
     std::string_view rest = link.substr(scheme + 3);
     std::string_view host = rest.substr(0, rest.find('/'));
-    const std::string host_text = lower(host);
+    const std::string host_text = base::ascii::to_lower(host);
     const std::array hosts{&endpoints.web_host, &endpoints.web_host_www, &endpoints.web_host_mobile};
-    if (std::ranges::none_of(hosts, [&](const std::string* each) { return lower(*each) == host_text; }))
+    if (std::ranges::none_of(
+            hosts, [&](const std::string* each) { return base::ascii::equals_ignoring_case(*each, host_text); }))
         return std::nullopt;
     return channel_path_key(rest.substr(host.size()));
 }
@@ -66,7 +62,7 @@ std::optional<std::string> channel_path_key(std::string_view path)
     auto valid = [](std::string_view part) { return !part.empty() && std::ranges::all_of(part, is_key_byte); };
     std::string key;
     if (first.starts_with('@') && first.size() > 1 && valid(first))
-        key = lower(first);
+        key = base::ascii::to_lower(first);
     else if ((first == "channel" || first == "c" || first == "user") && valid(second))
         key = std::string(first) + "/" + std::string(second);
     else

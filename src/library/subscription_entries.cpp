@@ -1,5 +1,7 @@
 #include "library/subscription_entries.hpp"
 
+#include "base/ascii.hpp"
+
 namespace ambro {
 namespace {
 
@@ -16,10 +18,7 @@ std::optional<std::string_view> link_path(std::string_view entry, std::string_vi
 
 std::string folded_handle(std::string_view text)
 {
-    std::string folded(text.substr(0, text.find_first_of("/?#")));
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
+    return base::ascii::to_lower(text.substr(0, text.find_first_of("/?#")));
 }
 
 bool entry_names_handle(std::string_view entry, std::string_view handle, std::string_view link_prefix)
