@@ -3,8 +3,11 @@
 #include "app/history_and_devices.hpp"
 
 #include "library/channel_reference.hpp"
+#include "library/subscription_entries.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ambro::app {
 namespace {
@@ -47,7 +50,7 @@ namespace {
 std::optional<std::string> link_of_bare_entry(std::string_view entry, const ServiceEndpoints& endpoints)
 {
     if (auto link = canonical_share_link(entry, endpoints)) return link;
-    if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + "channel/" + std::string(entry);
+    if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + channel_id_key(entry);
     if (entry.starts_with('@') && channel_path_key(entry)) return canonical_link_prefix(endpoints) + std::string(entry);
     return std::nullopt;
 }
@@ -74,7 +77,7 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
             by_handle = canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
         // The phone keeps a channel under its id's link; the handle's link goes along as another form.
         std::optional<std::string> by_id;
-        if (is_channel_id(channel->id)) by_id = canonical_link_prefix(endpoints) + "channel/" + channel->id;
+        if (is_channel_id(channel->id)) by_id = canonical_link_prefix(endpoints) + channel_id_key(channel->id);
         std::optional<std::string> link = by_id ? by_id : by_handle;
         if (!link) {
             snapshot.scope = SnapshotScope::Partial;
@@ -92,37 +95,57 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 
 namespace {
 
-// Whether a subscription entry names the key's channel: by itself (a link or a bare channel id,
-// also of a channel the model has no record of), or through the record of the channel it is the id of.
-bool entry_names(const AmbroModel& model, std::string_view entry, const std::string& key,
-                 const ServiceEndpoints& endpoints)
+// What names one channel: the keys of its id and handle, and a pulled link without a key by its text.
+std::vector<std::string> names_of(const SubscriptionIndex& index, const std::string& link,
+                                  const ServiceEndpoints& endpoints)
 {
-    if (subscription_entry_key(entry, endpoints) == key) return true;
-    const Channel* channel = model.channel_by_id(entry);
-    if (!channel) return false;
-    if (key == "channel/" + channel->id) return true;
-    std::string handle = channel->handle.starts_with("http")
-                             ? channel->handle
-                             : canonical_link_prefix(endpoints) + std::string(without_leading_slashes(channel->handle));
-    return !channel->handle.empty() && subscription_entry_key(handle, endpoints) == key;
+    auto key = channel_link_key(link, endpoints);
+    std::vector<std::string> names = key ? index.keys_of_same_channel(*key) : std::vector<std::string>{};
+    names.push_back(link);
+    return names;
 }
 
 } // namespace
 
-bool link_already_subscribed(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints)
+PulledSubscriptions pulled_subscriptions(const AmbroModel& model, const SyncSnapshot& snapshot,
+                                         const ServiceEndpoints& endpoints)
 {
-    return subscription_entry_for_link(model, link, endpoints).has_value();
-}
-
-std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
-                                                       const ServiceEndpoints& endpoints)
-{
-    if (auto held = std::ranges::find(model.subscriptions, link); held != model.subscriptions.end()) return *held;
-    auto key = subscription_entry_key(link, endpoints);
-    if (!key) return std::nullopt;
-    for (const std::string& entry : model.subscriptions)
-        if (entry_names(model, entry, *key, endpoints)) return entry;
-    return std::nullopt;
+    const SubscriptionIndex index(model);
+    PulledSubscriptions out;
+    // Each entry, held or taken by this snapshot, under its text and its channel's keys.
+    std::unordered_map<std::string, std::vector<std::string>> entries_by_name;
+    auto hold = [&](const std::string& entry, const std::vector<std::string>& names) {
+        for (const std::string& name : names) entries_by_name[name].push_back(entry);
+    };
+    for (const std::string& entry : model.subscriptions) {
+        if (!is_subscription_key(entry)) continue;
+        auto key = index.key_of(entry);
+        std::vector<std::string> names = key ? index.keys_of_same_channel(*key) : std::vector<std::string>{};
+        names.push_back(entry);
+        hold(entry, names);
+    }
+    // The sync worker has decided each channel by time; what is left here is matching links.
+    for (const std::string& pulled : snapshot.subscriptions) {
+        auto link = canonical_share_link(pulled, endpoints);
+        if (!link) continue;
+        std::vector<std::string> names = names_of(index, *link, endpoints);
+        if (std::ranges::any_of(names, [&](const std::string& name) { return entries_by_name.contains(name); }))
+            continue;
+        hold(*link, names);
+        out.added.push_back(std::move(*link));
+    }
+    std::unordered_set<std::string> removed;
+    for (const auto& [link, when] : snapshot.removed_subscriptions) {
+        // The worker keys a removal by its channel alone; a stored link without one names itself.
+        for (const std::string& name :
+             names_of(index, canonical_share_link(link, endpoints).value_or(link), endpoints)) {
+            auto held = entries_by_name.find(name);
+            if (held == entries_by_name.end()) continue;
+            for (const std::string& entry : held->second)
+                if (removed.insert(entry).second) out.removed.push_back(entry);
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> video_id_from_history_item(std::string_view item, const ServiceEndpoints& endpoints)

@@ -15,12 +15,16 @@ namespace ambro::app {
 // scope is Whole when every subscription entry has a link, else Partial.
 SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndpoints& endpoints);
 
-// The subscription entry a pulled link names, when the model already holds it by link or by
-// the matching channel.
-bool link_already_subscribed(const AmbroModel& model, std::string_view link, const ServiceEndpoints& endpoints);
-// The model's subscription entry that a pulled removal names, if any.
-std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
-                                                       const ServiceEndpoints& endpoints);
+// What a pulled snapshot changes in the subscriptions the model shows, decided against the model
+// as it stands and each other: every pulled link, in its stored form, whose channel neither the
+// model nor an earlier link of the snapshot holds; every entry, held or added, naming a removed
+// link's channel.
+struct PulledSubscriptions {
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+};
+PulledSubscriptions pulled_subscriptions(const AmbroModel& model, const SyncSnapshot& snapshot,
+                                         const ServiceEndpoints& endpoints);
 
 // A video id from a pulled history item: a bare id, or a watch, short, shorts or live link.
 std::optional<std::string> video_id_from_history_item(std::string_view item, const ServiceEndpoints& endpoints);

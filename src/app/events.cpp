@@ -131,11 +131,15 @@ void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widg
 bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
 {
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
-        auto entry = model_->subscription_entry_for(toggle->channel_id);
-        std::string channel_id = entry ? std::string(*entry) : toggle->channel_id;
+        // Earlier versions could store one channel under several entries: unsubscribing removes each.
+        std::vector<std::string> entries;
+        for (std::string_view entry : subscription_entries_for(*model_, toggle->channel_id))
+            entries.emplace_back(entry);
+        for (std::string& entry : entries)
+            dispatch_library_action(action::SetSubscription{std::move(entry), false}, dispatch);
         // A creator-less video has no channel to subscribe to: nothing is made, nothing shown as made.
-        if (is_subscription_key(channel_id))
-            dispatch_library_action(action::SetSubscription{channel_id, !entry.has_value()}, dispatch);
+        if (entries.empty() && is_subscription_key(toggle->channel_id))
+            dispatch_library_action(action::SetSubscription{toggle->channel_id, true}, dispatch);
     } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
         LibrarySettings stepped = model_->settings;

@@ -2,7 +2,6 @@
 
 #include "app/app_logger.hpp"
 #include "app/device_import.hpp"
-#include "library/channel_reference.hpp"
 
 #include "screens/watch_player_state.hpp"
 #include "stores/document_maps.hpp"
@@ -166,24 +165,14 @@ bool HistoryAndDevices::offer_snapshot()
 void HistoryAndDevices::import_snapshot(automerge::Document& document, const SyncSnapshot& snapshot)
 {
     const auto& endpoints = setup_.endpoints;
-    // The sync worker has decided each channel by time; what is left here is matching links.
-    for (const std::string& pulled : snapshot.subscriptions) {
-        auto link = canonical_share_link(pulled, endpoints);
-        if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
-        // Later entries of the same snapshot see this one: the model shows the document again.
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}) &&
-            hydrate_from_library_document(model_, document))
-            changed_ = true;
-    }
-    for (const auto& [removed, when] : snapshot.removed_subscriptions) {
-        auto link = canonical_share_link(removed, endpoints);
-        if (!link) continue;
-        auto entry = subscription_entry_for_link(model_, *link, endpoints);
-        if (!entry) continue;
-        if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}) &&
-            hydrate_from_library_document(model_, document))
-            changed_ = true;
-    }
+    PulledSubscriptions subscriptions = pulled_subscriptions(model_, snapshot, endpoints);
+    bool dispatched = false;
+    for (std::string& link : subscriptions.added)
+        dispatched |= import_pulled_action(document, library_host_, action::SetSubscription{std::move(link), true});
+    for (std::string& entry : subscriptions.removed)
+        dispatched |= import_pulled_action(document, library_host_, action::SetSubscription{std::move(entry), false});
+    // Read once for the snapshot: a read per change costs the whole library each time.
+    if (dispatched && hydrate_from_library_document(model_, document)) changed_ = true;
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;
     for (SettingFlag flag : all_setting_flags) {

@@ -3,13 +3,13 @@
 #include "base/ascii.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace ambro {
 namespace {
 
 constexpr std::size_t max_key_bytes = 232;
 constexpr std::size_t link_rest_limit = 232;
+constexpr std::string_view channel_prefix = "channel/";
 
 bool is_key_byte(char c)
 {
@@ -32,6 +32,15 @@ std::string_view trim(std::string_view text, std::string_view spaces)
     return text;
 }
 
+bool on_web_host(std::string_view host, const ServiceEndpoints& endpoints)
+{
+    static const ServiceEndpoints public_service;
+    for (const ServiceEndpoints* each : {&endpoints, &public_service})
+        for (const std::string* name : {&each->web_host, &each->web_host_www, &each->web_host_mobile})
+            if (base::ascii::equals_ignoring_case(*name, host)) return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> channel_link_key(std::string_view link, const ServiceEndpoints& endpoints)
@@ -43,11 +52,7 @@ std::optional<std::string> channel_link_key(std::string_view link, const Service
     if (scheme_text != "https" && scheme_text != "http") return std::nullopt;
     std::string_view rest = link.substr(scheme + 3);
     std::string_view host = rest.substr(0, rest.find('/'));
-    const std::string host_text = base::ascii::to_lower(host);
-    const std::array hosts{&endpoints.web_host, &endpoints.web_host_www, &endpoints.web_host_mobile};
-    if (std::ranges::none_of(
-            hosts, [&](const std::string* each) { return base::ascii::equals_ignoring_case(*each, host_text); }))
-        return std::nullopt;
+    if (!on_web_host(host, endpoints)) return std::nullopt;
     return channel_path_key(rest.substr(host.size()));
 }
 
@@ -92,12 +97,25 @@ std::optional<std::string> canonical_share_link(std::string_view text, const Ser
     return std::nullopt;
 }
 
-std::optional<std::string> subscription_entry_key(std::string_view entry, const ServiceEndpoints& endpoints)
+std::optional<std::string> channel_reference_key(std::string_view reference, const ServiceEndpoints& endpoints)
 {
-    if (is_channel_id(entry)) return "channel/" + std::string(entry);
-    auto link = canonical_share_link(entry, endpoints);
-    if (!link) return std::nullopt;
-    return channel_link_key(*link, endpoints);
+    reference = trim(reference, " \t\n\r");
+    if (reference.empty()) return std::nullopt;
+    if (reference.contains("://")) return channel_link_key(reference, endpoints);
+    if (reference.starts_with('@') || reference.find_first_of("/?#") != std::string_view::npos)
+        return channel_path_key(reference);
+    return channel_id_key(reference);
+}
+
+std::string channel_id_key(std::string_view channel_id)
+{
+    return std::string(channel_prefix) + std::string(channel_id);
+}
+
+std::optional<std::string_view> channel_id_of_key(std::string_view key)
+{
+    if (!key.starts_with(channel_prefix)) return std::nullopt;
+    return key.substr(channel_prefix.size());
 }
 
 } // namespace ambro

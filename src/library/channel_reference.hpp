@@ -12,9 +12,10 @@ namespace ambro {
 
 // The channel's path on the service's web host: "channel/UC…", "@handle" lower-cased (the service
 // treats handles without case), "c/…" or "user/…", whatever host form, case, scheme (http or https),
-// query, fragment, trailing slash or surrounding white space the link has. None for other hosts,
-// for links that name no channel and for keys over 232 bytes. The default hosts are the service's
-// public ones, under which paired phones name channels. Device sync keys its records by this text.
+// query, fragment, trailing slash or surrounding white space the link has. The hosts are the
+// configured web hosts and the service's public ones, under which paired phones name channels
+// whatever host this program reaches the service by. None for other hosts, for links that name no
+// channel and for keys over 232 bytes. Device sync keys its records by this text.
 std::optional<std::string> channel_link_key(std::string_view link, const ServiceEndpoints& endpoints = {});
 // The same for the part of a link after its host ("channel/UC…", "/@Handle?x=1").
 std::optional<std::string> channel_path_key(std::string_view path);
@@ -27,9 +28,14 @@ bool is_channel_id(std::string_view text);
 // rest of 1 to 232 bytes and no control characters; none otherwise.
 std::optional<std::string> canonical_share_link(std::string_view text, const ServiceEndpoints& endpoints);
 
-// The key of a stored subscription entry that names its channel by itself: a bare channel id, or
-// a link in a form `canonical_share_link` takes. None for handles and other text, which name a
-// channel only through its record.
-std::optional<std::string> subscription_entry_key(std::string_view entry, const ServiceEndpoints& endpoints);
+// The one normal form of whatever names a channel: a subscription entry, a pulled link, a channel's
+// id or handle. A link is keyed as `channel_link_key`; a path of the web host ("@Handle",
+// "/c/Name", "channel/UC…") as `channel_path_key`; any other text, white space around it left
+// off, is a channel id: "channel/" and the id, case kept. None for blank text.
+std::optional<std::string> channel_reference_key(std::string_view reference, const ServiceEndpoints& endpoints = {});
+
+// The key of a channel id, "channel/" and the id; and the id in such a key, none for other keys.
+std::string channel_id_key(std::string_view channel_id);
+std::optional<std::string_view> channel_id_of_key(std::string_view key);
 
 } // namespace ambro

@@ -113,33 +113,11 @@ std::string_view AmbroModel::display_thumbnail(const Video& video) const
     return video.thumbnail_url;
 }
 
-namespace {
-
-// Position of the first subscription entry that names the channel.
-std::optional<std::size_t> subscription_index(const AmbroModel& model, std::string_view channel_id,
-                                              std::string_view link_prefix)
-{
-    // A creator-less video names no channel: nothing is subscribed to it.
-    if (channel_id.empty()) return std::nullopt;
-    const Channel* channel = model.channel_by_id(channel_id);
-    // An empty handle would make blank entries and bare prefixes name the channel.
-    std::string_view handle = channel ? std::string_view(channel->handle) : std::string_view();
-    for (std::size_t index = 0; index < model.subscriptions.size(); ++index) {
-        std::string_view entry = model.subscriptions[index];
-        if (entry == channel_id) return index;
-        if (channel_link_id(entry, link_prefix) == channel_id) return index;
-        if (entry_names_handle(entry, handle, link_prefix)) return index;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<std::string_view> AmbroModel::subscription_entry_for(std::string_view channel_id) const
 {
-    auto index = subscription_index(*this, channel_id, channel_link_prefix);
-    if (!index) return std::nullopt;
-    return subscriptions[*index];
+    auto entries = subscription_entries_for(*this, channel_id);
+    if (entries.empty()) return std::nullopt;
+    return entries.front();
 }
 
 bool AmbroModel::is_subscribed(std::string_view channel_id) const

@@ -91,8 +91,8 @@ struct AmbroModel {
     // The part of the video played in this run, 0 to 1; none for a video never played or of unknown length.
     std::optional<float> played_fraction(const Video& video) const;
     std::string_view display_thumbnail(const Video& video) const;
-    // The first entry naming the channel: its id, or for a known channel its handle or a channel
-    // link made of `channel_link_prefix` and the handle.
+    // The first entry naming the channel (`subscription_entries_for`): by the key of its id or,
+    // for a known channel, of its handle, in whatever form (`channel_reference_key`).
     std::optional<std::string_view> subscription_entry_for(std::string_view channel_id) const;
     bool is_subscribed(std::string_view channel_id) const;
 

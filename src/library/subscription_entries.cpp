@@ -1,34 +1,43 @@
 #include "library/subscription_entries.hpp"
 
-#include "base/ascii.hpp"
+#include "library/channel_reference.hpp"
+
+#include <algorithm>
 
 namespace ambro {
 namespace {
 
-// The entry after the link prefix and any slashes that follow it; none without the prefix.
-std::optional<std::string_view> link_path(std::string_view entry, std::string_view link_prefix)
+// The hosts the model's entries are read under: its configured web host besides the public ones.
+ServiceEndpoints hosts_of(const AmbroModel& model)
 {
-    if (link_prefix.empty() || !entry.starts_with(link_prefix)) return std::nullopt;
-    std::string_view rest = entry.substr(link_prefix.size());
-    while (rest.starts_with('/')) rest.remove_prefix(1);
-    return rest;
+    ServiceEndpoints endpoints;
+    std::string_view host = model.channel_link_prefix;
+    if (host.starts_with("https://")) host.remove_prefix(8);
+    while (host.ends_with('/')) host.remove_suffix(1);
+    endpoints.web_host = std::string(host);
+    return endpoints;
+}
+
+// The keys of a channel's id and handle; its handle may name it in any form, or not at all.
+std::vector<std::string> keys_of(const Channel& channel, const ServiceEndpoints& hosts)
+{
+    std::vector<std::string> keys{channel_id_key(channel.id)};
+    auto handle = channel.handle.empty() ? std::nullopt : channel_reference_key(channel.handle, hosts);
+    if (handle && *handle != keys.front()) keys.push_back(std::move(*handle));
+    return keys;
+}
+
+// The id a "channel/…" key names by itself: from a link or path always, from a bare word only when
+// it has the form of the service's ids or the model knows the channel (another word may be junk).
+std::optional<std::string> id_named_by(const AmbroModel& model, std::string_view entry, std::string_view key)
+{
+    auto id = channel_id_of_key(key);
+    if (!id || id->empty()) return std::nullopt;
+    if (!entry.contains('/') && !is_channel_id(*id) && !model.channel_by_id(*id)) return std::nullopt;
+    return std::string(*id);
 }
 
 } // namespace
-
-std::string folded_handle(std::string_view text)
-{
-    return base::ascii::to_lower(text.substr(0, text.find_first_of("/?#")));
-}
-
-bool entry_names_handle(std::string_view entry, std::string_view handle, std::string_view link_prefix)
-{
-    if (handle.empty()) return false;
-    const std::string wanted = folded_handle(handle);
-    if (folded_handle(entry) == wanted) return true;
-    auto path = link_path(entry, link_prefix);
-    return path && folded_handle(*path) == wanted;
-}
 
 bool is_subscription_key(std::string_view entry)
 {
@@ -40,71 +49,104 @@ bool is_subscription_key(std::string_view entry)
     return !blank;
 }
 
-std::optional<std::string_view> channel_link_id(std::string_view entry, std::string_view link_prefix)
+std::optional<std::string> entry_key(const AmbroModel& model, std::string_view entry)
 {
-    constexpr std::string_view channel_path = "channel/";
-    auto path = link_path(entry, link_prefix);
-    if (!path || !path->starts_with(channel_path)) return std::nullopt;
-    std::string_view id = path->substr(channel_path.size());
-    id = id.substr(0, id.find_first_of("/?#"));
-    if (id.empty()) return std::nullopt;
-    return id;
+    return channel_reference_key(entry, hosts_of(model));
+}
+
+std::vector<std::string> keys_of_same_channel(const AmbroModel& model, std::string_view key)
+{
+    const ServiceEndpoints hosts = hosts_of(model);
+    const Channel* channel = nullptr;
+    if (auto id = channel_id_of_key(key)) channel = model.channel_by_id(*id);
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t index = 0; !channel && index < model.channels.size(); ++index) {
+        const Channel& each = model.channels[index];
+        // A later record of an id is not the channel the model's lookups find.
+        if (!seen.insert(each.id).second || each.handle.empty()) continue;
+        if (channel_reference_key(each.handle, hosts) == key) channel = &each;
+    }
+    if (!channel) return {std::string(key)};
+    return keys_of(*channel, hosts);
+}
+
+std::vector<std::string_view> subscription_entries_for(const AmbroModel& model, std::string_view channel_id)
+{
+    if (channel_id.empty()) return {};
+    const ServiceEndpoints hosts = hosts_of(model);
+    const Channel* channel = model.channel_by_id(channel_id);
+    const std::vector<std::string> keys = channel ? keys_of(*channel, hosts) : std::vector{channel_id_key(channel_id)};
+    std::vector<std::string_view> entries;
+    for (const std::string& entry : model.subscriptions) {
+        if (!is_subscription_key(entry)) continue;
+        auto key = channel_reference_key(entry, hosts);
+        if (key && std::ranges::find(keys, *key) != keys.end()) entries.push_back(entry);
+    }
+    return entries;
 }
 
 std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::string_view entry)
 {
-    if (entry.empty()) return std::nullopt;
-    if (model.channel_by_id(entry)) return std::string(entry);
-    if (auto id = channel_link_id(entry, model.channel_link_prefix)) return std::string(*id);
-    for (const Channel& channel : model.channels) {
-        // An empty handle would make blank entries and bare prefixes name the channel.
-        if (entry_names_handle(entry, channel.handle, model.channel_link_prefix)) return channel.id;
-    }
-    return std::nullopt;
+    if (!is_subscription_key(entry)) return std::nullopt;
+    auto key = entry_key(model, entry);
+    if (!key) return std::nullopt;
+    // A known channel's keys begin with its id's.
+    const std::vector<std::string> keys = keys_of_same_channel(model, *key);
+    auto id = channel_id_of_key(keys.front());
+    if (id && model.channel_by_id(*id)) return std::string(*id);
+    return id_named_by(model, entry, *key);
 }
 
-SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
+SubscriptionIndex::SubscriptionIndex(const AmbroModel& model)
+    : model_(model), hosts_(hosts_of(model)), channel_keys_(model.channels.size())
 {
-    const std::string_view prefix = model.channel_link_prefix;
-    // What an entry may name a channel's handle by: itself, or its path after the link prefix.
-    std::unordered_set<std::string> handle_forms;
     for (const std::string& entry : model.subscriptions) {
         if (!is_subscription_key(entry)) continue;
-        subscribed_.insert(entry);
-        if (auto id = channel_link_id(entry, prefix)) subscribed_.insert(*id);
-        handle_forms.insert(folded_handle(entry));
-        if (auto path = link_path(entry, prefix)) handle_forms.insert(folded_handle(*path));
+        if (auto key = channel_reference_key(entry, hosts_)) subscribed_keys_.insert(std::move(*key));
     }
     for (std::size_t index = 0; index < model.channels.size(); ++index) {
         const Channel& channel = model.channels[index];
         // The first channel of an id is the one the model's lookups find.
-        const bool first_of_id = known_ids_.insert(channel.id).second;
-        if (channel.handle.empty()) continue;
-        std::string handle = folded_handle(channel.handle);
-        if (first_of_id && handle_forms.contains(handle)) subscribed_.insert(channel.id);
-        first_with_handle_.emplace(std::move(handle), index);
+        if (!known_ids_.insert(channel.id).second) continue;
+        channel_keys_[index] = keys_of(channel, hosts_);
+        channel_with_key_.emplace(channel_keys_[index].front(), index);
+        if (std::ranges::any_of(channel_keys_[index],
+                                [&](const std::string& key) { return subscribed_keys_.contains(key); }))
+            subscribed_ids_.insert(channel.id);
     }
+    for (std::size_t index = 0; index < model.channels.size(); ++index)
+        for (std::size_t at = 1; at < channel_keys_[index].size(); ++at)
+            channel_with_key_.emplace(channel_keys_[index][at], index);
+}
+
+std::optional<std::string> SubscriptionIndex::key_of(std::string_view entry) const
+{
+    return channel_reference_key(entry, hosts_);
+}
+
+std::vector<std::string> SubscriptionIndex::keys_of_same_channel(std::string_view key) const
+{
+    auto found = channel_with_key_.find(std::string(key));
+    if (found == channel_with_key_.end()) return {std::string(key)};
+    return channel_keys_[found->second];
 }
 
 bool SubscriptionIndex::is_subscribed(std::string_view channel_id) const
 {
-    return !channel_id.empty() && subscribed_.contains(channel_id);
+    if (channel_id.empty()) return false;
+    if (subscribed_ids_.contains(channel_id)) return true;
+    // A channel the model knows is subscribed only through its own keys, counted above.
+    return !known_ids_.contains(channel_id) && subscribed_keys_.contains(channel_id_key(channel_id));
 }
 
 std::optional<std::string> SubscriptionIndex::channel_of(std::string_view entry) const
 {
-    if (entry.empty()) return std::nullopt;
-    if (known_ids_.contains(entry)) return std::string(entry);
-    if (auto id = channel_link_id(entry, model_.channel_link_prefix)) return std::string(*id);
-    std::optional<std::size_t> first;
-    auto consider = [&](std::string_view handle) {
-        auto found = first_with_handle_.find(folded_handle(handle));
-        if (found != first_with_handle_.end() && (!first || found->second < *first)) first = found->second;
-    };
-    consider(entry);
-    if (auto path = link_path(entry, model_.channel_link_prefix)) consider(*path);
-    if (!first) return std::nullopt;
-    return model_.channels[*first].id;
+    if (!is_subscription_key(entry)) return std::nullopt;
+    auto key = key_of(entry);
+    if (!key) return std::nullopt;
+    if (auto found = channel_with_key_.find(*key); found != channel_with_key_.end())
+        return model_.channels[found->second].id;
+    return id_named_by(model_, entry, *key);
 }
 
 } // namespace ambro

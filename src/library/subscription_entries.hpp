@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ambro {
 
@@ -16,22 +17,21 @@ namespace ambro {
 // bytes. Nothing else may be stored or counted as one.
 bool is_subscription_key(std::string_view entry);
 
-// The id in a "{link prefix}channel/{id}" link, none for any other text. Extra slashes after
-// the prefix are allowed; the id ends at the next "/", "?" or "#".
-std::optional<std::string_view> channel_link_id(std::string_view entry, std::string_view link_prefix);
+// The key an entry or link names its channel by: `channel_reference_key` under the model's web
+// host (that of `channel_link_prefix`) and the service's public hosts.
+std::optional<std::string> entry_key(const AmbroModel& model, std::string_view entry);
 
-// A handle as handles are compared: ASCII letters folded to lower case, and what follows the
-// handle in a link ("/", "?" or "#" onwards) left off. The service does not tell handles apart by
-// case, and a phone sends a channel's handle link in its own case.
-std::string folded_handle(std::string_view text);
+// The keys that name the channel a key names: the key itself and, when the model knows that
+// channel (by id first, else the first channel with that handle), the keys of its id and handle.
+std::vector<std::string> keys_of_same_channel(const AmbroModel& model, std::string_view key);
 
-// Whether the entry names the channel of `handle`: the handle itself or a link to it under the
-// prefix, compared folded. An empty handle is named by nothing.
-bool entry_names_handle(std::string_view entry, std::string_view handle, std::string_view link_prefix);
+// Every entry that names the channel, in order: whose key is that of the channel's id or, for a
+// known channel, of its handle. A creator-less video (empty id) is named by none.
+std::vector<std::string_view> subscription_entries_for(const AmbroModel& model, std::string_view channel_id);
 
-// The channel the entry names: a known channel whose id, handle or handle link it is (the
-// match of `AmbroModel::subscription_entry_for`), or the id of a channel link even while the
-// model does not know that channel. None for an unknown id, handle or handle link.
+// The channel the entry names: a known channel whose id or handle has the entry's key (the match
+// of `subscription_entries_for`), or the id of a channel link even while the model does not
+// know that channel. None for an unknown bare id, handle or handle link.
 std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::string_view entry);
 
 // The same answers for many entries and channels at once: built in one pass over the entries and
@@ -44,13 +44,21 @@ public:
     bool is_subscribed(std::string_view channel_id) const;
     // `subscribed_channel_id`.
     std::optional<std::string> channel_of(std::string_view entry) const;
+    // `entry_key`.
+    std::optional<std::string> key_of(std::string_view entry) const;
+    // `keys_of_same_channel`.
+    std::vector<std::string> keys_of_same_channel(std::string_view key) const;
 
 private:
     const AmbroModel& model_;
+    ServiceEndpoints hosts_;
+    // The keys of each channel's id and handle; none for a later record of an id.
+    std::vector<std::vector<std::string>> channel_keys_;
     std::unordered_set<std::string_view> known_ids_;
-    // Each folded handle's first channel, by position.
-    std::unordered_map<std::string, std::size_t> first_with_handle_;
-    std::unordered_set<std::string_view> subscribed_;
+    // Each key's channel, by position: ids' keys first, then handles'; the first channel of each.
+    std::unordered_map<std::string, std::size_t> channel_with_key_;
+    std::unordered_set<std::string> subscribed_keys_;
+    std::unordered_set<std::string_view> subscribed_ids_;
 };
 
 } // namespace ambro

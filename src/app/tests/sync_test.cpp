@@ -164,6 +164,68 @@ TEST(AppSync, AClickAndAPullOfOneChannelShareOneEntry)
     }
 }
 
+const std::string alpha_id = "UCaaaaaaaaaaaaaaaaaaaaaa";
+
+// Running, its services started (on the second frame), and its model knowing the channel @Alpha.
+AmbroApp app_knowing_alpha(Harness& harness)
+{
+    AmbroModel model = empty_model();
+    model.channels.push_back(Channel{.id = alpha_id, .name = "Alpha", .handle = "@Alpha"});
+    AmbroApp app = with_live_services(harness.app());
+    app = std::move(app).with_model(model);
+    harness.sync(app);
+    harness.sync(app);
+    return app;
+}
+
+// One snapshot, or two pulled in one frame, naming a known channel by its id's link and by its
+// handle's link in another case: the second finds the channel the first took, and one entry ends.
+TEST(AppSync, APulledChannelsIdAndHandleLinksEndAsOneEntry)
+{
+    const std::string& id = alpha_id;
+    const std::vector<std::vector<std::string>> rounds[] = {
+        {{"https://www.youtube.com/channel/" + id, "https://m.youtube.com/@alpha/", "https://youtube.com/@beta"}},
+        {{"https://m.youtube.com/@alpha/"}, {"https://www.youtube.com/channel/" + id, "https://youtube.com/@beta"}},
+    };
+    for (const auto& snapshots : rounds) {
+        SCOPED_TRACE(snapshots.size());
+        Harness harness;
+        AmbroApp app = app_knowing_alpha(harness);
+        for (const auto& links : snapshots) harness.pull({links, {}, std::nullopt, {}});
+        harness.sync(app);
+        EXPECT_THAT(subscription_keys(harness.library_document()),
+                    ::testing::UnorderedElementsAre(snapshots.front().front().contains("@alpha")
+                                                        ? "https://youtube.com/@alpha/"
+                                                        : "https://youtube.com/channel/" + id,
+                                                    "https://youtube.com/@beta"));
+        EXPECT_TRUE(app.model().is_subscribed(id));
+    }
+}
+
+// Earlier versions could store one channel twice: the click's bare id and a pulled handle link.
+// Unsubscribing, on a phone or by a click, removes both; a removal of another channel removes none.
+TEST(AppSync, AnUnsubscribeRemovesEveryEntryNamingTheChannel)
+{
+    const std::string& id = alpha_id;
+    for (const bool from_phone : {true, false}) {
+        SCOPED_TRACE(from_phone ? "from the phone" : "by a click");
+        Harness harness;
+        AmbroApp app = app_knowing_alpha(harness);
+        for (const std::string& entry :
+             {id, std::string("https://youtube.com/@alpha"), std::string("https://youtube.com/@beta")})
+            harness.carry_out(app, intent::ToggleSubscription{entry});
+        harness.sync(app);
+        ASSERT_EQ(app.model().subscriptions.size(), 3u);
+        if (from_phone)
+            harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/" + id, 5}}});
+        else
+            harness.carry_out(app, intent::ToggleSubscription{id});
+        harness.sync(app);
+        EXPECT_FALSE(app.model().is_subscribed(id));
+        EXPECT_THAT(app.model().subscriptions, ::testing::ElementsAre("https://youtube.com/@beta"));
+    }
+}
+
 struct OfferCase {
     const char* name;
     std::vector<std::string> entries; // subscriptions as the window stores them, no channel records

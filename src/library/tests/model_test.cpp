@@ -241,7 +241,7 @@ TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
         {"@alpha", "ch1", true},
         {"https://youtube.com/@alpha", "ch1", true},
         {"https://youtube.com//@alpha", "ch1", true},
-        {"https://www.youtube.com/@alpha", "ch1", false},
+        {"https://www.youtube.com/@alpha", "ch1", true},
         {"https://youtube.com/@alphabet", "ch1", false},
         // Handles are one handle in any case, and a link to one may go on past it.
         {"@ALPHA", "ch1", true},
@@ -285,7 +285,7 @@ TEST(ModelTest, SubscriptionEntriesResolveToTheChannelTheyName)
         {"https://youtube.com/channel/ch1", "ch1"},
         {"https://youtube.com/channel/UCnotyetknown?feature=share", "UCnotyetknown"},
         {"https://youtube.com/channel/", std::nullopt},
-        {"https://www.youtube.com/@alpha", std::nullopt},
+        {"https://www.youtube.com/@alpha", "ch1"},
         {"@ghost", std::nullopt},
         {"ch_unknown", std::nullopt},
         {"", std::nullopt},
@@ -319,7 +319,7 @@ TEST(ModelTest, ChannelLinksFollowTheConfiguredWebHost)
     ServiceEndpoints endpoints;
     endpoints.web_host = "video.example";
     model.channel_link_prefix = canonical_link_prefix(endpoints);
-    model.subscriptions = {"https://youtube.com/@alpha"};
+    model.subscriptions = {"https://example.com/@alpha"};
     EXPECT_FALSE(model.is_subscribed("ch1"));
     model.subscriptions = {"https://video.example/@alpha"};
     EXPECT_EQ(model.subscription_entry_for("ch1"), "https://video.example/@alpha");
