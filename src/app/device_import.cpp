@@ -45,6 +45,15 @@ std::string host_of(std::string_view origin)
 
 namespace {
 
+// Phones, and the sync worker on their behalf, name channels under the service's public hosts,
+// whatever host this program reaches the service by: a canonical link goes to them in that form.
+std::string offered_form(std::string link, const ServiceEndpoints& endpoints)
+{
+    const std::string own = canonical_link_prefix(endpoints);
+    if (!link.starts_with(own)) return link;
+    return canonical_link_prefix(ServiceEndpoints{}) + link.substr(own.size());
+}
+
 // The link of a subscription entry whose channel the library has no record of: a link, a bare
 // channel id (as a channel page stores it) or a handle.
 std::optional<std::string> link_of_bare_entry(std::string_view entry, const ServiceEndpoints& endpoints)
@@ -52,6 +61,8 @@ std::optional<std::string> link_of_bare_entry(std::string_view entry, const Serv
     if (auto link = canonical_share_link(entry, endpoints)) return link;
     if (is_channel_id(entry)) return canonical_link_prefix(endpoints) + channel_id_key(entry);
     if (entry.starts_with('@') && channel_path_key(entry)) return canonical_link_prefix(endpoints) + std::string(entry);
+    // Any other link the worker keys names its channel too (another scheme, host case, …).
+    if (auto key = channel_link_key(entry, endpoints)) return canonical_link_prefix(endpoints) + *key;
     return std::nullopt;
 }
 
@@ -65,7 +76,7 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
         const Channel* channel = model.channel_by_id(entry);
         if (!channel) {
             if (auto link = link_of_bare_entry(entry, endpoints))
-                snapshot.subscriptions.push_back(std::move(*link));
+                snapshot.subscriptions.push_back(offered_form(std::move(*link), endpoints));
             else
                 snapshot.scope = SnapshotScope::Partial;
             continue;
@@ -83,8 +94,9 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
             snapshot.scope = SnapshotScope::Partial;
             continue;
         }
+        *link = offered_form(std::move(*link), endpoints);
         SyncChannel known{channel->name, {}};
-        if (by_id && by_handle) known.other_links.push_back(*by_handle);
+        if (by_id && by_handle) known.other_links.push_back(offered_form(*by_handle, endpoints));
         snapshot.channels.insert_or_assign(*link, std::move(known));
         snapshot.subscriptions.push_back(std::move(*link));
     }

@@ -3,6 +3,8 @@
 #include "app/device_import.hpp"
 #include "stores/document_maps.hpp"
 #include "stores/library_document.hpp"
+#include "sync/desktop_subscriptions.hpp"
+#include "sync/payload_records.hpp"
 
 #include <automerge/document.hpp>
 #include <automerge/transaction.hpp>
@@ -226,6 +228,41 @@ TEST(AppSync, AnUnsubscribeRemovesEveryEntryNamingTheChannel)
     }
 }
 
+// Under web hosts of its own, the desktop still offers its subscriptions in the form phones name
+// channels by: the sync worker keys each, records it in the desktop's file and sends the phone the
+// link it knows. Under the public hosts the offer is as it always was.
+TEST(AppSync, OfferedLinksAreKeyedUnderAnyConfiguredWebHost)
+{
+    const std::string id = "UCaaaaaaaaaaaaaaaaaaaaaa";
+    ServiceEndpoints own;
+    own.web_host = "video.example";
+    own.web_host_www = "www.video.example";
+    own.web_host_mobile = "m.video.example";
+    AmbroModel model = empty_model();
+    model.subscriptions = {id, "https://www.video.example/@Beta", "https://video.example/c/Gamma"};
+    for (const ServiceEndpoints& endpoints : {own, ServiceEndpoints{}}) {
+        SCOPED_TRACE(endpoints.web_host);
+        SyncSnapshot offered = sync_snapshot_from_model(model, endpoints);
+        EXPECT_EQ(offered.subscriptions.front(), "https://youtube.com/channel/" + id);
+        sync::DesktopSubscriptions record;
+        sync::observe_desktop_links(record, offered.subscriptions, 10, offered.scope);
+        if (endpoints == own) {
+            EXPECT_THAT(offered.subscriptions,
+                        ::testing::ElementsAre("https://youtube.com/channel/" + id, "https://youtube.com/@Beta",
+                                               "https://youtube.com/c/Gamma"));
+            EXPECT_EQ(offered.scope, SnapshotScope::Whole);
+            EXPECT_THAT(record.subscribed, ::testing::ElementsAre(::testing::Key("@beta"), ::testing::Key("c/Gamma"),
+                                                                  ::testing::Key("channel/" + id)));
+            auto package = sync::subscriptions_package_from(offered, 0);
+            ASSERT_EQ(package.subscriptions.size(), 3u);
+            EXPECT_EQ(package.subscriptions[1].channel.url, "https://www.youtube.com/@beta");
+        } else {
+            EXPECT_THAT(offered.subscriptions, ::testing::ElementsAre("https://youtube.com/channel/" + id));
+            EXPECT_EQ(offered.scope, SnapshotScope::Partial);
+        }
+    }
+}
+
 struct OfferCase {
     const char* name;
     std::vector<std::string> entries; // subscriptions as the window stores them, no channel records
@@ -252,6 +289,11 @@ TEST(AppSync, TheFirstOfferIsTheWholeLibraryWithoutChannelRecords)
          {"https://www.youtube.com/@Alpha", "@beta"},
          false,
          {"https://youtube.com/@Alpha", "https://youtube.com/@beta"},
+         SnapshotScope::Whole},
+        {"a link the worker keys in another form",
+         {"http://YouTube.com/@Delta/videos"},
+         false,
+         {"https://youtube.com/@delta"},
          SnapshotScope::Whole},
         {"an entry without a link",
          {a, "not a channel"},
