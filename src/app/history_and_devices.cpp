@@ -138,6 +138,9 @@ void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, 
     if (drained.status_changed) changed_ = true;
     if (drained.snapshot_wanted) (void)offer_snapshot();
     for (const auto& snapshot : drained.pulled) {
+        // Each snapshot is decided against what the ones before it left in the library.
+        if (document && &snapshot != &drained.pulled.front() && hydrate_from_library_document(model_, *document))
+            changed_ = true;
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) changed_ = true;
     }
@@ -166,13 +169,12 @@ void HistoryAndDevices::import_snapshot(automerge::Document& document, const Syn
 {
     const auto& endpoints = setup_.endpoints;
     PulledSubscriptions subscriptions = pulled_subscriptions(model_, snapshot, endpoints);
-    bool dispatched = false;
+    // The library is read again once the frame's snapshots are in, not after each change: a read
+    // costs the whole library.
     for (std::string& link : subscriptions.added)
-        dispatched |= import_pulled_action(document, library_host_, action::SetSubscription{std::move(link), true});
+        import_pulled_action(document, library_host_, action::SetSubscription{std::move(link), true});
     for (std::string& entry : subscriptions.removed)
-        dispatched |= import_pulled_action(document, library_host_, action::SetSubscription{std::move(entry), false});
-    // Read once for the snapshot: a read per change costs the whole library each time.
-    if (dispatched && hydrate_from_library_document(model_, document)) changed_ = true;
+        import_pulled_action(document, library_host_, action::SetSubscription{std::move(entry), false});
     if (!snapshot.settings) return;
     const LibrarySettings& pulled = *snapshot.settings;
     for (SettingFlag flag : all_setting_flags) {
