@@ -30,8 +30,9 @@ std::vector<std::string> keys_of_same_channel(const AmbroModel& model, std::stri
 std::vector<std::string_view> subscription_entries_for(const AmbroModel& model, std::string_view channel_id);
 
 // The channel the entry names: a known channel whose id or handle has the entry's key (the match
-// of `subscription_entries_for`), or the id of a channel link even while the model does not
-// know that channel. None for an unknown bare id, handle or handle link.
+// of `subscription_entries_for`), or, even while the model does not know that channel, the id of
+// a channel link or a bare id of the service's form. None for an unknown handle or handle link,
+// or another unknown word.
 std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::string_view entry);
 
 // The same answers for many entries and channels at once: built in one pass over the entries and
