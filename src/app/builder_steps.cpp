@@ -23,10 +23,10 @@ AmbroApp AmbroApp::with_viewport_size(double width, double height) &&
 AmbroApp AmbroApp::with_launch_route(ViewRoute route) &&
 {
     if (const auto* search = std::get_if<route::Search>(&route)) {
-        model_->search_query = search->query;
+        model_->screen.search_query = search->query;
         publish_text(search_text_, search->query);
     }
-    model_->route = std::move(route);
+    model_->screen.route = std::move(route);
     navigation_->restart_at_model_route();
     return std::move(*this);
 }
@@ -35,8 +35,8 @@ AmbroApp AmbroApp::with_offline_empty_state() &&
 {
     *model_ = empty_model();
     history_->adopt_owner_key();
-    model_->status = {"offline — network unavailable", false};
-    model_->route = route::Home{};
+    model_->fetch_status.status = {"offline — network unavailable", false};
+    model_->screen.route = route::Home{};
     navigation_->restart_at_model_route();
     return std::move(*this);
 }
@@ -45,15 +45,15 @@ AmbroApp AmbroApp::with_loading_state() &&
 {
     *model_ = empty_model();
     history_->adopt_owner_key();
-    model_->trending_loading = true;
-    model_->route = route::Home{};
+    model_->fetch_status.trending_loading = true;
+    model_->screen.route = route::Home{};
     navigation_->restart_at_model_route();
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_device_sync_preview() &&
 {
-    model_->route = route::Settings{};
+    model_->screen.route = route::Settings{};
     navigation_->restart_at_model_route();
     history_->devices_mut() = visual_sync_state();
     double width = bounds().x1 - bounds().x0;
@@ -63,16 +63,16 @@ AmbroApp AmbroApp::with_device_sync_preview() &&
 
 AmbroApp AmbroApp::with_palette_query(std::string query) &&
 {
-    model_->palette_open = true;
-    model_->palette_query = query;
+    model_->screen.palette_open = true;
+    model_->screen.palette_query = query;
     publish_text(palette_query_, std::move(query));
     return std::move(*this);
 }
 
 AmbroApp AmbroApp::with_demo_playback() &&
 {
-    std::string id = model_->videos.empty() ? std::string(demo_video_id) : model_->videos.front().id;
-    model_->route = route::Watch{id};
+    std::string id = model_->fetched.videos.empty() ? std::string(demo_video_id) : model_->fetched.videos.front().id;
+    model_->screen.route = route::Watch{id};
     navigation_->restart_at_model_route();
     playback_->play_demo(id);
     return std::move(*this);
@@ -80,8 +80,8 @@ AmbroApp AmbroApp::with_demo_playback() &&
 
 AmbroApp AmbroApp::with_model(AmbroModel model) &&
 {
-    publish_text(search_text_, model.search_query);
-    publish_text(palette_query_, model.palette_query);
+    publish_text(search_text_, model.screen.search_query);
+    publish_text(palette_query_, model.screen.palette_query);
     *model_ = std::move(model);
     navigation_->restart_at_model_route();
     history_->start_in_memory();
@@ -96,7 +96,7 @@ AmbroApp AmbroApp::with_image_store(kesto_ui::image_store::ImageStore store) &&
 
 AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
 {
-    model_->route = route::Watch{video_id};
+    model_->screen.route = route::Watch{video_id};
     navigation_->restart_at_model_route();
     playback_->pause_demo(std::move(video_id));
     return std::move(*this);
@@ -104,7 +104,7 @@ AmbroApp AmbroApp::with_demo_clip_paused(std::string video_id) &&
 
 AmbroApp AmbroApp::with_playing_video(std::string video_id, MediaSource source) &&
 {
-    model_->route = route::Watch{video_id};
+    model_->screen.route = route::Watch{video_id};
     navigation_->restart_at_model_route();
     playback_->play_until_past_30s(std::move(video_id), source);
     return std::move(*this);

@@ -53,16 +53,16 @@ AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
 AmbroApp with_live_services(AmbroApp app)
 {
     app.fetch_->go_live();
-    auto history_error = app.model_->history_error;
+    auto history_error = app.model_->history.error;
     *app.model_ = empty_model();
     // What was fetched about the held items shows from the first frame, offline too.
     app.fetch_->load_library_cache();
     app.history_->adopt_owner_key();
     // The history file that could not be opened still cannot be written: say so from the start.
-    app.model_->history_error = std::move(history_error);
-    app.model_->trending_loading = true;
+    app.model_->history.error = std::move(history_error);
+    app.model_->fetch_status.trending_loading = true;
     // The second frame asks the worker: connecting, not offline, until it reports.
-    app.model_->status = {"connecting…", false};
+    app.model_->fetch_status.status = {"connecting…", false};
     return app;
 }
 

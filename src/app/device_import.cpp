@@ -58,8 +58,8 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 {
     SyncSnapshot snapshot;
     snapshot.scope = SnapshotScope::Whole;
-    for (const auto& entry : model.subscriptions) {
-        const Channel* channel = model.channel_by_id(entry);
+    for (const auto& entry : model.library.subscriptions) {
+        const Channel* channel = model.fetched.channel_by_id(entry);
         if (!channel) {
             if (auto link = link_of_bare_entry(entry, endpoints))
                 snapshot.subscriptions.push_back(std::move(*link));
@@ -85,8 +85,8 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
         snapshot.channels.insert_or_assign(*link, std::move(known));
         snapshot.subscriptions.push_back(std::move(*link));
     }
-    snapshot.history = model.history;
-    snapshot.settings = model.settings;
+    snapshot.history = model.history.video_ids;
+    snapshot.settings = model.library.settings;
     return snapshot;
 }
 
@@ -98,7 +98,7 @@ bool entry_names(const AmbroModel& model, std::string_view entry, const std::str
                  const ServiceEndpoints& endpoints)
 {
     if (subscription_entry_key(entry, endpoints) == key) return true;
-    const Channel* channel = model.channel_by_id(entry);
+    const Channel* channel = model.fetched.channel_by_id(entry);
     if (!channel) return false;
     if (key == "channel/" + channel->id) return true;
     std::string handle = channel->handle.starts_with("http")
@@ -117,10 +117,11 @@ bool link_already_subscribed(const AmbroModel& model, std::string_view link, con
 std::optional<std::string> subscription_entry_for_link(const AmbroModel& model, std::string_view link,
                                                        const ServiceEndpoints& endpoints)
 {
-    if (auto held = std::ranges::find(model.subscriptions, link); held != model.subscriptions.end()) return *held;
+    if (auto held = std::ranges::find(model.library.subscriptions, link); held != model.library.subscriptions.end())
+        return *held;
     auto key = subscription_entry_key(link, endpoints);
     if (!key) return std::nullopt;
-    for (const std::string& entry : model.subscriptions)
+    for (const std::string& entry : model.library.subscriptions)
         if (entry_names(model, entry, *key, endpoints)) return entry;
     return std::nullopt;
 }

@@ -44,10 +44,10 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     drop_left_page_notices();
     playback_->sync_watch_stream();
     playback_->enrich_on_switch();
-    if (model_->palette_open) {
+    if (model_->screen.palette_open) {
         std::string text = palette_query_->read();
-        if (text != model_->palette_query) {
-            model_->palette_query = std::move(text);
+        if (text != model_->screen.palette_query) {
+            model_->screen.palette_query = std::move(text);
             structure_dirty_ = true;
         }
     }
@@ -119,8 +119,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
                 return screens::settings_screen(*model_, context, pending_, history_->devices().status,
                                                 history_->devices().invite);
         },
-        model_->route);
-    screen = std::move(screen).with_persisted_offset(navigation_->scroll_offset(scroll_key(model_->route)));
+        model_->screen.route);
+    screen = std::move(screen).with_persisted_offset(navigation_->scroll_offset(scroll_key(model_->screen.route)));
     screen.scrollbar_width = 14.0f;
 
     Flex content = Flex::column();
@@ -198,17 +198,17 @@ std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
 {
     kesto_ui::a11y::AccessNode node;
     node.role = kesto_ui::a11y::Role::Window;
-    node.name = fmt::format("Ambro — {}", route_title(*model_, model_->route));
+    node.name = fmt::format("Ambro — {}", route_title(*model_, model_->screen.route));
     node.bounds = bounds();
-    node.description = model_->status.live ? "Privacy-respecting video client; live catalogue"
-                                           : "Privacy-respecting video client; offline";
-    node.busy = model_->trending_loading || model_->search_loading;
-    if (!model_->notices.empty())
-        node.status = model_->notices.front();
-    else if (model_->save_problem)
-        node.status = *model_->save_problem;
-    else if (!model_->lasting_notices.empty())
-        node.status = model_->lasting_notices.front();
+    node.description = model_->fetch_status.status.live ? "Privacy-respecting video client; live catalogue"
+                                                        : "Privacy-respecting video client; offline";
+    node.busy = model_->fetch_status.trending_loading || model_->fetch_status.search_loading;
+    if (!model_->screen.notices.empty())
+        node.status = model_->screen.notices.front();
+    else if (model_->screen.save_problem)
+        node.status = *model_->screen.save_problem;
+    else if (!model_->screen.lasting_notices.empty())
+        node.status = model_->screen.lasting_notices.front();
     return node;
 }
 

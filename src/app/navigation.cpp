@@ -15,16 +15,16 @@ Navigation::Navigation(AmbroModel& model)
 void Navigation::push_route(ViewRoute route)
 {
     back_stack_.push(route);
-    model_.route = std::move(route);
+    model_.screen.route = std::move(route);
 }
 
-void Navigation::restart_at_model_route() { back_stack_ = BackStack(model_.route); }
+void Navigation::restart_at_model_route() { back_stack_ = BackStack(model_.screen.route); }
 
 bool Navigation::go_back()
 {
     auto previous = back_stack_.pop();
     if (!previous) return false;
-    model_.route = std::move(*previous);
+    model_.screen.route = std::move(*previous);
     return true;
 }
 
@@ -183,13 +183,13 @@ std::string route_title(const AmbroModel& model, const ViewRoute& route)
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return "Shared watch queue";
             else if constexpr (std::is_same_v<T, route::Watch>) {
-                const Video* video = model.video_by_id(r.video_id);
+                const Video* video = model.fetched.video_by_id(r.video_id);
                 return video ? video->title : "Video";
             } else if constexpr (std::is_same_v<T, route::Channel>) {
-                const Channel* channel = model.channel_by_id(r.channel_id);
+                const Channel* channel = model.fetched.channel_by_id(r.channel_id);
                 return channel ? channel->name : "Creator";
             } else if constexpr (std::is_same_v<T, route::Playlist>) {
-                const Playlist* playlist = model.playlist_by_id(r.playlist_id);
+                const Playlist* playlist = model.fetched.playlist_by_id(r.playlist_id);
                 return playlist ? playlist->title : "Playlist";
             } else if constexpr (std::is_same_v<T, route::Search>)
                 return fmt::format("Search results for {}", r.query);

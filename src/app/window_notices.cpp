@@ -7,11 +7,11 @@ namespace ambro::app {
 void AmbroApp::take_frame_notices(const kesto_ui::widget::FrameContext& frame)
 {
     if (frame.notice) {
-        model_->lasting_notices.push_back(*frame.notice);
+        model_->screen.lasting_notices.push_back(*frame.notice);
         structure_dirty_ = true;
     }
-    if (frame.save_problem != model_->save_problem) {
-        model_->save_problem = frame.save_problem;
+    if (frame.save_problem != model_->screen.save_problem) {
+        model_->screen.save_problem = frame.save_problem;
         structure_dirty_ = true;
     }
 }

@@ -54,29 +54,29 @@ std::optional<std::string_view> channel_link_id(std::string_view entry, std::str
 std::optional<std::string> subscribed_channel_id(const AmbroModel& model, std::string_view entry)
 {
     if (entry.empty()) return std::nullopt;
-    if (model.channel_by_id(entry)) return std::string(entry);
-    if (auto id = channel_link_id(entry, model.channel_link_prefix)) return std::string(*id);
-    for (const Channel& channel : model.channels) {
+    if (model.fetched.channel_by_id(entry)) return std::string(entry);
+    if (auto id = channel_link_id(entry, model.library.channel_link_prefix)) return std::string(*id);
+    for (const Channel& channel : model.fetched.channels) {
         // An empty handle would make blank entries and bare prefixes name the channel.
-        if (entry_names_handle(entry, channel.handle, model.channel_link_prefix)) return channel.id;
+        if (entry_names_handle(entry, channel.handle, model.library.channel_link_prefix)) return channel.id;
     }
     return std::nullopt;
 }
 
 SubscriptionIndex::SubscriptionIndex(const AmbroModel& model) : model_(model)
 {
-    const std::string_view prefix = model.channel_link_prefix;
+    const std::string_view prefix = model.library.channel_link_prefix;
     // What an entry may name a channel's handle by: itself, or its path after the link prefix.
     std::unordered_set<std::string> handle_forms;
-    for (const std::string& entry : model.subscriptions) {
+    for (const std::string& entry : model.library.subscriptions) {
         if (!is_subscription_key(entry)) continue;
         subscribed_.insert(entry);
         if (auto id = channel_link_id(entry, prefix)) subscribed_.insert(*id);
         handle_forms.insert(folded_handle(entry));
         if (auto path = link_path(entry, prefix)) handle_forms.insert(folded_handle(*path));
     }
-    for (std::size_t index = 0; index < model.channels.size(); ++index) {
-        const Channel& channel = model.channels[index];
+    for (std::size_t index = 0; index < model.fetched.channels.size(); ++index) {
+        const Channel& channel = model.fetched.channels[index];
         // The first channel of an id is the one the model's lookups find.
         const bool first_of_id = known_ids_.insert(channel.id).second;
         if (channel.handle.empty()) continue;
@@ -95,16 +95,16 @@ std::optional<std::string> SubscriptionIndex::channel_of(std::string_view entry)
 {
     if (entry.empty()) return std::nullopt;
     if (known_ids_.contains(entry)) return std::string(entry);
-    if (auto id = channel_link_id(entry, model_.channel_link_prefix)) return std::string(*id);
+    if (auto id = channel_link_id(entry, model_.library.channel_link_prefix)) return std::string(*id);
     std::optional<std::size_t> first;
     auto consider = [&](std::string_view handle) {
         auto found = first_with_handle_.find(folded_handle(handle));
         if (found != first_with_handle_.end() && (!first || found->second < *first)) first = found->second;
     };
     consider(entry);
-    if (auto path = link_path(entry, model_.channel_link_prefix)) consider(*path);
+    if (auto path = link_path(entry, model_.library.channel_link_prefix)) consider(*path);
     if (!first) return std::nullopt;
-    return model_.channels[*first].id;
+    return model_.fetched.channels[*first].id;
 }
 
 } // namespace ambro

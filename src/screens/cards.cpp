@@ -15,8 +15,8 @@ constexpr float row_thumbnail_height = 90;
 
 Thumbnail video_thumbnail(const AmbroModel& model, const Images& images, const Video& video)
 {
-    Thumbnail thumbnail =
-        Thumbnail(video.seed, video.duration).with_image(images, std::string(model.display_thumbnail(video)));
+    Thumbnail thumbnail = Thumbnail(video.seed, video.duration)
+                              .with_image(images, std::string(display_thumbnail(model.library, model.fetched, video)));
     thumbnail.live = video.live;
     return thumbnail;
 }
@@ -30,7 +30,7 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
         info.width = Length::fill();
         return info;
     }
-    const Channel* channel = model.channel_by_id(video.channel_id);
+    const Channel* channel = model.fetched.channel_by_id(video.channel_id);
     // Text columns stretch their labels to their own width: a long unbroken word then wraps
     // inside the card instead of widening it.
     Flex name = Flex::column().with_child(text_label(video.channel_name, 12.5, theme.secondary_text));
@@ -93,13 +93,13 @@ constexpr float last_watched_mark = 0.35f;
 Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                 const Images& images, const Video& video)
 {
-    std::string title = display_title(model, video);
+    std::string title = display_title(model.library, video);
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = card_thumbnail_height;
     // The newest history entry is marked, also after a restart: at how far this run played it
     // when it knows, else at the fixed mark. No other card is marked.
-    if (!model.history.empty() && model.history.front() == video.id)
-        thumbnail.progress = model.played_fraction(video).value_or(last_watched_mark);
+    if (!model.history.video_ids.empty() && model.history.video_ids.front() == video.id)
+        thumbnail.progress = model.playback.played_fraction(video).value_or(last_watched_mark);
     std::string meta = meta_line(video.views, video.published);
 
     Flex card = Flex::column()
@@ -118,7 +118,7 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                const Images& images, const Video& video)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    std::string title = display_title(model, video);
+    std::string title = display_title(model.library, video);
     Thumbnail thumbnail = video_thumbnail(model, images, video);
     thumbnail.height = row_thumbnail_height;
     std::string meta = meta_line(video.views, video.published);
@@ -134,8 +134,9 @@ Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const 
                        const std::string& video_id)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    auto error = model.video_errors.find(video_id);
-    std::string status = error == model.video_errors.end() ? std::string("Loading details…") : error->second;
+    auto error = model.fetch_status.video_errors.find(video_id);
+    std::string status =
+        error == model.fetch_status.video_errors.end() ? std::string("Loading details…") : error->second;
     Flex picture = Flex::column().with_child(
         placeholder_block(ctx, Length::Kind::Points, row_thumbnail_width, row_thumbnail_height, theme.card_radius));
     Flex texts = Flex::column()

@@ -12,9 +12,9 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                           const Images& images, const std::string& channel_id)
 {
     const auto& theme = ctx.theme;
-    const Channel* channel = model.channel_by_id(channel_id);
-    auto failure = model.channel_errors.find(channel_id);
-    const bool failed = failure != model.channel_errors.end();
+    const Channel* channel = model.fetched.channel_by_id(channel_id);
+    auto failure = model.fetch_status.channel_errors.find(channel_id);
+    const bool failed = failure != model.fetch_status.channel_errors.end();
     if (!channel) {
         Flex state = failed ? failure_block(ctx, pending, "Channel unavailable", failure->second, "channel_retry")
                             : section_header(ctx, "Channel not found", "");
@@ -41,7 +41,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                .with_child(text_label(std::move(meta), 13.5, theme.secondary_text))
                .with_child(text_label(channel->description, 13, theme.secondary_text));
 
-    const bool subscribed = model.is_subscribed(channel->id);
+    const bool subscribed = is_subscribed(model.library, model.fetched, channel->id);
     Flex subscribe = subscribed
                          ? chip(ctx, pending, "Subscribed", 73, intent::ToggleSubscription{channel->id}, false)
                          : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{channel->id}, true);
@@ -56,7 +56,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                  .with_child(std::move(subscribe));
 
     std::vector<Flex> cards;
-    for (const Video* video : model.videos_of_channel(channel->id))
+    for (const Video* video : model.fetched.videos_of_channel(channel->id))
         cards.push_back(video_card(model, ctx, pending, images, *video));
 
     Flex page = Flex::column().with_padding(theme.page_padding);

@@ -46,7 +46,7 @@ Flex chip(const LayoutContext& ctx, const SharedPendingInvocations& pending, std
 Flex queue_button(const AmbroModel& model, const LayoutContext& ctx, std::string_view video_id)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    bool queued = model.is_queued(video_id);
+    bool queued = model.library.is_queued(video_id);
     std::string text = queued ? "In queue" : "Add to queue";
     Color text_color = theme.primary_text;
     Flex button = Flex::row().with_id(fmt::format("queue_btn_{}", video_id));

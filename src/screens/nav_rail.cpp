@@ -76,7 +76,7 @@ Flex nav_rail(const AmbroModel& model, const LayoutContext& ctx, double width)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     bool expanded = width > nav_rail_expanded_above;
-    std::optional<std::string_view> current = nav_route_key(model.route);
+    std::optional<std::string_view> current = nav_route_key(model.screen.route);
 
     Flex mark = Flex::column().with_child(icon(mark_icon, 22, kesto_ui::white));
     mark.width = Length::points(44);

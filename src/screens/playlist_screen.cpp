@@ -30,10 +30,10 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, co
                            const Images& images, const std::string& playlist_id)
 {
     const auto& theme = ctx.theme;
-    const Playlist* playlist = model.playlist_by_id(playlist_id);
-    bool loading = model.playlist_loads.is_loading(playlist_id);
+    const Playlist* playlist = model.fetched.playlist_by_id(playlist_id);
+    bool loading = model.fetch_status.playlist_loads.is_loading(playlist_id);
     std::optional<std::string> failure;
-    if (const std::string* failed = model.playlist_loads.failure(playlist_id)) failure = *failed;
+    if (const std::string* failed = model.fetch_status.playlist_loads.failure(playlist_id)) failure = *failed;
     if (!playlist) {
         Flex state = loading   ? section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.")
                      : failure ? failure_block(ctx, pending, "Playlist unavailable", *failure, "playlist_retry")
@@ -43,7 +43,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, co
 
     std::vector<const Video*> entries;
     for (const std::string& id : playlist->video_ids) {
-        if (const Video* video = model.video_by_id(id)) entries.push_back(video);
+        if (const Video* video = model.fetched.video_by_id(id)) entries.push_back(video);
     }
 
     Flex info = Flex::column();

@@ -91,14 +91,14 @@ Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const
                         const Images& images, double width)
 {
     const float panel_width = std::isnan(width) ? 1.0f : std::clamp(float(width - 64), 1.0f, page_max_width);
-    const std::size_t count = model.queue.size();
+    const std::size_t count = model.library.queue.size();
 
     Flex list = full_width(Flex::column());
     list.gap = 10;
-    if (model.queue.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
+    if (model.library.queue.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
     // An id whose record has not arrived keeps its place: a loading row, or why it is missing.
-    for (const std::string& id : model.queue) {
-        const Video* video = model.video_by_id(id);
+    for (const std::string& id : model.library.queue) {
+        const Video* video = model.fetched.video_by_id(id);
         Flex entry = full_width(Flex::column());
         entry.gap = 8;
         list = std::move(list).with_child(std::move(entry)

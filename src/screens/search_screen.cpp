@@ -117,11 +117,11 @@ struct Results {
 
 Results collect(const AmbroModel& model, std::string_view query)
 {
-    const ResultKindFilter& filter = model.result_kinds;
+    const ResultKindFilter& filter = model.screen.result_kinds;
     Results results;
-    if (filter.video) results.videos = model.search_videos(query);
-    if (filter.playlist) results.playlists = model.search_result_playlists(query);
-    if (filter.creator) results.creators = model.search_result_channels(query);
+    if (filter.video) results.videos = model.fetched.search_videos(query);
+    if (filter.playlist) results.playlists = model.fetched.search_result_playlists(query);
+    if (filter.creator) results.creators = model.fetched.search_result_channels(query);
     return results;
 }
 
@@ -177,14 +177,14 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
     Flex page = full_width(Flex::column().with_padding(24));
     page.gap = 18;
     page.align_items = FlexAlign::Stretch;
-    page = std::move(page).with_child(type_chips_row(ctx, pending, model.result_kinds));
+    page = std::move(page).with_child(type_chips_row(ctx, pending, model.screen.result_kinds));
 
     const Results results = collect(model, query);
-    if (model.search_loading) {
+    if (model.fetch_status.search_loading) {
         page = std::move(page).with_child(skeleton_grid(ctx, loading_cards));
-    } else if (model.search_error) {
-        page = std::move(page).with_child(
-            failure_block(ctx, pending, "Search delayed", *model.search_error, "search_retry", intent::SubmitSearch{}));
+    } else if (model.fetch_status.search_error) {
+        page = std::move(page).with_child(failure_block(
+            ctx, pending, "Search delayed", *model.fetch_status.search_error, "search_retry", intent::SubmitSearch{}));
     } else if (lowercase_trimmed(query).empty()) {
         page = std::move(page).with_child(
             section_header(ctx, "Search Ambro", "Type a query above to find videos, playlists and creators."));

@@ -228,7 +228,7 @@ std::string_view sponsor_mode_label(SponsorMode mode)
 Scrollable settings_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                            const SyncStatus& sync_status, const InviteBuffer& invite)
 {
-    const LibrarySettings& settings = model.settings;
+    const LibrarySettings& settings = model.library.settings;
     Flex page = Flex::column().with_padding(24);
     page.width = Length::fill();
     page.max_width = 820;

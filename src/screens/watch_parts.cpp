@@ -92,11 +92,11 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                                       13, theme.secondary_text))
               .with_child(flexible_spacer())
               .with_child(chip(ctx, pending,
-                               likes_known(video) ? compact_count(model.like_count_with_own(video)) : "Like",
-                               icon_code::like, intent::ToggleLike{video.id}, model.is_liked(video.id))
+                               likes_known(video) ? compact_count(model.library.like_count_with_own(video)) : "Like",
+                               icon_code::like, intent::ToggleLike{video.id}, model.library.is_liked(video.id))
                               .with_id("like_btn"));
-    if (model.settings.return_dislike) {
-        auto dislikes = model.dislike_count(video.id);
+    if (model.library.settings.return_dislike) {
+        auto dislikes = model.fetched.dislike_count(video.id);
         Flex pill = Flex::row().with_id("dislike_pill");
         pill.gap = theme.pill_gap;
         pill.padding = {theme.pill_padding, 9, theme.pill_padding, 9};
@@ -118,7 +118,7 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
 {
     const kesto_ui::Theme& theme = ctx.theme;
     std::optional<std::string> subscribers;
-    if (const Channel* channel = model.channel_by_id(video.channel_id))
+    if (const Channel* channel = model.fetched.channel_by_id(video.channel_id))
         subscribers = subscriber_count_label(channel->subscribers);
 
     Flex name = Flex::column();
@@ -138,7 +138,7 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
               .with_child(std::move(name));
     // A video whose reply named no channel offers nothing to subscribe to.
     if (!is_subscription_key(video.channel_id)) return row;
-    const bool subscribed = model.is_subscribed(video.channel_id);
+    const bool subscribed = is_subscribed(model.library, model.fetched, video.channel_id);
     Flex subscribe = subscribed
                          ? chip(ctx, pending, "Subscribed", icon_code::subscribed,
                                 intent::ToggleSubscription{video.channel_id}, false)
@@ -235,7 +235,7 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
         title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(comments)));
     header = std::move(header).with_child(text_label(std::move(title), 17));
     block = std::move(block).with_child(std::move(header));
-    if (!model.settings.show_comments)
+    if (!model.library.settings.show_comments)
         return std::move(block).with_child(
             text_label("Comments hidden (enable in settings).", 13, ctx.theme.secondary_text));
     for (const Comment& comment : video.comments)
@@ -249,12 +249,13 @@ Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     Flex autoplay = Flex::row();
     autoplay.gap = 8;
     autoplay.align_items = FlexAlign::Center;
-    autoplay = std::move(autoplay)
-                   .with_child(text_label("Autoplay", 12.5, ctx.theme.secondary_text))
-                   .with_child(Switch(pending, intent::ToggleSetting{SettingFlag::Autoplay}, model.settings.autoplay)
-                                   .with_label("Autoplay")
-                                   // Toggling rebuilds the page; the id lets keyboard focus stay on it.
-                                   .with_id("autoplay_switch"));
+    autoplay =
+        std::move(autoplay)
+            .with_child(text_label("Autoplay", 12.5, ctx.theme.secondary_text))
+            .with_child(Switch(pending, intent::ToggleSetting{SettingFlag::Autoplay}, model.library.settings.autoplay)
+                            .with_label("Autoplay")
+                            // Toggling rebuilds the page; the id lets keyboard focus stay on it.
+                            .with_id("autoplay_switch"));
 
     Flex header = full_width(Flex::row());
     header.gap = 10;
@@ -267,7 +268,7 @@ Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     Flex column = full_width(Flex::column());
     column.gap = 10;
     column = std::move(column).with_child(std::move(header));
-    auto related = model.related_videos(video.id);
+    auto related = model.fetched.related_videos(video.id);
     for (std::size_t i = 0; i < std::min(related.size(), up_next_limit); ++i)
         column = std::move(column).with_child(video_row(model, ctx, pending, images, *related[i]));
     return column;

@@ -131,11 +131,11 @@ bool hydrate_likes(AmbroModel& model, const automerge::Document& document, const
     auto map = child_map(document, root, "likes");
     if (!map) return false;
     std::vector<std::string> likes;
-    for (const Video& video : model.videos) {
+    for (const Video& video : model.fetched.videos) {
         auto value = value_at(document, *map, video.id);
         if (value && bool_value(*value) == true) likes.push_back(video.id);
     }
-    return replace_if_changed(model.likes, std::move(likes));
+    return replace_if_changed(model.library.likes, std::move(likes));
 }
 
 bool hydrate_comment_likes(AmbroModel& model, const automerge::Document& document, const automerge::ObjId& root)
@@ -149,7 +149,7 @@ bool hydrate_comment_likes(AmbroModel& model, const automerge::Document& documen
         auto value = value_at(document, *map, key);
         if (auto flag = value ? bool_value(*value) : std::nullopt) likes.emplace(std::move(key), *flag);
     }
-    return replace_if_changed(model.comment_likes, std::move(likes));
+    return replace_if_changed(model.library.comment_likes, std::move(likes));
 }
 
 bool hydrate_settings(LibrarySettings& settings, const automerge::Document& document, const automerge::ObjId& root)
@@ -233,10 +233,11 @@ bool hydrate_from_library_document(AmbroModel& model, const automerge::Document&
     if (auto subscriptions = true_keys(document, *root, "subscriptions")) {
         // An entry that names no channel (an empty key an older build stored) is left out.
         std::erase_if(*subscriptions, [](const std::string& entry) { return !is_subscription_key(entry); });
-        changed |= replace_if_changed(model.subscriptions, std::move(*subscriptions));
+        changed |= replace_if_changed(model.library.subscriptions, std::move(*subscriptions));
     }
-    if (auto queue = true_keys(document, *root, "queue")) changed |= replace_if_changed(model.queue, std::move(*queue));
-    changed |= hydrate_settings(model.settings, document, *root);
+    if (auto queue = true_keys(document, *root, "queue"))
+        changed |= replace_if_changed(model.library.queue, std::move(*queue));
+    changed |= hydrate_settings(model.library.settings, document, *root);
     return changed;
 }
 

@@ -105,14 +105,14 @@ TEST(BuilderTexts, DisplayTitleFollowsTheDeArrowSettings)
     EXPECT_EQ(display_title_and_thumbnail(video, true), "A calm title");
     EXPECT_EQ(display_title_and_thumbnail(video, false), "SHOCKING title!!");
     AmbroModel model = empty_model();
-    model.settings.dearrow = true;
-    model.settings.dearrow_titles = false;
-    EXPECT_EQ(display_title(model, video), "SHOCKING title!!");
-    model.settings.dearrow_titles = true;
-    EXPECT_EQ(display_title(model, video), "A calm title");
+    model.library.settings.dearrow = true;
+    model.library.settings.dearrow_titles = false;
+    EXPECT_EQ(display_title(model.library, video), "SHOCKING title!!");
+    model.library.settings.dearrow_titles = true;
+    EXPECT_EQ(display_title(model.library, video), "A calm title");
     for (std::string blank : {"", "   ", "\t\n"}) {
         video.dearrow_title = blank;
-        EXPECT_EQ(display_title(model, video), "SHOCKING title!!") << "[" << blank << "]";
+        EXPECT_EQ(display_title(model.library, video), "SHOCKING title!!") << "[" << blank << "]";
     }
 }
 
@@ -151,9 +151,10 @@ TEST(VideoCard, TheNewestHistoryEntryIsMarkedAtHowFarItWasPlayed)
     };
     for (const auto& c : cases) {
         AmbroModel model = sample_catalogue();
-        model.history = {"vid_black_holes", "vid_donut"};
-        const Video& video = *model.video_by_id(c.card);
-        for (const auto& [id, fraction] : c.played_to) model.played_to[id] = fraction * model.video_by_id(id)->duration;
+        model.history.video_ids = {"vid_black_holes", "vid_donut"};
+        const Video& video = *model.fetched.video_by_id(c.card);
+        for (const auto& [id, fraction] : c.played_to)
+            model.playback.played_to[id] = fraction * model.fetched.video_by_id(id)->duration;
         Flex card = video_card(model, frame.context(), pending, std::nullopt, video);
         auto thumbs = find_named(card, "Thumbnail");
         ASSERT_EQ(thumbs.size(), 1u);
@@ -170,7 +171,7 @@ TEST(VideoCard, IdLabelAndKeyboardActivation)
     ScreenFrame frame;
     auto pending = new_pending_invocations();
     AmbroModel model = sample_catalogue();
-    const Video& video = *model.video_by_id("vid_synth");
+    const Video& video = *model.fetched.video_by_id("vid_synth");
     std::vector<Flex> cards;
     cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
     ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
@@ -199,7 +200,7 @@ TEST(VideoCard, LargeTextFromExactlyOnePointFive)
         AmbroModel model = sample_catalogue();
         auto pending = new_pending_invocations();
         bool large = scale >= 1.5f;
-        Flex card = video_card(model, frame.context(), pending, std::nullopt, model.videos.front());
+        Flex card = video_card(model, frame.context(), pending, std::nullopt, model.fetched.videos.front());
         EXPECT_EQ(find_named(card, "LargeVideoMeta").size(), large ? 1u : 0u) << scale;
         EXPECT_EQ(find_named(card, "ChannelAvatar").size(), large ? 0u : 1u) << scale;
 
@@ -232,7 +233,7 @@ TEST(CardGrid, ColumnWidthFollowsTheTextScale)
         AmbroModel model = sample_catalogue();
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos)
+        for (const Video& video : model.fetched.videos)
             cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");
@@ -269,15 +270,15 @@ TEST(RemoteText, LongRightToLeftEmojiAndCombiningTitlesStayInsideTheirCards)
     for (const std::string& title : titles) {
         ScreenFrame frame;
         AmbroModel model = sample_catalogue();
-        model.videos.resize(3);
-        model.settings.dearrow = false;
-        model.videos[0].title = title;
-        model.videos[0].channel_name = title;
+        model.fetched.videos.resize(3);
+        model.library.settings.dearrow = false;
+        model.fetched.videos[0].title = title;
+        model.fetched.videos[0].channel_name = title;
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos)
+        for (const Video& video : model.fetched.videos)
             cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
-        cards.push_back(video_row(model, frame.context(), pending, std::nullopt, model.videos[0]));
+        cards.push_back(video_row(model, frame.context(), pending, std::nullopt, model.fetched.videos[0]));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");
         ASSERT_NE(grid, nullptr);
@@ -315,7 +316,7 @@ TEST(QueueButton, StateStyleAndBinding)
 {
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
-    model.queue = {"vid_donut"};
+    model.library.queue = {"vid_donut"};
     const kesto_ui::Theme& theme = frame.shot().theme();
     Flex queued = queue_button(model, frame.context(), "vid_donut");
     EXPECT_EQ(queued.id(), std::optional<std::string_view>("queue_btn_vid_donut"));
@@ -383,8 +384,8 @@ TEST(Blocks, SectionHeaderAndSkeleton)
 TEST(Avatars, UnknownChannelsShowInitials)
 {
     AmbroModel model = sample_catalogue();
-    model.channels[0].avatar_url = "https://img.invalid/a.jpg";
-    ChannelAvatar known = channel_avatar_for(std::nullopt, model, model.channels[0].id, "Meshwork Studio", 36);
+    model.fetched.channels[0].avatar_url = "https://img.invalid/a.jpg";
+    ChannelAvatar known = channel_avatar_for(std::nullopt, model, model.fetched.channels[0].id, "Meshwork Studio", 36);
     EXPECT_EQ(known.url(), "https://img.invalid/a.jpg");
     ChannelAvatar unknown = channel_avatar_for(std::nullopt, model, "nobody", "No Body", 36);
     EXPECT_EQ(unknown.url(), "");

@@ -45,7 +45,7 @@ TEST(NavRail, SelectsTheItemOfTheCurrentRoute)
     ScreenFrame frame;
     for (const auto& [route, expected] : cases) {
         AmbroModel model = sample_catalogue();
-        model.route = route;
+        model.screen.route = route;
         EXPECT_EQ(selected_items(nav_rail(model, frame.context(), 86)), expected) << name_of(route);
     }
 }
@@ -108,7 +108,7 @@ TEST(TopBar, BackButtonStatusPillAndCompactSearch)
     for (const Case& c : cases) {
         ScreenFrame frame;
         AmbroModel model = sample_catalogue();
-        model.status = c.status;
+        model.fetch_status.status = c.status;
         auto pending = new_pending_invocations();
         ASSERT_TRUE(frame.show(top_bar(model, frame.context(), pending, c.can_go_back, new_text_cell(), c.compact)));
         const Widget& bar = frame.root();

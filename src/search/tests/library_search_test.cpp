@@ -50,7 +50,7 @@ AmbroModel model_with_channels(std::size_t count)
         channel.id = fmt::format("UC{}", i);
         channel.name = i == 0 ? "Mixed CASE Creator" : fmt::format("Creator {}", i);
         channel.handle = i == 1 ? "@casefan" : "";
-        model.channels.push_back(channel);
+        model.fetched.channels.push_back(channel);
     }
     return model;
 }
@@ -85,8 +85,8 @@ TEST(PaletteSearch, VideosFirstThenChannelsWithinTheBudget)
 
     // 3 videos leave room for 47 channels: the 48th is not looked at even though it matches.
     AmbroModel many = model_with_channels(60);
-    many.channels[47].name = "case at 47";
-    many.channels[46].name = "case at 46";
+    many.fetched.channels[47].name = "case at 47";
+    many.fetched.channels[46].name = "case at 46";
     items = palette_search(context, many, "case");
     EXPECT_EQ(items.back().link, "ambro://channel/UC46");
 
@@ -131,15 +131,16 @@ TEST(LibrarySearchIndex, EntriesPerSection)
         video.title = fmt::format("Stored title {}", i);
         video.channel_name = "Maker";
         if (i == 0) video.dearrow_title = "Better title";
-        model.videos.push_back(video);
+        model.fetched.videos.push_back(video);
     }
-    for (int i = 0; i < 120; ++i) model.history.push_back(i < 30 ? fmt::format("unknown{}", i) : fmt::format("v{}", i));
+    for (int i = 0; i < 120; ++i)
+        model.history.video_ids.push_back(i < 30 ? fmt::format("unknown{}", i) : fmt::format("v{}", i));
     Channel channel;
     channel.id = "UC1";
     channel.name = "Nameonly";
-    model.channels = {channel};
-    model.settings.dearrow = true;
-    model.settings.dearrow_titles = true;
+    model.fetched.channels = {channel};
+    model.library.settings.dearrow = true;
+    model.library.settings.dearrow_titles = true;
 
     auto catalog = index_search_entries(model);
     EXPECT_EQ(catalog.name(), "Ambro");
