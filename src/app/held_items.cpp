@@ -75,7 +75,7 @@ void FetchResults::load_library_cache()
     } else {
         library_cache_saved_ = read.cache;
     }
-    merge_library_cache(model_, std::move(read.cache));
+    merge_library_cache(fetched_, std::move(read.cache));
 }
 
 void FetchResults::library_answer(const HeldItem& item, const std::string* failure)
@@ -112,15 +112,14 @@ void FetchResults::tend_library()
         }
         // Left unasked once the service seemed out of reach: they say why instead of loading.
         for (const HeldItem& item : library_refresh_.take_abandoned()) {
-            auto& errors = item.kind == HeldItem::Kind::Video ? model_.fetch_status.video_errors
-                                                              : model_.fetch_status.channel_errors;
+            auto& errors = item.kind == HeldItem::Kind::Video ? status_.video_errors : status_.channel_errors;
             errors.emplace(item.id, refresh_failure_);
             changed_ = true;
         }
     }
     bool loading = library_refresh_.pending(HeldItem::Kind::Channel);
-    if (loading != model_.fetch_status.subscriptions_loading) {
-        model_.fetch_status.subscriptions_loading = loading;
+    if (loading != status_.subscriptions_loading) {
+        status_.subscriptions_loading = loading;
         changed_ = true;
     }
     // Before the shared document is read the held lists are empty: saving then would drop them all.

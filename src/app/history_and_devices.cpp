@@ -37,21 +37,23 @@ OwnerHistoryStore open_history_of(const AppSetup& setup)
 
 } // namespace
 
-HistoryAndDevices::HistoryAndDevices(AmbroModel& model, const AppSetup& setup,
-                                     const kesto_actions::ActionHost& library_host)
-    : model_(model), setup_(setup), library_host_(library_host), history_(open_history_of(setup)),
-      history_host_(owner_history_host()), devices_(placeholder_sync_state())
+HistoryAndDevices::HistoryAndDevices(HistoryProjection& shown, const AmbroModel& model, const AppSetup& setup,
+                                     const kesto_actions::ActionHost& library_host, LibraryProjector& projector,
+                                     Navigation& navigation)
+    : shown_(shown), model_(model), setup_(setup), library_host_(library_host), projector_(projector),
+      navigation_(navigation), history_(open_history_of(setup)), history_host_(owner_history_host()),
+      devices_(placeholder_sync_state())
 {
     adopt_owner_key();
     open_failed_ = history_.recovery_required;
-    if (open_failed_) model_.history.error = std::string(history_open_failed_text);
+    if (open_failed_) shown_.error = std::string(history_open_failed_text);
 }
 
 void HistoryAndDevices::adopt_owner_key()
 {
     OwnerIdentity owner = setup_.owner();
-    model_.history.owner = std::move(owner.key);
-    if (owner.notice) (void)model_.screen.add_lasting_notice(std::move(*owner.notice));
+    shown_.owner = std::move(owner.key);
+    if (owner.notice) (void)navigation_.add_lasting_notice(std::move(*owner.notice));
 }
 
 void HistoryAndDevices::start_in_memory()
@@ -65,7 +67,7 @@ bool HistoryAndDevices::apply_change(const OwnerHistoryAction& action)
     bool applied = apply_owner_history_action(history_, history_host_, action);
     note_write();
     if (applied) return true;
-    model_.history.error =
+    shown_.error =
         std::string(open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
     return false;
 }
@@ -73,8 +75,7 @@ bool HistoryAndDevices::apply_change(const OwnerHistoryAction& action)
 bool HistoryAndDevices::record_watched(const std::string& video_id)
 {
     std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, true,
-                                  fmt::format("{}:watch:{}:{}", model_.history.owner, video_id, now)};
+    owner_history::SetEntry entry{video_id, now, true, fmt::format("{}:watch:{}:{}", shown_.owner, video_id, now)};
     if (!apply_change(entry)) return false;
     refresh();
     return true;
@@ -83,17 +84,16 @@ bool HistoryAndDevices::record_watched(const std::string& video_id)
 void HistoryAndDevices::remove_entry(const std::string& video_id)
 {
     std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, false,
-                                  fmt::format("{}:remove:{}:{}", model_.history.owner, video_id, now)};
+    owner_history::SetEntry entry{video_id, now, false, fmt::format("{}:remove:{}:{}", shown_.owner, video_id, now)};
     if (apply_change(entry)) refresh();
 }
 
 void HistoryAndDevices::clear(bool with_notice)
 {
     std::uint64_t now = this->now();
-    if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history.owner, now)})) return;
+    if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", shown_.owner, now)})) return;
     refresh();
-    if (with_notice) model_.screen.push_notice("Watch history cleared for this profile");
+    if (with_notice) navigation_.push_notice("Watch history cleared for this profile");
 }
 
 void HistoryAndDevices::note_write()
@@ -104,8 +104,8 @@ void HistoryAndDevices::note_write()
         problem = fmt::format("Your watch history could not be saved ({}). It is kept and saving is tried again.",
                               *history_.unsaved);
     }
-    if (problem == model_.history.unsaved) return;
-    model_.history.unsaved = std::move(problem);
+    if (problem == shown_.unsaved) return;
+    shown_.unsaved = std::move(problem);
     changed_ = true;
 }
 
@@ -121,7 +121,7 @@ std::optional<std::string> HistoryAndDevices::save_for_quit()
     if (!history_.unsaved) return std::nullopt;
     (void)save_unsaved_history(history_);
     note_write();
-    return model_.history.unsaved;
+    return shown_.unsaved;
 }
 
 void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, bool services_started)
@@ -142,7 +142,7 @@ void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, 
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) changed_ = true;
     }
-    if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) changed_ = true;
+    if (document && !drained.pulled.empty() && projector_.read(*document)) changed_ = true;
     if (document && !legacy_migration_done(history_.document)) migrate_legacy(*document);
     retry_save();
     refresh();
@@ -172,7 +172,7 @@ void HistoryAndDevices::import_snapshot(automerge::Document& document, const Syn
         if (!link || link_already_subscribed(model_, *link, endpoints)) continue;
         // Later entries of the same snapshot see this one: the model shows the document again.
         if (import_pulled_action(document, library_host_, action::SetSubscription{*link, true}) &&
-            hydrate_from_library_document(model_, document))
+            projector_.read(document))
             changed_ = true;
     }
     for (const auto& [removed, when] : snapshot.removed_subscriptions) {
@@ -181,7 +181,7 @@ void HistoryAndDevices::import_snapshot(automerge::Document& document, const Syn
         auto entry = subscription_entry_for_link(model_, *link, endpoints);
         if (!entry) continue;
         if (import_pulled_action(document, library_host_, action::SetSubscription{*entry, false}) &&
-            hydrate_from_library_document(model_, document))
+            projector_.read(document))
             changed_ = true;
     }
     if (!snapshot.settings) return;
@@ -217,13 +217,13 @@ bool HistoryAndDevices::import_history(const SyncSnapshot& snapshot)
         std::uint64_t watched = times[i];
         // Made in place: g++ 12 takes a moved variant's other alternatives for uninitialised.
         entries.emplace_back(std::in_place_type<owner_history::SetEntry>, *id, watched, true,
-                             fmt::format("{}:device-sync:{}:{}", model_.history.owner, *id, watched));
+                             fmt::format("{}:device-sync:{}:{}", shown_.owner, *id, watched));
     }
     if (entries.empty()) return false;
     // One write for the round.
     bool applied = apply_owner_history_actions(history_, history_host_, entries);
     note_write();
-    if (!applied && history_.recovery_required) model_.history.error = std::string(history_open_failed_text);
+    if (!applied && history_.recovery_required) shown_.error = std::string(history_open_failed_text);
     return applied || history_.recovery_required;
 }
 
@@ -231,7 +231,7 @@ void HistoryAndDevices::migrate_legacy(const automerge::Document& document)
 {
     auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
-    auto owner = shared ? child_map(document, *shared, model_.history.owner) : std::nullopt;
+    auto owner = shared ? child_map(document, *shared, shown_.owner) : std::nullopt;
     if (!owner) return;
     std::size_t malformed = 0;
     for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
@@ -256,16 +256,16 @@ void HistoryAndDevices::refresh()
 {
     // Decoding every entry costs time in proportion to the history on every idle frame.
     auto heads = history_.document.heads();
-    if (read_ && read_->first == heads && read_->second == model_.history.video_ids) return;
+    if (read_ && read_->first == heads && read_->second == shown_.video_ids) return;
     ++decodes_;
     std::map<std::string, std::uint64_t, std::less<>> entries;
     for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
     if (!entries.empty() || child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) {
-        auto before = model_.history.video_ids;
-        model_.history.set_from_entries(entries);
-        if (model_.history.video_ids != before) changed_ = true;
+        auto before = shown_.video_ids;
+        shown_.set_from_entries(entries);
+        if (shown_.video_ids != before) changed_ = true;
     }
-    read_.emplace(std::move(heads), model_.history.video_ids);
+    read_.emplace(std::move(heads), shown_.video_ids);
 }
 
 } // namespace ambro::app

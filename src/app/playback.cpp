@@ -46,10 +46,12 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 
 } // namespace
 
-Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-                   Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch)
-    : model_(model), setup_(setup), library_host_(library_host), navigation_(navigation), history_(history),
-      fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
+Playback::Playback(PlaybackState& state, const AmbroModel& model, const AppSetup& setup,
+                   const kesto_actions::ActionHost& library_host, LibraryProjector& projector, Navigation& navigation,
+                   HistoryAndDevices& history, FetchResults& fetch)
+    : state_(state), model_(model), setup_(setup), library_host_(library_host), projector_(projector),
+      navigation_(navigation), history_(history), fetch_(fetch),
+      player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
 {
 }
 
@@ -70,13 +72,13 @@ std::optional<double> Playback::current_video_duration() const
 void Playback::open_video(const std::string& video_id)
 {
     if (!is_valid_video_id(video_id)) {
-        model_.screen.push_notice("That video is no longer available");
+        navigation_.push_notice("That video is no longer available");
         return;
     }
     (void)history_.record_watched(video_id);
     navigation_.push_route(route::Watch{video_id});
-    model_.playback.position = 0.0;
-    model_.playback.playing = true;
+    state_.position = 0.0;
+    state_.playing = true;
     autoplayed_ = false;
     skipped_segment_.reset();
     api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_.library.settings);
@@ -139,7 +141,7 @@ bool Playback::sponsor_skip()
     if (!watch) return false;
     const Video* video = model_.fetched.video_by_id(watch->video_id);
     if (!video) return false;
-    double position = model_.playback.position;
+    double position = state_.position;
     // Back before the skipped segment (or another video): entering it again skips again.
     if (skipped_segment_ && (skipped_segment_->video_id != video->id || position < skipped_segment_->start))
         skipped_segment_.reset();
@@ -149,14 +151,14 @@ bool Playback::sponsor_skip()
         // The seek has not landed yet, or a late position report reads inside the segment we left.
         if (skipped_segment_ && skipped_segment_->start == segment.start) return false;
         auto end_ms = static_cast<std::int64_t>(segment.end * 1000.0);
-        model_.playback.position = segment.end;
+        state_.position = segment.end;
         player_->seek(end_ms);
         // Our own seek, short of the end when the stream is shorter, re-arms nothing.
         (void)player_->take_earliest_seek();
         skipped_segment_ = SkippedSegment{video->id, segment.start, end_ms};
-        model_.screen.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
-                                              timecode(whole_seconds(segment.start)),
-                                              timecode(whole_seconds(segment.end))));
+        navigation_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
+                                            timecode(whole_seconds(segment.start)),
+                                            timecode(whole_seconds(segment.end))));
         return true;
     }
     return false;
@@ -169,7 +171,7 @@ bool Playback::autoplay_next(bool stream_ended)
     if (!watch) return false;
     const Video* video = model_.fetched.video_by_id(watch->video_id);
     if (!video) return false;
-    if (!stream_ended && model_.playback.position < static_cast<double>(video->duration) - 0.001) return false;
+    if (!stream_ended && state_.position < static_cast<double>(video->duration) - 0.001) return false;
     auto related = model_.fetched.related_videos(watch->video_id);
     if (related.empty() || related.front()->id == watch->video_id) return false;
     std::string next = related.front()->id;
@@ -219,7 +221,7 @@ bool Playback::sync_controls(automerge::Document* document)
         if (!library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
                                                  encode_action(chosen)))
             continue;
-        if (hydrate_from_library_document(model_, *document)) changed = true;
+        if (projector_.read(*document)) changed = true;
     }
     return changed;
 }
@@ -230,17 +232,17 @@ Playback::StateSync Playback::sync_state()
     if (!watch || player_video_ != watch->video_id) return {};
     // The player paints its own position and state: a tick changes the page only when it crosses a
     // segment boundary or ends the video.
-    model_.playback.position = static_cast<double>(player_->position_ms()) / 1000.0;
-    model_.playback.playing = player_->is_playing();
-    double& played = model_.playback.played_to[watch->video_id];
-    played = std::max(played, model_.playback.position);
+    state_.position = static_cast<double>(player_->position_ms()) / 1000.0;
+    state_.playing = player_->is_playing();
+    double& played = state_.played_to[watch->video_id];
+    played = std::max(played, state_.position);
     bool changed = sponsor_skip();
     std::optional<double> shown;
     if (model_.library.settings.sponsorblock)
         if (const Video* video = model_.fetched.video_by_id(watch->video_id))
             for (const Segment& segment : video->sponsor)
                 if (sponsor_category_shown(model_.library.settings, segment.category) &&
-                    segment.start <= model_.playback.position && model_.playback.position < segment.end) {
+                    segment.start <= state_.position && state_.position < segment.end) {
                     shown = segment.end;
                     break;
                 }
@@ -251,7 +253,7 @@ Playback::StateSync Playback::sync_state()
     changed = autoplay_at_stream_end() || changed;
     auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
     // Ticks lay nothing out, so observers of what the window shows hear of playback here.
-    std::pair<bool, std::uint64_t> reported{model_.playback.playing, at / 1000};
+    std::pair<bool, std::uint64_t> reported{state_.playing, at / 1000};
     bool report = setup_.after_layout && reported != reported_playback_;
     if (report) reported_playback_ = reported;
     return {changed, report};
@@ -301,7 +303,7 @@ void Playback::stream_arrived(const api::fetch_event::Stream& stream)
         (void)player_->enable_mpris("kesto-ambro", "Kesto Ambro");
     }
     player_video_ = stream.video_id;
-    model_.playback.playing = true;
+    state_.playing = true;
     logger().debug("stream loaded into player", {kesto_runtime::log::field("quality", stream.label),
                                                  kesto_runtime::log::field("has_audio", stream.has_audio)});
 }
@@ -346,7 +348,7 @@ void Playback::seek_fraction(double fraction)
     if (!duration) return;
     double target = std::clamp(fraction * *duration, 0.0, *duration);
     if (std::isnan(target)) target = 0.0;
-    model_.playback.position = target;
+    state_.position = target;
     player_->seek(static_cast<std::int64_t>(target * 1000.0));
     seeked_to(static_cast<std::int64_t>(target * 1000.0));
     sponsor_skip();
@@ -358,15 +360,15 @@ void Playback::skip_to(double seconds)
     auto duration = current_video_duration();
     if (!duration) return;
     double target = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, *duration);
-    model_.playback.position = target;
+    state_.position = target;
     player_->seek(static_cast<std::int64_t>(target * 1000.0));
-    model_.screen.push_notice(fmt::format("Skipped to {}", timecode(whole_seconds(target))));
+    navigation_.push_notice(fmt::format("Skipped to {}", timecode(whole_seconds(target))));
 }
 
 void Playback::toggle_play()
 {
     player_->toggle_play();
-    model_.playback.playing = player_->is_playing();
+    state_.playing = player_->is_playing();
 }
 
 void Playback::play_pause()

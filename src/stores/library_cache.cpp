@@ -363,32 +363,32 @@ LibraryCache library_cache_of(const AmbroModel& model)
     return cache;
 }
 
-void merge_library_cache(AmbroModel& model, LibraryCache cache)
+void merge_library_cache(FetchedData& fetched, LibraryCache cache)
 {
     // Indexed: a cache of thousands of records would otherwise scan the channels once per record.
     std::unordered_map<std::string, std::size_t> channel_at;
-    for (std::size_t i = 0; i < model.fetched.channels.size(); ++i) channel_at.emplace(model.fetched.channels[i].id, i);
+    for (std::size_t i = 0; i < fetched.channels.size(); ++i) channel_at.emplace(fetched.channels[i].id, i);
     for (Channel& channel : cache.channels)
-        if (channel_at.emplace(channel.id, model.fetched.channels.size()).second)
-            model.fetched.channels.push_back(std::move(channel));
+        if (channel_at.emplace(channel.id, fetched.channels.size()).second)
+            fetched.channels.push_back(std::move(channel));
     std::unordered_set<std::string> known;
-    for (const Video& video : model.fetched.videos) known.insert(video.id);
+    for (const Video& video : fetched.videos) known.insert(video.id);
     for (Video& video : cache.videos) {
         if (!known.insert(video.id).second) continue;
         if (!video.channel_id.empty()) {
-            auto [at, added] = channel_at.emplace(video.channel_id, model.fetched.channels.size());
+            auto [at, added] = channel_at.emplace(video.channel_id, fetched.channels.size());
             if (added) {
                 Channel stub;
                 stub.id = video.channel_id;
                 stub.name = video.channel_name;
                 stub.handle = video.channel_id;
                 stub.seed = video.channel_id;
-                model.fetched.channels.push_back(std::move(stub));
+                fetched.channels.push_back(std::move(stub));
             }
-            Channel& channel = model.fetched.channels[at->second];
+            Channel& channel = fetched.channels[at->second];
             if (channel.avatar_url.empty()) channel.avatar_url = video.channel_avatar_url;
         }
-        model.fetched.videos.push_back(std::move(video));
+        fetched.videos.push_back(std::move(video));
     }
 }
 

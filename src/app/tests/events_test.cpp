@@ -3,6 +3,7 @@
 #include "actions/action_contracts.hpp"
 #include "actions/action_json.hpp"
 #include "library/app_id.hpp"
+#include "library/sample.hpp"
 #include "shown_texts.hpp"
 #include "stores/document_maps.hpp"
 #include "stores/library_document.hpp"
@@ -174,7 +175,8 @@ TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
         harness.carry_out(app, click);
         EXPECT_NE(harness.document.heads(), heads) << click.index();
         AmbroModel projected = app.model();
-        EXPECT_FALSE(hydrate_from_library_document(projected, harness.document)) << click.index();
+        EXPECT_FALSE(hydrate_from_library_document(projected.library, projected.fetched, harness.document))
+            << click.index();
     }
     EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, "UCsubscribedbyaclick"));
     EXPECT_TRUE(app.model().library.is_liked(video));
@@ -261,12 +263,13 @@ TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
 TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
 {
     Harness harness;
-    AmbroApp app = harness.app();
-    harness.sync(app);
-    const std::vector<std::string> subscriptions = app.model().library.subscriptions;
     Video orphan = testing::sample_video("orphan00001", "");
     orphan.channel_name.clear();
-    app.model_mut().fetched.videos.push_back(orphan);
+    AmbroModel with_orphan = sample_catalogue();
+    with_orphan.fetched.videos.push_back(orphan);
+    AmbroApp app = harness.app().with_model(std::move(with_orphan));
+    harness.sync(app);
+    const std::vector<std::string> subscriptions = app.model().library.subscriptions;
     app.navigation().push_route(route::Watch{orphan.id});
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(testing::shows(texts, "Subscribe"));
@@ -308,15 +311,16 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
 TEST(AppPages, EverySubscribedChannelHasATileThatOpens)
 {
     Harness harness;
-    AmbroApp app = harness.app();
-    harness.sync(app);
+    AmbroModel with_tiles = sample_catalogue();
     for (int i = 1; i <= 20; ++i) {
         Channel channel;
         channel.id = fmt::format("UCtile{:02}", i);
         channel.name = fmt::format("Tile {:02}", i);
-        app.model_mut().fetched.upsert_channel(channel);
-        harness.carry_out(app, intent::ToggleSubscription{channel.id});
+        with_tiles.fetched.upsert_channel(channel);
     }
+    AmbroApp app = harness.app().with_model(std::move(with_tiles));
+    harness.sync(app);
+    for (int i = 1; i <= 20; ++i) harness.carry_out(app, intent::ToggleSubscription{fmt::format("UCtile{:02}", i)});
     harness.carry_out(app, intent::Navigate{route::Subscriptions{}});
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("and "); }));
@@ -365,7 +369,7 @@ TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
         return std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("Link copied: "); });
     };
     EXPECT_TRUE(copied(testing::shown_texts(harness, app)));
-    app.model_mut().screen.push_notice("Playback stalled");
+    app.navigation().push_notice("Playback stalled");
 
     app.playback().open_video(second);
     auto texts = testing::shown_texts(harness, app);

@@ -64,14 +64,16 @@ TEST(AppFetch, OfflineStatusClearsLoadingFlags)
     AmbroApp app = started(harness);
     harness.send_event(event::Status{"offline", false});
     app.apply_worker_results();
-    app.model_mut().fetch_status.trending_loading = true;
-    app.model_mut().fetch_status.search_loading = true;
+    app.fetch().ask_for_trending();
+    app.fetch().ask_for_search("q");
+    ASSERT_TRUE(app.model().fetch_status.trending_loading && app.model().fetch_status.search_loading);
     harness.send_event(event::Status{"Offline — no network", false});
     app.apply_worker_results();
     EXPECT_FALSE(app.model().fetch_status.trending_loading);
     EXPECT_FALSE(app.model().fetch_status.search_loading);
 
-    app.model_mut().fetch_status.trending_loading = true;
+    app.fetch().ask_for_trending();
+    ASSERT_TRUE(app.model().fetch_status.trending_loading);
     harness.send_event(event::Status{"offline", false});
     harness.send_event(event::Status{"offline", false});
     app.apply_worker_results();
@@ -85,7 +87,7 @@ TEST(AppFetch, TrendingKeepsTheLibrary)
     harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
     app.apply_worker_results();
     app.playback().open_video("a");
-    app.model_mut().screen.search_query = "q";
+    app.navigation().set_search_query("q");
     harness.send_event(event::SearchResults{"q", {sample_video("s")}, {}, {}});
     harness.send_event(event::Trending{{sample_video("c"), sample_video("b")}});
     app.apply_worker_results();
@@ -107,7 +109,7 @@ TEST(AppFetch, SearchResultsAskForNoChannelPages)
     std::vector<Video> videos;
     for (int i = 0; i < 10; ++i) videos.push_back(sample_video(fmt::format("v{}", i), fmt::format("c{}", i % 7)));
     videos[0].channel_avatar_url = "https://img.example.test/c0=s88";
-    app.model_mut().screen.search_query = "q";
+    app.navigation().set_search_query("q");
     harness.send_event(event::SearchResults{"q", videos, {}, {}});
     app.apply_worker_results();
     EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{});
@@ -219,7 +221,7 @@ TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
     AmbroApp app = started(harness);
     for (std::size_t i = 0; i < api::fetch_request_capacity; ++i)
         app.fetch().send(request::Enrich{"x", true, true, true});
-    app.model_mut().screen.search_query = "new";
+    app.navigation().set_search_query("new");
     app.fetch().send(request::Search{"old"});
     EXPECT_EQ(app.model().fetch_status.search_error, std::nullopt);
     EXPECT_TRUE(app.model().screen.notices.empty());

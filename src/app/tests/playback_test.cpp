@@ -73,7 +73,7 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
     std::size_t notices = 0;
     for (const auto& step : steps) {
         if (step.by == By::Seek) app.playback().player()->seek(static_cast<std::int64_t>(step.position * 1000.0));
-        app.model_mut().playback.position = step.position;
+        app.playback().set_position(step.position);
         EXPECT_EQ(app.playback().sponsor_skip(), step.skips) << step.position;
         if (step.skips) {
             ++notices;
@@ -139,16 +139,16 @@ TEST(AppPlayback, AutoplayAtTheEndOnly)
 {
     Harness harness;
     AmbroApp app = harness.app().with_model(watch_model());
-    app.model_mut().playback.position = 598.0;
+    app.playback().set_position(598.0);
     EXPECT_FALSE(app.playback().autoplay_next());
-    app.model_mut().playback.position = 600.0 - 0.001;
+    app.playback().set_position(600.0 - 0.001);
     EXPECT_TRUE(app.playback().autoplay_next());
     EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{"b"}));
 
     AmbroModel self_first = watch_model();
     self_first.fetched.related["a"] = {"a"};
     AmbroApp own = harness.app().with_model(self_first);
-    own.model_mut().playback.position = 600.0;
+    own.playback().set_position(600.0);
     EXPECT_FALSE(own.playback().autoplay_next());
 }
 

@@ -79,9 +79,12 @@ TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
 {
     Harness harness;
     FakeWorld world = failing_world();
-    AmbroApp app = app_over(harness, world);
+    AmbroApp app = app_over(harness, world, false);
     // Videos of earlier searches and watch pages are not the feed.
-    app.model_mut().fetched.videos = {testing::sample_video("left1"), testing::sample_video("left2")};
+    AmbroModel leftovers = app.model();
+    leftovers.fetched.videos = {testing::sample_video("left1"), testing::sample_video("left2")};
+    app = std::move(app).with_model(std::move(leftovers));
+    app.start_services();
     harness.sync(app);
     ASSERT_TRUE(app.model().fetch_status.trending_loading);
     ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));

@@ -32,7 +32,7 @@ public:
     std::string_view name() const override { return "LibraryWidget"; }
     void sync(kesto_ui::widget::FrameContext& frame) override
     {
-        if (frame.library) hydrate_from_library_document(model, *frame.library);
+        if (frame.library) hydrate_from_library_document(model.library, model.fetched, *frame.library);
     }
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
                                 kesto_ui::widget::NodeRegistry&) override

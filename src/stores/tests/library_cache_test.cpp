@@ -95,7 +95,7 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     after.library.queue = before.library.queue;
     after.history.video_ids = before.history.video_ids;
     after.library.subscriptions = before.library.subscriptions;
-    merge_library_cache(after, load_library_cache(path));
+    merge_library_cache(after.fetched, load_library_cache(path));
     const Video* queued = after.fetched.video_by_id("queued");
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->title, "Title queued");
@@ -122,7 +122,7 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     AmbroModel fresher = empty_model();
     fresher.fetched.videos = {video("queued", "UCother")};
     fresher.fetched.videos[0].title = "Renamed";
-    merge_library_cache(fresher, load_library_cache(path));
+    merge_library_cache(fresher.fetched, load_library_cache(path));
     EXPECT_EQ(fresher.fetched.video_by_id("queued")->title, "Renamed");
     EXPECT_EQ(fresher.fetched.videos.size(), 4u);
 }

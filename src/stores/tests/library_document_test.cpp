@@ -125,7 +125,7 @@ TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
         ASSERT_TRUE(report) << report.error().text();
         EXPECT_EQ(report->collaborative, is_collaborative(item.action));
         EXPECT_NE(report->heads_before, report->heads_after);
-        hydrate_from_library_document(local, document);
+        hydrate_from_library_document(local.library, local.fetched, document);
         EXPECT_TRUE(item.holds(local, document));
     }
 }
@@ -185,20 +185,20 @@ TEST_F(LibraryDocumentTest, SubscriptionsFollowDocumentKeyOrder)
     ASSERT_TRUE(dispatch(action::SetSubscription{"zz", true}));
     ASSERT_TRUE(dispatch(action::SetSubscription{"aa", true}));
     ASSERT_TRUE(dispatch(action::SetSubscription{"mm", false}));
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
     EXPECT_THAT(model.library.subscriptions, ElementsAre("aa", "zz"));
-    EXPECT_FALSE(hydrate_from_library_document(model, document));
+    EXPECT_FALSE(hydrate_from_library_document(model.library, model.fetched, document));
 }
 
 TEST_F(LibraryDocumentTest, LikesOfUnknownVideosWaitForTheVideo)
 {
     ASSERT_TRUE(dispatch(action::SetVideoLiked{"later", true}));
-    hydrate_from_library_document(model, document);
+    hydrate_from_library_document(model.library, model.fetched, document);
     EXPECT_TRUE(model.library.likes.empty());
     Video later;
     later.id = "later";
     model.fetched.videos.push_back(later);
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
     EXPECT_THAT(model.library.likes, ElementsAre("later"));
 }
 
@@ -231,7 +231,7 @@ TEST_F(LibraryDocumentTest, ReaderSkipsForeignValuesAndWritersReplaceNonMaps)
         tx.commit();
     }
     const AmbroModel before = model;
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
     EXPECT_EQ(model.library.queue, before.library.queue);
     EXPECT_EQ(model.library.settings.autoplay, before.library.settings.autoplay);
     EXPECT_EQ(model.library.settings.preferred_quality, before.library.settings.preferred_quality);
@@ -240,7 +240,7 @@ TEST_F(LibraryDocumentTest, ReaderSkipsForeignValuesAndWritersReplaceNonMaps)
     EXPECT_EQ(stored_sponsor_mode(model.library.settings, SponsorCategory::Intro), SponsorMode::Show);
 
     ASSERT_TRUE(dispatch(action::AddToQueue{"v2"}));
-    hydrate_from_library_document(model, document);
+    hydrate_from_library_document(model.library, model.fetched, document);
     EXPECT_THAT(model.library.queue, ElementsAre("v2"));
 }
 
@@ -275,7 +275,7 @@ TEST_F(LibraryDocumentTest, ANewerVersionsObjectWhereAMapIsWrittenIsKeptAndTheCh
     auto settings = value_at(document, *root, "settings");
     ASSERT_TRUE(settings && std::holds_alternative<automerge::ObjectRef>(*settings));
     EXPECT_EQ(std::get<automerge::ObjectRef>(*settings).type, automerge::ObjType::List);
-    hydrate_from_library_document(model, document);
+    hydrate_from_library_document(model.library, model.fetched, document);
     EXPECT_THAT(model.library.queue, ElementsAre("v2", "vid_donut"));
 }
 
@@ -284,7 +284,7 @@ TEST(LibraryDocumentReader, DocumentWithoutRootLeavesTheModel)
     AmbroModel model = model_with_videos();
     model.library.subscriptions = {"kept"};
     automerge::Document document;
-    EXPECT_FALSE(hydrate_from_library_document(model, document));
+    EXPECT_FALSE(hydrate_from_library_document(model.library, model.fetched, document));
     EXPECT_THAT(model.library.subscriptions, ElementsAre("kept"));
 }
 

@@ -37,7 +37,7 @@ AmbroModel read_back(const automerge::Document& document)
     video.id = "v1";
     model.fetched.videos.push_back(video);
     model.library.settings = default_settings();
-    hydrate_from_library_document(model, document);
+    hydrate_from_library_document(model.library, model.fetched, document);
     return model;
 }
 
