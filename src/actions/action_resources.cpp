@@ -43,11 +43,11 @@ void add_operation(Resource& resource, std::string name, std::string label, cons
         resource.actions.push_back(std::move(*spec));
 }
 
-Resource comment_resource(const AmbroModel& model, std::string_view video_id, const Comment& comment)
+Resource comment_resource(const LibraryProjection& library, std::string_view video_id, const Comment& comment)
 {
     std::string key = comment_resource_key(video_id, comment);
-    auto like = model.library.comment_likes.find(key);
-    bool liked = like != model.library.comment_likes.end() && like->second;
+    auto like = library.comment_likes.find(key);
+    bool liked = like != library.comment_likes.end() && like->second;
     kesto_actions::ActionParam reply_param{"value", "Reply", "", "your reply\u2026", std::nullopt};
     ActionSpec reply = ActionSpec::with_input(
         "reply", "Reply to comment", std::string(action_contract), {std::move(reply_param)},
@@ -102,7 +102,7 @@ Resource library_resource(const AmbroModel& model)
     const auto* watch = std::get_if<route::Watch>(&model.screen.route);
     Resource videos("ambro.videos", "ambro.collection", "Videos");
     add_capped(videos, model.fetched.videos, [&](const Video& video) {
-        return video_resource(model, video.id, watch && watch->video_id == video.id);
+        return video_resource(model.library, model.fetched, video.id, watch && watch->video_id == video.id);
     });
 
     Resource creators("ambro.creators", "ambro.collection", "Creators");
@@ -306,12 +306,13 @@ ActionSpec pair_action_spec()
     return std::move(spec).privileged();
 }
 
-std::optional<Resource> video_resource(const AmbroModel& model, std::string_view video_id, bool with_comments)
+std::optional<Resource> video_resource(const LibraryProjection& library, const FetchedData& fetched,
+                                       std::string_view video_id, bool with_comments)
 {
-    const Video* video = model.fetched.video_by_id(video_id);
+    const Video* video = fetched.video_by_id(video_id);
     if (!video) return std::nullopt;
-    const bool liked = model.library.is_liked(video->id);
-    const bool queued = model.library.is_queued(video->id);
+    const bool liked = library.is_liked(video->id);
+    const bool queued = library.is_queued(video->id);
     Resource resource(fmt::format("ambro.video:{}", video->id), "ambro.video", sanitize_label(video->title));
     add_operation(resource, "open", "Open video", operation::OpenVideo{video->id});
     resource.actions.push_back(action_spec_for("like", "Like video", action::SetVideoLiked{video->id, !liked})
@@ -335,7 +336,7 @@ std::optional<Resource> video_resource(const AmbroModel& model, std::string_view
         // The service's notes are no one's comments: nothing to like or answer.
         if (comment.note) continue;
         if (count++ == resource_comment_limit) break;
-        resource.children.push_back(comment_resource(model, video->id, comment));
+        resource.children.push_back(comment_resource(library, video->id, comment));
     }
     return resource;
 }
@@ -389,7 +390,7 @@ std::vector<Resource> build_action_tree(const AmbroModel& model)
 {
     Resource root("ambro.app", "ambro.application", "Ambro");
     if (const auto* watch = std::get_if<route::Watch>(&model.screen.route)) {
-        if (auto current = video_resource(model, watch->video_id, true)) {
+        if (auto current = video_resource(model.library, model.fetched, watch->video_id, true)) {
             current->id = fmt::format("ambro.current:{}", watch->video_id);
             add_operation(*current, "play-pause", "Play or pause", operation::TogglePlayback{});
             root.children.push_back(std::move(*current));
@@ -410,10 +411,11 @@ std::vector<Resource> collect_action_resources(const AmbroModel& model, const Sy
     return resources;
 }
 
-std::optional<kesto_actions::ActionBinding> queue_binding(const AmbroModel& model, std::string_view video_id)
+std::optional<kesto_actions::ActionBinding> queue_binding(const LibraryProjection& library, const FetchedData& fetched,
+                                                          std::string_view video_id)
 {
-    auto resource = video_resource(model, video_id, false);
-    if (!resource && model.library.is_queued(video_id)) {
+    auto resource = video_resource(library, fetched, video_id, false);
+    if (!resource && library.is_queued(video_id)) {
         // A queued id without a record leaves the queue through its queue entry.
         ActionSpec remove =
             action_spec_for("remove", "Remove from queue", action::SetQueueMembership{std::string(video_id), false});

@@ -38,7 +38,7 @@ std::optional<std::string> first_palette_link(const AmbroModel& model, const std
     if (base::unicode::trim(query).empty()) return std::nullopt;
     ModelBackend catalogue(model);
     PaletteSearchContext context{catalogue, model.library.settings.dearrow && model.library.settings.dearrow_titles};
-    auto results = palette_search(context, model, query);
+    auto results = palette_search(context, model.fetched, query);
     if (results.empty()) return std::nullopt;
     return results.front().link;
 }

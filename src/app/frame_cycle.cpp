@@ -110,13 +110,15 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
             else if constexpr (std::is_same_v<T, route::Channel>)
                 return screens::channel_screen(model(), context, pending_, images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
-                return screens::playlist_screen(model(), context, pending_, images, r.playlist_id);
+                return screens::playlist_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                                images, r.playlist_id);
             else if constexpr (std::is_same_v<T, route::Search>)
                 return screens::search_screen(model(), context, pending_, images, r.query);
             else if constexpr (std::is_same_v<T, route::History>)
-                return screens::history_screen(model(), context, pending_, images);
+                return screens::history_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                               images);
             else
-                return screens::settings_screen(model(), context, pending_, history_->devices().status,
+                return screens::settings_screen(model().library, context, pending_, history_->devices().status,
                                                 history_->devices().invite);
         },
         model().screen.route);
@@ -128,11 +130,11 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     content.height = Length::fill();
     content.grow = 1.0f;
     content.clip = true;
-    if (auto notices = screens::lasting_notices_bar(model(), context))
+    if (auto notices = screens::lasting_notices_bar(model().screen, model().history, context))
         content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
-    auto rail = screens::nav_rail(model(), context, navigation_->rail_width());
+    auto rail = screens::nav_rail(model().screen, context, navigation_->rail_width());
     kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(std::move(rail)),
                                                 std::make_unique<Flex>(std::move(content)));
     split.compact_threshold = text_scale >= 1.5f ? 1760.0f : 760.0f;
@@ -145,8 +147,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     outer.width = Length::fill();
     outer.height = Length::fill();
     outer = std::move(outer)
-                .with_child(screens::top_bar(model(), context, pending_, navigation_->back_stack().can_go_back(),
-                                             search_text_, compact_bar))
+                .with_child(screens::top_bar(model().fetch_status, context, pending_,
+                                             navigation_->back_stack().can_go_back(), search_text_, compact_bar))
                 .with_child(std::move(split));
     if (auto palette = screens::command_palette(model(), context, pending_, palette_query_)) {
         palette->overlay = true;
@@ -248,7 +250,8 @@ std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
 
 std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
 {
-    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(index_search_entries(model()));
+    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(
+        index_search_entries(model().library, model().fetched, model().history));
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 

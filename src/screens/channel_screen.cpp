@@ -51,13 +51,13 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
     header.gap = 18;
     header.align_items = FlexAlign::Center;
     header = std::move(header)
-                 .with_child(channel_avatar_for(images, model, channel->id, channel->name, 86))
+                 .with_child(channel_avatar_for(images, model.fetched, channel->id, channel->name, 86))
                  .with_child(std::move(info))
                  .with_child(std::move(subscribe));
 
     std::vector<Flex> cards;
     for (const Video* video : model.fetched.videos_of_channel(channel->id))
-        cards.push_back(video_card(model, ctx, pending, images, *video));
+        cards.push_back(video_card(card_sources(model), ctx, pending, images, *video));
 
     Flex page = Flex::column().with_padding(theme.page_padding);
     page.width = Length::fill();

@@ -111,7 +111,7 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
         return std::move(column).with_child(message_block(ctx, "Type to search across Ambro"));
     ModelBackend catalogue(model);
     PaletteSearchContext context{catalogue, model.library.settings.dearrow && model.library.settings.dearrow_titles};
-    auto results = palette_search(context, model, model.screen.palette_query);
+    auto results = palette_search(context, model.fetched, model.screen.palette_query);
     if (results.empty()) return std::move(column).with_child(message_block(ctx, "No matches"));
     for (std::size_t i = 0; i < results.size() && i < shown_results; ++i)
         column = std::move(column).with_child(result_row(ctx, pending, results[i], i));

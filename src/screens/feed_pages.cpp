@@ -34,7 +34,7 @@ std::vector<Flex> cards_for(const AmbroModel& model, const LayoutContext& ctx, c
 {
     std::vector<Flex> cards;
     cards.reserve(videos.size());
-    for (const Video* video : videos) cards.push_back(video_card(model, ctx, pending, images, *video));
+    for (const Video* video : videos) cards.push_back(video_card(card_sources(model), ctx, pending, images, *video));
     return cards;
 }
 
@@ -83,7 +83,7 @@ Flex creator_tile(const AmbroModel& model, const LayoutContext& ctx, const Share
     const kesto_ui::Theme& theme = ctx.theme;
     Flex tile = Flex::column()
                     .with_padding(6)
-                    .with_child(channel_avatar_for(images, model, channel.id, channel.name, 56))
+                    .with_child(channel_avatar_for(images, model.fetched, channel.id, channel.name, 56))
                     .with_child(text_label(channel.name, 11.5, theme.primary_text));
     tile.width = Length::points(96);
     tile.gap = 6;

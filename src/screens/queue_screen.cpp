@@ -101,10 +101,11 @@ Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const
         const Video* video = model.fetched.video_by_id(id);
         Flex entry = full_width(Flex::column());
         entry.gap = 8;
-        list = std::move(list).with_child(std::move(entry)
-                                              .with_child(video ? video_row(model, ctx, pending, images, *video)
-                                                                : pending_video_row(model, ctx, pending, id))
-                                              .with_child(queue_button(model, ctx, id)));
+        list = std::move(list).with_child(
+            std::move(entry)
+                .with_child(video ? video_row(card_sources(model), ctx, pending, images, *video)
+                                  : pending_video_row(model.fetch_status, ctx, pending, id))
+                .with_child(queue_button(model.library, model.fetched, ctx, id)));
     }
 
     Flex page = full_width(Flex::column().with_id("queue_page").with_padding(24));

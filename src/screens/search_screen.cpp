@@ -100,7 +100,7 @@ Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const Share
     card.align_items = FlexAlign::Center;
     card.surface = kesto_ui::surface::Surface{false, 0, {}, theme.row_radius, true, theme.subtle_hover};
     card = std::move(card)
-               .with_child(channel_avatar_for(images, model, channel.id, channel.name, 56))
+               .with_child(channel_avatar_for(images, model.fetched, channel.id, channel.name, 56))
                .with_child(std::move(texts))
                .with_child(chip(ctx, pending, "View", no_icon, intent::OpenChannel{channel.id}, false));
     return bind_control_intent(std::move(card), pending, intent::OpenChannel{channel.id})
@@ -141,21 +141,23 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     }
     if (!results.playlists.empty())
         column = std::move(column).with_child(
-            card_grid(ctx, playlist_cards(model, ctx, pending, images, results.playlists), "playlist_grid"));
+            card_grid(ctx, playlist_cards(ctx, pending, images, results.playlists), "playlist_grid"));
     if (results.videos.empty()) return column;
     if (results.total() == 1) {
         Flex card = Flex::column();
         card.width = Length::points(sparse_card_width);
         // The one card takes the whole column rather than its text's width.
         card.align_items = FlexAlign::Stretch;
-        card = std::move(card).with_child(video_card(model, ctx, pending, images, *results.videos.front()));
+        card =
+            std::move(card).with_child(video_card(card_sources(model), ctx, pending, images, *results.videos.front()));
         Flex sparse = full_width(Flex::row().with_id("sparse_video_result"));
         sparse.justify = FlexAlign::Center;
         return std::move(column).with_child(std::move(sparse).with_child(std::move(card)));
     }
     std::vector<Flex> cards;
     cards.reserve(results.videos.size());
-    for (const Video* video : results.videos) cards.push_back(video_card(model, ctx, pending, images, *video));
+    for (const Video* video : results.videos)
+        cards.push_back(video_card(card_sources(model), ctx, pending, images, *video));
     return std::move(column).with_child(video_grid(ctx, std::move(cards)));
 }
 

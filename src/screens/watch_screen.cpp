@@ -55,22 +55,22 @@ Flex body(const AmbroModel& model, const LayoutContext& ctx, const SharedPending
         left = std::move(left).with_child(watch::notices_block(ctx, model.screen.notices));
     left = std::move(left)
                .with_child(remote_text(display_title(model.library, video), 22))
-               .with_child(watch::stats_row(model, ctx, pending, video))
+               .with_child(watch::stats_row(model.library, model.fetched, ctx, pending, video))
                .with_child(panel_divider(ctx))
-               .with_child(watch::creator_row(model, ctx, pending, images, video));
+               .with_child(watch::creator_row(model.library, model.fetched, ctx, pending, images, video));
     // What only the video's own page tells is shown once it came, never a list's snippet for it.
     if (video.from_watch_page) {
         left = std::move(left)
                    .with_child(watch::description_box(ctx, video))
                    .with_child(panel_divider(ctx))
-                   .with_child(watch::comments_block(model, ctx, video));
+                   .with_child(watch::comments_block(model.library, ctx, video));
     } else if (const std::string* failure = model.fetch_status.video_loads.failure(video.id)) {
         left = std::move(left).with_child(failure_block(ctx, pending, "Details unavailable", *failure, "watch_retry"));
     } else if (model.fetch_status.video_loads.is_loading(video.id)) {
         left = std::move(left).with_child(
             text_label("Loading the video's details…", 13, ctx.theme.secondary_text).with_id("watch_loading"));
     }
-    Flex up_next = watch::up_next_column(model, ctx, pending, images, video);
+    Flex up_next = watch::up_next_column(card_sources(model), ctx, pending, images, video);
 
     Flex body = content_width >= two_column_width ? Flex::row() : Flex::column();
     body.width = Length::fill();

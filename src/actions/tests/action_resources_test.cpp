@@ -157,8 +157,8 @@ TEST(ActionResources, BindingsAndEncoders)
     EXPECT_FALSE(navigation_binding(route::Watch{"v1"}));
     ASSERT_TRUE(navigation_binding(route::Queue{}));
     EXPECT_EQ(navigation_binding(route::Queue{})->action, "queue");
-    EXPECT_FALSE(queue_binding(model, "unknown"));
-    auto queue = queue_binding(model, "v2");
+    EXPECT_FALSE(queue_binding(model.library, model.fetched, "unknown"));
+    auto queue = queue_binding(model.library, model.fetched, "v2");
     ASSERT_TRUE(queue);
     auto invocation = queue->build_invocation();
     ASSERT_TRUE(invocation);
@@ -166,7 +166,7 @@ TEST(ActionResources, BindingsAndEncoders)
     EXPECT_EQ(action_from_json(invocation->json), AmbroAction(action::SetQueueMembership{"v2", false}));
     // A queued id whose record has not arrived still leaves the queue from its row.
     model.library.queue.push_back("unknown");
-    auto pending = queue_binding(model, "unknown");
+    auto pending = queue_binding(model.library, model.fetched, "unknown");
     ASSERT_TRUE(pending);
     auto removal = pending->build_invocation();
     ASSERT_TRUE(removal);

@@ -46,7 +46,7 @@ TEST(NavRail, SelectsTheItemOfTheCurrentRoute)
     for (const auto& [route, expected] : cases) {
         AmbroModel model = sample_catalogue();
         model.screen.route = route;
-        EXPECT_EQ(selected_items(nav_rail(model, frame.context(), 86)), expected) << name_of(route);
+        EXPECT_EQ(selected_items(nav_rail(model.screen, frame.context(), 86)), expected) << name_of(route);
     }
 }
 
@@ -56,7 +56,7 @@ TEST(NavRail, LabelsBesideIconsOnlyAbove86)
     ScreenFrame frame;
     for (double width : {86.0, 87.0}) {
         bool expanded = width > 86;
-        Flex rail = nav_rail(model, frame.context(), width);
+        Flex rail = nav_rail(model.screen, frame.context(), width);
         auto texts = texts_of(rail);
         EXPECT_EQ(std::ranges::count(texts, "Ambro"), expanded ? 1 : 0) << width;
         const auto* home = static_cast<const Flex*>(find_by_id(rail, "nav_home"));
@@ -70,7 +70,7 @@ TEST(NavRail, ItemsAreNamedBoundControlsAndSettingsSitsAtTheBottom)
 {
     AmbroModel model = sample_catalogue();
     ScreenFrame frame;
-    Flex rail = nav_rail(model, frame.context(), 86);
+    Flex rail = nav_rail(model.screen, frame.context(), 86);
     ASSERT_TRUE(frame.show(std::move(rail)));
     const Widget& laid = frame.root();
     const auto& children = laid.children();
@@ -110,7 +110,8 @@ TEST(TopBar, BackButtonStatusPillAndCompactSearch)
         AmbroModel model = sample_catalogue();
         model.fetch_status.status = c.status;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(top_bar(model, frame.context(), pending, c.can_go_back, new_text_cell(), c.compact)));
+        ASSERT_TRUE(frame.show(
+            top_bar(model.fetch_status, frame.context(), pending, c.can_go_back, new_text_cell(), c.compact)));
         const Widget& bar = frame.root();
         auto texts = texts_of(bar);
         std::vector<std::string> pill;
@@ -149,7 +150,7 @@ TEST(TopBar, LayoutAt1280)
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
     auto pending = new_pending_invocations();
-    ASSERT_TRUE(frame.show(top_bar(model, frame.context(), pending, true, new_text_cell(), false)));
+    ASSERT_TRUE(frame.show(top_bar(model.fetch_status, frame.context(), pending, true, new_text_cell(), false)));
     const Widget* toggle = find_by_id(frame.root(), "nav_toggle");
     const Widget* back = find_by_id(frame.root(), "back_btn");
     const Widget* input = find_by_id(frame.root(), "search_input");

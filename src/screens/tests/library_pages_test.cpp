@@ -44,12 +44,12 @@ PageBuilder channel_page(std::string id)
 PageBuilder playlist_page(std::string id)
 {
     return [id](const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return playlist_screen(model, ctx, pending, std::nullopt, id);
+        return playlist_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, id);
     };
 }
 Scrollable history_page(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending)
 {
-    return history_screen(model, ctx, pending, std::nullopt);
+    return history_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt);
 }
 
 // The controls whose name starts with the prefix, in tree order.

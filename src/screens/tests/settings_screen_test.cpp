@@ -27,10 +27,10 @@ using Built = probe::Laid<Scrollable>;
 
 Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
-    return probe::lay_out_built<Scrollable>(width, 800,
-                                            [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-                                                return settings_screen(model, ctx, pending, sync.status, sync.invite);
-                                            });
+    return probe::lay_out_built<Scrollable>(
+        width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+            return settings_screen(model.library, ctx, pending, sync.status, sync.invite);
+        });
 }
 
 TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
@@ -356,9 +356,10 @@ TEST(SettingsScreen, Pictures)
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         testing::ScreenFrame frame(shot.theme, shot.width, shot.height);
-        bool shown = shot.card_only
-                         ? frame.show(device_sync_card(frame.context(), pending, *shot.status, sync.invite, unix_now()))
-                         : frame.show(settings_screen(model, frame.context(), pending, *shot.status, sync.invite));
+        bool shown =
+            shot.card_only
+                ? frame.show(device_sync_card(frame.context(), pending, *shot.status, sync.invite, unix_now()))
+                : frame.show(settings_screen(model.library, frame.context(), pending, *shot.status, sync.invite));
         ASSERT_TRUE(shown);
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }
