@@ -56,7 +56,9 @@ struct HomePage {
     layout::NodeId node{};
     layout::NodeId frame{};
 
-    HomePage() : page(ambro::screens::home_screen(model, {theme, text}, pending, std::nullopt))
+    HomePage()
+        : page(ambro::screens::home_screen(ambro::screens::card_sources(model), model.fetch_status, {theme, text},
+                                           pending, std::nullopt))
     {
         node = page.build_layout(tree, {theme, text}, registry);
         layout::Style frame_style;

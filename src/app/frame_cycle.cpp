@@ -97,18 +97,22 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
         [&](const auto& r) -> Scrollable {
             using T = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<T, route::Home>)
-                return screens::home_screen(model(), context, pending_, images);
+                return screens::home_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                            images);
             else if constexpr (std::is_same_v<T, route::Trending>)
-                return screens::trending_screen(model(), context, pending_, images);
+                return screens::trending_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                                images);
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
                 return screens::subscriptions_screen(model(), context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Queue>)
-                return screens::queue_screen(model(), context, pending_, images, navigation_->content_width());
+                return screens::queue_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                             images, navigation_->content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
                 return screens::watch_screen(model(), context, pending_, images, r.video_id, playback_->player(),
                                              navigation_->content_width(), height);
             else if constexpr (std::is_same_v<T, route::Channel>)
-                return screens::channel_screen(model(), context, pending_, images, r.channel_id);
+                return screens::channel_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                               images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
                 return screens::playlist_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
                                                 images, r.playlist_id);

@@ -41,19 +41,19 @@ std::optional<Flex> command_palette(const AmbroModel& model, const LayoutContext
 
 // Route pages, each wrapped in its scroll container; the caller binds the container to the
 // route's persisted offset.
-Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                       const Images& images);
-Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                           const Images& images);
+Scrollable home_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                       const SharedPendingInvocations& pending, const Images& images);
+Scrollable trending_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                           const SharedPendingInvocations& pending, const Images& images);
 Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
                                 const SharedPendingInvocations& pending, const Images& images);
-Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                        const Images& images, double width);
+Scrollable queue_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                        const SharedPendingInvocations& pending, const Images& images, double width);
 Scrollable watch_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                         const Images& images, const std::string& video_id,
                         const widgets::player_host::SharedPlayer& player, double width, double viewport_height);
-Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                          const Images& images, const std::string& channel_id);
+Scrollable channel_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                          const SharedPendingInvocations& pending, const Images& images, const std::string& channel_id);
 Scrollable playlist_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
                            const SharedPendingInvocations& pending, const Images& images,
                            const std::string& playlist_id);

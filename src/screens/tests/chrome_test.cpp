@@ -181,9 +181,10 @@ TEST(ShellTree, HomeAt1280x800)
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
     auto pending = new_pending_invocations();
-    ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
-                                              home_screen(model, frame.context(), pending, std::nullopt),
-                                              testing::ShellOptions{86, true, false})));
+    ASSERT_TRUE(frame.show(
+        testing::app_shell(model, frame.context(), pending,
+                           home_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt),
+                           testing::ShellOptions{86, true, false})));
     struct Row {
         std::string id;
         std::string name;

@@ -19,6 +19,18 @@ using testing::find_named;
 using testing::ScreenFrame;
 using testing::texts_of;
 
+// The feed pages as one table of builders over the whole model, beside the subscriptions page.
+Scrollable home_of(const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p, const Images& i)
+{
+    return home_screen(card_sources(m), m.fetch_status, ctx, p, i);
+}
+
+Scrollable trending_of(const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p,
+                       const Images& i)
+{
+    return trending_screen(card_sources(m), m.fetch_status, ctx, p, i);
+}
+
 std::vector<std::string> card_ids(const Widget& root)
 {
     std::vector<std::string> out;
@@ -60,7 +72,8 @@ TEST(HomeScreen, BodyForEachFeedState)
         model.fetch_status.trending_error = c.error;
         model.fetch_status.status.text = c.status;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(home_screen(model, frame.context(), pending, std::nullopt)));
+        ASSERT_TRUE(
+            frame.show(home_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
         auto texts = texts_of(frame.root());
         EXPECT_EQ(texts.front(), "Home") << c.name;
         const Widget* grid = find_by_id(frame.root(), "video_grid");
@@ -92,7 +105,7 @@ TEST(TrendingScreen, MostViewedFirstAndEqualViewsKeepModelOrder)
     }
     ScreenFrame frame;
     auto pending = new_pending_invocations();
-    Scrollable page = trending_screen(model, frame.context(), pending, std::nullopt);
+    Scrollable page = trending_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt);
     EXPECT_EQ(card_ids(page), (std::vector<std::string>{"B", "C", "A", "D"}));
 }
 
@@ -117,7 +130,8 @@ TEST(TrendingScreen, LoadingFailedAndEmptyStates)
         model.fetch_status.trending_error = c.error;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(trending_screen(model, frame.context(), pending, std::nullopt)));
+        ASSERT_TRUE(frame.show(
+            trending_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
         EXPECT_TRUE(card_ids(frame.root()).empty()) << c.name;
         auto texts = texts_of(frame.root());
         if (!c.expected_title.empty()) {
@@ -249,7 +263,7 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
     using Builder =
         Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
     const std::pair<std::string, Builder> pages[] = {
-        {"home", &home_screen}, {"trending", &trending_screen}, {"subs", &subscriptions_screen}};
+        {"home", &home_of}, {"trending", &trending_of}, {"subs", &subscriptions_screen}};
     for (const auto& theme : {std::pair{"dark", kesto_ui::Theme::dark()}, std::pair{"light", kesto_ui::Theme::light()},
                               std::pair{"high_contrast", kesto_ui::Theme::high_contrast()}}) {
         for (const auto& [name, build] : pages) {
@@ -296,15 +310,15 @@ TEST(FeedPages, StatesAndSizesStayInsideTheWindow)
              m.fetched.videos.clear();
              m.fetch_status.trending_loading = true;
          },
-         &home_screen},
+         &home_of},
         {"home_offline", 1.0f, 1280, 86,
          [](AmbroModel& m) {
              m.fetched.videos.clear();
              m.fetch_status.status = {"offline \u2014 network unavailable", false};
          },
-         &home_screen},
+         &home_of},
         {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.library.subscriptions.clear(); }, &subscriptions_screen},
-        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_screen},
+        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_of},
         {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_screen},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ Page build(const AmbroModel& model, const PageBuilder& builder, float width = 12
 PageBuilder channel_page(std::string id)
 {
     return [id](const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return channel_screen(model, ctx, pending, std::nullopt, id);
+        return channel_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, id);
     };
 }
 PageBuilder playlist_page(std::string id)

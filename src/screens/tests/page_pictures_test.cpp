@@ -52,7 +52,7 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         };
     };
     auto queue = [&](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
-        return queue_screen(m, ctx, p, std::nullopt, width);
+        return queue_screen(card_sources(m), m.fetch_status, ctx, p, std::nullopt, width);
     };
     auto search = [](std::string query) {
         return [query](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
@@ -134,7 +134,8 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         std::vector<std::pair<std::string, Scrollable>> pages;
         pages.emplace_back("watch_narrow", watch_screen(model, ctx, pending, std::nullopt, "vid_async_compositor",
                                                         player, narrow, testing::window_height));
-        pages.emplace_back("queue_narrow", queue_screen(model, ctx, pending, std::nullopt, narrow));
+        pages.emplace_back("queue_narrow",
+                           queue_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, narrow));
         pages.emplace_back("search_narrow", search_screen(model, ctx, pending, std::nullopt, "music"));
         return pages;
     };

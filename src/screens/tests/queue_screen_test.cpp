@@ -22,7 +22,8 @@ struct QueuePage {
     std::pair<kesto_ui::widget::Widget&, Dump> build(double width = 1194, float text_scale = 1.0f)
     {
         testing::ScreenFrame& frame = testing::shared_frame(text_scale);
-        Dump dump = testing::show_page(frame, queue_screen(model, frame.context(), pending, std::nullopt, width));
+        Dump dump = testing::show_page(frame, queue_screen(card_sources(model), model.fetch_status, frame.context(),
+                                                           pending, std::nullopt, width));
         return {frame.root(), std::move(dump)};
     }
 };
@@ -130,8 +131,8 @@ TEST(QueueScreenTest, PageStaysWithinNarrowWidths)
         QueuePage page;
         page.model.library.queue = {"vid_donut", "vid_privacy", "vid_unknown"};
         testing::ScreenFrame& frame = testing::shared_frame(1.0f, width);
-        Dump dump =
-            testing::show_page(frame, queue_screen(page.model, frame.context(), page.pending, std::nullopt, width));
+        Dump dump = testing::show_page(frame, queue_screen(card_sources(page.model), page.model.fetch_status,
+                                                           frame.context(), page.pending, std::nullopt, width));
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << width << "\n" << dump.text();
     }
 }
