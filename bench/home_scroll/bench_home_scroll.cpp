@@ -33,13 +33,13 @@ constexpr float height = 800;
 ambro::AmbroModel home_model()
 {
     ambro::AmbroModel model = ambro::sample_catalogue();
-    std::vector<ambro::Video> base = model.videos;
-    model.videos.clear();
+    std::vector<ambro::Video> base = model.fetched.videos;
+    model.fetched.videos.clear();
     for (std::size_t i = 0; i < card_count; ++i) {
         ambro::Video video = base[i % base.size()];
         video.id = fmt::format("{}_{}", video.id, i);
         video.seed = video.id;
-        model.videos.push_back(std::move(video));
+        model.fetched.videos.push_back(std::move(video));
     }
     return model;
 }
@@ -56,7 +56,9 @@ struct HomePage {
     layout::NodeId node{};
     layout::NodeId frame{};
 
-    HomePage() : page(ambro::screens::home_screen(model, {theme, text}, pending, std::nullopt))
+    HomePage()
+        : page(ambro::screens::home_screen(ambro::screens::card_sources(model), model.fetch_status, {theme, text},
+                                           pending, std::nullopt))
     {
         node = page.build_layout(tree, {theme, text}, registry);
         layout::Style frame_style;

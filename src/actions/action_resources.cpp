@@ -43,11 +43,11 @@ void add_operation(Resource& resource, std::string name, std::string label, cons
         resource.actions.push_back(std::move(*spec));
 }
 
-Resource comment_resource(const AmbroModel& model, std::string_view video_id, const Comment& comment)
+Resource comment_resource(const LibraryProjection& library, std::string_view video_id, const Comment& comment)
 {
     std::string key = comment_resource_key(video_id, comment);
-    auto like = model.comment_likes.find(key);
-    bool liked = like != model.comment_likes.end() && like->second;
+    auto like = library.comment_likes.find(key);
+    bool liked = like != library.comment_likes.end() && like->second;
     kesto_actions::ActionParam reply_param{"value", "Reply", "", "your reply\u2026", std::nullopt};
     ActionSpec reply = ActionSpec::with_input(
         "reply", "Reply to comment", std::string(action_contract), {std::move(reply_param)},
@@ -99,25 +99,26 @@ std::string_view mode_label(SponsorMode mode)
 
 Resource library_resource(const AmbroModel& model)
 {
-    const auto* watch = std::get_if<route::Watch>(&model.route);
+    const auto* watch = std::get_if<route::Watch>(&model.screen.route);
     Resource videos("ambro.videos", "ambro.collection", "Videos");
-    add_capped(videos, model.videos, [&](const Video& video) {
-        return video_resource(model, video.id, watch && watch->video_id == video.id);
+    add_capped(videos, model.fetched.videos, [&](const Video& video) {
+        return video_resource(model.library, model.fetched, video.id, watch && watch->video_id == video.id);
     });
 
     Resource creators("ambro.creators", "ambro.collection", "Creators");
-    add_capped(creators, model.channels, [&](const Channel& channel) -> std::optional<Resource> {
+    add_capped(creators, model.fetched.channels, [&](const Channel& channel) -> std::optional<Resource> {
         Resource resource(fmt::format("ambro.channel:{}", channel.id), "ambro.channel", sanitize_label(channel.name));
         add_operation(resource, "open", "Open creator", operation::OpenChannel{channel.id});
         // A channel subscribed by link or handle is stored under that entry; toggling must hit it.
-        std::string key(model.subscription_entry_for(channel.id).value_or(channel.id));
-        resource.actions.push_back(action_spec_for("subscribe", "Subscribe or unsubscribe",
-                                                   action::SetSubscription{key, !model.is_subscribed(channel.id)}));
+        std::string key(subscription_entry_for(model.library, model.fetched, channel.id).value_or(channel.id));
+        resource.actions.push_back(
+            action_spec_for("subscribe", "Subscribe or unsubscribe",
+                            action::SetSubscription{key, !is_subscribed(model.library, model.fetched, channel.id)}));
         return resource;
     });
 
     Resource playlists("ambro.playlists", "ambro.collection", "Playlists");
-    add_capped(playlists, model.playlists, [&](const Playlist& playlist) -> std::optional<Resource> {
+    add_capped(playlists, model.fetched.playlists, [&](const Playlist& playlist) -> std::optional<Resource> {
         Resource resource(fmt::format("ambro.playlist:{}", playlist.id), "ambro.playlist",
                           sanitize_label(playlist.title));
         add_operation(resource, "open", "Open playlist", operation::OpenPlaylist{playlist.id});
@@ -125,10 +126,10 @@ Resource library_resource(const AmbroModel& model)
     });
 
     Resource subscriptions("ambro.subscriptions", "ambro.collection", "Subscriptions");
-    add_capped(subscriptions, model.subscriptions, [&](const std::string& entry) -> std::optional<Resource> {
+    add_capped(subscriptions, model.library.subscriptions, [&](const std::string& entry) -> std::optional<Resource> {
         // Entries pulled from other devices are links or handles: they name the channel too.
-        std::optional<std::string> channel_id = subscribed_channel_id(model, entry);
-        const Channel* channel = channel_id ? model.channel_by_id(*channel_id) : nullptr;
+        std::optional<std::string> channel_id = subscribed_channel_id(model.library, model.fetched, entry);
+        const Channel* channel = channel_id ? model.fetched.channel_by_id(*channel_id) : nullptr;
         Resource resource(fmt::format("ambro.subscription:{}", entry), "ambro.subscription",
                           sanitize_label(channel ? channel->name : fmt::format("Subscribed creator {}", entry)));
         resource.actions.push_back(
@@ -138,8 +139,8 @@ Resource library_resource(const AmbroModel& model)
     });
 
     Resource queue("ambro.queue", "ambro.collection", "Shared watch queue");
-    add_capped(queue, model.queue, [&](const std::string& id) -> std::optional<Resource> {
-        const Video* video = model.video_by_id(id);
+    add_capped(queue, model.library.queue, [&](const std::string& id) -> std::optional<Resource> {
+        const Video* video = model.fetched.video_by_id(id);
         Resource resource(fmt::format("ambro.queue:{}", id), "ambro.queue-entry",
                           sanitize_label(video ? video->title : fmt::format("Queued video {}", id)));
         resource.actions.push_back(
@@ -152,8 +153,8 @@ Resource library_resource(const AmbroModel& model)
     if (auto clear = operation_spec_for("clear", "Clear watch history", operation::ClearHistory{}))
         history.actions.push_back(
             std::move(*clear).describe("Clear owner-local, device-synchronised watch history").destructive());
-    add_capped(history, model.history, [&](const std::string& id) -> std::optional<Resource> {
-        const Video* video = model.video_by_id(id);
+    add_capped(history, model.history.video_ids, [&](const std::string& id) -> std::optional<Resource> {
+        const Video* video = model.fetched.video_by_id(id);
         Resource resource(fmt::format("ambro.history:{}", id), "ambro.history-entry",
                           sanitize_label(video ? video->title : fmt::format("Watched video {}", id)));
         add_operation(resource, "open", "Open video", operation::OpenVideo{id});
@@ -161,7 +162,7 @@ Resource library_resource(const AmbroModel& model)
         return resource;
     });
 
-    std::string query(base::unicode::trim(model.search_query));
+    std::string query(base::unicode::trim(model.screen.search_query));
     Resource results(
         "ambro.search-results", "ambro.collection",
         sanitize_label(query.empty() ? std::string("Search results") : fmt::format("Search results: {}", query)));
@@ -179,18 +180,19 @@ Resource library_resource(const AmbroModel& model)
             });
         };
         using Found = std::optional<std::pair<std::string, AmbroOperation>>;
-        add_results("video", model.result_video_ids, "Open video", [&](const std::string& id) -> Found {
-            const Video* video = model.video_by_id(id);
+        add_results("video", model.fetched.result_video_ids, "Open video", [&](const std::string& id) -> Found {
+            const Video* video = model.fetched.video_by_id(id);
             if (!video) return std::nullopt;
             return std::pair{video->title, AmbroOperation(operation::OpenVideo{id})};
         });
-        add_results("playlist", model.result_playlist_ids, "Open playlist", [&](const std::string& id) -> Found {
-            const Playlist* playlist = model.playlist_by_id(id);
-            if (!playlist) return std::nullopt;
-            return std::pair{playlist->title, AmbroOperation(operation::OpenPlaylist{id})};
-        });
-        add_results("channel", model.result_channel_ids, "Open creator", [&](const std::string& id) -> Found {
-            const Channel* channel = model.channel_by_id(id);
+        add_results("playlist", model.fetched.result_playlist_ids, "Open playlist",
+                    [&](const std::string& id) -> Found {
+                        const Playlist* playlist = model.fetched.playlist_by_id(id);
+                        if (!playlist) return std::nullopt;
+                        return std::pair{playlist->title, AmbroOperation(operation::OpenPlaylist{id})};
+                    });
+        add_results("channel", model.fetched.result_channel_ids, "Open creator", [&](const std::string& id) -> Found {
+            const Channel* channel = model.fetched.channel_by_id(id);
             if (!channel) return std::nullopt;
             return std::pair{channel->name, AmbroOperation(operation::OpenChannel{id})};
         });
@@ -304,12 +306,13 @@ ActionSpec pair_action_spec()
     return std::move(spec).privileged();
 }
 
-std::optional<Resource> video_resource(const AmbroModel& model, std::string_view video_id, bool with_comments)
+std::optional<Resource> video_resource(const LibraryProjection& library, const FetchedData& fetched,
+                                       std::string_view video_id, bool with_comments)
 {
-    const Video* video = model.video_by_id(video_id);
+    const Video* video = fetched.video_by_id(video_id);
     if (!video) return std::nullopt;
-    const bool liked = model.is_liked(video->id);
-    const bool queued = model.is_queued(video->id);
+    const bool liked = library.is_liked(video->id);
+    const bool queued = library.is_queued(video->id);
     Resource resource(fmt::format("ambro.video:{}", video->id), "ambro.video", sanitize_label(video->title));
     add_operation(resource, "open", "Open video", operation::OpenVideo{video->id});
     resource.actions.push_back(action_spec_for("like", "Like video", action::SetVideoLiked{video->id, !liked})
@@ -333,7 +336,7 @@ std::optional<Resource> video_resource(const AmbroModel& model, std::string_view
         // The service's notes are no one's comments: nothing to like or answer.
         if (comment.note) continue;
         if (count++ == resource_comment_limit) break;
-        resource.children.push_back(comment_resource(model, video->id, comment));
+        resource.children.push_back(comment_resource(library, video->id, comment));
     }
     return resource;
 }
@@ -386,8 +389,8 @@ Resource device_sync_resources(const SyncStatus& status)
 std::vector<Resource> build_action_tree(const AmbroModel& model)
 {
     Resource root("ambro.app", "ambro.application", "Ambro");
-    if (const auto* watch = std::get_if<route::Watch>(&model.route)) {
-        if (auto current = video_resource(model, watch->video_id, true)) {
+    if (const auto* watch = std::get_if<route::Watch>(&model.screen.route)) {
+        if (auto current = video_resource(model.library, model.fetched, watch->video_id, true)) {
             current->id = fmt::format("ambro.current:{}", watch->video_id);
             add_operation(*current, "play-pause", "Play or pause", operation::TogglePlayback{});
             root.children.push_back(std::move(*current));
@@ -395,7 +398,7 @@ std::vector<Resource> build_action_tree(const AmbroModel& model)
     }
     root.children.push_back(navigation_resource());
     root.children.push_back(library_resource(model));
-    root.children.push_back(settings_resource(model.settings));
+    root.children.push_back(settings_resource(model.library.settings));
     std::vector<Resource> tree;
     tree.push_back(std::move(root));
     return tree;
@@ -408,10 +411,11 @@ std::vector<Resource> collect_action_resources(const AmbroModel& model, const Sy
     return resources;
 }
 
-std::optional<kesto_actions::ActionBinding> queue_binding(const AmbroModel& model, std::string_view video_id)
+std::optional<kesto_actions::ActionBinding> queue_binding(const LibraryProjection& library, const FetchedData& fetched,
+                                                          std::string_view video_id)
 {
-    auto resource = video_resource(model, video_id, false);
-    if (!resource && model.is_queued(video_id)) {
+    auto resource = video_resource(library, fetched, video_id, false);
+    if (!resource && library.is_queued(video_id)) {
         // A queued id without a record leaves the queue through its queue entry.
         ActionSpec remove =
             action_spec_for("remove", "Remove from queue", action::SetQueueMembership{std::string(video_id), false});

@@ -32,14 +32,15 @@ std::optional<kesto_actions::ActionSpec> operation_spec_for(std::string name, st
                                                             const AmbroOperation& operation);
 kesto_actions::ActionSpec pair_action_spec();
 
-std::optional<kesto_actions::Resource> video_resource(const AmbroModel& model, std::string_view video_id,
-                                                      bool with_comments);
+std::optional<kesto_actions::Resource> video_resource(const LibraryProjection& library, const FetchedData& fetched,
+                                                      std::string_view video_id, bool with_comments);
 kesto_actions::Resource navigation_resource();
 kesto_actions::Resource device_sync_resources(const SyncStatus& status);
 std::vector<kesto_actions::Resource> build_action_tree(const AmbroModel& model);
 std::vector<kesto_actions::Resource> collect_action_resources(const AmbroModel& model, const SyncStatus& status);
 
-std::optional<kesto_actions::ActionBinding> queue_binding(const AmbroModel& model, std::string_view video_id);
+std::optional<kesto_actions::ActionBinding> queue_binding(const LibraryProjection& library, const FetchedData& fetched,
+                                                          std::string_view video_id);
 std::optional<kesto_actions::ActionBinding> toggle_sidebar_binding();
 std::optional<kesto_actions::ActionBinding> navigation_binding(const ViewRoute& route);
 

@@ -6,6 +6,7 @@
 
 #include "app/fetch_results.hpp"
 #include "app/history_and_devices.hpp"
+#include "app/library_projector.hpp"
 #include "app/navigation.hpp"
 #include "app/playback.hpp"
 #include "app/setup.hpp"
@@ -88,9 +89,9 @@ public:
     // The intents queued by views, carried out in order.
     void carry_out(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch);
 
-    // Read access for tests, probes and the still-image mode.
+    // Read access for tests, probes and the still-image mode. Each piece of the model has one
+    // writer: the document's projection or one of the parts; the application only reads it.
     const AmbroModel& model() const { return *model_; }
-    AmbroModel& model_mut() { return *model_; }
     const SharedPendingInvocations& pending_invocations() const { return pending_; }
     const TextCell& search_text() const { return search_text_; }
     const TextCell& palette_text() const { return palette_query_; }
@@ -166,8 +167,10 @@ private:
     // The setup, the model and the parts live apart from the application: the references the parts
     // hold to them and to each other outlive the moves of the builder steps.
     std::unique_ptr<const AppSetup> setup_;
+    // Replaced whole only by construction and the builder steps; written piece by piece by its owners.
     std::unique_ptr<AmbroModel> model_;
     std::unique_ptr<kesto_actions::ActionHost> library_host_;
+    std::unique_ptr<LibraryProjector> projector_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<HistoryAndDevices> history_;
     std::unique_ptr<FetchResults> fetch_;

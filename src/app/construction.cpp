@@ -40,10 +40,13 @@ AmbroApp::AmbroApp(AppSetup setup)
           register_action_contracts(registry);
           return registry;
       }())),
-      navigation_(std::make_unique<Navigation>(*model_)),
-      history_(std::make_unique<HistoryAndDevices>(*model_, *setup_, *library_host_)),
-      fetch_(std::make_unique<FetchResults>(*model_, *setup_, *navigation_)),
-      playback_(std::make_unique<Playback>(*model_, *setup_, *library_host_, *navigation_, *history_, *fetch_)),
+      projector_(std::make_unique<LibraryProjector>(model_->library, model_->fetched)),
+      navigation_(std::make_unique<Navigation>(model_->screen)),
+      history_(std::make_unique<HistoryAndDevices>(model_->history, *model_, *setup_, *library_host_, *projector_,
+                                                   *navigation_)),
+      fetch_(std::make_unique<FetchResults>(model_->fetched, model_->fetch_status, *model_, *setup_, *navigation_)),
+      playback_(std::make_unique<Playback>(model_->playback, *model_, *setup_, *library_host_, *projector_,
+                                           *navigation_, *history_, *fetch_)),
       pending_(new_pending_invocations()), search_text_(new_published_text({})), palette_query_(new_published_text({}))
 {
 }
@@ -53,16 +56,16 @@ AmbroApp build_app_state(AppSetup setup) { return AmbroApp(std::move(setup)); }
 AmbroApp with_live_services(AmbroApp app)
 {
     app.fetch_->go_live();
-    auto history_error = app.model_->history_error;
-    *app.model_ = empty_model();
+    AmbroModel start = empty_model();
+    // The history file that could not be opened still cannot be written: say so from the start.
+    start.history.error = app.model_->history.error;
+    start.fetch_status.trending_loading = true;
+    // The second frame asks the worker: connecting, not offline, until it reports.
+    start.fetch_status.status = {"connecting…", false};
+    *app.model_ = std::move(start);
     // What was fetched about the held items shows from the first frame, offline too.
     app.fetch_->load_library_cache();
     app.history_->adopt_owner_key();
-    // The history file that could not be opened still cannot be written: say so from the start.
-    app.model_->history_error = std::move(history_error);
-    app.model_->trending_loading = true;
-    // The second frame asks the worker: connecting, not offline, until it reports.
-    app.model_->status = {"connecting…", false};
     return app;
 }
 

@@ -72,8 +72,8 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
 {
     SyncSnapshot snapshot;
     snapshot.scope = SnapshotScope::Whole;
-    for (const auto& entry : model.subscriptions) {
-        const Channel* channel = model.channel_by_id(entry);
+    for (const auto& entry : model.library.subscriptions) {
+        const Channel* channel = model.fetched.channel_by_id(entry);
         if (!channel) {
             if (auto link = link_of_bare_entry(entry, endpoints))
                 snapshot.subscriptions.push_back(offered_form(std::move(*link), endpoints));
@@ -100,8 +100,8 @@ SyncSnapshot sync_snapshot_from_model(const AmbroModel& model, const ServiceEndp
         snapshot.channels.insert_or_assign(*link, std::move(known));
         snapshot.subscriptions.push_back(std::move(*link));
     }
-    snapshot.history = model.history;
-    snapshot.settings = model.settings;
+    snapshot.history = model.history.video_ids;
+    snapshot.settings = model.library.settings;
     return snapshot;
 }
 
@@ -122,14 +122,14 @@ std::vector<std::string> names_of(const SubscriptionIndex& index, const std::str
 PulledSubscriptions pulled_subscriptions(const AmbroModel& model, const SyncSnapshot& snapshot,
                                          const ServiceEndpoints& endpoints)
 {
-    const SubscriptionIndex index(model);
+    const SubscriptionIndex index(model.library, model.fetched);
     PulledSubscriptions out;
     // Each entry, held or taken by this snapshot, under its text and its channel's keys.
     std::unordered_map<std::string, std::vector<std::string>> entries_by_name;
     auto hold = [&](const std::string& entry, const std::vector<std::string>& names) {
         for (const std::string& name : names) entries_by_name[name].push_back(entry);
     };
-    for (const std::string& entry : model.subscriptions) {
+    for (const std::string& entry : model.library.subscriptions) {
         if (!is_subscription_key(entry)) continue;
         auto key = index.key_of(entry);
         std::vector<std::string> names = key ? index.keys_of_same_channel(*key) : std::vector<std::string>{};

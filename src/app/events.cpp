@@ -37,8 +37,8 @@ std::optional<std::string> first_palette_link(const AmbroModel& model, const std
 {
     if (base::unicode::trim(query).empty()) return std::nullopt;
     ModelBackend catalogue(model);
-    PaletteSearchContext context{catalogue, model.settings.dearrow && model.settings.dearrow_titles};
-    auto results = palette_search(context, model, query);
+    PaletteSearchContext context{catalogue, model.library.settings.dearrow && model.library.settings.dearrow_titles};
+    auto results = palette_search(context, model.fetched, query);
     if (results.empty()) return std::nullopt;
     return results.front().link;
 }
@@ -56,11 +56,11 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     if (const auto* key = std::get_if<kesto_ui::KeyInput>(&input); key && key->pressed && event.modifiers.ctrl &&
                                                                    key->character.size() == 1 &&
                                                                    (key->character == "k" || key->character == "K")) {
-        pending_->push_invocation(model_->palette_open ? ControlIntent(intent::ClosePalette{})
-                                                       : ControlIntent(intent::OpenPalette{}));
+        pending_->push_invocation(model().screen.palette_open ? ControlIntent(intent::ClosePalette{})
+                                                              : ControlIntent(intent::OpenPalette{}));
         event.handled = true;
     }
-    if (!model_->palette_open) {
+    if (!model().screen.palette_open) {
         const auto* key = std::get_if<kesto_ui::KeyInput>(&input);
         bool back_key = pressed_named(input, kesto_ui::NamedKey::BrowserBack) ||
                         (key && key->pressed && key->key == kesto_ui::NamedKey::ArrowLeft && event.modifiers.alt);
@@ -79,9 +79,9 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     // the first result; otherwise it searches from the search box, or when nothing else answered
     // it, and never for a blank query.
     if (pressed_named(input, kesto_ui::NamedKey::Enter)) {
-        bool in_palette = model_->palette_open && view_ && focused_with_id(*view_, "palette_input");
+        bool in_palette = model().screen.palette_open && view_ && focused_with_id(*view_, "palette_input");
         if (in_palette) {
-            if (auto link = first_palette_link(*model_, palette_query_->read()))
+            if (auto link = first_palette_link(model(), palette_query_->read()))
                 pending_->push_invocation(intent::OpenSearchResult{*link});
         } else if (((view_ && focused_with_id(*view_, "search_input")) || (!event.handled && !handled_before_view)) &&
                    !base::unicode::trim(search_text_->read()).empty()) {
@@ -90,7 +90,7 @@ void AmbroApp::handle_event(kesto_ui::widget::EventContext& event, layout::NodeI
     }
 
     if (pressed_named(input, kesto_ui::NamedKey::Escape)) {
-        if (model_->palette_open) {
+        if (model().screen.palette_open) {
             pending_->push_invocation(intent::ClosePalette{});
             event.handled = true;
         } else if (navigation_->is_compact() && navigation_->visible()) {
@@ -117,15 +117,14 @@ void AmbroApp::dispatch_library_action(const AmbroAction& action, kesto_ui::widg
                                                            encode_action(action));
     if (dispatched) {
         // The model shows the document's answer at once: what the user just did, and nothing else.
-        if (hydrate_from_library_document(*model_, dispatch->library)) structure_dirty_ = true;
+        if (projector_->read(dispatch->library)) structure_dirty_ = true;
         return;
     }
     if (dispatched.error().kind != kesto_actions::ActionError::Kind::Refused) return;
     std::string text = fmt::format("Your change was not saved: {}.", dispatched.error().message);
     // It holds while the library is as it is: kept above every page, once.
-    if (std::ranges::find(model_->lasting_notices, text) == model_->lasting_notices.end())
-        model_->lasting_notices.push_back(text);
-    model_->push_notice(std::move(text));
+    (void)navigation_->add_lasting_notice(text);
+    navigation_->push_notice(std::move(text));
 }
 
 bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget::DispatchContext* dispatch)
@@ -133,7 +132,7 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
     if (const auto* toggle = std::get_if<intent::ToggleSubscription>(&intent)) {
         // Earlier versions could store one channel under several entries: unsubscribing removes each.
         std::vector<std::string> entries;
-        for (std::string_view entry : subscription_entries_for(*model_, toggle->channel_id))
+        for (std::string_view entry : subscription_entries_for(model().library, model().fetched, toggle->channel_id))
             entries.emplace_back(entry);
         for (std::string& entry : entries)
             dispatch_library_action(action::SetSubscription{std::move(entry), false}, dispatch);
@@ -142,18 +141,19 @@ bool AmbroApp::run_library_action(const ControlIntent& intent, kesto_ui::widget:
             dispatch_library_action(action::SetSubscription{toggle->channel_id, true}, dispatch);
     } else if (const auto* cycle = std::get_if<intent::CycleSponsorMode>(&intent)) {
         // The step the chip shows: from the stored mode, also while SponsorBlock is off.
-        LibrarySettings stepped = model_->settings;
+        LibrarySettings stepped = model().library.settings;
         cycle_sponsor_mode(stepped, cycle->category);
         SponsorMode next = stored_sponsor_mode(stepped, cycle->category);
         dispatch_library_action(action::SetSponsorCategory{cycle->category, next}, dispatch);
     } else if (const auto* setting = std::get_if<intent::ToggleSetting>(&intent)) {
-        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model_->settings, setting->flag)},
+        dispatch_library_action(action::SetSetting{setting->flag, !flag_value(model().library.settings, setting->flag)},
                                 dispatch);
     } else if (const auto* quality = std::get_if<intent::SetQuality>(&intent)) {
         if (accepted_quality(quality->quality))
             dispatch_library_action(action::SetPreferredQuality{quality->quality}, dispatch);
     } else if (const auto* like = std::get_if<intent::ToggleLike>(&intent)) {
-        dispatch_library_action(action::SetVideoLiked{like->video_id, !model_->is_liked(like->video_id)}, dispatch);
+        dispatch_library_action(action::SetVideoLiked{like->video_id, !model().library.is_liked(like->video_id)},
+                                dispatch);
     } else {
         return false;
     }
@@ -180,24 +180,25 @@ void AmbroApp::ask_again(bool only_failed)
         [&](const auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, route::Watch>) {
-                if (only_failed && !model_->video_loads.failure(r.video_id)) return;
+                if (only_failed && !model().fetch_status.video_loads.failure(r.video_id)) return;
                 fetch_->open_video_details(r.video_id);
                 playback_->ask_stream_again(r.video_id);
             } else if constexpr (std::is_same_v<R, route::Playlist>) {
-                if (only_failed && !model_->playlist_loads.failure(r.playlist_id)) return;
+                if (only_failed && !model().fetch_status.playlist_loads.failure(r.playlist_id)) return;
                 fetch_->ask_for_playlist(r.playlist_id);
             } else if constexpr (std::is_same_v<R, route::Channel>) {
-                if (only_failed && !model_->channel_errors.contains(r.channel_id)) return;
+                if (only_failed && !model().fetch_status.channel_errors.contains(r.channel_id)) return;
                 fetch_->ask_for_channel(r.channel_id);
             } else if constexpr (std::is_same_v<R, route::Home> || std::is_same_v<R, route::Trending>) {
-                if (only_failed && !(model_->trending_error && !model_->trending_loading)) return;
+                if (only_failed && !(model().fetch_status.trending_error && !model().fetch_status.trending_loading))
+                    return;
                 fetch_->ask_for_trending();
             } else {
                 return;
             }
             structure_dirty_ = true;
         },
-        model_->route);
+        model().screen.route);
 }
 
 void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchContext* dispatch)
@@ -211,7 +212,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             using T = std::decay_t<decltype(i)>;
             if constexpr (std::is_same_v<T, intent::Navigate>) {
                 if (const auto* search = std::get_if<route::Search>(&i.route)) {
-                    model_->search_query = search->query;
+                    navigation_->set_search_query(search->query);
                     publish_text(search_text_, search->query);
                 }
                 navigation_->push_route(i.route);
@@ -226,7 +227,7 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
             } else if constexpr (std::is_same_v<T, intent::OpenPlaylist>) {
                 open_playlist(i.playlist_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleResultKind>) {
-                toggle_result_kind(model_->result_kinds, i.kind);
+                navigation_->toggle_result_kind(i.kind);
             } else if constexpr (std::is_same_v<T, intent::GoBack>) {
                 if (navigation_->go_back()) navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::SeekFraction>) {
@@ -239,20 +240,16 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                 ask_again(false);
             } else if constexpr (std::is_same_v<T, intent::SubmitSearch>) {
                 std::string query = search_text_->read();
-                model_->search_query = query;
-                model_->search_error.reset();
-                navigation_->push_route(route::Search{query});
-                if (query.empty()) return;
-                if (fetch_->live()) model_->search_loading = true;
-                fetch_->send(api::fetch_request::Search{query});
+                navigation_->set_search_query(query);
+                fetch_->ask_for_search(query);
             } else if constexpr (std::is_same_v<T, intent::CopyShareLink>) {
                 playback_->copy_share_link(i.video_id);
             } else if constexpr (std::is_same_v<T, intent::ToggleNavigation>) {
                 navigation_->toggle();
             } else if constexpr (std::is_same_v<T, intent::OpenPalette>) {
-                model_->palette_open = true;
+                navigation_->set_palette_open(true);
             } else if constexpr (std::is_same_v<T, intent::ClosePalette>) {
-                model_->palette_open = false;
+                navigation_->set_palette_open(false);
             } else if constexpr (std::is_same_v<T, intent::OpenSearchResult>) {
                 auto link = parse_result_link(i.link);
                 if (const auto* watch = link ? std::get_if<result_link::Watch>(&*link) : nullptr) {
@@ -261,17 +258,17 @@ void AmbroApp::carry_out(const ControlIntent& next, kesto_ui::widget::DispatchCo
                     navigation_->push_route(route::Channel{channel->channel_id});
                     if (fetch_->live()) fetch_->send(api::fetch_request::Channel{channel->channel_id});
                 }
-                model_->palette_open = false;
+                navigation_->set_palette_open(false);
                 navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, intent::PairDevice>) {
                 if (!device_action("pair", std::nullopt))
-                    model_->push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
+                    navigation_->push_notice("Paste a pairing invite first, or unlock the desktop secret broker");
             } else if constexpr (std::is_same_v<T, intent::SyncDevices>) {
-                if (!device_action("sync", std::nullopt)) model_->push_notice("Device sync is unavailable");
+                if (!device_action("sync", std::nullopt)) navigation_->push_notice("Device sync is unavailable");
             } else if constexpr (std::is_same_v<T, intent::ApproveDevice>) {
-                if (!device_action("approve", i.peer_id)) model_->push_notice("Device approval is unavailable");
+                if (!device_action("approve", i.peer_id)) navigation_->push_notice("Device approval is unavailable");
             } else if constexpr (std::is_same_v<T, intent::RevokeDevice>) {
-                if (!device_action("revoke", i.peer_id)) model_->push_notice("Device revocation is unavailable");
+                if (!device_action("revoke", i.peer_id)) navigation_->push_notice("Device revocation is unavailable");
             }
         },
         next);

@@ -19,19 +19,19 @@ namespace event = api::fetch_event;
 constexpr std::size_t events_per_call = 32;
 
 // A video and its channel: the channel exists afterwards and namesakes share its avatar.
-void add_video(AmbroModel& model, Video video)
+void add_video(FetchedData& fetched, Video video)
 {
-    model.ensure_channel_stub(video.channel_id, video.channel_name);
+    fetched.ensure_channel_stub(video.channel_id, video.channel_name);
     if (!video.channel_avatar_url.empty())
-        model.apply_channel_avatar(video.channel_id, lowercase_trimmed(video.channel_name), video.channel_avatar_url);
-    model.upsert_video(std::move(video));
+        fetched.apply_channel_avatar(video.channel_id, lowercase_trimmed(video.channel_name), video.channel_avatar_url);
+    fetched.upsert_video(std::move(video));
 }
 
-void merge_channel(AmbroModel& model, Channel channel)
+void merge_channel(FetchedData& fetched, Channel channel)
 {
-    auto known = std::ranges::find(model.channels, channel.id, &Channel::id);
-    if (known == model.channels.end()) {
-        model.channels.push_back(std::move(channel));
+    auto known = std::ranges::find(fetched.channels, channel.id, &Channel::id);
+    if (known == fetched.channels.end()) {
+        fetched.channels.push_back(std::move(channel));
         return;
     }
     if (known->avatar_url.empty()) known->avatar_url = channel.avatar_url;
@@ -40,9 +40,9 @@ void merge_channel(AmbroModel& model, Channel channel)
     known->verified = known->verified || channel.verified;
 }
 
-bool needs_details(const AmbroModel& model, const std::string& channel_id, bool want_subscribers)
+bool needs_details(const FetchedData& fetched, const std::string& channel_id, bool want_subscribers)
 {
-    const Channel* channel = model.channel_by_id(channel_id);
+    const Channel* channel = fetched.channel_by_id(channel_id);
     return !channel || channel->avatar_url.empty() || (want_subscribers && channel->subscribers == 0);
 }
 
@@ -62,8 +62,9 @@ std::string network_library_text(std::string_view detail)
 
 } // namespace
 
-FetchResults::FetchResults(AmbroModel& model, const AppSetup& setup, Navigation& navigation)
-    : model_(model), setup_(setup), navigation_(navigation)
+FetchResults::FetchResults(FetchedData& fetched, FetchStatus& status, const AmbroModel& model, const AppSetup& setup,
+                           Navigation& navigation)
+    : fetched_(fetched), status_(status), model_(model), setup_(setup), navigation_(navigation)
 {
 }
 
@@ -71,6 +72,15 @@ void FetchResults::start()
 {
     started_ = true;
     (void)send(api::fetch_request::Trending{});
+}
+
+void FetchResults::ask_for_search(const std::string& query)
+{
+    status_.search_error.reset();
+    navigation_.push_route(route::Search{query});
+    if (query.empty()) return;
+    if (live_) status_.search_loading = true;
+    (void)send(api::fetch_request::Search{query});
 }
 
 std::optional<kesto_runtime::Rejected<api::FetchRequest>> FetchResults::try_send(api::FetchRequest request)
@@ -81,7 +91,7 @@ std::optional<kesto_runtime::Rejected<api::FetchRequest>> FetchResults::try_send
         // libcurl's global start-up is not thread-safe: the first client is built here, on the UI thread.
         auto client = kesto_net::http::blocking_client().build();
         if (!client && client.error().kind == kesto_net::http::HttpError::Kind::LibraryUnavailable &&
-            model_.add_lasting_notice(network_library_text(client.error().detail)))
+            navigation_.add_lasting_notice(network_library_text(client.error().detail)))
             changed_ = true;
         link_ = setup_.spawn_fetch(setup_);
     }
@@ -98,21 +108,21 @@ std::optional<std::string> FetchResults::send(api::FetchRequest request)
         [&](auto& refused) {
             using T = std::decay_t<decltype(refused)>;
             if constexpr (std::is_same_v<T, api::fetch_request::Search>) {
-                if (model_.search_query == refused.query) {
-                    model_.search_loading = false;
-                    model_.search_error = text;
+                if (model_.screen.search_query == refused.query) {
+                    status_.search_loading = false;
+                    status_.search_error = text;
                 }
             } else if constexpr (std::is_same_v<T, api::fetch_request::Trending>) {
-                model_.trending_loading = false;
-                model_.trending_error = text;
+                status_.trending_loading = false;
+                status_.trending_error = text;
             } else if constexpr (std::is_same_v<T, api::fetch_request::Playlist>) {
-                model_.playlist_loads.fail(refused.playlist_id, text);
+                status_.playlist_loads.fail(refused.playlist_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::OpenVideo>) {
-                model_.video_loads.fail(refused.video_id, text);
+                status_.video_loads.fail(refused.video_id, text);
             } else if constexpr (std::is_same_v<T, api::fetch_request::ResolveStream>) {
                 // The player says it where the video would be.
             } else {
-                model_.push_notice(text);
+                navigation_.push_notice(text);
             }
         },
         returned->value);
@@ -123,7 +133,7 @@ std::optional<std::string> FetchResults::send(api::FetchRequest request)
 void FetchResults::request_channel_details(const std::string& channel_id)
 {
     if (channel_id.empty() || channel_details_requested_.contains(channel_id)) return;
-    const Channel* channel = model_.channel_by_id(channel_id);
+    const Channel* channel = fetched_.channel_by_id(channel_id);
     if (channel && !channel->avatar_url.empty() && channel->subscribers != 0) return;
     channel_details_requested_.insert(channel_id);
     if (live_) (void)send(api::fetch_request::Channel{channel_id});
@@ -132,8 +142,8 @@ void FetchResults::request_channel_details(const std::string& channel_id)
 void FetchResults::open_video_details(const std::string& video_id)
 {
     if (!live_) return;
-    asked_route_ = model_.route;
-    model_.video_loads.start(video_id);
+    asked_route_ = model_.screen.route;
+    status_.video_loads.start(video_id);
     video_details_requested_.insert(video_id);
     (void)send(api::fetch_request::OpenVideo{video_id});
 }
@@ -141,35 +151,35 @@ void FetchResults::open_video_details(const std::string& video_id)
 void FetchResults::ask_for_playlist(const std::string& playlist_id)
 {
     // Asked already: a second press of "Try again" before the page changes waits for that answer.
-    if (!live_ || model_.playlist_loads.is_loading(playlist_id)) return;
-    asked_route_ = model_.route;
-    model_.playlist_loads.start(playlist_id);
+    if (!live_ || status_.playlist_loads.is_loading(playlist_id)) return;
+    asked_route_ = model_.screen.route;
+    status_.playlist_loads.start(playlist_id);
     (void)send(api::fetch_request::Playlist{playlist_id});
 }
 
 void FetchResults::ask_for_channel(const std::string& channel_id)
 {
     if (!live_) return;
-    asked_route_ = model_.route;
+    asked_route_ = model_.screen.route;
     (void)send(api::fetch_request::Channel{channel_id});
 }
 
 void FetchResults::ask_for_trending()
 {
     // The feed costs a browse, a search per topic and maybe a visitor page: asked once at a time.
-    if (!live_ || model_.trending_loading) return;
-    asked_route_ = model_.route;
-    model_.trending_error.reset();
-    model_.trending_loading = true;
+    if (!live_ || status_.trending_loading) return;
+    asked_route_ = model_.screen.route;
+    status_.trending_error.reset();
+    status_.trending_loading = true;
     (void)send(api::fetch_request::Trending{});
 }
 
 void FetchResults::note_route(const std::function<void()>& visit)
 {
-    if (visited_route_ == model_.route) return;
+    if (visited_route_ == model_.screen.route) return;
     bool first = !visited_route_;
-    visited_route_ = model_.route;
-    if (!first && asked_route_ != model_.route) visit();
+    visited_route_ = model_.screen.route;
+    if (!first && asked_route_ != model_.screen.route) visit();
     asked_route_.reset();
 }
 
@@ -193,10 +203,10 @@ bool FetchResults::apply_results(StreamListener& player)
     if (events.empty()) return false;
     bool changed = false;
     std::vector<std::string> collected;
-    const std::size_t videos_before = model_.videos.size();
+    const std::size_t videos_before = fetched_.videos.size();
     for (auto& next : events) changed = apply_event(std::move(next), collected, player) || changed;
     for (const auto& channel_id : collected) request_channel_details(channel_id);
-    if (model_.videos.size() != videos_before) library_read_stale_ = true;
+    if (fetched_.videos.size() != videos_before) library_read_stale_ = true;
     // Answers free room for the next held items; what they brought goes into the cache.
     if (changed) library_changed_ = true;
     tend_library();
@@ -212,143 +222,144 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
         [&](auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, event::Segments>) {
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video == model_.videos.end()) return false;
+                auto video = std::ranges::find(fetched_.videos, e.video_id, &Video::id);
+                if (video == fetched_.videos.end()) return false;
                 video->sponsor = std::move(e.segments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Branding>) {
                 bool changed = false;
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video != model_.videos.end()) {
+                auto video = std::ranges::find(fetched_.videos, e.video_id, &Video::id);
+                if (video != fetched_.videos.end()) {
                     if (e.title) video->dearrow_title = *e.title;
                     video->dearrow_thumb = e.thumbnail_url.has_value();
                     changed = true;
                 }
                 if (e.thumbnail_url && !e.thumbnail_url->empty()) {
-                    model_.dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
+                    fetched_.dearrow_thumbnails[e.video_id] = *e.thumbnail_url;
                     changed = true;
                 }
                 return changed;
             } else if constexpr (std::is_same_v<T, event::Dislikes>) {
-                model_.dislikes[e.video_id] = e.dislikes;
+                fetched_.dislikes[e.video_id] = e.dislikes;
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchResults>) {
                 // A slower answer to an earlier query must not replace the newer one's.
-                if (e.query != model_.search_query) return false;
-                model_.search_loading = false;
-                model_.search_error.reset();
+                if (e.query != model_.screen.search_query) return false;
+                status_.search_loading = false;
+                status_.search_error.reset();
                 // The results carry their channels' avatars: no channel page is asked for them.
-                model_.result_video_ids = ids_of(e.videos);
-                model_.result_playlist_ids = ids_of(e.playlists);
-                model_.result_channel_ids = ids_of(e.channels);
-                for (auto& video : e.videos) add_video(model_, std::move(video));
+                fetched_.result_video_ids = ids_of(e.videos);
+                fetched_.result_playlist_ids = ids_of(e.playlists);
+                fetched_.result_channel_ids = ids_of(e.channels);
+                for (auto& video : e.videos) add_video(fetched_, std::move(video));
                 for (auto& playlist : e.playlists) {
-                    model_.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
-                    model_.upsert_playlist(std::move(playlist));
+                    fetched_.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
+                    fetched_.upsert_playlist(std::move(playlist));
                 }
-                for (auto& channel : e.channels) merge_channel(model_, std::move(channel));
-                model_.fill_missing_avatars();
-                model_.results_query = e.query;
-                if (std::holds_alternative<route::Search>(model_.route)) navigation_.push_route(route::Search{e.query});
+                for (auto& channel : e.channels) merge_channel(fetched_, std::move(channel));
+                fetched_.fill_missing_avatars();
+                fetched_.results_query = e.query;
+                if (std::holds_alternative<route::Search>(model_.screen.route))
+                    navigation_.push_route(route::Search{e.query});
                 return true;
             } else if constexpr (std::is_same_v<T, event::Playlist>) {
-                model_.playlist_loads.succeed(e.playlist.id);
+                status_.playlist_loads.succeed(e.playlist.id);
                 for (auto& video : e.videos) {
-                    model_.ensure_channel_stub(video.channel_id, video.channel_name);
-                    model_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
-                    model_.upsert_video(std::move(video));
+                    fetched_.ensure_channel_stub(video.channel_id, video.channel_name);
+                    fetched_.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
+                    fetched_.upsert_video(std::move(video));
                 }
-                model_.ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
-                model_.upsert_playlist(std::move(e.playlist));
+                fetched_.ensure_channel_stub(e.playlist.channel_id, e.playlist.channel_name);
+                fetched_.upsert_playlist(std::move(e.playlist));
                 return true;
             } else if constexpr (std::is_same_v<T, event::Trending>) {
                 // The trending videos go first in their order; the rest stay, so the video being
                 // watched, the queue, history and search results keep their rows.
                 std::map<std::string, std::size_t, std::less<>> rank;
                 for (const Video& video : e.videos) rank.emplace(video.id, rank.size());
-                for (auto& video : e.videos) add_video(model_, std::move(video));
-                std::ranges::stable_sort(model_.videos, {}, [&](const Video& video) {
+                for (auto& video : e.videos) add_video(fetched_, std::move(video));
+                std::ranges::stable_sort(fetched_.videos, {}, [&](const Video& video) {
                     auto at = rank.find(video.id);
                     return at == rank.end() ? rank.size() : at->second;
                 });
-                model_.fill_missing_avatars();
-                model_.status = {"live (skelda)", true};
-                model_.trending_loading = false;
-                model_.trending_error.reset();
+                fetched_.fill_missing_avatars();
+                status_.status = {"live (skelda)", true};
+                status_.trending_loading = false;
+                status_.trending_error.reset();
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoDetails>) {
                 std::string id = e.video.id;
-                model_.video_errors.erase(id);
+                status_.video_errors.erase(id);
                 video_fetched_ms_.insert_or_assign(id, setup_.clock());
                 library_answer({HeldItem::Kind::Video, id}, nullptr);
                 std::string channel_id = e.video.channel_id;
                 std::optional<std::uint64_t> subscribers = e.video.channel_subscribers;
-                add_video(model_, std::move(e.video));
+                add_video(fetched_, std::move(e.video));
                 // The watch page counts its owner's subscribers: no channel page is needed for them.
-                if (subscribers) model_.set_channel_subscribers(channel_id, *subscribers);
-                if (needs_details(model_, channel_id, true)) collect(channel_id);
+                if (subscribers) fetched_.set_channel_subscribers(channel_id, *subscribers);
+                if (needs_details(fetched_, channel_id, true)) collect(channel_id);
                 std::vector<std::string> related = ids_of(e.related);
-                for (auto& video : e.related) add_video(model_, std::move(video));
-                model_.fill_missing_avatars();
-                if (!related.empty()) model_.related[id] = std::move(related);
-                model_.video_loads.succeed(id);
+                for (auto& video : e.related) add_video(fetched_, std::move(video));
+                fetched_.fill_missing_avatars();
+                if (!related.empty()) fetched_.related[id] = std::move(related);
+                status_.video_loads.succeed(id);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Comments>) {
-                auto video = std::ranges::find(model_.videos, e.video_id, &Video::id);
-                if (video == model_.videos.end()) return false;
+                auto video = std::ranges::find(fetched_.videos, e.video_id, &Video::id);
+                if (video == fetched_.videos.end()) return false;
                 video->comments = std::move(e.comments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
-                model_.channel_errors.erase(e.requested_id);
-                model_.channel_errors.erase(e.channel.id);
+                status_.channel_errors.erase(e.requested_id);
+                status_.channel_errors.erase(e.channel.id);
                 library_answer({HeldItem::Kind::Channel, e.requested_id}, nullptr);
-                model_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
-                model_.upsert_channel(std::move(e.channel));
-                for (auto& video : e.uploads) add_video(model_, std::move(video));
-                model_.fill_missing_avatars();
+                fetched_.apply_channel_avatar(e.channel.id, lowercase_trimmed(e.channel.name), e.channel.avatar_url);
+                fetched_.upsert_channel(std::move(e.channel));
+                for (auto& video : e.uploads) add_video(fetched_, std::move(video));
+                fetched_.fill_missing_avatars();
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelFailed>) {
                 library_answer({HeldItem::Kind::Channel, e.channel_id}, &e.reason);
-                model_.channel_errors[e.channel_id] = std::move(e.reason);
+                status_.channel_errors[e.channel_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::VideoInfoFailed>) {
                 library_answer({HeldItem::Kind::Video, e.video_id}, &e.reason);
-                model_.video_errors[e.video_id] = std::move(e.reason);
+                status_.video_errors[e.video_id] = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Status>) {
                 // The service answers again: the held items left unasked are asked for after all.
                 if (e.live) library_refresh_.resume();
                 if (!e.live && lowercase_trimmed(e.text).find("offline") != std::string::npos) {
-                    model_.trending_loading = false;
-                    model_.search_loading = false;
+                    status_.trending_loading = false;
+                    status_.search_loading = false;
                 }
                 ServiceStatus status{e.text, e.live};
-                if (status == model_.status) return false;
-                model_.status = std::move(status);
+                if (status == status_.status) return false;
+                status_.status = std::move(status);
                 return true;
             } else if constexpr (std::is_same_v<T, event::Stream>) {
-                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
                 if (!watch || watch->video_id != e.video_id) return false;
                 player.stream_arrived(e);
                 return true;
             } else if constexpr (std::is_same_v<T, event::SearchFailed>) {
-                if (e.query != model_.search_query) return false;
-                model_.search_loading = false;
-                model_.search_error = std::move(e.reason);
+                if (e.query != model_.screen.search_query) return false;
+                status_.search_loading = false;
+                status_.search_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::TrendingFailed>) {
-                model_.trending_loading = false;
-                model_.trending_error = std::move(e.reason);
+                status_.trending_loading = false;
+                status_.trending_error = std::move(e.reason);
                 return true;
             } else if constexpr (std::is_same_v<T, event::StreamFailed>) {
-                const auto* watch = std::get_if<route::Watch>(&model_.route);
+                const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
                 if (watch && watch->video_id == e.video_id) player.stream_failed(e.video_id, e.unreachable);
                 return false;
             } else if constexpr (std::is_same_v<T, event::VideoFailed>) {
-                model_.video_loads.fail(e.video_id, std::move(e.reason));
+                status_.video_loads.fail(e.video_id, std::move(e.reason));
                 return true;
             } else if constexpr (std::is_same_v<T, event::PlaylistFailed>) {
-                model_.playlist_loads.fail(e.playlist_id, std::move(e.reason));
+                status_.playlist_loads.fail(e.playlist_id, std::move(e.reason));
                 return true;
             } else {
                 logger().debug("ambro worker note", {kesto_runtime::log::field("note", e.text)});

@@ -35,8 +35,11 @@ public:
 
 class FetchResults {
 public:
-    // The worker is spawned through the setup at the first request; search results move the route.
-    FetchResults(AmbroModel& model, const AppSetup& setup, Navigation& navigation);
+    // The worker is spawned through the setup at the first request; what it brings goes into
+    // `fetched` and how the asks stand into `status`, the model's pieces this part alone writes.
+    // Search results move the route, and notices go, through `navigation`.
+    FetchResults(FetchedData& fetched, FetchStatus& status, const AmbroModel& model, const AppSetup& setup,
+                 Navigation& navigation);
 
     // Previews show sample data: until then nothing is sent and no worker starts.
     bool live() const { return live_; }
@@ -58,6 +61,8 @@ public:
     void ask_for_playlist(const std::string& playlist_id);
     void ask_for_channel(const std::string& channel_id);
     void ask_for_trending();
+    // Shows the search page of the query, and asks the service for it when it is not blank.
+    void ask_for_search(const std::string& query);
     // Once per change of route: a change that asked for nothing is a visit, told to `visit`.
     void note_route(const std::function<void()>& visit);
 
@@ -84,7 +89,9 @@ private:
     bool apply_event(api::FetchEvent event, std::vector<std::string>& collected, StreamListener& player);
     void library_answer(const HeldItem& item, const std::string* failure);
 
-    AmbroModel& model_;
+    FetchedData& fetched_;
+    FetchStatus& status_;
+    const AmbroModel& model_;
     const AppSetup& setup_;
     Navigation& navigation_;
     bool live_ = false;

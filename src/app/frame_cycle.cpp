@@ -34,7 +34,7 @@ using kesto_ui::widget::scrollable::Scrollable;
 void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
 {
     automerge::Document* document = frame.library;
-    if (document && hydrate_from_library_document(*model_, *document)) structure_dirty_ = true;
+    if (document && projector_->read(*document)) structure_dirty_ = true;
     fetch_->library_read(document != nullptr);
     // The first frame is on screen once the second begins.
     if (frame.frame > 0) start_services();
@@ -44,10 +44,10 @@ void AmbroApp::sync(kesto_ui::widget::FrameContext& frame)
     drop_left_page_notices();
     playback_->sync_watch_stream();
     playback_->enrich_on_switch();
-    if (model_->palette_open) {
+    if (model().screen.palette_open) {
         std::string text = palette_query_->read();
-        if (text != model_->palette_query) {
-            model_->palette_query = std::move(text);
+        if (text != model().screen.palette_query) {
+            navigation_->set_palette_query(std::move(text));
             structure_dirty_ = true;
         }
     }
@@ -97,30 +97,36 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
         [&](const auto& r) -> Scrollable {
             using T = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<T, route::Home>)
-                return screens::home_screen(*model_, context, pending_, images);
+                return screens::home_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                            images);
             else if constexpr (std::is_same_v<T, route::Trending>)
-                return screens::trending_screen(*model_, context, pending_, images);
+                return screens::trending_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                                images);
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
-                return screens::subscriptions_screen(*model_, context, pending_, images);
+                return screens::subscriptions_screen(model(), context, pending_, images);
             else if constexpr (std::is_same_v<T, route::Queue>)
-                return screens::queue_screen(*model_, context, pending_, images, navigation_->content_width());
+                return screens::queue_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                             images, navigation_->content_width());
             else if constexpr (std::is_same_v<T, route::Watch>)
-                return screens::watch_screen(*model_, context, pending_, images, r.video_id, playback_->player(),
+                return screens::watch_screen(model(), context, pending_, images, r.video_id, playback_->player(),
                                              navigation_->content_width(), height);
             else if constexpr (std::is_same_v<T, route::Channel>)
-                return screens::channel_screen(*model_, context, pending_, images, r.channel_id);
+                return screens::channel_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                               images, r.channel_id);
             else if constexpr (std::is_same_v<T, route::Playlist>)
-                return screens::playlist_screen(*model_, context, pending_, images, r.playlist_id);
+                return screens::playlist_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                                images, r.playlist_id);
             else if constexpr (std::is_same_v<T, route::Search>)
-                return screens::search_screen(*model_, context, pending_, images, r.query);
+                return screens::search_screen(model(), context, pending_, images, r.query);
             else if constexpr (std::is_same_v<T, route::History>)
-                return screens::history_screen(*model_, context, pending_, images);
+                return screens::history_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
+                                               images);
             else
-                return screens::settings_screen(*model_, context, pending_, history_->devices().status,
+                return screens::settings_screen(model().library, context, pending_, history_->devices().status,
                                                 history_->devices().invite);
         },
-        model_->route);
-    screen = std::move(screen).with_persisted_offset(navigation_->scroll_offset(scroll_key(model_->route)));
+        model().screen.route);
+    screen = std::move(screen).with_persisted_offset(navigation_->scroll_offset(scroll_key(model().screen.route)));
     screen.scrollbar_width = 14.0f;
 
     Flex content = Flex::column();
@@ -128,11 +134,11 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     content.height = Length::fill();
     content.grow = 1.0f;
     content.clip = true;
-    if (auto notices = screens::lasting_notices_bar(*model_, context))
+    if (auto notices = screens::lasting_notices_bar(model().screen, model().history, context))
         content = std::move(content).with_child(std::move(*notices));
     content = std::move(content).with_child(std::move(screen));
 
-    auto rail = screens::nav_rail(*model_, context, navigation_->rail_width());
+    auto rail = screens::nav_rail(model().screen, context, navigation_->rail_width());
     kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(std::move(rail)),
                                                 std::make_unique<Flex>(std::move(content)));
     split.compact_threshold = text_scale >= 1.5f ? 1760.0f : 760.0f;
@@ -145,10 +151,10 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
     outer.width = Length::fill();
     outer.height = Length::fill();
     outer = std::move(outer)
-                .with_child(screens::top_bar(*model_, context, pending_, navigation_->back_stack().can_go_back(),
-                                             search_text_, compact_bar))
+                .with_child(screens::top_bar(model().fetch_status, context, pending_,
+                                             navigation_->back_stack().can_go_back(), search_text_, compact_bar))
                 .with_child(std::move(split));
-    if (auto palette = screens::command_palette(*model_, context, pending_, palette_query_)) {
+    if (auto palette = screens::command_palette(model(), context, pending_, palette_query_)) {
         palette->overlay = true;
         outer = std::move(outer).with_child(std::move(*palette));
     }
@@ -198,17 +204,17 @@ std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
 {
     kesto_ui::a11y::AccessNode node;
     node.role = kesto_ui::a11y::Role::Window;
-    node.name = fmt::format("Ambro — {}", route_title(*model_, model_->route));
+    node.name = fmt::format("Ambro — {}", route_title(model(), model().screen.route));
     node.bounds = bounds();
-    node.description = model_->status.live ? "Privacy-respecting video client; live catalogue"
-                                           : "Privacy-respecting video client; offline";
-    node.busy = model_->trending_loading || model_->search_loading;
-    if (!model_->notices.empty())
-        node.status = model_->notices.front();
-    else if (model_->save_problem)
-        node.status = *model_->save_problem;
-    else if (!model_->lasting_notices.empty())
-        node.status = model_->lasting_notices.front();
+    node.description = model().fetch_status.status.live ? "Privacy-respecting video client; live catalogue"
+                                                        : "Privacy-respecting video client; offline";
+    node.busy = model().fetch_status.trending_loading || model().fetch_status.search_loading;
+    if (!model().screen.notices.empty())
+        node.status = model().screen.notices.front();
+    else if (model().screen.save_problem)
+        node.status = *model().screen.save_problem;
+    else if (!model().screen.lasting_notices.empty())
+        node.status = model().screen.lasting_notices.front();
     return node;
 }
 
@@ -243,12 +249,13 @@ std::vector<std::string> AmbroApp::operation_contracts() const { return {std::st
 
 std::vector<kesto_actions::Resource> AmbroApp::action_resources() const
 {
-    return collect_action_resources(*model_, history_->devices().status);
+    return collect_action_resources(model(), history_->devices().status);
 }
 
 std::vector<kesto_ui::widget::SearchProviderHandle> AmbroApp::search_providers() const
 {
-    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(index_search_entries(*model_));
+    auto catalog = std::make_shared<const kesto_actions::search::SearchCatalog>(
+        index_search_entries(model().library, model().fetched, model().history));
     return {std::make_shared<PaletteSearchProvider>(std::move(catalog))};
 }
 

@@ -31,7 +31,7 @@ Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked&
 {
     Held held;
     std::unordered_set<std::string_view> videos;
-    for (const Video& video : model.videos) videos.insert(video.id);
+    for (const Video& video : model.fetched.videos) videos.insert(video.id);
     auto add_video = [&](const std::string& id) {
         // Its watch page was asked for: the same answer comes, or came.
         if (videos_asked.contains(id)) return;
@@ -43,13 +43,13 @@ Held held_items(const AmbroModel& model, const Asked& videos_asked, const Asked&
         if (at != fetched.end() && now >= at->second && now - at->second < video_record_fresh_ms) return;
         held.known.push_back({HeldItem::Kind::Video, id});
     };
-    for (const std::string& id : model.queue) add_video(id);
-    for (const std::string& id : model.history) add_video(id);
+    for (const std::string& id : model.library.queue) add_video(id);
+    for (const std::string& id : model.history.video_ids) add_video(id);
 
     std::unordered_set<std::string_view> channels;
-    for (const Channel& channel : model.channels) channels.insert(channel.id);
-    SubscriptionIndex index(model);
-    for (const std::string& entry : model.subscriptions) {
+    for (const Channel& channel : model.fetched.channels) channels.insert(channel.id);
+    SubscriptionIndex index(model.library, model.fetched);
+    for (const std::string& entry : model.library.subscriptions) {
         // A handle of a channel not known yet is asked for as it stands.
         std::string id = index.channel_of(entry).value_or(entry);
         // Already asked for its details: the same answer comes.
@@ -75,7 +75,7 @@ void FetchResults::load_library_cache()
     } else {
         library_cache_saved_ = read.cache;
     }
-    merge_library_cache(model_, std::move(read.cache));
+    merge_library_cache(fetched_, std::move(read.cache));
 }
 
 void FetchResults::library_answer(const HeldItem& item, const std::string* failure)
@@ -88,11 +88,11 @@ void FetchResults::library_answer(const HeldItem& item, const std::string* failu
 void FetchResults::tend_library()
 {
     if (!live_) return;
-    if (model_.queue != refresh_queue_ || model_.history != refresh_history_ ||
-        model_.subscriptions != refresh_subscriptions_) {
-        refresh_queue_ = model_.queue;
-        refresh_history_ = model_.history;
-        refresh_subscriptions_ = model_.subscriptions;
+    if (model_.library.queue != refresh_queue_ || model_.history.video_ids != refresh_history_ ||
+        model_.library.subscriptions != refresh_subscriptions_) {
+        refresh_queue_ = model_.library.queue;
+        refresh_history_ = model_.history.video_ids;
+        refresh_subscriptions_ = model_.library.subscriptions;
         Held held =
             held_items(model_, video_details_requested_, channel_details_requested_, video_fetched_ms_, setup_.clock());
         library_refresh_.offer(held.unknown, held.known);
@@ -112,14 +112,14 @@ void FetchResults::tend_library()
         }
         // Left unasked once the service seemed out of reach: they say why instead of loading.
         for (const HeldItem& item : library_refresh_.take_abandoned()) {
-            auto& errors = item.kind == HeldItem::Kind::Video ? model_.video_errors : model_.channel_errors;
+            auto& errors = item.kind == HeldItem::Kind::Video ? status_.video_errors : status_.channel_errors;
             errors.emplace(item.id, refresh_failure_);
             changed_ = true;
         }
     }
     bool loading = library_refresh_.pending(HeldItem::Kind::Channel);
-    if (loading != model_.subscriptions_loading) {
-        model_.subscriptions_loading = loading;
+    if (loading != status_.subscriptions_loading) {
+        status_.subscriptions_loading = loading;
         changed_ = true;
     }
     // Before the shared document is read the held lists are empty: saving then would drop them all.

@@ -36,21 +36,23 @@ OwnerHistoryStore open_history_of(const AppSetup& setup)
 
 } // namespace
 
-HistoryAndDevices::HistoryAndDevices(AmbroModel& model, const AppSetup& setup,
-                                     const kesto_actions::ActionHost& library_host)
-    : model_(model), setup_(setup), library_host_(library_host), history_(open_history_of(setup)),
-      history_host_(owner_history_host()), devices_(placeholder_sync_state())
+HistoryAndDevices::HistoryAndDevices(HistoryProjection& shown, const AmbroModel& model, const AppSetup& setup,
+                                     const kesto_actions::ActionHost& library_host, LibraryProjector& projector,
+                                     Navigation& navigation)
+    : shown_(shown), model_(model), setup_(setup), library_host_(library_host), projector_(projector),
+      navigation_(navigation), history_(open_history_of(setup)), history_host_(owner_history_host()),
+      devices_(placeholder_sync_state())
 {
     adopt_owner_key();
     open_failed_ = history_.recovery_required;
-    if (open_failed_) model_.history_error = std::string(history_open_failed_text);
+    if (open_failed_) shown_.error = std::string(history_open_failed_text);
 }
 
 void HistoryAndDevices::adopt_owner_key()
 {
     OwnerIdentity owner = setup_.owner();
-    model_.history_owner = std::move(owner.key);
-    if (owner.notice) (void)model_.add_lasting_notice(std::move(*owner.notice));
+    shown_.owner = std::move(owner.key);
+    if (owner.notice) (void)navigation_.add_lasting_notice(std::move(*owner.notice));
 }
 
 void HistoryAndDevices::start_in_memory()
@@ -64,7 +66,7 @@ bool HistoryAndDevices::apply_change(const OwnerHistoryAction& action)
     bool applied = apply_owner_history_action(history_, history_host_, action);
     note_write();
     if (applied) return true;
-    model_.history_error =
+    shown_.error =
         std::string(open_failed_ || history_.recovery_required ? history_open_failed_text : history_save_failed_text);
     return false;
 }
@@ -72,8 +74,7 @@ bool HistoryAndDevices::apply_change(const OwnerHistoryAction& action)
 bool HistoryAndDevices::record_watched(const std::string& video_id)
 {
     std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, true,
-                                  fmt::format("{}:watch:{}:{}", model_.history_owner, video_id, now)};
+    owner_history::SetEntry entry{video_id, now, true, fmt::format("{}:watch:{}:{}", shown_.owner, video_id, now)};
     if (!apply_change(entry)) return false;
     refresh();
     return true;
@@ -82,17 +83,16 @@ bool HistoryAndDevices::record_watched(const std::string& video_id)
 void HistoryAndDevices::remove_entry(const std::string& video_id)
 {
     std::uint64_t now = this->now();
-    owner_history::SetEntry entry{video_id, now, false,
-                                  fmt::format("{}:remove:{}:{}", model_.history_owner, video_id, now)};
+    owner_history::SetEntry entry{video_id, now, false, fmt::format("{}:remove:{}:{}", shown_.owner, video_id, now)};
     if (apply_change(entry)) refresh();
 }
 
 void HistoryAndDevices::clear(bool with_notice)
 {
     std::uint64_t now = this->now();
-    if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", model_.history_owner, now)})) return;
+    if (!apply_change(owner_history::Clear{now, fmt::format("{}:clear:all:{}", shown_.owner, now)})) return;
     refresh();
-    if (with_notice) model_.push_notice("Watch history cleared for this profile");
+    if (with_notice) navigation_.push_notice("Watch history cleared for this profile");
 }
 
 void HistoryAndDevices::note_write()
@@ -103,8 +103,8 @@ void HistoryAndDevices::note_write()
         problem = fmt::format("Your watch history could not be saved ({}). It is kept and saving is tried again.",
                               *history_.unsaved);
     }
-    if (problem == model_.history_unsaved) return;
-    model_.history_unsaved = std::move(problem);
+    if (problem == shown_.unsaved) return;
+    shown_.unsaved = std::move(problem);
     changed_ = true;
 }
 
@@ -120,7 +120,7 @@ std::optional<std::string> HistoryAndDevices::save_for_quit()
     if (!history_.unsaved) return std::nullopt;
     (void)save_unsaved_history(history_);
     note_write();
-    return model_.history_unsaved;
+    return shown_.unsaved;
 }
 
 void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, bool services_started)
@@ -139,12 +139,11 @@ void HistoryAndDevices::sync(automerge::Document* document, bool library_fresh, 
     if (drained.snapshot_wanted) (void)offer_snapshot();
     for (const auto& snapshot : drained.pulled) {
         // Each snapshot is decided against what the ones before it left in the library.
-        if (document && &snapshot != &drained.pulled.front() && hydrate_from_library_document(model_, *document))
-            changed_ = true;
+        if (document && &snapshot != &drained.pulled.front() && projector_.read(*document)) changed_ = true;
         if (document) import_snapshot(*document, snapshot);
         if (import_history(snapshot)) changed_ = true;
     }
-    if (document && !drained.pulled.empty() && hydrate_from_library_document(model_, *document)) changed_ = true;
+    if (document && !drained.pulled.empty() && projector_.read(*document)) changed_ = true;
     if (document && !legacy_migration_done(history_.document)) migrate_legacy(*document);
     retry_save();
     refresh();
@@ -179,18 +178,18 @@ void HistoryAndDevices::import_snapshot(automerge::Document& document, const Syn
     const LibrarySettings& pulled = *snapshot.settings;
     for (SettingFlag flag : all_setting_flags) {
         bool value = flag_value(pulled, flag);
-        if (flag_value(model_.settings, flag) != value)
+        if (flag_value(model_.library.settings, flag) != value)
             import_pulled_action(document, library_host_, action::SetSetting{flag, value});
     }
     const auto& qualities = screens::watch::resolution_options;
     if (std::ranges::find(qualities, pulled.preferred_quality) != qualities.end() &&
-        pulled.preferred_quality != model_.settings.preferred_quality)
+        pulled.preferred_quality != model_.library.settings.preferred_quality)
         import_pulled_action(document, library_host_, action::SetPreferredQuality{pulled.preferred_quality});
     for (SponsorCategory category : all_sponsor_categories) {
         auto theirs = pulled.sponsor_categories.find(api_key(category));
         if (theirs == pulled.sponsor_categories.end()) continue;
-        auto ours = model_.settings.sponsor_categories.find(api_key(category));
-        if (ours == model_.settings.sponsor_categories.end() || ours->second != theirs->second)
+        auto ours = model_.library.settings.sponsor_categories.find(api_key(category));
+        if (ours == model_.library.settings.sponsor_categories.end() || ours->second != theirs->second)
             import_pulled_action(document, library_host_, action::SetSponsorCategory{category, theirs->second});
     }
 }
@@ -208,13 +207,13 @@ bool HistoryAndDevices::import_history(const SyncSnapshot& snapshot)
         std::uint64_t watched = times[i];
         // Made in place: g++ 12 takes a moved variant's other alternatives for uninitialised.
         entries.emplace_back(std::in_place_type<owner_history::SetEntry>, *id, watched, true,
-                             fmt::format("{}:device-sync:{}:{}", model_.history_owner, *id, watched));
+                             fmt::format("{}:device-sync:{}:{}", shown_.owner, *id, watched));
     }
     if (entries.empty()) return false;
     // One write for the round.
     bool applied = apply_owner_history_actions(history_, history_host_, entries);
     note_write();
-    if (!applied && history_.recovery_required) model_.history_error = std::string(history_open_failed_text);
+    if (!applied && history_.recovery_required) shown_.error = std::string(history_open_failed_text);
     return applied || history_.recovery_required;
 }
 
@@ -222,7 +221,7 @@ void HistoryAndDevices::migrate_legacy(const automerge::Document& document)
 {
     auto ambro = child_map(document, automerge::ObjId::root(), "ambro");
     auto shared = ambro ? child_map(document, *ambro, "private_history") : std::nullopt;
-    auto owner = shared ? child_map(document, *shared, model_.history_owner) : std::nullopt;
+    auto owner = shared ? child_map(document, *shared, shown_.owner) : std::nullopt;
     if (!owner) return;
     std::size_t malformed = 0;
     for (const auto& [video_id, record] : history_rows_in(document, *owner, true)) {
@@ -247,16 +246,16 @@ void HistoryAndDevices::refresh()
 {
     // Decoding every entry costs time in proportion to the history on every idle frame.
     auto heads = history_.document.heads();
-    if (read_ && read_->first == heads && read_->second == model_.history) return;
+    if (read_ && read_->first == heads && read_->second == shown_.video_ids) return;
     ++decodes_;
     std::map<std::string, std::uint64_t, std::less<>> entries;
     for (auto& [id, record] : history_rows(history_.document, false)) entries.emplace(id, record.watched_at_ms);
     if (!entries.empty() || child_map(history_.document, automerge::ObjId::root(), owner_history_root_key)) {
-        auto before = model_.history;
-        model_.set_history_from_entries(entries);
-        if (model_.history != before) changed_ = true;
+        auto before = shown_.video_ids;
+        shown_.set_from_entries(entries);
+        if (shown_.video_ids != before) changed_ = true;
     }
-    read_.emplace(std::move(heads), model_.history);
+    read_.emplace(std::move(heads), shown_.video_ids);
 }
 
 } // namespace ambro::app

@@ -4,6 +4,8 @@
 // its writes and their retries, the device-sync link, the snapshots offered to it and the pulls
 // imported into the history and the shared library.
 
+#include "app/library_projector.hpp"
+#include "app/navigation.hpp"
 #include "app/setup.hpp"
 
 #include "actions/device_sync.hpp"
@@ -40,9 +42,12 @@ public:
     // Watch history a failed write kept in memory is written again this often, and at quit.
     static constexpr std::uint64_t retry_ms = 1000;
 
-    // Opens the owner's history through the setup's hooks; pulled library changes go through
-    // `library_host` onto the shared document.
-    HistoryAndDevices(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host);
+    // Opens the owner's history through the setup's hooks and shows it in `shown`, the model's
+    // history piece; pulled library changes go through `library_host` onto the shared document,
+    // and `projector` shows its answer. Notices go through `navigation`.
+    HistoryAndDevices(HistoryProjection& shown, const AmbroModel& model, const AppSetup& setup,
+                      const kesto_actions::ActionHost& library_host, LibraryProjector& projector,
+                      Navigation& navigation);
 
     const OwnerHistoryStore& store() const { return history_; }
     // How often the store was read into the model: once per change, not per frame.
@@ -85,9 +90,12 @@ private:
     void retry_save();
     std::uint64_t now() const { return setup_.clock(); }
 
-    AmbroModel& model_;
+    HistoryProjection& shown_;
+    const AmbroModel& model_;
     const AppSetup& setup_;
     const kesto_actions::ActionHost& library_host_;
+    LibraryProjector& projector_;
+    Navigation& navigation_;
     OwnerHistoryStore history_;
     kesto_actions::ActionHost history_host_;
     bool open_failed_ = false;

@@ -1,5 +1,7 @@
 #include "app/navigation.hpp"
 
+#include "library/result_kind_filter.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,24 +9,47 @@
 
 namespace ambro::app {
 
-Navigation::Navigation(AmbroModel& model)
-    : model_(model), scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
+Navigation::Navigation(ScreenState& screen)
+    : screen_(screen), scroll_offsets_(std::make_shared<ScrollOffsets::element_type>())
 {
 }
 
 void Navigation::push_route(ViewRoute route)
 {
     back_stack_.push(route);
-    model_.route = std::move(route);
+    screen_.route = std::move(route);
 }
 
-void Navigation::restart_at_model_route() { back_stack_ = BackStack(model_.route); }
+void Navigation::restart_at_model_route() { back_stack_ = BackStack(screen_.route); }
+
+void Navigation::restart_at(ViewRoute route)
+{
+    screen_.route = std::move(route);
+    restart_at_model_route();
+}
+
+void Navigation::toggle_result_kind(ResultKind kind) { ambro::toggle_result_kind(screen_.result_kinds, kind); }
+
+bool Navigation::set_save_problem(std::optional<std::string> problem)
+{
+    if (problem == screen_.save_problem) return false;
+    screen_.save_problem = std::move(problem);
+    return true;
+}
+
+bool Navigation::drop_notice(std::string_view text)
+{
+    auto found = std::ranges::find(screen_.notices, text);
+    if (found == screen_.notices.end()) return false;
+    screen_.notices.erase(found);
+    return true;
+}
 
 bool Navigation::go_back()
 {
     auto previous = back_stack_.pop();
     if (!previous) return false;
-    model_.route = std::move(*previous);
+    screen_.route = std::move(*previous);
     return true;
 }
 
@@ -183,13 +208,13 @@ std::string route_title(const AmbroModel& model, const ViewRoute& route)
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return "Shared watch queue";
             else if constexpr (std::is_same_v<T, route::Watch>) {
-                const Video* video = model.video_by_id(r.video_id);
+                const Video* video = model.fetched.video_by_id(r.video_id);
                 return video ? video->title : "Video";
             } else if constexpr (std::is_same_v<T, route::Channel>) {
-                const Channel* channel = model.channel_by_id(r.channel_id);
+                const Channel* channel = model.fetched.channel_by_id(r.channel_id);
                 return channel ? channel->name : "Creator";
             } else if constexpr (std::is_same_v<T, route::Playlist>) {
-                const Playlist* playlist = model.playlist_by_id(r.playlist_id);
+                const Playlist* playlist = model.fetched.playlist_by_id(r.playlist_id);
                 return playlist ? playlist->title : "Playlist";
             } else if constexpr (std::is_same_v<T, route::Search>)
                 return fmt::format("Search results for {}", r.query);

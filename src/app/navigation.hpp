@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ambro::app {
 
@@ -25,14 +27,34 @@ using ScrollOffsets = std::shared_ptr<std::map<std::string, kesto_ui::widget::sc
 
 class Navigation {
 public:
-    // The route lives in the model, which the pages are built from.
-    explicit Navigation(AmbroModel& model);
+    // The route, the search and palette texts and the notices live in the model's screen state,
+    // which the pages are built from; this part is its one writer.
+    explicit Navigation(ScreenState& screen);
 
     // Routes.
     const BackStack& back_stack() const { return back_stack_; }
     void push_route(ViewRoute route);
     // Starts afresh at the model's route, nothing earlier.
     void restart_at_model_route();
+    // Starts afresh at this route.
+    void restart_at(ViewRoute route);
+
+    // What the search box and the palette hold, whether the palette is open, which result kinds show.
+    void set_search_query(std::string query) { screen_.search_query = std::move(query); }
+    void set_palette_open(bool open) { screen_.palette_open = open; }
+    void set_palette_query(std::string query) { screen_.palette_query = std::move(query); }
+    void toggle_result_kind(ResultKind kind);
+
+    // Notices: every part tells the user through these.
+    void push_notice(std::string text) { screen_.push_notice(std::move(text)); }
+    // Kept above every page for the rest of the run, once; whether it is new.
+    bool add_lasting_notice(std::string text) { return screen_.add_lasting_notice(std::move(text)); }
+    // The launcher's notice, kept above every page as it tells it.
+    void add_window_notice(std::string text) { screen_.lasting_notices.push_back(std::move(text)); }
+    // Whether the problem changed.
+    bool set_save_problem(std::optional<std::string> problem);
+    // Takes back the newest notice of this text; whether there was one.
+    bool drop_notice(std::string_view text);
     // To the previous route; whether there was one.
     bool go_back();
 
@@ -66,7 +88,7 @@ public:
     kesto_ui::widget::scrollable::SharedOffset scroll_offset(const std::string& key);
 
 private:
-    AmbroModel& model_;
+    ScreenState& screen_;
     BackStack back_stack_;
     NavState state_ = NavState::Automatic;
     kesto_ui::Rect viewport_{};

@@ -56,7 +56,7 @@ bool AmbroApp::device_action(std::string_view name, std::optional<std::string_vi
     if (!invocation) {
         // The action exists but refused this input: say why instead of "unavailable".
         if (name != "pair") return false;
-        model_->push_notice(fmt::format("The pairing invite was refused: {}", invocation.error()));
+        navigation_->push_notice(fmt::format("The pairing invite was refused: {}", invocation.error()));
         return true;
     }
     control_invocations_.push_back(std::move(*invocation));
@@ -88,35 +88,36 @@ kesto_ui::widget::OperationResult AmbroApp::perform_operation(kesto_ui::widget::
                 navigation_->push_route(o.route);
                 navigation_->collapse_if_compact();
             } else if constexpr (std::is_same_v<T, operation::OpenVideo>) {
-                if (model_->video_by_id(o.video_id)) {
+                if (model().fetched.video_by_id(o.video_id)) {
                     playback_->open_video(o.video_id);
                     navigation_->collapse_if_compact();
                 } else {
-                    model_->push_notice("That video is no longer available");
+                    navigation_->push_notice("That video is no longer available");
                 }
             } else if constexpr (std::is_same_v<T, operation::OpenChannel>) {
-                if (model_->channel_by_id(o.channel_id))
+                if (model().fetched.channel_by_id(o.channel_id))
                     open_channel(o.channel_id);
                 else
-                    model_->push_notice("That creator is no longer available");
+                    navigation_->push_notice("That creator is no longer available");
             } else if constexpr (std::is_same_v<T, operation::OpenPlaylist>) {
-                if (model_->playlist_by_id(o.playlist_id))
+                if (model().fetched.playlist_by_id(o.playlist_id))
                     open_playlist(o.playlist_id);
                 else
-                    model_->push_notice("That playlist is no longer available");
+                    navigation_->push_notice("That playlist is no longer available");
             } else if constexpr (std::is_same_v<T, operation::Download>) {
-                model_->push_notice(fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
+                navigation_->push_notice(
+                    fmt::format("Downloads are unavailable for {}: no storage capability", o.video_id));
             } else if constexpr (std::is_same_v<T, operation::PairDevice>) {
                 if (!send_pair_command(history_->devices_mut(), o.invite))
-                    model_->push_notice("Device pairing is busy or unavailable");
+                    navigation_->push_notice("Device pairing is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::SyncDevices>) {
-                if (!history_->offer_snapshot()) model_->push_notice("Device sync is busy or unavailable");
+                if (!history_->offer_snapshot()) navigation_->push_notice("Device sync is busy or unavailable");
             } else if constexpr (std::is_same_v<T, operation::ApproveDevice>) {
                 if (!send_approve_command(history_->devices_mut(), o.peer_id))
-                    model_->push_notice("Could not queue device approval");
+                    navigation_->push_notice("Could not queue device approval");
             } else if constexpr (std::is_same_v<T, operation::RevokeDevice>) {
                 if (!send_revoke_command(history_->devices_mut(), o.peer_id))
-                    model_->push_notice("Could not queue device revocation");
+                    navigation_->push_notice("Could not queue device revocation");
             } else if constexpr (std::is_same_v<T, operation::RecordHistory>) {
                 if (is_valid_video_id(o.video_id)) (void)history_->record_watched(o.video_id);
             } else if constexpr (std::is_same_v<T, operation::RemoveHistory>) {

@@ -9,22 +9,18 @@ void AmbroApp::push_page_notice(std::string text)
 {
     // Those the notice list no longer holds (it keeps the newest few) are forgotten.
     std::erase_if(page_notices_, [&](const PageNotice& notice) {
-        return std::ranges::find(model_->notices, notice.text) == model_->notices.end();
+        return std::ranges::find(model().screen.notices, notice.text) == model().screen.notices.end();
     });
-    page_notices_.push_back({model_->route, text});
-    model_->push_notice(std::move(text));
+    page_notices_.push_back({model().screen.route, text});
+    navigation_->push_notice(std::move(text));
 }
 
 void AmbroApp::drop_left_page_notices()
 {
     std::erase_if(page_notices_, [&](const PageNotice& notice) {
-        if (notice.route == model_->route) return false;
+        if (notice.route == model().screen.route) return false;
         // The newest of equal texts is the one this notice pushed.
-        auto& notices = model_->notices;
-        if (auto found = std::ranges::find(notices, notice.text); found != notices.end()) {
-            notices.erase(found);
-            structure_dirty_ = true;
-        }
+        if (navigation_->drop_notice(notice.text)) structure_dirty_ = true;
         return true;
     });
 }

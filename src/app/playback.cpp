@@ -46,10 +46,12 @@ api::fetch_request::Enrich enrichment_wanted(std::string video_id, const Library
 
 } // namespace
 
-Playback::Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-                   Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch)
-    : model_(model), setup_(setup), library_host_(library_host), navigation_(navigation), history_(history),
-      fetch_(fetch), player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
+Playback::Playback(PlaybackState& state, const AmbroModel& model, const AppSetup& setup,
+                   const kesto_actions::ActionHost& library_host, LibraryProjector& projector, Navigation& navigation,
+                   HistoryAndDevices& history, FetchResults& fetch)
+    : state_(state), model_(model), setup_(setup), library_host_(library_host), projector_(projector),
+      navigation_(navigation), history_(history), fetch_(fetch),
+      player_(widgets::player_host::new_shared_player(VideoPlayer({}, kesto_ui::wake::wake_loop)))
 {
 }
 
@@ -60,9 +62,9 @@ void Playback::ensure_engine()
 
 std::optional<double> Playback::current_video_duration() const
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (!watch) return std::nullopt;
-    const Video* video = model_.video_by_id(watch->video_id);
+    const Video* video = model_.fetched.video_by_id(watch->video_id);
     if (!video) return std::nullopt;
     return static_cast<double>(video->duration);
 }
@@ -70,16 +72,16 @@ std::optional<double> Playback::current_video_duration() const
 void Playback::open_video(const std::string& video_id)
 {
     if (!is_valid_video_id(video_id)) {
-        model_.push_notice("That video is no longer available");
+        navigation_.push_notice("That video is no longer available");
         return;
     }
     (void)history_.record_watched(video_id);
     navigation_.push_route(route::Watch{video_id});
-    model_.playback_position = 0.0;
-    model_.playing = true;
+    state_.position = 0.0;
+    state_.playing = true;
     autoplayed_ = false;
     skipped_segment_.reset();
-    api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_.settings);
+    api::fetch_request::Enrich enrich = enrichment_wanted(video_id, model_.library.settings);
     enrichment_seen_ = enrich;
     // Previews show sample data, and a switched-off service must not learn what is watched.
     if (fetch_.live() && (enrich.segments || enrich.branding || enrich.dislikes)) (void)fetch_.send(std::move(enrich));
@@ -90,8 +92,9 @@ void Playback::open_video(const std::string& video_id)
 
 void Playback::enrich_on_switch()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
-    api::fetch_request::Enrich now = enrichment_wanted(watch ? watch->video_id : std::string(), model_.settings);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
+    api::fetch_request::Enrich now =
+        enrichment_wanted(watch ? watch->video_id : std::string(), model_.library.settings);
     api::fetch_request::Enrich before = std::exchange(enrichment_seen_, now);
     // Only the services that came on: the others answered when the video opened.
     api::fetch_request::Enrich missing{now.video_id, now.segments && !before.segments, now.branding && !before.branding,
@@ -103,7 +106,7 @@ void Playback::enrich_on_switch()
 void Playback::sync_watch_stream()
 {
     if (!fetch_.live()) return;
-    if (const auto* watch = std::get_if<route::Watch>(&model_.route)) {
+    if (const auto* watch = std::get_if<route::Watch>(&model_.screen.route)) {
         if (stream_requested_for_ != watch->video_id) {
             stream_requested_for_ = watch->video_id;
             player_video_.reset();
@@ -113,7 +116,7 @@ void Playback::sync_watch_stream()
                 player_->set_notice(*refused);
         }
         // Until the stream tells its own, the player shows the length the page knows, or none.
-        const Video* video = model_.video_by_id(watch->video_id);
+        const Video* video = model_.fetched.video_by_id(watch->video_id);
         if (player_video_ != watch->video_id && video && video->duration > 0)
             player_->set_expected_duration_ms(std::int64_t(video->duration) * 1000);
         return;
@@ -133,28 +136,29 @@ bool Playback::sponsor_skip()
 {
     // The timeline, the arrow keys, the media controls and the application all seek the player.
     if (auto landed = player_->take_earliest_seek()) seeked_to(*landed);
-    if (!model_.settings.sponsorblock) return false;
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!model_.library.settings.sponsorblock) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (!watch) return false;
-    const Video* video = model_.video_by_id(watch->video_id);
+    const Video* video = model_.fetched.video_by_id(watch->video_id);
     if (!video) return false;
-    double position = model_.playback_position;
+    double position = state_.position;
     // Back before the skipped segment (or another video): entering it again skips again.
     if (skipped_segment_ && (skipped_segment_->video_id != video->id || position < skipped_segment_->start))
         skipped_segment_.reset();
     for (const Segment& segment : video->sponsor) {
-        if (!sponsor_category_skips(model_.settings, segment.category)) continue;
+        if (!sponsor_category_skips(model_.library.settings, segment.category)) continue;
         if (!(segment.start <= position && position < segment.end)) continue;
         // The seek has not landed yet, or a late position report reads inside the segment we left.
         if (skipped_segment_ && skipped_segment_->start == segment.start) return false;
         auto end_ms = static_cast<std::int64_t>(segment.end * 1000.0);
-        model_.playback_position = segment.end;
+        state_.position = segment.end;
         player_->seek(end_ms);
         // Our own seek, short of the end when the stream is shorter, re-arms nothing.
         (void)player_->take_earliest_seek();
         skipped_segment_ = SkippedSegment{video->id, segment.start, end_ms};
-        model_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
-                                       timecode(whole_seconds(segment.start)), timecode(whole_seconds(segment.end))));
+        navigation_.push_notice(fmt::format("Skipped {} ({}–{})", display_label(segment.category),
+                                            timecode(whole_seconds(segment.start)),
+                                            timecode(whole_seconds(segment.end))));
         return true;
     }
     return false;
@@ -162,13 +166,13 @@ bool Playback::sponsor_skip()
 
 bool Playback::autoplay_next(bool stream_ended)
 {
-    if (!model_.settings.autoplay) return false;
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    if (!model_.library.settings.autoplay) return false;
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (!watch) return false;
-    const Video* video = model_.video_by_id(watch->video_id);
+    const Video* video = model_.fetched.video_by_id(watch->video_id);
     if (!video) return false;
-    if (!stream_ended && model_.playback_position < static_cast<double>(video->duration) - 0.001) return false;
-    auto related = model_.related_videos(watch->video_id);
+    if (!stream_ended && state_.position < static_cast<double>(video->duration) - 0.001) return false;
+    auto related = model_.fetched.related_videos(watch->video_id);
     if (related.empty() || related.front()->id == watch->video_id) return false;
     std::string next = related.front()->id;
     open_video(next);
@@ -177,7 +181,7 @@ bool Playback::autoplay_next(bool stream_ended)
 
 void Playback::current_video_bindings()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     auto drop = [&] {
         play_pause_emitter_ = ActionEmitter();
         share_emitter_ = ActionEmitter();
@@ -210,35 +214,35 @@ bool Playback::sync_controls(automerge::Document* document)
     for (const auto& choice : player_->take_setting_choices()) {
         if (choice.setting != "resolution" || choice.index >= choices.size()) continue;
         std::string quality(choices[choice.index]);
-        if (quality == model_.settings.preferred_quality) continue;
+        if (quality == model_.library.settings.preferred_quality) continue;
         // The document holds the preference; the model shows what it holds.
         if (!document) continue;
         action::SetPreferredQuality chosen{std::move(quality)};
         if (!library_host_.dispatch_with_context(*document, action_label(app_id, own_actor, chosen),
                                                  encode_action(chosen)))
             continue;
-        if (hydrate_from_library_document(model_, *document)) changed = true;
+        if (projector_.read(*document)) changed = true;
     }
     return changed;
 }
 
 Playback::StateSync Playback::sync_state()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (!watch || player_video_ != watch->video_id) return {};
     // The player paints its own position and state: a tick changes the page only when it crosses a
     // segment boundary or ends the video.
-    model_.playback_position = static_cast<double>(player_->position_ms()) / 1000.0;
-    model_.playing = player_->is_playing();
-    double& played = model_.played_to[watch->video_id];
-    played = std::max(played, model_.playback_position);
+    state_.position = static_cast<double>(player_->position_ms()) / 1000.0;
+    state_.playing = player_->is_playing();
+    double& played = state_.played_to[watch->video_id];
+    played = std::max(played, state_.position);
     bool changed = sponsor_skip();
     std::optional<double> shown;
-    if (model_.settings.sponsorblock)
-        if (const Video* video = model_.video_by_id(watch->video_id))
+    if (model_.library.settings.sponsorblock)
+        if (const Video* video = model_.fetched.video_by_id(watch->video_id))
             for (const Segment& segment : video->sponsor)
-                if (sponsor_category_shown(model_.settings, segment.category) &&
-                    segment.start <= model_.playback_position && model_.playback_position < segment.end) {
+                if (sponsor_category_shown(model_.library.settings, segment.category) &&
+                    segment.start <= state_.position && state_.position < segment.end) {
                     shown = segment.end;
                     break;
                 }
@@ -249,7 +253,7 @@ Playback::StateSync Playback::sync_state()
     changed = autoplay_at_stream_end() || changed;
     auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(0, player_->position_ms()));
     // Ticks lay nothing out, so observers of what the window shows hear of playback here.
-    std::pair<bool, std::uint64_t> reported{model_.playing, at / 1000};
+    std::pair<bool, std::uint64_t> reported{state_.playing, at / 1000};
     bool report = setup_.after_layout && reported != reported_playback_;
     if (report) reported_playback_ = reported;
     return {changed, report};
@@ -257,7 +261,7 @@ Playback::StateSync Playback::sync_state()
 
 bool Playback::autoplay_at_stream_end()
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (autoplayed_ || !watch || player_video_ != watch->video_id) return false;
     // Only the stream's own length counts: a catalogue length shown meanwhile may be wrong.
     const auto* engine = player_->engine();
@@ -279,11 +283,11 @@ void Playback::stream_arrived(const api::fetch_event::Stream& stream)
 {
     std::optional<kesto_ui::widget::video_player::NowPlaying> now_playing;
     std::optional<std::int64_t> known_length;
-    if (const Video* video = model_.video_by_id(stream.video_id)) {
+    if (const Video* video = model_.fetched.video_by_id(stream.video_id)) {
         if (video->duration > 0) known_length = std::int64_t(video->duration) * 1000;
         kesto_ui::widget::video_player::NowPlaying record;
         record.video_id = video->id;
-        record.title = display_title(model_, *video);
+        record.title = display_title(model_.library, *video);
         record.artist = video->channel_name;
         record.artwork_url = video->thumbnail_url;
         now_playing = std::move(record);
@@ -299,7 +303,7 @@ void Playback::stream_arrived(const api::fetch_event::Stream& stream)
         (void)player_->enable_mpris("kesto-ambro", "Kesto Ambro");
     }
     player_video_ = stream.video_id;
-    model_.playing = true;
+    state_.playing = true;
     logger().debug("stream loaded into player", {kesto_runtime::log::field("quality", stream.label),
                                                  kesto_runtime::log::field("has_audio", stream.has_audio)});
 }
@@ -334,7 +338,7 @@ void Playback::ask_stream_again(const std::string& video_id)
 
 bool Playback::awaiting_stream() const
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     return watch && fetch_.live() && stream_requested_for_ == watch->video_id && player_video_ != watch->video_id;
 }
 
@@ -344,7 +348,7 @@ void Playback::seek_fraction(double fraction)
     if (!duration) return;
     double target = std::clamp(fraction * *duration, 0.0, *duration);
     if (std::isnan(target)) target = 0.0;
-    model_.playback_position = target;
+    state_.position = target;
     player_->seek(static_cast<std::int64_t>(target * 1000.0));
     seeked_to(static_cast<std::int64_t>(target * 1000.0));
     sponsor_skip();
@@ -356,15 +360,15 @@ void Playback::skip_to(double seconds)
     auto duration = current_video_duration();
     if (!duration) return;
     double target = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, *duration);
-    model_.playback_position = target;
+    state_.position = target;
     player_->seek(static_cast<std::int64_t>(target * 1000.0));
-    model_.push_notice(fmt::format("Skipped to {}", timecode(whole_seconds(target))));
+    navigation_.push_notice(fmt::format("Skipped to {}", timecode(whole_seconds(target))));
 }
 
 void Playback::toggle_play()
 {
     player_->toggle_play();
-    model_.playing = player_->is_playing();
+    state_.playing = player_->is_playing();
 }
 
 void Playback::play_pause()
@@ -375,7 +379,7 @@ void Playback::play_pause()
 
 void Playback::copy_share_link(const std::string& video_id)
 {
-    const auto* watch = std::get_if<route::Watch>(&model_.route);
+    const auto* watch = std::get_if<route::Watch>(&model_.screen.route);
     if (!watch || watch->video_id != video_id) return;
     current_video_bindings();
     if (share_emitter_.binding()) (void)share_emitter_.emit();

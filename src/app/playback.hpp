@@ -37,9 +37,12 @@ inline constexpr std::string_view unreachable_stream_text =
 class Playback final : public StreamListener {
 public:
     // Opening a video records it in `history`, moves `navigation` and asks `fetch` for its page,
-    // its stream and its community data; the player's quality menu writes through `library_host`.
-    Playback(AmbroModel& model, const AppSetup& setup, const kesto_actions::ActionHost& library_host,
-             Navigation& navigation, HistoryAndDevices& history, FetchResults& fetch);
+    // its stream and its community data; the player's quality menu writes through `library_host`,
+    // and `projector` shows the document's answer. Where playback stands goes into `state`, the
+    // model's piece this part alone writes.
+    Playback(PlaybackState& state, const AmbroModel& model, const AppSetup& setup,
+             const kesto_actions::ActionHost& library_host, LibraryProjector& projector, Navigation& navigation,
+             HistoryAndDevices& history, FetchResults& fetch);
 
     const widgets::player_host::SharedPlayer& player() const { return player_; }
     const std::optional<std::string>& player_video() const { return player_video_; }
@@ -54,6 +57,8 @@ public:
     // whether the switch came from the settings, the palette or another device.
     void enrich_on_switch();
     bool sponsor_skip();
+    // Where the playhead is, as the player tells it; `sync_state` reads it from the player each frame.
+    void set_position(double seconds) { state_.position = seconds; }
     // A seek landing before the end of the segment skipped last is a new entry into it.
     void seeked_to(std::int64_t position_ms);
     // The stream's end moves on whatever the model's duration says.
@@ -102,9 +107,11 @@ private:
     void sync_player_once();
     bool wait_for_player(std::chrono::seconds timeout, const std::function<bool()>& done);
 
-    AmbroModel& model_;
+    PlaybackState& state_;
+    const AmbroModel& model_;
     const AppSetup& setup_;
     const kesto_actions::ActionHost& library_host_;
+    LibraryProjector& projector_;
     Navigation& navigation_;
     HistoryAndDevices& history_;
     FetchResults& fetch_;

@@ -7,13 +7,10 @@ namespace ambro::app {
 void AmbroApp::take_frame_notices(const kesto_ui::widget::FrameContext& frame)
 {
     if (frame.notice) {
-        model_->lasting_notices.push_back(*frame.notice);
+        navigation_->add_window_notice(*frame.notice);
         structure_dirty_ = true;
     }
-    if (frame.save_problem != model_->save_problem) {
-        model_->save_problem = frame.save_problem;
-        structure_dirty_ = true;
-    }
+    if (navigation_->set_save_problem(frame.save_problem)) structure_dirty_ = true;
 }
 
 } // namespace ambro::app

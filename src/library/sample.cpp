@@ -174,7 +174,7 @@ std::vector<Comment> comments_of(std::size_t video)
 AmbroModel sample_catalogue()
 {
     AmbroModel model = empty_model();
-    model.relates_by_category = true;
+    model.fetched.relates_by_category = true;
     for (const ChannelRow& row : channel_rows) {
         Channel channel;
         channel.id = row.id;
@@ -184,11 +184,11 @@ AmbroModel sample_catalogue()
         channel.verified = row.verified;
         channel.description = row.description;
         channel.seed = row.id;
-        model.channels.push_back(std::move(channel));
+        model.fetched.channels.push_back(std::move(channel));
     }
     for (std::size_t index = 0; index < video_rows.size(); ++index) {
         const VideoRow& row = video_rows[index];
-        const Channel& channel = model.channels[row.channel];
+        const Channel& channel = model.fetched.channels[row.channel];
         Video video;
         video.id = row.id;
         video.title = row.title;
@@ -207,16 +207,16 @@ AmbroModel sample_catalogue()
         video.dearrow_thumb = video.dearrow_title.has_value();
         video.sponsor = segments_of(index);
         video.comments = comments_of(index);
-        model.videos.push_back(std::move(video));
+        model.fetched.videos.push_back(std::move(video));
     }
-    model.subscriptions = {"ch_bytecellar", "ch_farlight", "ch_meshwork"};
-    model.history = {"vid_black_holes", "vid_donut"};
-    model.dislikes = {{"vid_async_compositor", 1240},
-                      {"vid_black_holes", 8400},
-                      {"vid_donut", 2300},
-                      {"vid_privacy", 3050},
-                      {"vid_gpu", 410}};
-    model.status = ServiceStatus{"offline — sample data", false};
+    model.library.subscriptions = {"ch_bytecellar", "ch_farlight", "ch_meshwork"};
+    model.history.video_ids = {"vid_black_holes", "vid_donut"};
+    model.fetched.dislikes = {{"vid_async_compositor", 1240},
+                              {"vid_black_holes", 8400},
+                              {"vid_donut", 2300},
+                              {"vid_privacy", 3050},
+                              {"vid_gpu", 410}};
+    model.fetch_status.status = ServiceStatus{"offline — sample data", false};
     return model;
 }
 

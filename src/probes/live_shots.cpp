@@ -44,8 +44,8 @@ std::string channel_avatar(backend::ytdlp::YtDlpBackend& ytdlp, std::string_view
 
 void add_video(AmbroModel& model, Video video)
 {
-    model.ensure_channel_stub(video.channel_id, video.channel_name);
-    model.upsert_video(std::move(video));
+    model.fetched.ensure_channel_stub(video.channel_id, video.channel_name);
+    model.fetched.upsert_video(std::move(video));
 }
 
 ShotResult write_shot(app::AmbroApp& application, const std::string& path, Streams io)
@@ -100,7 +100,7 @@ ShotResult watch_still(backend::ytdlp::YtDlpBackend& ytdlp, const std::filesyste
     if (video.channel_avatar_url.empty()) video.channel_avatar_url = channel_avatar(ytdlp, video.channel_id);
     std::string avatar = video.channel_avatar_url;
     add_video(model, video);
-    if (!avatar.empty()) model.set_channel_avatar_if_missing(video.channel_id, avatar);
+    if (!avatar.empty()) model.fetched.set_channel_avatar_if_missing(video.channel_id, avatar);
     Store store = networked_image_store(settings);
     if (!avatar.empty()) {
         fmt::print(io.out, "  creator avatar: {}\n", short_url(avatar));
@@ -123,15 +123,15 @@ AmbroModel search_model(const backend::live::SearchItems& items, std::string_vie
     AmbroModel model = live_still_model();
     for (const Video& video : items.videos) add_video(model, video);
     for (const Playlist& playlist : items.playlists) {
-        model.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
-        model.upsert_playlist(playlist);
+        model.fetched.ensure_channel_stub(playlist.channel_id, playlist.channel_name);
+        model.fetched.upsert_playlist(playlist);
     }
-    for (const Channel& channel : items.channels) model.upsert_channel(channel);
-    model.fill_missing_avatars();
+    for (const Channel& channel : items.channels) model.fetched.upsert_channel(channel);
+    model.fetched.fill_missing_avatars();
 
     std::map<std::string, std::size_t> counts;
     for (const Video& video : items.videos) {
-        const Channel* channel = model.channel_by_id(video.channel_id);
+        const Channel* channel = model.fetched.channel_by_id(video.channel_id);
         if (!video.channel_id.empty() && channel && channel->avatar_url.empty()) ++counts[video.channel_id];
     }
     std::vector<std::pair<std::string, std::size_t>> ranked(counts.begin(), counts.end());
@@ -140,28 +140,28 @@ AmbroModel search_model(const backend::live::SearchItems& items, std::string_vie
     for (const auto& [channel_id, count] : ranked) {
         std::string avatar = channel_avatar(ytdlp, channel_id);
         if (avatar.empty()) continue;
-        model.set_channel_avatar_if_missing(channel_id, avatar);
+        model.fetched.set_channel_avatar_if_missing(channel_id, avatar);
         fmt::print(io.out, "  fetched avatar for {}: {}\n", channel_id, short_url(avatar));
     }
-    model.fill_missing_avatars();
+    model.fetched.fill_missing_avatars();
 
-    model.results_query = std::string(query);
-    for (const Video& video : items.videos) model.result_video_ids.push_back(video.id);
-    for (const Playlist& playlist : items.playlists) model.result_playlist_ids.push_back(playlist.id);
-    for (const Channel& channel : items.channels) model.result_channel_ids.push_back(channel.id);
-    model.route = route::Search{std::string(query)};
+    model.fetched.results_query = std::string(query);
+    for (const Video& video : items.videos) model.fetched.result_video_ids.push_back(video.id);
+    for (const Playlist& playlist : items.playlists) model.fetched.result_playlist_ids.push_back(playlist.id);
+    for (const Channel& channel : items.channels) model.fetched.result_channel_ids.push_back(channel.id);
+    model.screen.route = route::Search{std::string(query)};
     return model;
 }
 
 std::vector<std::string> image_urls(const AmbroModel& model)
 {
     std::vector<std::string> urls;
-    for (const Video& video : model.videos) {
+    for (const Video& video : model.fetched.videos) {
         urls.push_back(video.thumbnail_url);
         urls.push_back(video.channel_avatar_url);
     }
-    for (const Channel& channel : model.channels) urls.push_back(channel.avatar_url);
-    for (const Playlist& playlist : model.playlists) urls.push_back(playlist.thumbnail_url);
+    for (const Channel& channel : model.fetched.channels) urls.push_back(channel.avatar_url);
+    for (const Playlist& playlist : model.fetched.playlists) urls.push_back(playlist.thumbnail_url);
     return urls;
 }
 
@@ -184,11 +184,11 @@ ShotResult playlist_still(const std::vector<Playlist>& listed, backend::ytdlp::Y
     for (const Video& video : page->videos) {
         add_video(model, video);
         if (!video.channel_avatar_url.empty())
-            model.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
+            model.fetched.set_channel_avatar_if_missing(video.channel_id, video.channel_avatar_url);
     }
-    model.ensure_channel_stub(page->playlist.channel_id, page->playlist.channel_name);
-    model.upsert_playlist(page->playlist);
-    model.route = route::Playlist{page->playlist.id};
+    model.fetched.ensure_channel_stub(page->playlist.channel_id, page->playlist.channel_name);
+    model.fetched.upsert_playlist(page->playlist);
+    model.screen.route = route::Playlist{page->playlist.id};
     Store store = networked_image_store(settings);
     std::vector<std::string> urls{page->playlist.thumbnail_url};
     for (const Video& video : page->videos) urls.push_back(video.thumbnail_url);
@@ -208,7 +208,7 @@ ShotResult playlist_still(const std::vector<Playlist>& listed, backend::ytdlp::Y
 AmbroModel live_still_model()
 {
     AmbroModel model = empty_model();
-    model.status = {"live", true};
+    model.fetch_status.status = {"live", true};
     return model;
 }
 
@@ -265,7 +265,7 @@ ProbeResult live_shots(const mode::LiveShots& shots, const ProbeSettings& settin
     (void)store.wait_idle(search_image_wait);
     fmt::print(io.out, "  images settled: {} still pending\n", store.pending());
     fmt::print(io.out, "  -- render-time channel-record state --\n");
-    for (const Channel& channel : model.channels) {
+    for (const Channel& channel : model.fetched.channels) {
         bool decoded = !channel.avatar_url.empty() && store.get(channel.avatar_url);
         fmt::print(io.out, "     id={} name={} avatar={} store={}\n", channel.id, channel.name,
                    channel.avatar_url.empty() ? "<EMPTY>" : "set", decoded ? "DECODED" : "miss");
@@ -274,7 +274,7 @@ ProbeResult live_shots(const mode::LiveShots& shots, const ProbeSettings& settin
     for (auto [name, route] : {std::pair<std::string_view, ViewRoute>{"search.png", route::Search{shots.query}},
                                std::pair<std::string_view, ViewRoute>{"home.png", route::Home{}}}) {
         AmbroModel copy = model;
-        copy.route = route;
+        copy.screen.route = route;
         app::AmbroApp application = shot_app(std::move(copy), store, settings);
         std::string path = (folder / name).string();
         auto shot = write_shot(application, path, io);

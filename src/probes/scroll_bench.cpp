@@ -110,37 +110,38 @@ AmbroModel bench_model(bool watch, std::size_t cards, bool subscriptions)
 {
     AmbroModel model = sample_catalogue();
     if (watch) {
-        auto found = std::ranges::find_if(model.videos, [](const Video& video) { return !video.comments.empty(); });
-        if (found != model.videos.end()) {
+        auto found =
+            std::ranges::find_if(model.fetched.videos, [](const Video& video) { return !video.comments.empty(); });
+        if (found != model.fetched.videos.end()) {
             std::vector<Comment> base = found->comments;
             found->comments.clear();
             for (std::size_t i = 0; i < bench_watch_comments; ++i) found->comments.push_back(base[i % base.size()]);
-            model.route = route::Watch{found->id};
+            model.screen.route = route::Watch{found->id};
         }
         return model;
     }
     // The feed's cards are copies of the subscribed channels' uploads, so that every card is in it.
     std::vector<Video> originals;
-    for (const Video& video : model.videos) {
-        if (!subscriptions || model.is_subscribed(video.channel_id)) originals.push_back(video);
+    for (const Video& video : model.fetched.videos) {
+        if (!subscriptions || is_subscribed(model.library, model.fetched, video.channel_id)) originals.push_back(video);
     }
-    std::size_t shown = subscriptions ? originals.size() : model.videos.size();
+    std::size_t shown = subscriptions ? originals.size() : model.fetched.videos.size();
     for (std::size_t i = 0; !originals.empty() && shown < cards; ++i, ++shown) {
         Video copy = originals[i % originals.size()];
         copy.id = fmt::format("{}_{}", copy.id, i + 1);
-        model.videos.push_back(std::move(copy));
+        model.fetched.videos.push_back(std::move(copy));
     }
     if (subscriptions)
-        model.route = route::Subscriptions{};
+        model.screen.route = route::Subscriptions{};
     else
-        model.route = route::Home{};
+        model.screen.route = route::Home{};
     return model;
 }
 
 app::AmbroApp bench_app(const mode::BenchScroll& bench, double width, double height)
 {
     AmbroModel model = bench_model(bench.watch, bench.cards, bench.subscriptions);
-    std::string watched = bench.watch ? std::get<route::Watch>(model.route).video_id : std::string();
+    std::string watched = bench.watch ? std::get<route::Watch>(model.screen.route).video_id : std::string();
     app::AmbroApp application = offline_app().with_viewport_size(width, height).with_model(std::move(model));
     if (bench.watch && bench.loaded) application = std::move(application).with_demo_clip_paused(watched);
     if (bench.thumbnails) application = std::move(application).with_image_store(bench_images());
@@ -158,7 +159,7 @@ std::expected<ScrollPass, std::string> scroll_pass(const mode::BenchScroll& benc
     app::AmbroApp application = bench_app(bench, bench_width, bench_height);
     // Running, as after its second frame: no start-up inside a timed frame.
     application.start_services();
-    auto offset = application.navigation().scroll_offset(app::scroll_key(application.model().route));
+    auto offset = application.navigation().scroll_offset(app::scroll_key(application.model().screen.route));
 
     std::uint64_t frame_number = 0;
     auto sync = [&] {

@@ -3,10 +3,10 @@
 
 namespace ambro::screens {
 
-ChannelAvatar channel_avatar_for(const Images& images, const AmbroModel& model, std::string_view channel_id,
+ChannelAvatar channel_avatar_for(const Images& images, const FetchedData& fetched, std::string_view channel_id,
                                  std::string_view name, float size)
 {
-    const Channel* channel = model.channel_by_id(channel_id);
+    const Channel* channel = fetched.channel_by_id(channel_id);
     return ChannelAvatar(images, channel ? channel->avatar_url : std::string(), name, size);
 }
 

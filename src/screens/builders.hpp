@@ -7,6 +7,7 @@
 
 #include "library/model.hpp"
 #include "library/records.hpp"
+#include "screens/card_sources.hpp"
 #include "widgets/channel_avatar.hpp"
 #include "widgets/controls.hpp"
 #include "widgets/image_box.hpp"
@@ -122,22 +123,21 @@ Scrollable gapped_scroll_page(Flex page);
 // ---- Cards and grids --------------------------------------------------------------------------
 
 // Thumbnail, avatar, title, channel and meta; opens the video. Id "video_card_{id}".
-Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex video_card(const CardSources& sources, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                 const Images& images, const Video& video);
 // A compact row: 160-wide thumbnail beside title, channel and meta; opens the video.
-Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex video_row(const CardSources& sources, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                const Images& images, const Video& video);
 // The row of a held video the model has no record of: its id over "Loading details…", or over
 // why it could not be loaded; opens the video. Id "pending_row_{id}".
-Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                       const std::string& video_id);
+Flex pending_video_row(const FetchStatus& fetch_status, const LayoutContext& ctx,
+                       const SharedPendingInvocations& pending, const std::string& video_id);
 // Picture with a count badge and the playlist's texts; opens the playlist. Id "playlist_card_{id}".
-Flex playlist_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                   const Images& images, const Playlist& playlist);
+Flex playlist_card(const LayoutContext& ctx, const SharedPendingInvocations& pending, const Images& images,
+                   const Playlist& playlist);
 // One card per playlist, in order.
-std::vector<Flex> playlist_cards(const AmbroModel& model, const LayoutContext& ctx,
-                                 const SharedPendingInvocations& pending, const Images& images,
-                                 std::span<const Playlist* const> playlists);
+std::vector<Flex> playlist_cards(const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                                 const Images& images, std::span<const Playlist* const> playlists);
 // Auto-fill grid of columns at least 300 × text scale wide; one column from text scale 1.5.
 Flex card_grid(const LayoutContext& ctx, std::vector<Flex> cards, std::string id);
 // `card_grid` with the id "video_grid".
@@ -153,7 +153,8 @@ Flex placeholder_block(const LayoutContext& ctx, Length::Kind kind, float width,
 Flex chip(const LayoutContext& ctx, const SharedPendingInvocations& pending, std::string text, std::uint8_t icon,
           ControlIntent intent, bool highlighted);
 // "Add to queue" / "In queue", bound to the video's queue action. Id "queue_btn_{id}".
-Flex queue_button(const AmbroModel& model, const LayoutContext& ctx, std::string_view video_id);
+Flex queue_button(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+                  std::string_view video_id);
 // A square control with one icon, named by the intent's title.
 Flex icon_button(const LayoutContext& ctx, const SharedPendingInvocations& pending, std::uint8_t icon,
                  ControlIntent intent);
@@ -181,7 +182,7 @@ Flex settings_row(const LayoutContext& ctx, std::string title, std::string descr
 // ---- Avatars ----------------------------------------------------------------------------------
 
 // The channel's avatar picture when the model knows the channel, else its initials.
-ChannelAvatar channel_avatar_for(const Images& images, const AmbroModel& model, std::string_view channel_id,
+ChannelAvatar channel_avatar_for(const Images& images, const FetchedData& fetched, std::string_view channel_id,
                                  std::string_view name, float size);
 // A 36-wide initials avatar without picture.
 ChannelAvatar initials_avatar(std::string_view name);

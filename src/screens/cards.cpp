@@ -13,15 +13,16 @@ constexpr float card_thumbnail_height = 169;
 constexpr float row_thumbnail_width = 160;
 constexpr float row_thumbnail_height = 90;
 
-Thumbnail video_thumbnail(const AmbroModel& model, const Images& images, const Video& video)
+Thumbnail video_thumbnail(const CardSources& sources, const Images& images, const Video& video)
 {
     Thumbnail thumbnail =
-        Thumbnail(video.seed, video.duration).with_image(images, std::string(model.display_thumbnail(video)));
+        Thumbnail(video.seed, video.duration)
+            .with_image(images, std::string(display_thumbnail(sources.library, sources.fetched, video)));
     thumbnail.live = video.live;
     return thumbnail;
 }
 
-Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& images, const Video& video,
+Flex card_info(const CardSources& sources, const LayoutContext& ctx, const Images& images, const Video& video,
                const std::string& title, const std::string& meta)
 {
     const kesto_ui::Theme& theme = ctx.theme;
@@ -30,7 +31,7 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
         info.width = Length::fill();
         return info;
     }
-    const Channel* channel = model.channel_by_id(video.channel_id);
+    const Channel* channel = sources.fetched.channel_by_id(video.channel_id);
     // Text columns stretch their labels to their own width: a long unbroken word then wraps
     // inside the card instead of widening it.
     Flex name = Flex::column().with_child(text_label(video.channel_name, 12.5, theme.secondary_text));
@@ -54,10 +55,10 @@ Flex card_info(const AmbroModel& model, const LayoutContext& ctx, const Images& 
     texts.min_width = 0;
     texts.align_items = FlexAlign::Stretch;
 
-    Flex info =
-        std::move(Flex::row())
-            .with_child_if(has_channel, channel_avatar_for(images, model, video.channel_id, video.channel_name, 36))
-            .with_child(std::move(texts));
+    Flex info = std::move(Flex::row())
+                    .with_child_if(has_channel, channel_avatar_for(images, sources.fetched, video.channel_id,
+                                                                   video.channel_name, 36))
+                    .with_child(std::move(texts));
     info.width = Length::fill();
     info.gap = 10;
     info.align_items = FlexAlign::Start;
@@ -90,23 +91,23 @@ Flex compact_row(const LayoutContext& ctx, const SharedPendingInvocations& pendi
 // Where the newest history entry's bar stands when this run has not played it.
 constexpr float last_watched_mark = 0.35f;
 
-Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex video_card(const CardSources& sources, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                 const Images& images, const Video& video)
 {
-    std::string title = display_title(model, video);
-    Thumbnail thumbnail = video_thumbnail(model, images, video);
+    std::string title = display_title(sources.library, video);
+    Thumbnail thumbnail = video_thumbnail(sources, images, video);
     thumbnail.height = card_thumbnail_height;
     // The newest history entry is marked, also after a restart: at how far this run played it
     // when it knows, else at the fixed mark. No other card is marked.
-    if (!model.history.empty() && model.history.front() == video.id)
-        thumbnail.progress = model.played_fraction(video).value_or(last_watched_mark);
+    if (!sources.history.video_ids.empty() && sources.history.video_ids.front() == video.id)
+        thumbnail.progress = sources.playback.played_fraction(video).value_or(last_watched_mark);
     std::string meta = meta_line(video.views, video.published);
 
     Flex card = Flex::column()
                     .with_id(fmt::format("video_card_{}", video.id))
                     .with_padding(6)
                     .with_child(std::move(thumbnail))
-                    .with_child(card_info(model, ctx, images, video, title, meta));
+                    .with_child(card_info(sources, ctx, images, video, title, meta));
     card.gap = 9;
     card.min_width = 0;
     card.hover_surface = fill_surface(ctx.theme.subtle_hover, ctx.theme.card_radius);
@@ -114,12 +115,12 @@ Flex video_card(const AmbroModel& model, const LayoutContext& ctx, const SharedP
     return std::move(card).with_label(fmt::format("Open video: {}", title));
 }
 
-Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex video_row(const CardSources& sources, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                const Images& images, const Video& video)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    std::string title = display_title(model, video);
-    Thumbnail thumbnail = video_thumbnail(model, images, video);
+    std::string title = display_title(sources.library, video);
+    Thumbnail thumbnail = video_thumbnail(sources, images, video);
     thumbnail.height = row_thumbnail_height;
     std::string meta = meta_line(video.views, video.published);
     Flex texts =
@@ -130,12 +131,12 @@ Flex video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                        title);
 }
 
-Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                       const std::string& video_id)
+Flex pending_video_row(const FetchStatus& fetch_status, const LayoutContext& ctx,
+                       const SharedPendingInvocations& pending, const std::string& video_id)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    auto error = model.video_errors.find(video_id);
-    std::string status = error == model.video_errors.end() ? std::string("Loading details…") : error->second;
+    auto error = fetch_status.video_errors.find(video_id);
+    std::string status = error == fetch_status.video_errors.end() ? std::string("Loading details…") : error->second;
     Flex picture = Flex::column().with_child(
         placeholder_block(ctx, Length::Kind::Points, row_thumbnail_width, row_thumbnail_height, theme.card_radius));
     Flex texts = Flex::column()
@@ -146,8 +147,8 @@ Flex pending_video_row(const AmbroModel& model, const LayoutContext& ctx, const 
         .with_id(fmt::format("pending_row_{}", video_id));
 }
 
-Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                   const Images& images, const Playlist& playlist)
+Flex playlist_card(const LayoutContext& ctx, const SharedPendingInvocations& pending, const Images& images,
+                   const Playlist& playlist)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     std::string count = counted(playlist.video_count, "video", "videos");
@@ -200,13 +201,12 @@ Flex playlist_card(const AmbroModel&, const LayoutContext& ctx, const SharedPend
     return std::move(card).with_label(fmt::format("Open playlist: {}", playlist.title));
 }
 
-std::vector<Flex> playlist_cards(const AmbroModel& model, const LayoutContext& ctx,
-                                 const SharedPendingInvocations& pending, const Images& images,
-                                 std::span<const Playlist* const> playlists)
+std::vector<Flex> playlist_cards(const LayoutContext& ctx, const SharedPendingInvocations& pending,
+                                 const Images& images, std::span<const Playlist* const> playlists)
 {
     std::vector<Flex> cards;
     cards.reserve(playlists.size());
-    for (const Playlist* playlist : playlists) cards.push_back(playlist_card(model, ctx, pending, images, *playlist));
+    for (const Playlist* playlist : playlists) cards.push_back(playlist_card(ctx, pending, images, *playlist));
     return cards;
 }
 

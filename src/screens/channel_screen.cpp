@@ -8,13 +8,13 @@
 
 namespace ambro::screens {
 
-Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                          const Images& images, const std::string& channel_id)
+Scrollable channel_screen(const CardSources& sources, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                          const SharedPendingInvocations& pending, const Images& images, const std::string& channel_id)
 {
     const auto& theme = ctx.theme;
-    const Channel* channel = model.channel_by_id(channel_id);
-    auto failure = model.channel_errors.find(channel_id);
-    const bool failed = failure != model.channel_errors.end();
+    const Channel* channel = sources.fetched.channel_by_id(channel_id);
+    auto failure = fetch_status.channel_errors.find(channel_id);
+    const bool failed = failure != fetch_status.channel_errors.end();
     if (!channel) {
         Flex state = failed ? failure_block(ctx, pending, "Channel unavailable", failure->second, "channel_retry")
                             : section_header(ctx, "Channel not found", "");
@@ -41,7 +41,7 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
                .with_child(text_label(std::move(meta), 13.5, theme.secondary_text))
                .with_child(text_label(channel->description, 13, theme.secondary_text));
 
-    const bool subscribed = model.is_subscribed(channel->id);
+    const bool subscribed = is_subscribed(sources.library, sources.fetched, channel->id);
     Flex subscribe = subscribed
                          ? chip(ctx, pending, "Subscribed", 73, intent::ToggleSubscription{channel->id}, false)
                          : chip(ctx, pending, "Subscribe", no_icon, intent::ToggleSubscription{channel->id}, true);
@@ -51,13 +51,13 @@ Scrollable channel_screen(const AmbroModel& model, const LayoutContext& ctx, con
     header.gap = 18;
     header.align_items = FlexAlign::Center;
     header = std::move(header)
-                 .with_child(channel_avatar_for(images, model, channel->id, channel->name, 86))
+                 .with_child(channel_avatar_for(images, sources.fetched, channel->id, channel->name, 86))
                  .with_child(std::move(info))
                  .with_child(std::move(subscribe));
 
     std::vector<Flex> cards;
-    for (const Video* video : model.videos_of_channel(channel->id))
-        cards.push_back(video_card(model, ctx, pending, images, *video));
+    for (const Video* video : sources.fetched.videos_of_channel(channel->id))
+        cards.push_back(video_card(sources, ctx, pending, images, *video));
 
     Flex page = Flex::column().with_padding(theme.page_padding);
     page.width = Length::fill();

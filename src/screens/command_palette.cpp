@@ -107,11 +107,11 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     Flex column = Flex::column();
     column.width = Length::fill();
     column.gap = 2;
-    if (base::unicode::trim(model.palette_query).empty())
+    if (base::unicode::trim(model.screen.palette_query).empty())
         return std::move(column).with_child(message_block(ctx, "Type to search across Ambro"));
     ModelBackend catalogue(model);
-    PaletteSearchContext context{catalogue, model.settings.dearrow && model.settings.dearrow_titles};
-    auto results = palette_search(context, model, model.palette_query);
+    PaletteSearchContext context{catalogue, model.library.settings.dearrow && model.library.settings.dearrow_titles};
+    auto results = palette_search(context, model.fetched, model.screen.palette_query);
     if (results.empty()) return std::move(column).with_child(message_block(ctx, "No matches"));
     for (std::size_t i = 0; i < results.size() && i < shown_results; ++i)
         column = std::move(column).with_child(result_row(ctx, pending, results[i], i));
@@ -123,7 +123,7 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
 std::optional<Flex> command_palette(const AmbroModel& model, const LayoutContext& ctx,
                                     const SharedPendingInvocations& pending, const TextCell& palette_text)
 {
-    if (!model.palette_open) return std::nullopt;
+    if (!model.screen.palette_open) return std::nullopt;
     const auto& theme = ctx.theme;
 
     Flex card = Flex::column().with_id("palette_card").with_padding(14);

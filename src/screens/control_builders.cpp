@@ -43,10 +43,11 @@ Flex chip(const LayoutContext& ctx, const SharedPendingInvocations& pending, std
     return std::move(chip).with_label(std::move(text));
 }
 
-Flex queue_button(const AmbroModel& model, const LayoutContext& ctx, std::string_view video_id)
+Flex queue_button(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+                  std::string_view video_id)
 {
     const kesto_ui::Theme& theme = ctx.theme;
-    bool queued = model.is_queued(video_id);
+    bool queued = library.is_queued(video_id);
     std::string text = queued ? "In queue" : "Add to queue";
     Color text_color = theme.primary_text;
     Flex button = Flex::row().with_id(fmt::format("queue_btn_{}", video_id));
@@ -66,7 +67,7 @@ Flex queue_button(const AmbroModel& model, const LayoutContext& ctx, std::string
                  .with_child(icon(icon_code::playlist, 15, text_color))
                  .with_child(text_label(text, 12.5, text_color))
                  .with_label(fmt::format("{}: shared watch queue", text));
-    if (auto binding = queue_binding(model, video_id))
+    if (auto binding = queue_binding(library, fetched, video_id))
         button = std::move(button).with_action_binding(std::move(*binding));
     return button;
 }

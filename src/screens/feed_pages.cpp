@@ -29,32 +29,34 @@ Flex feed_page(const LayoutContext& ctx, Flex header)
     return page;
 }
 
-std::vector<Flex> cards_for(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                            const Images& images, const std::vector<const Video*>& videos)
+std::vector<Flex> cards_for(const CardSources& sources, const LayoutContext& ctx,
+                            const SharedPendingInvocations& pending, const Images& images,
+                            const std::vector<const Video*>& videos)
 {
     std::vector<Flex> cards;
     cards.reserve(videos.size());
-    for (const Video* video : videos) cards.push_back(video_card(model, ctx, pending, images, *video));
+    for (const Video* video : videos) cards.push_back(video_card(sources, ctx, pending, images, *video));
     return cards;
 }
 
-std::vector<const Video*> all_videos(const AmbroModel& model)
+std::vector<const Video*> all_videos(const FetchedData& fetched)
 {
     std::vector<const Video*> videos;
-    videos.reserve(model.videos.size());
-    for (const Video& video : model.videos) videos.push_back(&video);
+    videos.reserve(fetched.videos.size());
+    for (const Video& video : fetched.videos) videos.push_back(&video);
     return videos;
 }
 
-Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-               const Images& images)
+Flex home_body(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+               const SharedPendingInvocations& pending, const Images& images)
 {
     // After a failed feed the videos left over from searches and watch pages are not the feed.
-    if (model.trending_error && !model.trending_loading)
-        return failure_block(ctx, pending, "Home refresh delayed", *model.trending_error, "home_retry");
-    if (!model.videos.empty()) return video_grid(ctx, cards_for(model, ctx, pending, images, all_videos(model)));
-    if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
-    if (base::unicode::to_lower(model.status.text).find("offline") != std::string::npos) {
+    if (fetch_status.trending_error && !fetch_status.trending_loading)
+        return failure_block(ctx, pending, "Home refresh delayed", *fetch_status.trending_error, "home_retry");
+    if (!cards.fetched.videos.empty())
+        return video_grid(ctx, cards_for(cards, ctx, pending, images, all_videos(cards.fetched)));
+    if (fetch_status.trending_loading) return skeleton_grid(ctx, loading_cards);
+    if (base::unicode::to_lower(fetch_status.status.text).find("offline") != std::string::npos) {
         return section_header(ctx, "You're offline",
                               "Reconnect, then search or return Home to load videos. Your subscriptions and watch "
                               "history remain available.");
@@ -63,25 +65,25 @@ Flex home_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                           "Search for something, or check back when the trending feed loads.");
 }
 
-Flex trending_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                   const Images& images)
+Flex trending_body(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                   const SharedPendingInvocations& pending, const Images& images)
 {
-    if (model.trending_loading) return skeleton_grid(ctx, loading_cards);
-    if (model.trending_error)
-        return failure_block(ctx, pending, "Trending unavailable", *model.trending_error, "trending_retry");
-    std::vector<const Video*> videos = all_videos(model);
+    if (fetch_status.trending_loading) return skeleton_grid(ctx, loading_cards);
+    if (fetch_status.trending_error)
+        return failure_block(ctx, pending, "Trending unavailable", *fetch_status.trending_error, "trending_retry");
+    std::vector<const Video*> videos = all_videos(cards.fetched);
     if (videos.empty()) return section_header(ctx, "Nothing trending yet", "Check back when the trending feed loads.");
     std::ranges::stable_sort(videos, [](const Video* a, const Video* b) { return a->views > b->views; });
-    return video_grid(ctx, cards_for(model, ctx, pending, images, videos));
+    return video_grid(ctx, cards_for(cards, ctx, pending, images, videos));
 }
 
-Flex creator_tile(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex creator_tile(const FetchedData& fetched, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                   const Images& images, const Channel& channel)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     Flex tile = Flex::column()
                     .with_padding(6)
-                    .with_child(channel_avatar_for(images, model, channel.id, channel.name, 56))
+                    .with_child(channel_avatar_for(images, fetched, channel.id, channel.name, 56))
                     .with_child(text_label(channel.name, 11.5, theme.primary_text));
     tile.width = Length::points(96);
     tile.gap = 6;
@@ -125,19 +127,20 @@ CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, co
     strip.gap = 18;
     strip.wrap = true;
     // Indexed: thousands of subscriptions would otherwise scan every channel once per entry.
-    SubscriptionIndex index(model);
+    SubscriptionIndex index(model.library, model.fetched);
     std::unordered_map<std::string_view, const Channel*> channels;
-    for (const Channel& channel : model.channels) channels.emplace(channel.id, &channel);
+    for (const Channel& channel : model.fetched.channels) channels.emplace(channel.id, &channel);
     std::unordered_set<std::string> shown;
-    for (const std::string& entry : model.subscriptions) {
+    for (const std::string& entry : model.library.subscriptions) {
         std::string id = index.channel_of(entry).value_or(entry);
         if (!shown.insert(id).second) continue;
         auto channel = channels.find(id);
-        auto error = channel == channels.end() ? model.channel_errors.find(id) : model.channel_errors.end();
-        bool failed = error != model.channel_errors.end();
+        auto error = channel == channels.end() ? model.fetch_status.channel_errors.find(id)
+                                               : model.fetch_status.channel_errors.end();
+        bool failed = error != model.fetch_status.channel_errors.end();
         if (failed && out.failed++ == 0) out.reason = error->second;
         if (channel != channels.end()) {
-            strip = std::move(strip).with_child(creator_tile(model, ctx, pending, images, *channel->second));
+            strip = std::move(strip).with_child(creator_tile(model.fetched, ctx, pending, images, *channel->second));
         } else {
             strip = std::move(strip).with_child(pending_creator_tile(ctx, id, failed));
         }
@@ -148,11 +151,11 @@ CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, co
 Flex subscriptions_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                         const Images& images, const CreatorStrip& strip)
 {
-    if (model.subscriptions.empty())
+    if (model.library.subscriptions.empty())
         return section_header(ctx, "No subscriptions yet", "Subscribe to channels and their latest uploads land here.");
-    std::vector<Flex> cards = cards_for(model, ctx, pending, images, model.subscription_videos());
+    std::vector<Flex> cards = cards_for(card_sources(model), ctx, pending, images, subscription_videos(model));
     if (!cards.empty()) return video_grid(ctx, std::move(cards));
-    if (model.subscriptions_loading)
+    if (model.fetch_status.subscriptions_loading)
         return section_header(ctx, "Loading the latest uploads…", "Asking the service for your channels' uploads.");
     if (strip.failed > 0) return section_header(ctx, "Latest uploads unavailable", strip.reason);
     return section_header(ctx, "No uploads to show", "Your subscribed channels have no uploads listed yet.");
@@ -160,19 +163,19 @@ Flex subscriptions_body(const AmbroModel& model, const LayoutContext& ctx, const
 
 } // namespace
 
-Scrollable home_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                       const Images& images)
+Scrollable home_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                       const SharedPendingInvocations& pending, const Images& images)
 {
     Flex page = feed_page(ctx, notice_panel(ctx, home_icon, "Home", "Recent and popular"))
-                    .with_child(home_body(model, ctx, pending, images));
+                    .with_child(home_body(cards, fetch_status, ctx, pending, images));
     return gapped_scroll_page(std::move(page));
 }
 
-Scrollable trending_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                           const Images& images)
+Scrollable trending_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                           const SharedPendingInvocations& pending, const Images& images)
 {
     Flex page = feed_page(ctx, notice_panel(ctx, trending_icon, "Trending", "Most-watched right now"))
-                    .with_child(trending_body(model, ctx, pending, images));
+                    .with_child(trending_body(cards, fetch_status, ctx, pending, images));
     return gapped_scroll_page(std::move(page));
 }
 
@@ -182,7 +185,7 @@ Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ct
     CreatorStrip strip = creator_strip(model, ctx, pending, images);
     Flex body = subscriptions_body(model, ctx, pending, images, strip);
     Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
-                                            counted(model.subscriptions.size(), "channel", "channels")))
+                                            counted(model.library.subscriptions.size(), "channel", "channels")))
                     .with_child(std::move(strip.strip));
     if (strip.failed > 0)
         page = std::move(page).with_child(text_label(

@@ -4,8 +4,8 @@
 
 namespace ambro::screens {
 
-Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                          const Images& images)
+Scrollable history_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                          const SharedPendingInvocations& pending, const Images& images)
 {
     const auto& theme = ctx.theme;
     Flex list = Flex::column();
@@ -14,16 +14,16 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     // The empty and failure blocks centre across the list like the rows span it.
     list.align_items = FlexAlign::Stretch;
     // An id whose record has not arrived keeps its place: a loading row, or why it is missing.
-    for (const std::string& id : model.history) {
-        const Video* video = model.video_by_id(id);
-        list = std::move(list).with_child(video ? video_row(model, ctx, pending, images, *video)
-                                                : pending_video_row(model, ctx, pending, id));
+    for (const std::string& id : cards.history.video_ids) {
+        const Video* video = cards.fetched.video_by_id(id);
+        list = std::move(list).with_child(video ? video_row(cards, ctx, pending, images, *video)
+                                                : pending_video_row(fetch_status, ctx, pending, id));
     }
-    if (model.history.empty())
+    if (cards.history.video_ids.empty())
         list = std::move(list).with_child(section_header(ctx, "Nothing watched yet", "Videos you watch show up here."));
     // The rows the model still has stay above the failure.
-    if (model.history_error)
-        list = std::move(list).with_child(section_header(ctx, "History recovery needed", *model.history_error));
+    if (cards.history.error)
+        list = std::move(list).with_child(section_header(ctx, "History recovery needed", *cards.history.error));
 
     Flex heading = Flex::row();
     heading.grow = 1;
@@ -35,7 +35,7 @@ Scrollable history_screen(const AmbroModel& model, const LayoutContext& ctx, con
     header.gap = 12;
     header.align_items = FlexAlign::Center;
     header = std::move(header).with_child(std::move(heading));
-    if (!model.history.empty())
+    if (!cards.history.video_ids.empty())
         header = std::move(header).with_child(chip(ctx, pending, "Clear history", 78, intent::ClearHistory{}, false));
 
     Flex page = Flex::column().with_padding(theme.page_padding);

@@ -9,12 +9,13 @@
 
 namespace ambro::screens {
 
-std::optional<Flex> lasting_notices_bar(const AmbroModel& model, const LayoutContext& ctx)
+std::optional<Flex> lasting_notices_bar(const ScreenState& screen, const HistoryProjection& history,
+                                        const LayoutContext& ctx)
 {
     std::vector<std::string_view> texts;
-    if (model.save_problem) texts.push_back(*model.save_problem);
-    if (model.history_unsaved) texts.push_back(*model.history_unsaved);
-    for (const std::string& text : model.lasting_notices) texts.push_back(text);
+    if (screen.save_problem) texts.push_back(*screen.save_problem);
+    if (history.unsaved) texts.push_back(*history.unsaved);
+    for (const std::string& text : screen.lasting_notices) texts.push_back(text);
     if (texts.empty()) return std::nullopt;
     Flex bar = Flex::column().with_id("lasting_notices");
     bar.width = Length::fill();

@@ -72,11 +72,11 @@ Flex nav_rail_item(const LayoutContext& ctx, std::uint8_t icon_code, std::string
     return item;
 }
 
-Flex nav_rail(const AmbroModel& model, const LayoutContext& ctx, double width)
+Flex nav_rail(const ScreenState& screen, const LayoutContext& ctx, double width)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     bool expanded = width > nav_rail_expanded_above;
-    std::optional<std::string_view> current = nav_route_key(model.route);
+    std::optional<std::string_view> current = nav_route_key(screen.route);
 
     Flex mark = Flex::column().with_child(icon(mark_icon, 22, kesto_ui::white));
     mark.width = Length::points(44);

@@ -26,14 +26,15 @@ Flex empty_list_state(const LayoutContext& ctx, const SharedPendingInvocations& 
 
 } // namespace
 
-Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                           const Images& images, const std::string& playlist_id)
+Scrollable playlist_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                           const SharedPendingInvocations& pending, const Images& images,
+                           const std::string& playlist_id)
 {
     const auto& theme = ctx.theme;
-    const Playlist* playlist = model.playlist_by_id(playlist_id);
-    bool loading = model.playlist_loads.is_loading(playlist_id);
+    const Playlist* playlist = cards.fetched.playlist_by_id(playlist_id);
+    bool loading = fetch_status.playlist_loads.is_loading(playlist_id);
     std::optional<std::string> failure;
-    if (const std::string* failed = model.playlist_loads.failure(playlist_id)) failure = *failed;
+    if (const std::string* failed = fetch_status.playlist_loads.failure(playlist_id)) failure = *failed;
     if (!playlist) {
         Flex state = loading   ? section_header(ctx, "Loading playlist…", "Fetching the playlist's videos.")
                      : failure ? failure_block(ctx, pending, "Playlist unavailable", *failure, "playlist_retry")
@@ -43,7 +44,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, co
 
     std::vector<const Video*> entries;
     for (const std::string& id : playlist->video_ids) {
-        if (const Video* video = model.video_by_id(id)) entries.push_back(video);
+        if (const Video* video = cards.fetched.video_by_id(id)) entries.push_back(video);
     }
 
     Flex info = Flex::column();
@@ -81,7 +82,7 @@ Scrollable playlist_screen(const AmbroModel& model, const LayoutContext& ctx, co
         list = std::move(list).with_child(empty_list_state(ctx, pending, *playlist, loading, failure));
     } else {
         for (const Video* video : entries)
-            list = std::move(list).with_child(video_row(model, ctx, pending, images, *video));
+            list = std::move(list).with_child(video_row(cards, ctx, pending, images, *video));
     }
 
     Flex page = Flex::column().with_id("playlist_page").with_padding(theme.page_padding);

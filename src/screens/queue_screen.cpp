@@ -87,24 +87,24 @@ Flex headings(const LayoutContext& ctx, std::size_t count, float panel_width)
 
 } // namespace
 
-Scrollable queue_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                        const Images& images, double width)
+Scrollable queue_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                        const SharedPendingInvocations& pending, const Images& images, double width)
 {
     const float panel_width = std::isnan(width) ? 1.0f : std::clamp(float(width - 64), 1.0f, page_max_width);
-    const std::size_t count = model.queue.size();
+    const std::size_t count = cards.library.queue.size();
 
     Flex list = full_width(Flex::column());
     list.gap = 10;
-    if (model.queue.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
+    if (cards.library.queue.empty()) list = std::move(list).with_child(empty_state(ctx, panel_width));
     // An id whose record has not arrived keeps its place: a loading row, or why it is missing.
-    for (const std::string& id : model.queue) {
-        const Video* video = model.video_by_id(id);
+    for (const std::string& id : cards.library.queue) {
+        const Video* video = cards.fetched.video_by_id(id);
         Flex entry = full_width(Flex::column());
         entry.gap = 8;
         list = std::move(list).with_child(std::move(entry)
-                                              .with_child(video ? video_row(model, ctx, pending, images, *video)
-                                                                : pending_video_row(model, ctx, pending, id))
-                                              .with_child(queue_button(model, ctx, id)));
+                                              .with_child(video ? video_row(cards, ctx, pending, images, *video)
+                                                                : pending_video_row(fetch_status, ctx, pending, id))
+                                              .with_child(queue_button(cards.library, cards.fetched, ctx, id)));
     }
 
     Flex page = full_width(Flex::column().with_id("queue_page").with_padding(24));

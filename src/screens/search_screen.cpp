@@ -100,7 +100,7 @@ Flex creator_card(const AmbroModel& model, const LayoutContext& ctx, const Share
     card.align_items = FlexAlign::Center;
     card.surface = kesto_ui::surface::Surface{false, 0, {}, theme.row_radius, true, theme.subtle_hover};
     card = std::move(card)
-               .with_child(channel_avatar_for(images, model, channel.id, channel.name, 56))
+               .with_child(channel_avatar_for(images, model.fetched, channel.id, channel.name, 56))
                .with_child(std::move(texts))
                .with_child(chip(ctx, pending, "View", no_icon, intent::OpenChannel{channel.id}, false));
     return bind_control_intent(std::move(card), pending, intent::OpenChannel{channel.id})
@@ -117,11 +117,11 @@ struct Results {
 
 Results collect(const AmbroModel& model, std::string_view query)
 {
-    const ResultKindFilter& filter = model.result_kinds;
+    const ResultKindFilter& filter = model.screen.result_kinds;
     Results results;
-    if (filter.video) results.videos = model.search_videos(query);
-    if (filter.playlist) results.playlists = model.search_result_playlists(query);
-    if (filter.creator) results.creators = model.search_result_channels(query);
+    if (filter.video) results.videos = model.fetched.search_videos(query);
+    if (filter.playlist) results.playlists = model.fetched.search_result_playlists(query);
+    if (filter.creator) results.creators = model.fetched.search_result_channels(query);
     return results;
 }
 
@@ -141,21 +141,23 @@ Flex results_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     }
     if (!results.playlists.empty())
         column = std::move(column).with_child(
-            card_grid(ctx, playlist_cards(model, ctx, pending, images, results.playlists), "playlist_grid"));
+            card_grid(ctx, playlist_cards(ctx, pending, images, results.playlists), "playlist_grid"));
     if (results.videos.empty()) return column;
     if (results.total() == 1) {
         Flex card = Flex::column();
         card.width = Length::points(sparse_card_width);
         // The one card takes the whole column rather than its text's width.
         card.align_items = FlexAlign::Stretch;
-        card = std::move(card).with_child(video_card(model, ctx, pending, images, *results.videos.front()));
+        card =
+            std::move(card).with_child(video_card(card_sources(model), ctx, pending, images, *results.videos.front()));
         Flex sparse = full_width(Flex::row().with_id("sparse_video_result"));
         sparse.justify = FlexAlign::Center;
         return std::move(column).with_child(std::move(sparse).with_child(std::move(card)));
     }
     std::vector<Flex> cards;
     cards.reserve(results.videos.size());
-    for (const Video* video : results.videos) cards.push_back(video_card(model, ctx, pending, images, *video));
+    for (const Video* video : results.videos)
+        cards.push_back(video_card(card_sources(model), ctx, pending, images, *video));
     return std::move(column).with_child(video_grid(ctx, std::move(cards)));
 }
 
@@ -177,14 +179,14 @@ Scrollable search_screen(const AmbroModel& model, const LayoutContext& ctx, cons
     Flex page = full_width(Flex::column().with_padding(24));
     page.gap = 18;
     page.align_items = FlexAlign::Stretch;
-    page = std::move(page).with_child(type_chips_row(ctx, pending, model.result_kinds));
+    page = std::move(page).with_child(type_chips_row(ctx, pending, model.screen.result_kinds));
 
     const Results results = collect(model, query);
-    if (model.search_loading) {
+    if (model.fetch_status.search_loading) {
         page = std::move(page).with_child(skeleton_grid(ctx, loading_cards));
-    } else if (model.search_error) {
-        page = std::move(page).with_child(
-            failure_block(ctx, pending, "Search delayed", *model.search_error, "search_retry", intent::SubmitSearch{}));
+    } else if (model.fetch_status.search_error) {
+        page = std::move(page).with_child(failure_block(
+            ctx, pending, "Search delayed", *model.fetch_status.search_error, "search_retry", intent::SubmitSearch{}));
     } else if (lowercase_trimmed(query).empty()) {
         page = std::move(page).with_child(
             section_header(ctx, "Search Ambro", "Type a query above to find videos, playlists and creators."));

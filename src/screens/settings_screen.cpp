@@ -225,10 +225,11 @@ std::string_view sponsor_mode_label(SponsorMode mode)
     return "Auto-skip";
 }
 
-Scrollable settings_screen(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                           const SyncStatus& sync_status, const InviteBuffer& invite)
+Scrollable settings_screen(const LibraryProjection& library, const LayoutContext& ctx,
+                           const SharedPendingInvocations& pending, const SyncStatus& sync_status,
+                           const InviteBuffer& invite)
 {
-    const LibrarySettings& settings = model.settings;
+    const LibrarySettings& settings = library.settings;
     Flex page = Flex::column().with_padding(24);
     page.width = Length::fill();
     page.max_width = 820;

@@ -90,7 +90,7 @@ Flex status_pill(const LayoutContext& ctx, const ServiceStatus& status)
 
 } // namespace
 
-Flex top_bar(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex top_bar(const FetchStatus& fetch_status, const LayoutContext& ctx, const SharedPendingInvocations& pending,
              bool can_go_back, const TextCell& search_text, bool compact)
 {
     const kesto_ui::Theme& theme = ctx.theme;
@@ -100,7 +100,8 @@ Flex top_bar(const AmbroModel& model, const LayoutContext& ctx, const SharedPend
     Flex status_row = Flex::row();
     status_row.gap = theme.pill_gap;
     status_row.align_items = FlexAlign::Center;
-    if (!compact && !model.status.live) status_row = std::move(status_row).with_child(status_pill(ctx, model.status));
+    if (!compact && !fetch_status.status.live)
+        status_row = std::move(status_row).with_child(status_pill(ctx, fetch_status.status));
 
     Flex bar = std::move(Flex::row().with_child(nav_toggle(ctx)))
                    .with_child_if(can_go_back, back_button(ctx, pending))

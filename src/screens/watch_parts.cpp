@@ -77,8 +77,8 @@ Flex notices_block(const LayoutContext& ctx, const std::vector<std::string>& not
     return block;
 }
 
-Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-               const Video& video)
+Flex stats_row(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+               const SharedPendingInvocations& pending, const Video& video)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     Flex row = full_width(Flex::row());
@@ -92,11 +92,11 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                                       13, theme.secondary_text))
               .with_child(flexible_spacer())
               .with_child(chip(ctx, pending,
-                               likes_known(video) ? compact_count(model.like_count_with_own(video)) : "Like",
-                               icon_code::like, intent::ToggleLike{video.id}, model.is_liked(video.id))
+                               likes_known(video) ? compact_count(library.like_count_with_own(video)) : "Like",
+                               icon_code::like, intent::ToggleLike{video.id}, library.is_liked(video.id))
                               .with_id("like_btn"));
-    if (model.settings.return_dislike) {
-        auto dislikes = model.dislike_count(video.id);
+    if (library.settings.return_dislike) {
+        auto dislikes = fetched.dislike_count(video.id);
         Flex pill = Flex::row().with_id("dislike_pill");
         pill.gap = theme.pill_gap;
         pill.padding = {theme.pill_padding, 9, theme.pill_padding, 9};
@@ -108,17 +108,17 @@ Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
                 .with_child(text_label(dislikes ? compact_count(*dislikes) : "—", 14, theme.primary_text)));
     }
     return std::move(row)
-        .with_child(queue_button(model, ctx, video.id))
+        .with_child(queue_button(library, fetched, ctx, video.id))
         .with_child(
             chip(ctx, pending, "Share", icon_code::share, intent::CopyShareLink{video.id}, false).with_id("share_btn"));
 }
 
-Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                 const Images& images, const Video& video)
+Flex creator_row(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+                 const SharedPendingInvocations& pending, const Images& images, const Video& video)
 {
     const kesto_ui::Theme& theme = ctx.theme;
     std::optional<std::string> subscribers;
-    if (const Channel* channel = model.channel_by_id(video.channel_id))
+    if (const Channel* channel = fetched.channel_by_id(video.channel_id))
         subscribers = subscriber_count_label(channel->subscribers);
 
     Flex name = Flex::column();
@@ -134,11 +134,11 @@ Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const Shared
     row.gap = 12;
     row.align_items = FlexAlign::Center;
     row = std::move(row)
-              .with_child(channel_avatar_for(images, model, video.channel_id, video.channel_name, 48))
+              .with_child(channel_avatar_for(images, fetched, video.channel_id, video.channel_name, 48))
               .with_child(std::move(name));
     // A video whose reply named no channel offers nothing to subscribe to.
     if (!is_subscription_key(video.channel_id)) return row;
-    const bool subscribed = model.is_subscribed(video.channel_id);
+    const bool subscribed = is_subscribed(library, fetched, video.channel_id);
     Flex subscribe = subscribed
                          ? chip(ctx, pending, "Subscribed", icon_code::subscribed,
                                 intent::ToggleSubscription{video.channel_id}, false)
@@ -215,7 +215,7 @@ Flex note_row(const LayoutContext& ctx, const Comment& note)
 
 } // namespace
 
-Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Video& video)
+Flex comments_block(const LibraryProjection& library, const LayoutContext& ctx, const Video& video)
 {
     Flex header = Flex::row();
     header.gap = 10;
@@ -235,7 +235,7 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
         title = fmt::format("{} Comments", compact_count(video.comment_count.value_or(comments)));
     header = std::move(header).with_child(text_label(std::move(title), 17));
     block = std::move(block).with_child(std::move(header));
-    if (!model.settings.show_comments)
+    if (!library.settings.show_comments)
         return std::move(block).with_child(
             text_label("Comments hidden (enable in settings).", 13, ctx.theme.secondary_text));
     for (const Comment& comment : video.comments)
@@ -243,18 +243,19 @@ Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Vid
     return block;
 }
 
-Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex up_next_column(const CardSources& cards, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                     const Images& images, const Video& video)
 {
     Flex autoplay = Flex::row();
     autoplay.gap = 8;
     autoplay.align_items = FlexAlign::Center;
-    autoplay = std::move(autoplay)
-                   .with_child(text_label("Autoplay", 12.5, ctx.theme.secondary_text))
-                   .with_child(Switch(pending, intent::ToggleSetting{SettingFlag::Autoplay}, model.settings.autoplay)
-                                   .with_label("Autoplay")
-                                   // Toggling rebuilds the page; the id lets keyboard focus stay on it.
-                                   .with_id("autoplay_switch"));
+    autoplay =
+        std::move(autoplay)
+            .with_child(text_label("Autoplay", 12.5, ctx.theme.secondary_text))
+            .with_child(Switch(pending, intent::ToggleSetting{SettingFlag::Autoplay}, cards.library.settings.autoplay)
+                            .with_label("Autoplay")
+                            // Toggling rebuilds the page; the id lets keyboard focus stay on it.
+                            .with_id("autoplay_switch"));
 
     Flex header = full_width(Flex::row());
     header.gap = 10;
@@ -267,9 +268,9 @@ Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const Sha
     Flex column = full_width(Flex::column());
     column.gap = 10;
     column = std::move(column).with_child(std::move(header));
-    auto related = model.related_videos(video.id);
+    auto related = cards.fetched.related_videos(video.id);
     for (std::size_t i = 0; i < std::min(related.size(), up_next_limit); ++i)
-        column = std::move(column).with_child(video_row(model, ctx, pending, images, *related[i]));
+        column = std::move(column).with_child(video_row(cards, ctx, pending, images, *related[i]));
     return column;
 }
 

@@ -26,16 +26,16 @@ Flex top_row(const LayoutContext& ctx, const SharedPendingInvocations& pending);
 // One row per notice, newest first.
 Flex notices_block(const LayoutContext& ctx, const std::vector<std::string>& notices);
 // Views and date, then the like, dislike, queue and share controls; wraps when narrow.
-Flex stats_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-               const Video& video);
+Flex stats_row(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+               const SharedPendingInvocations& pending, const Video& video);
 // Avatar, name and subscribers (opens the channel), and the subscribe chip.
-Flex creator_row(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                 const Images& images, const Video& video);
+Flex creator_row(const LibraryProjection& library, const FetchedData& fetched, const LayoutContext& ctx,
+                 const SharedPendingInvocations& pending, const Images& images, const Video& video);
 Flex description_box(const LayoutContext& ctx, const Video& video);
 // The count header, then the comments or the hidden notice.
-Flex comments_block(const AmbroModel& model, const LayoutContext& ctx, const Video& video);
+Flex comments_block(const LibraryProjection& library, const LayoutContext& ctx, const Video& video);
 // "Up next" with the autoplay switch, then the first six related videos.
-Flex up_next_column(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
+Flex up_next_column(const CardSources& cards, const LayoutContext& ctx, const SharedPendingInvocations& pending,
                     const Images& images, const Video& video);
 
 } // namespace ambro::screens::watch

@@ -40,27 +40,28 @@ void first_items(const std::vector<Item>& items, Visit visit)
 
 } // namespace
 
-kesto_actions::search::SearchCatalog index_search_entries(const AmbroModel& model)
+kesto_actions::search::SearchCatalog index_search_entries(const LibraryProjection& library, const FetchedData& fetched,
+                                                          const HistoryProjection& history)
 {
     kesto_actions::search::SearchCatalog catalog("Ambro");
-    const bool dearrow_titles = model.settings.dearrow && model.settings.dearrow_titles;
-    first_items(model.videos, [&](const Video& video) {
+    const bool dearrow_titles = library.settings.dearrow && library.settings.dearrow_titles;
+    first_items(fetched.videos, [&](const Video& video) {
         catalog.insert(entry("Videos", display_title_and_thumbnail(video, dearrow_titles), video.channel_name,
                              fmt::format("ambro.video:{}", video.id), video_icon),
                        search_text(video.title, video.channel_name, video.id));
     });
-    first_items(model.channels, [&](const Channel& channel) {
+    first_items(fetched.channels, [&](const Channel& channel) {
         catalog.insert(
             entry("Creators", channel.name, channel.handle, fmt::format("ambro.channel:{}", channel.id), creator_icon),
             search_text(channel.name, channel.handle, channel.id));
     });
-    first_items(model.playlists, [&](const Playlist& playlist) {
+    first_items(fetched.playlists, [&](const Playlist& playlist) {
         catalog.insert(entry("Playlists", playlist.title, playlist.channel_name,
                              fmt::format("ambro.playlist:{}", playlist.id), playlist_icon),
                        search_text(playlist.title, playlist.channel_name, playlist.id));
     });
-    first_items(model.history, [&](const std::string& id) {
-        const Video* video = model.video_by_id(id);
+    first_items(history.video_ids, [&](const std::string& id) {
+        const Video* video = fetched.video_by_id(id);
         if (!video) return;
         catalog.insert(entry("Watch history", display_title_and_thumbnail(*video, dearrow_titles), video->channel_name,
                              fmt::format("ambro.history:{}", id), history_icon),

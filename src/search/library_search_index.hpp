@@ -14,6 +14,7 @@ inline constexpr std::uint8_t creator_icon = 4;
 inline constexpr std::uint8_t playlist_icon = 64;
 inline constexpr std::uint8_t history_icon = 60;
 
-kesto_actions::search::SearchCatalog index_search_entries(const AmbroModel& model);
+kesto_actions::search::SearchCatalog index_search_entries(const LibraryProjection& library, const FetchedData& fetched,
+                                                          const HistoryProjection& history);
 
 } // namespace ambro

@@ -48,7 +48,7 @@ std::vector<SearchResult> catalogue_search_step(const PaletteSearchContext& cont
     return items;
 }
 
-std::vector<SearchResult> palette_search(const PaletteSearchContext& context, const AmbroModel& model,
+std::vector<SearchResult> palette_search(const PaletteSearchContext& context, const FetchedData& fetched,
                                          std::string_view query)
 {
     std::string_view trimmed = base::unicode::trim(query);
@@ -56,8 +56,8 @@ std::vector<SearchResult> palette_search(const PaletteSearchContext& context, co
     std::vector<SearchResult> items = catalogue_search_step(context, trimmed);
     const std::string needle = base::unicode::to_lower(trimmed);
     const std::size_t budget = palette_result_limit - std::min(items.size(), palette_result_limit);
-    for (std::size_t index = 0; index < model.channels.size() && index < budget; ++index) {
-        const Channel& channel = model.channels[index];
+    for (std::size_t index = 0; index < fetched.channels.size() && index < budget; ++index) {
+        const Channel& channel = fetched.channels[index];
         if (base::unicode::to_lower(channel.name).find(needle) != std::string::npos ||
             base::unicode::to_lower(channel.handle).find(needle) != std::string::npos)
             items.push_back(channel_search_item(channel));

@@ -31,7 +31,7 @@ std::vector<kesto_actions::search::SearchResult> catalogue_search_step(const Pal
                                                                        std::string_view query);
 // Videos first, then channels whose name or handle contains the query, 50 at most.
 std::vector<kesto_actions::search::SearchResult> palette_search(const PaletteSearchContext& context,
-                                                                const AmbroModel& model, std::string_view query);
+                                                                const FetchedData& fetched, std::string_view query);
 
 class PaletteSearchProvider final : public kesto_actions::search::SearchProvider {
 public:

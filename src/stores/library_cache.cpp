@@ -336,25 +336,25 @@ LibraryCache library_cache_of(const AmbroModel& model)
             cache.videos.push_back(*video);
     };
     std::unordered_map<std::string_view, const Video*> videos;
-    for (const Video& video : model.videos) videos.emplace(video.id, &video);
+    for (const Video& video : model.fetched.videos) videos.emplace(video.id, &video);
     auto video_of = [&](std::string_view id) {
         auto found = videos.find(id);
         return found == videos.end() ? nullptr : found->second;
     };
-    for (const std::string& id : model.queue) keep(video_of(id));
-    for (const std::string& id : model.history) keep(video_of(id));
+    for (const std::string& id : model.library.queue) keep(video_of(id));
+    for (const std::string& id : model.history.video_ids) keep(video_of(id));
 
-    SubscriptionIndex subscribed(model);
+    SubscriptionIndex subscribed(model.library, model.fetched);
     std::unordered_map<std::string_view, std::size_t> uploads;
-    for (const Video& video : model.videos) {
+    for (const Video& video : model.fetched.videos) {
         if (!subscribed.is_subscribed(video.channel_id)) continue;
         if (uploads[video.channel_id]++ < library_cache_uploads_per_channel) keep(&video);
     }
 
     std::unordered_map<std::string_view, const Channel*> channels;
-    for (const Channel& channel : model.channels) channels.emplace(channel.id, &channel);
+    for (const Channel& channel : model.fetched.channels) channels.emplace(channel.id, &channel);
     std::unordered_set<std::string> named;
-    for (const std::string& entry : model.subscriptions) {
+    for (const std::string& entry : model.library.subscriptions) {
         if (cache.channels.size() == library_cache_max_channels) break;
         auto id = subscribed.channel_of(entry);
         if (!id || !named.insert(*id).second) continue;
@@ -363,31 +363,32 @@ LibraryCache library_cache_of(const AmbroModel& model)
     return cache;
 }
 
-void merge_library_cache(AmbroModel& model, LibraryCache cache)
+void merge_library_cache(FetchedData& fetched, LibraryCache cache)
 {
     // Indexed: a cache of thousands of records would otherwise scan the channels once per record.
     std::unordered_map<std::string, std::size_t> channel_at;
-    for (std::size_t i = 0; i < model.channels.size(); ++i) channel_at.emplace(model.channels[i].id, i);
+    for (std::size_t i = 0; i < fetched.channels.size(); ++i) channel_at.emplace(fetched.channels[i].id, i);
     for (Channel& channel : cache.channels)
-        if (channel_at.emplace(channel.id, model.channels.size()).second) model.channels.push_back(std::move(channel));
+        if (channel_at.emplace(channel.id, fetched.channels.size()).second)
+            fetched.channels.push_back(std::move(channel));
     std::unordered_set<std::string> known;
-    for (const Video& video : model.videos) known.insert(video.id);
+    for (const Video& video : fetched.videos) known.insert(video.id);
     for (Video& video : cache.videos) {
         if (!known.insert(video.id).second) continue;
         if (!video.channel_id.empty()) {
-            auto [at, added] = channel_at.emplace(video.channel_id, model.channels.size());
+            auto [at, added] = channel_at.emplace(video.channel_id, fetched.channels.size());
             if (added) {
                 Channel stub;
                 stub.id = video.channel_id;
                 stub.name = video.channel_name;
                 stub.handle = video.channel_id;
                 stub.seed = video.channel_id;
-                model.channels.push_back(std::move(stub));
+                fetched.channels.push_back(std::move(stub));
             }
-            Channel& channel = model.channels[at->second];
+            Channel& channel = fetched.channels[at->second];
             if (channel.avatar_url.empty()) channel.avatar_url = video.channel_avatar_url;
         }
-        model.videos.push_back(std::move(video));
+        fetched.videos.push_back(std::move(video));
     }
 }
 

@@ -101,7 +101,7 @@ private:
 // What the model knows of the held items, within the caps: the queue's videos, then the
 // history's, then the subscribed channels' uploads; the subscribed channels.
 LibraryCache library_cache_of(const AmbroModel& model);
-// The cached records the model does not know yet; what it knows is newer.
-void merge_library_cache(AmbroModel& model, LibraryCache cache);
+// The cached records not known yet; what is known is newer.
+void merge_library_cache(FetchedData& fetched, LibraryCache cache);
 
 } // namespace ambro

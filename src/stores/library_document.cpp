@@ -126,19 +126,21 @@ bool replace_if_changed(T& target, T value)
     return true;
 }
 
-bool hydrate_likes(AmbroModel& model, const automerge::Document& document, const automerge::ObjId& root)
+bool hydrate_likes(LibraryProjection& library, const FetchedData& fetched, const automerge::Document& document,
+                   const automerge::ObjId& root)
 {
     auto map = child_map(document, root, "likes");
     if (!map) return false;
     std::vector<std::string> likes;
-    for (const Video& video : model.videos) {
+    for (const Video& video : fetched.videos) {
         auto value = value_at(document, *map, video.id);
         if (value && bool_value(*value) == true) likes.push_back(video.id);
     }
-    return replace_if_changed(model.likes, std::move(likes));
+    return replace_if_changed(library.likes, std::move(likes));
 }
 
-bool hydrate_comment_likes(AmbroModel& model, const automerge::Document& document, const automerge::ObjId& root)
+bool hydrate_comment_likes(LibraryProjection& library, const automerge::Document& document,
+                           const automerge::ObjId& root)
 {
     auto map = child_map(document, root, "comment_likes");
     if (!map) return false;
@@ -149,7 +151,7 @@ bool hydrate_comment_likes(AmbroModel& model, const automerge::Document& documen
         auto value = value_at(document, *map, key);
         if (auto flag = value ? bool_value(*value) : std::nullopt) likes.emplace(std::move(key), *flag);
     }
-    return replace_if_changed(model.comment_likes, std::move(likes));
+    return replace_if_changed(library.comment_likes, std::move(likes));
 }
 
 bool hydrate_settings(LibrarySettings& settings, const automerge::Document& document, const automerge::ObjId& root)
@@ -224,19 +226,21 @@ void register_action_contracts(kesto_actions::ActionRegistry& registry)
     register_action_contracts(registry, library_document_writer());
 }
 
-bool hydrate_from_library_document(AmbroModel& model, const automerge::Document& document)
+bool hydrate_from_library_document(LibraryProjection& library, const FetchedData& fetched,
+                                   const automerge::Document& document)
 {
     auto root = child_map(document, automerge::ObjId::root(), library_root_key);
     if (!root) return false;
-    bool changed = hydrate_likes(model, document, *root);
-    changed |= hydrate_comment_likes(model, document, *root);
+    bool changed = hydrate_likes(library, fetched, document, *root);
+    changed |= hydrate_comment_likes(library, document, *root);
     if (auto subscriptions = true_keys(document, *root, "subscriptions")) {
         // An entry that names no channel (an empty key an older build stored) is left out.
         std::erase_if(*subscriptions, [](const std::string& entry) { return !is_subscription_key(entry); });
-        changed |= replace_if_changed(model.subscriptions, std::move(*subscriptions));
+        changed |= replace_if_changed(library.subscriptions, std::move(*subscriptions));
     }
-    if (auto queue = true_keys(document, *root, "queue")) changed |= replace_if_changed(model.queue, std::move(*queue));
-    changed |= hydrate_settings(model.settings, document, *root);
+    if (auto queue = true_keys(document, *root, "queue"))
+        changed |= replace_if_changed(library.queue, std::move(*queue));
+    changed |= hydrate_settings(library.settings, document, *root);
     return changed;
 }
 

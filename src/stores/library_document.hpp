@@ -36,7 +36,9 @@ const DocumentWriter<AmbroAction>& library_document_writer();
 // The action contracts, writing into this document.
 void register_action_contracts(kesto_actions::ActionRegistry& registry);
 
-// True when any part of the model changed; lists are replaced only when their content differs.
-bool hydrate_from_library_document(AmbroModel& model, const automerge::Document& document);
+// The library projection as the document says it; likes only of videos `fetched` knows. True when
+// any part changed; lists are replaced only when their content differs.
+bool hydrate_from_library_document(LibraryProjection& library, const FetchedData& fetched,
+                                   const automerge::Document& document);
 
 } // namespace ambro

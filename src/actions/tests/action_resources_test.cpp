@@ -26,11 +26,11 @@ Video video(std::string id, std::string title, std::vector<Comment> comments = {
 AmbroModel fixed_model()
 {
     AmbroModel model;
-    model.settings = default_settings();
-    model.settings.preferred_quality = "4k";
-    model.settings.sponsor_categories["selfpromo"] = SponsorMode::Show;
-    model.settings.sponsor_categories["intro"] = SponsorMode::Disabled;
-    model.videos = {
+    model.library.settings = default_settings();
+    model.library.settings.preferred_quality = "4k";
+    model.library.settings.sponsor_categories["selfpromo"] = SponsorMode::Show;
+    model.library.settings.sponsor_categories["intro"] = SponsorMode::Disabled;
+    model.fetched.videos = {
         video("v1", "First\tvideo",
               {Comment{"Ann", "A", "  short   and\nsweet ", 1, "1 day ago", false, false, 0},
                Comment{"", "", std::string(48, 'x'), 0, "2 days ago", false, false, 0},
@@ -44,19 +44,19 @@ AmbroModel fixed_model()
     Channel c2;
     c2.id = "UC2";
     c2.name = "Creator Two";
-    model.channels = {c1, c2};
+    model.fetched.channels = {c1, c2};
     Playlist p1;
     p1.id = "PL1";
     p1.title = "Mix";
-    model.playlists = {p1};
-    model.subscriptions = {"https://youtube.com/@one", "UCunknown"};
-    model.queue = {"v2", "gone"};
-    model.history = {"v1", "missing"};
-    model.likes = {"v1"};
-    model.search_query = "  cats ";
-    model.result_video_ids = {"v2", "nope"};
-    model.result_playlist_ids = {"PL1"};
-    model.result_channel_ids = {"UC2"};
+    model.fetched.playlists = {p1};
+    model.library.subscriptions = {"https://youtube.com/@one", "UCunknown"};
+    model.library.queue = {"v2", "gone"};
+    model.history.video_ids = {"v1", "missing"};
+    model.library.likes = {"v1"};
+    model.screen.search_query = "  cats ";
+    model.fetched.result_video_ids = {"v2", "nope"};
+    model.fetched.result_playlist_ids = {"PL1"};
+    model.fetched.result_channel_ids = {"UC2"};
     return model;
 }
 
@@ -81,11 +81,11 @@ void expect_golden(const std::string& name, const std::string& actual)
 TEST(ActionResources, GoldenTrees)
 {
     AmbroModel home = fixed_model();
-    home.route = route::Home{};
+    home.screen.route = route::Home{};
     expect_golden("home.txt", kesto_actions::dump_resources(collect_action_resources(home, available_status())));
 
     AmbroModel watch = fixed_model();
-    watch.route = route::Watch{"v1"};
+    watch.screen.route = route::Watch{"v1"};
     expect_golden("watch.txt", kesto_actions::dump_resources(collect_action_resources(watch, available_status())));
 
     expect_golden("sync_unavailable.txt",
@@ -122,7 +122,8 @@ TEST(ActionResources, SubscribeWritesUnderTheStoredEntry)
 TEST(ActionResources, SubscriptionsStoredAsLinksOrHandlesOpenTheirChannel)
 {
     AmbroModel model = fixed_model();
-    model.subscriptions = {"@one", "https://youtube.com/channel/UC2", "https://youtube.com/channel/UCfuture", "@ghost"};
+    model.library.subscriptions = {"@one", "https://youtube.com/channel/UC2", "https://youtube.com/channel/UCfuture",
+                                   "@ghost"};
     auto tree = build_action_tree(model);
     struct Case {
         std::string entry;
@@ -156,16 +157,16 @@ TEST(ActionResources, BindingsAndEncoders)
     EXPECT_FALSE(navigation_binding(route::Watch{"v1"}));
     ASSERT_TRUE(navigation_binding(route::Queue{}));
     EXPECT_EQ(navigation_binding(route::Queue{})->action, "queue");
-    EXPECT_FALSE(queue_binding(model, "unknown"));
-    auto queue = queue_binding(model, "v2");
+    EXPECT_FALSE(queue_binding(model.library, model.fetched, "unknown"));
+    auto queue = queue_binding(model.library, model.fetched, "v2");
     ASSERT_TRUE(queue);
     auto invocation = queue->build_invocation();
     ASSERT_TRUE(invocation);
     EXPECT_EQ(invocation->resource_id, "ambro.video:v2");
     EXPECT_EQ(action_from_json(invocation->json), AmbroAction(action::SetQueueMembership{"v2", false}));
     // A queued id whose record has not arrived still leaves the queue from its row.
-    model.queue.push_back("unknown");
-    auto pending = queue_binding(model, "unknown");
+    model.library.queue.push_back("unknown");
+    auto pending = queue_binding(model.library, model.fetched, "unknown");
     ASSERT_TRUE(pending);
     auto removal = pending->build_invocation();
     ASSERT_TRUE(removal);

@@ -62,14 +62,14 @@ TEST(AppState, BuilderSteps)
 {
     Harness harness;
     AmbroApp search = harness.app().with_launch_route(route::Search{"cats"});
-    EXPECT_EQ(search.model().search_query, "cats");
+    EXPECT_EQ(search.model().screen.search_query, "cats");
     EXPECT_EQ(search.search_text()->read(), "cats");
     EXPECT_FALSE(search.navigation().back_stack().can_go_back());
 
     AmbroApp offline = harness.app().with_offline_empty_state();
-    EXPECT_TRUE(offline.model().videos.empty());
-    EXPECT_EQ(offline.model().status.text, "offline — network unavailable");
-    EXPECT_EQ(offline.model().history_owner, "user:test");
+    EXPECT_TRUE(offline.model().fetched.videos.empty());
+    EXPECT_EQ(offline.model().fetch_status.status.text, "offline — network unavailable");
+    EXPECT_EQ(offline.model().history.owner, "user:test");
 
     AmbroApp wide_preview = harness.app().with_viewport_size(1280, 800).with_device_sync_preview();
     EXPECT_EQ(wide_preview.navigation().scroll_offset("settings")->y, 930.0f);
@@ -78,8 +78,8 @@ TEST(AppState, BuilderSteps)
     EXPECT_EQ(narrow_preview.navigation().scroll_offset("settings")->y, 1330.0f);
 
     AmbroApp demo = harness.app().with_demo_playback();
-    ASSERT_TRUE(std::holds_alternative<route::Watch>(demo.model().route));
-    EXPECT_EQ(demo.playback().player_video(), std::get<route::Watch>(demo.model().route).video_id);
+    ASSERT_TRUE(std::holds_alternative<route::Watch>(demo.model().screen.route));
+    EXPECT_EQ(demo.playback().player_video(), std::get<route::Watch>(demo.model().screen.route).video_id);
     EXPECT_TRUE(demo.playback().player()->engine()->is_synthesized());
 
     AmbroApp paused = harness.app().with_demo_clip_paused("clip");
@@ -92,8 +92,8 @@ TEST(AppState, BuilderSteps)
     EXPECT_GE(playing.playback().player()->engine()->position_ms(), 30'000);
 
     AmbroModel model = empty_model();
-    model.search_query = "typed";
-    model.palette_query = "pal";
+    model.screen.search_query = "typed";
+    model.screen.palette_query = "pal";
     AmbroApp given = harness.app().with_model(model);
     EXPECT_EQ(given.search_text()->read(), "typed");
     EXPECT_EQ(given.palette_text()->read(), "pal");
@@ -116,9 +116,9 @@ TEST(AppState, LiveServicesStartEmptyAndLoadingAndStartWithTheSecondFrame)
 {
     Harness harness;
     AmbroApp app = with_live_services(harness.app());
-    EXPECT_TRUE(app.model().videos.empty());
-    EXPECT_TRUE(app.model().trending_loading);
-    EXPECT_EQ(app.model().history_owner, "user:test");
+    EXPECT_TRUE(app.model().fetched.videos.empty());
+    EXPECT_TRUE(app.model().fetch_status.trending_loading);
+    EXPECT_EQ(app.model().history.owner, "user:test");
     auto nothing_started = [&] {
         EXPECT_EQ(app.playback().player()->engine(), nullptr);
         EXPECT_NE(app.history().devices().status.kind, SyncStatusKind::Ready);
@@ -151,13 +151,13 @@ TEST(AppState, UnreadableHistoryIsReportedAndSurvivesLiveServices)
     Harness harness;
     test_support::write_file(owner_history_path(harness.dir.path(), "user:test"), "not a history document");
     AmbroApp offline = harness.app();
-    EXPECT_EQ(offline.model().history_error, std::string(history_open_failed_text));
+    EXPECT_EQ(offline.model().history.error, std::string(history_open_failed_text));
     AmbroApp live = with_live_services(harness.app());
-    EXPECT_EQ(live.model().history_error, std::string(history_open_failed_text));
+    EXPECT_EQ(live.model().history.error, std::string(history_open_failed_text));
 
     // Opening a video records nothing and keeps the file as it was.
     live.playback().open_video("abc");
-    EXPECT_TRUE(live.model().history.empty());
+    EXPECT_TRUE(live.model().history.video_ids.empty());
     EXPECT_EQ(test_support::read_file(owner_history_path(harness.dir.path(), "user:test")), "not a history document");
 }
 

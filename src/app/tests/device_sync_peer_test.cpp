@@ -77,8 +77,8 @@ TEST(DeviceSyncPeer, ChannelPageSubscriptionsWithNothingFetchedPushNoRemoval)
                        app.history().devices().status.kind == SyncStatusKind::NeedsAttention;
             });
         EXPECT_EQ(app.history().devices().status.text, done);
-        EXPECT_TRUE(app.model().channels.empty()) << "nothing was fetched";
-        EXPECT_EQ(app.model().subscriptions.size(), 5u) << "the two here and the phone's three";
+        EXPECT_TRUE(app.model().fetched.channels.empty()) << "nothing was fetched";
+        EXPECT_EQ(app.model().library.subscriptions.size(), 5u) << "the two here and the phone's three";
     }
     worker.join();
 

@@ -3,6 +3,7 @@
 #include "actions/action_contracts.hpp"
 #include "actions/action_json.hpp"
 #include "library/app_id.hpp"
+#include "library/sample.hpp"
 #include "shown_texts.hpp"
 #include "stores/document_maps.hpp"
 #include "stores/library_document.hpp"
@@ -44,11 +45,11 @@ TEST(AppEvents, PaletteShortcut)
     for (const auto& c : cases) {
         AmbroApp app = harness.app();
         bool handled = harness.event(app, c.key, c.modifiers);
-        EXPECT_EQ(app.model().palette_open, c.toggles) << c.key.character;
+        EXPECT_EQ(app.model().screen.palette_open, c.toggles) << c.key.character;
         EXPECT_EQ(handled, c.toggles);
         if (c.toggles) {
             harness.event(app, c.key, c.modifiers);
-            EXPECT_FALSE(app.model().palette_open);
+            EXPECT_FALSE(app.model().screen.palette_open);
         }
     }
 }
@@ -60,8 +61,8 @@ TEST(AppEvents, EnterSearchesTheSearchBoxEvenWithThePaletteOpen)
     publish_text(app.search_text(), "box words");
     bool handled = harness.event(app, named(NamedKey::Enter));
     EXPECT_FALSE(handled);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Search{"box words"}));
-    EXPECT_EQ(app.model().search_query, "box words");
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Search{"box words"}));
+    EXPECT_EQ(app.model().screen.search_query, "box words");
 }
 
 TEST(AppEvents, EscapeAndBackKeys)
@@ -71,10 +72,10 @@ TEST(AppEvents, EscapeAndBackKeys)
     AmbroApp palette = harness.app().with_viewport_size(1000, 800).with_palette_query("x");
     palette.navigation().push_route(route::Trending{});
     EXPECT_FALSE(harness.event(palette, named(NamedKey::BrowserBack)));
-    EXPECT_EQ(palette.model().route, ViewRoute(route::Trending{}));
+    EXPECT_EQ(palette.model().screen.route, ViewRoute(route::Trending{}));
     EXPECT_TRUE(harness.event(palette, named(NamedKey::Escape)));
-    EXPECT_FALSE(palette.model().palette_open);
-    EXPECT_EQ(palette.model().route, ViewRoute(route::Trending{}));
+    EXPECT_FALSE(palette.model().screen.palette_open);
+    EXPECT_EQ(palette.model().screen.route, ViewRoute(route::Trending{}));
 
     // Compact with the rail shown: Escape hides it and stays.
     AmbroApp compact = harness.app().with_viewport_size(600, 800);
@@ -82,19 +83,19 @@ TEST(AppEvents, EscapeAndBackKeys)
     compact.navigation().set_state(NavState::Shown);
     EXPECT_FALSE(harness.event(compact, named(NamedKey::Escape)));
     EXPECT_EQ(compact.navigation().state(), NavState::Hidden);
-    EXPECT_EQ(compact.model().route, ViewRoute(route::Trending{}));
+    EXPECT_EQ(compact.model().screen.route, ViewRoute(route::Trending{}));
 
     // Wide: Escape goes back; Alt + Left goes back; with nothing earlier nothing happens.
     AmbroApp wide = harness.app().with_viewport_size(1000, 800);
     wide.navigation().push_route(route::Trending{});
     wide.navigation().push_route(route::History{});
     EXPECT_TRUE(harness.event(wide, named(NamedKey::Escape)));
-    EXPECT_EQ(wide.model().route, ViewRoute(route::Trending{}));
+    EXPECT_EQ(wide.model().screen.route, ViewRoute(route::Trending{}));
     EXPECT_FALSE(harness.event(wide, named(NamedKey::ArrowLeft)));
     EXPECT_TRUE(harness.event(wide, named(NamedKey::ArrowLeft), {.alt = true}));
-    EXPECT_EQ(wide.model().route, ViewRoute(route::Home{}));
+    EXPECT_EQ(wide.model().screen.route, ViewRoute(route::Home{}));
     EXPECT_FALSE(harness.event(wide, named(NamedKey::BrowserBack)));
-    EXPECT_EQ(wide.model().route, ViewRoute(route::Home{}));
+    EXPECT_EQ(wide.model().screen.route, ViewRoute(route::Home{}));
 }
 
 TEST(AppEvents, EdgeSwipeBoundaries)
@@ -122,7 +123,7 @@ TEST(AppEvents, EdgeSwipeBoundaries)
         if (c.fires) harness.event(app, kesto_ui::PointerMoved{{(c.press_x + c.dx + 100) * 2, 200.0}}, {}, 2.0);
         SCOPED_TRACE(::testing::PrintToString(c.press_x) + " " + ::testing::PrintToString(c.dx) + " " +
                      ::testing::PrintToString(c.dy));
-        EXPECT_EQ(app.model().route, c.fires ? ViewRoute(route::Trending{}) : ViewRoute(route::History{}));
+        EXPECT_EQ(app.model().screen.route, c.fires ? ViewRoute(route::Trending{}) : ViewRoute(route::History{}));
         harness.event(app, kesto_ui::PointerReleased{{0, 0}}, {}, 2.0);
     }
 }
@@ -131,26 +132,26 @@ TEST(AppIntents, LibraryIntentsDispatchActions)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    std::string id = app.model().videos.front().id;
+    std::string id = app.model().fetched.videos.front().id;
     harness.sync(app);
     harness.carry_out(app, intent::ToggleLike{id});
-    EXPECT_TRUE(app.model().is_liked(id));
+    EXPECT_TRUE(app.model().library.is_liked(id));
     harness.sync(app);
-    EXPECT_TRUE(app.model().is_liked(id)) << "the document holds the like";
+    EXPECT_TRUE(app.model().library.is_liked(id)) << "the document holds the like";
 
-    bool autoplay = app.model().settings.autoplay;
+    bool autoplay = app.model().library.settings.autoplay;
     harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
     harness.sync(app);
-    EXPECT_EQ(app.model().settings.autoplay, !autoplay);
+    EXPECT_EQ(app.model().library.settings.autoplay, !autoplay);
 
     auto heads = harness.document.heads();
-    std::string quality = app.model().settings.preferred_quality;
+    std::string quality = app.model().library.settings.preferred_quality;
     harness.carry_out(app, intent::SetQuality{"4k"});
     EXPECT_EQ(harness.document.heads(), heads);
-    EXPECT_EQ(app.model().settings.preferred_quality, quality);
+    EXPECT_EQ(app.model().library.settings.preferred_quality, quality);
     harness.carry_out(app, intent::SetQuality{"480p"});
     harness.sync(app);
-    EXPECT_EQ(app.model().settings.preferred_quality, "480p");
+    EXPECT_EQ(app.model().library.settings.preferred_quality, "480p");
 }
 
 TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
@@ -160,7 +161,7 @@ TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
     Harness harness;
     AmbroApp app = harness.app();
     harness.sync(app);
-    std::string video = app.model().videos.front().id;
+    std::string video = app.model().fetched.videos.front().id;
     const ControlIntent clicks[] = {
         intent::ToggleSubscription{"UCsubscribedbyaclick"},
         intent::ToggleSubscription{"UCsubscribedbyaclick"},
@@ -174,10 +175,11 @@ TEST(AppIntents, AClickShowsTheDocumentsAnswerAtOnce)
         harness.carry_out(app, click);
         EXPECT_NE(harness.document.heads(), heads) << click.index();
         AmbroModel projected = app.model();
-        EXPECT_FALSE(hydrate_from_library_document(projected, harness.document)) << click.index();
+        EXPECT_FALSE(hydrate_from_library_document(projected.library, projected.fetched, harness.document))
+            << click.index();
     }
-    EXPECT_FALSE(app.model().is_subscribed("UCsubscribedbyaclick"));
-    EXPECT_TRUE(app.model().is_liked(video));
+    EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, "UCsubscribedbyaclick"));
+    EXPECT_TRUE(app.model().library.is_liked(video));
 }
 
 TEST(AppIntents, SearchAndOpeningRules)
@@ -188,30 +190,30 @@ TEST(AppIntents, SearchAndOpeningRules)
     harness.take_requests();
 
     harness.carry_out(app, intent::SubmitSearch{});
-    EXPECT_EQ(app.model().route, ViewRoute(route::Search{""}));
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Search{""}));
     EXPECT_TRUE(harness.take_requests().empty());
-    EXPECT_FALSE(app.model().search_loading);
+    EXPECT_FALSE(app.model().fetch_status.search_loading);
 
     publish_text(app.search_text(), "cats");
     harness.carry_out(app, intent::SubmitSearch{});
-    EXPECT_TRUE(app.model().search_loading);
+    EXPECT_TRUE(app.model().fetch_status.search_loading);
     auto requests = harness.take_requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], api::FetchRequest(api::fetch_request::Search{"cats"}));
 
     // An empty or malformed id opens and records nothing.
-    auto route = app.model().route;
+    auto route = app.model().screen.route;
     for (std::string link : {"ambro://watch/", "ambro://watch/a b", "ambro://watch/x\ny"}) {
         harness.carry_out(app, intent::OpenSearchResult{link});
-        EXPECT_EQ(app.model().route, route) << link;
+        EXPECT_EQ(app.model().screen.route, route) << link;
     }
     harness.carry_out(app, intent::OpenVideo{""});
-    EXPECT_EQ(app.model().route, route);
-    EXPECT_TRUE(app.model().history.empty());
+    EXPECT_EQ(app.model().screen.route, route);
+    EXPECT_TRUE(app.model().history.video_ids.empty());
     EXPECT_TRUE(harness.take_requests().empty());
 
     harness.carry_out(app, intent::OpenSearchResult{"ambro://channel/UC9"});
-    EXPECT_EQ(app.model().route, ViewRoute(route::Channel{"UC9"}));
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Channel{"UC9"}));
     requests = harness.take_requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], api::FetchRequest(api::fetch_request::Channel{"UC9"}));
@@ -233,7 +235,7 @@ TEST(AppIntents, ResultKindChipsFilterAsPressed)
         Harness harness;
         AmbroApp app = harness.app();
         for (ResultKind kind : c.presses) harness.carry_out(app, intent::ToggleResultKind{kind});
-        EXPECT_EQ(app.model().result_kinds, c.expected) << c.name;
+        EXPECT_EQ(app.model().screen.result_kinds, c.expected) << c.name;
     }
 }
 
@@ -242,15 +244,17 @@ TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
     Harness harness;
     AmbroApp app = harness.app();
     harness.sync(app);
-    if (app.model().settings.sponsorblock) harness.carry_out(app, intent::ToggleSetting{SettingFlag::SponsorBlock});
+    if (app.model().library.settings.sponsorblock)
+        harness.carry_out(app, intent::ToggleSetting{SettingFlag::SponsorBlock});
     harness.sync(app);
-    ASSERT_FALSE(app.model().settings.sponsorblock);
-    ASSERT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), SponsorMode::Skip);
+    ASSERT_FALSE(app.model().library.settings.sponsorblock);
+    ASSERT_EQ(stored_sponsor_mode(app.model().library.settings, SponsorCategory::Sponsor), SponsorMode::Skip);
     for (SponsorMode expected : {SponsorMode::Show, SponsorMode::Disabled, SponsorMode::Skip}) {
         harness.carry_out(app, intent::CycleSponsorMode{SponsorCategory::Sponsor});
-        EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), expected) << "at once";
+        EXPECT_EQ(stored_sponsor_mode(app.model().library.settings, SponsorCategory::Sponsor), expected) << "at once";
         harness.sync(app);
-        EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Sponsor), expected) << "in the document";
+        EXPECT_EQ(stored_sponsor_mode(app.model().library.settings, SponsorCategory::Sponsor), expected)
+            << "in the document";
     }
 }
 
@@ -259,12 +263,13 @@ TEST(AppIntents, SponsorModeChipsStepFromTheModeShownWhileSponsorBlockIsOff)
 TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
 {
     Harness harness;
-    AmbroApp app = harness.app();
-    harness.sync(app);
-    const std::vector<std::string> subscriptions = app.model().subscriptions;
     Video orphan = testing::sample_video("orphan00001", "");
     orphan.channel_name.clear();
-    app.model_mut().videos.push_back(orphan);
+    AmbroModel with_orphan = sample_catalogue();
+    with_orphan.fetched.videos.push_back(orphan);
+    AmbroApp app = harness.app().with_model(std::move(with_orphan));
+    harness.sync(app);
+    const std::vector<std::string> subscriptions = app.model().library.subscriptions;
     app.navigation().push_route(route::Watch{orphan.id});
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(testing::shows(texts, "Subscribe"));
@@ -274,7 +279,7 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
     for (std::string id : {"", "  ", "UC\nb"}) harness.carry_out(app, intent::ToggleSubscription{id});
     harness.sync(app);
     EXPECT_EQ(harness.document.heads(), heads) << "nothing dispatched";
-    EXPECT_EQ(app.model().subscriptions, subscriptions);
+    EXPECT_EQ(app.model().library.subscriptions, subscriptions);
 
     kesto_actions::ActionRegistry registry;
     register_action_contracts(registry);
@@ -295,10 +300,10 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
         tx.commit();
     }
     harness.sync(app);
-    EXPECT_EQ(std::ranges::count(app.model().subscriptions, ""), 0);
-    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "UCreal"), 1);
-    EXPECT_FALSE(app.model().is_subscribed(""));
-    for (const Video* video : app.model().subscription_videos()) EXPECT_NE(video->channel_id, "") << video->id;
+    EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, ""), 0);
+    EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, "UCreal"), 1);
+    EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, ""));
+    for (const Video* video : subscription_videos(app.model())) EXPECT_NE(video->channel_id, "") << video->id;
 }
 
 // Twenty subscribed channels: a tile for each, the last one opens its channel, and no text says
@@ -306,15 +311,16 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
 TEST(AppPages, EverySubscribedChannelHasATileThatOpens)
 {
     Harness harness;
-    AmbroApp app = harness.app();
-    harness.sync(app);
+    AmbroModel with_tiles = sample_catalogue();
     for (int i = 1; i <= 20; ++i) {
         Channel channel;
         channel.id = fmt::format("UCtile{:02}", i);
         channel.name = fmt::format("Tile {:02}", i);
-        app.model_mut().upsert_channel(channel);
-        harness.carry_out(app, intent::ToggleSubscription{channel.id});
+        with_tiles.fetched.upsert_channel(channel);
     }
+    AmbroApp app = harness.app().with_model(std::move(with_tiles));
+    harness.sync(app);
+    for (int i = 1; i <= 20; ++i) harness.carry_out(app, intent::ToggleSubscription{fmt::format("UCtile{:02}", i)});
     harness.carry_out(app, intent::Navigate{route::Subscriptions{}});
     auto texts = testing::shown_texts(harness, app);
     EXPECT_FALSE(std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("and "); }));
@@ -328,24 +334,24 @@ TEST(AppPages, EverySubscribedChannelHasATileThatOpens)
         const_cast<kesto_ui::widget::flex::Flex*>(static_cast<const kesto_ui::widget::flex::Flex*>(tiles.back()));
     ASSERT_TRUE(last->activate());
     for (const ControlIntent& next : app.pending_invocations()->take_invocations()) harness.carry_out(app, next);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Channel{"UCtile20"}));
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Channel{"UCtile20"}));
 }
 
 TEST(AppIntents, SeekAndSkipClampToTheVideo)
 {
     Harness harness;
     AmbroModel model = harness.app().model();
-    model.settings.autoplay = false;
+    model.library.settings.autoplay = false;
     AmbroApp app = harness.app().with_model(model);
-    const Video& video = app.model().videos.front();
+    const Video& video = app.model().fetched.videos.front();
     std::string id = video.id;
     double duration = video.duration;
     app.navigation().push_route(route::Watch{id});
     harness.carry_out(app, intent::SeekFraction{1.5});
-    EXPECT_DOUBLE_EQ(app.model().playback_position, duration);
+    EXPECT_DOUBLE_EQ(app.model().playback.position, duration);
     harness.carry_out(app, intent::SkipTo{-5.0});
-    EXPECT_DOUBLE_EQ(app.model().playback_position, 0.0);
-    EXPECT_EQ(app.model().notices.front(), "Skipped to 0:00");
+    EXPECT_DOUBLE_EQ(app.model().playback.position, 0.0);
+    EXPECT_EQ(app.model().screen.notices.front(), "Skipped to 0:00");
 }
 
 // "Link copied" names the video of the page it was given on, and leaves with that page.
@@ -353,9 +359,9 @@ TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    ASSERT_GE(app.model().videos.size(), 2u);
-    const std::string first = app.model().videos[0].id;
-    const std::string second = app.model().videos[1].id;
+    ASSERT_GE(app.model().fetched.videos.size(), 2u);
+    const std::string first = app.model().fetched.videos[0].id;
+    const std::string second = app.model().fetched.videos[1].id;
     app.playback().open_video(first);
     auto share = encode_operation(operation::Share{first});
     EXPECT_EQ(app.perform_operation(1, {share.contract, share.json}), kesto_ui::widget::OperationOutcome::Handled);
@@ -363,7 +369,7 @@ TEST(AppOperations, ACopiedLinkNoticeLeavesWithItsPage)
         return std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with("Link copied: "); });
     };
     EXPECT_TRUE(copied(testing::shown_texts(harness, app)));
-    app.model_mut().push_notice("Playback stalled");
+    app.navigation().push_notice("Playback stalled");
 
     app.playback().open_video(second);
     auto texts = testing::shown_texts(harness, app);
@@ -377,33 +383,33 @@ TEST(AppOperations, KindsAndContracts)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    std::string id = app.model().videos.front().id;
+    std::string id = app.model().fetched.videos.front().id;
     auto open = encode_operation(operation::OpenVideo{id});
-    auto route = app.model().route;
+    auto route = app.model().screen.route;
 
     EXPECT_EQ(app.perform_operation(1, {open.contract, open.json}),
               std::unexpected(std::string("Ambro operation kind does not match its declared contract")));
-    EXPECT_EQ(app.model().route, route);
+    EXPECT_EQ(app.model().screen.route, route);
     EXPECT_EQ(app.perform_operation(0, {open.contract, open.json}), kesto_ui::widget::OperationOutcome::NotHandled);
     EXPECT_EQ(app.perform_operation(std::nullopt, {open.contract, open.json}),
               kesto_ui::widget::OperationOutcome::NotHandled);
     EXPECT_EQ(app.perform_operation(2, {"ambro.action", open.json}), kesto_ui::widget::OperationOutcome::NotHandled);
     EXPECT_FALSE(app.perform_operation(2, {open.contract, "{not json"}).has_value());
     EXPECT_EQ(app.perform_operation(2, {open.contract, open.json}), kesto_ui::widget::OperationOutcome::Handled);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{id}));
 
     auto missing = encode_operation(operation::OpenVideo{"not-in-model"});
     EXPECT_EQ(app.perform_operation(2, {missing.contract, missing.json}), kesto_ui::widget::OperationOutcome::Handled);
-    EXPECT_EQ(app.model().notices.front(), "That video is no longer available");
+    EXPECT_EQ(app.model().screen.notices.front(), "That video is no longer available");
 
     auto download = encode_operation(operation::Download{id});
     EXPECT_EQ(app.perform_operation(1, {download.contract, download.json}),
               kesto_ui::widget::OperationOutcome::Handled);
-    EXPECT_EQ(app.model().notices.front(), "Downloads are unavailable for " + id + ": no storage capability");
+    EXPECT_EQ(app.model().screen.notices.front(), "Downloads are unavailable for " + id + ": no storage capability");
 
     auto sync = encode_operation(operation::SyncDevices{});
     app.perform_operation(1, {sync.contract, sync.json});
-    EXPECT_EQ(app.model().notices.front(), "Device sync is busy or unavailable");
+    EXPECT_EQ(app.model().screen.notices.front(), "Device sync is busy or unavailable");
 }
 
 TEST(AppOperations, HistoryOperations)
@@ -412,13 +418,13 @@ TEST(AppOperations, HistoryOperations)
     AmbroApp app = harness.app();
     auto record = encode_operation(operation::RecordHistory{"abc"});
     app.perform_operation(1, {record.contract, record.json});
-    EXPECT_EQ(app.model().history.front(), "abc");
+    EXPECT_EQ(app.model().history.video_ids.front(), "abc");
     harness.clock += 5;
     auto remove = encode_operation(operation::RemoveHistory{"abc"});
     app.perform_operation(1, {remove.contract, remove.json});
-    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+    EXPECT_EQ(std::ranges::count(app.model().history.video_ids, "abc"), 0);
     harness.sync(app);
-    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 0);
+    EXPECT_EQ(std::ranges::count(app.model().history.video_ids, "abc"), 0);
 }
 
 } // namespace
@@ -432,7 +438,7 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     testing::Harness harness;
     AmbroApp app = harness.live_app();
     harness.carry_out(app, intent::PairDevice{});
-    EXPECT_EQ(app.model().notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
+    EXPECT_EQ(app.model().screen.notices.front(), "Paste a pairing invite first, or unlock the desktop secret broker");
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
 
     *app.history().devices().invite.lock() = "  grayjay://invite  ";
@@ -446,16 +452,16 @@ TEST(AppIntents, DeviceActionsQueueInvocationsOrSayWhy)
     *app.history().devices().invite.lock() = std::string(16385, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_EQ(app.take_control_invocation(), std::nullopt);
-    EXPECT_EQ(app.model().notices.front(),
+    EXPECT_EQ(app.model().screen.notices.front(),
               "The pairing invite was refused: action pair: invite allows at most 16384 characters");
     *app.history().devices().invite.lock() = std::string(16384, 'a');
     harness.carry_out(app, intent::PairDevice{});
     EXPECT_TRUE(app.take_control_invocation().has_value()) << "the longest allowed invite passes";
 
     harness.carry_out(app, intent::ApproveDevice{"nobody"});
-    EXPECT_EQ(app.model().notices.front(), "Device approval is unavailable");
+    EXPECT_EQ(app.model().screen.notices.front(), "Device approval is unavailable");
     harness.carry_out(app, intent::RevokeDevice{"nobody"});
-    EXPECT_EQ(app.model().notices.front(), "Device revocation is unavailable");
+    EXPECT_EQ(app.model().screen.notices.front(), "Device revocation is unavailable");
 }
 
 } // namespace

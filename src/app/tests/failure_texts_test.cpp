@@ -99,13 +99,17 @@ TEST(FailureTexts, EveryPageSaysWhatFailedInAUsersWords)
                 pages.emplace_back(std::move(page), std::move(texts));
             };
             const AmbroModel& model = app.model();
-            auto feed_failed = [&] { return !model.trending_loading && model.trending_error.has_value(); };
+            auto feed_failed = [&] {
+                return !model.fetch_status.trending_loading && model.fetch_status.trending_error.has_value();
+            };
             visit("Home", intent::Navigate{route::Home{}}, feed_failed);
             visit("Trending", intent::Navigate{route::Trending{}}, feed_failed);
             harness.carry_out(app, intent::Navigate{route::Search{"borrow"}});
-            visit("Search", intent::SubmitSearch{}, [&] { return model.search_error.has_value(); });
-            visit("Playlist", intent::OpenPlaylist{"PLrust"}, [&] { return model.playlist_loads.failure("PLrust"); });
-            visit("Watch", intent::OpenVideo{"vid00000001"}, [&] { return model.video_loads.failure("vid00000001"); });
+            visit("Search", intent::SubmitSearch{}, [&] { return model.fetch_status.search_error.has_value(); });
+            visit("Playlist", intent::OpenPlaylist{"PLrust"},
+                  [&] { return model.fetch_status.playlist_loads.failure("PLrust"); });
+            visit("Watch", intent::OpenVideo{"vid00000001"},
+                  [&] { return model.fetch_status.video_loads.failure("vid00000001"); });
 
             for (const auto& [page, texts] : pages) {
                 EXPECT_TRUE(testing::shows(texts, service_case.words))
@@ -142,21 +146,21 @@ TEST(FailureTexts, FailedPagesOfferTryAgainAndAVisitAsksAgain)
     Harness harness;
     AmbroApp app = testing::app_over_service(harness, service);
     harness.sync(app);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     auto texts = testing::window_texts(harness, app, "home_failed");
     EXPECT_TRUE(testing::shows(texts, "Home refresh delayed"));
     expect_retry_button(app, "home_retry");
 
     harness.carry_out(app, intent::Navigate{route::Trending{}});
     harness.sync(app);
-    EXPECT_TRUE(app.model().trending_loading) << "a visit to the failed feed asks again";
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    EXPECT_TRUE(app.model().fetch_status.trending_loading) << "a visit to the failed feed asks again";
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     texts = testing::window_texts(harness, app);
     EXPECT_TRUE(testing::shows(texts, "Trending unavailable"));
     expect_retry_button(app, "trending_retry");
 
     harness.carry_out(app, intent::OpenPlaylist{"PLrust"});
-    ASSERT_TRUE(settle(app, [&] { return !app.model().playlist_loads.is_loading("PLrust"); }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.playlist_loads.is_loading("PLrust"); }));
     texts = testing::window_texts(harness, app, "playlist_failed");
     EXPECT_TRUE(testing::shows(texts, "Playlist unavailable"));
     expect_retry_button(app, "playlist_retry");
@@ -164,20 +168,21 @@ TEST(FailureTexts, FailedPagesOfferTryAgainAndAVisitAsksAgain)
     harness.sync(app);
     harness.carry_out(app, intent::GoBack{});
     harness.sync(app);
-    EXPECT_TRUE(app.model().playlist_loads.is_loading("PLrust")) << "a visit to the failed playlist asks again";
-    ASSERT_TRUE(settle(app, [&] { return !app.model().playlist_loads.is_loading("PLrust"); }));
+    EXPECT_TRUE(app.model().fetch_status.playlist_loads.is_loading("PLrust"))
+        << "a visit to the failed playlist asks again";
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.playlist_loads.is_loading("PLrust"); }));
 
     // The service answers again: "Try again" on each page shows it.
     *failing = false;
     harness.carry_out(app, intent::TryAgain{});
-    ASSERT_TRUE(settle(app, [&] { return !app.model().playlist_loads.is_loading("PLrust"); }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.playlist_loads.is_loading("PLrust"); }));
     texts = testing::window_texts(harness, app);
     EXPECT_TRUE(testing::shows(texts, "Part 1"));
     EXPECT_EQ(screens::testing::find_by_id(app, "playlist_retry"), nullptr);
 
     harness.carry_out(app, intent::Navigate{route::Home{}});
     harness.sync(app);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     (void)testing::window_texts(harness, app);
     EXPECT_TRUE(testing::has_cards(app)) << "the visit asked again, and the service answered";
     EXPECT_EQ(screens::testing::find_by_id(app, "home_retry"), nullptr);
@@ -195,12 +200,12 @@ TEST(FailureTexts, TryAgainOnTrendingAsksOnce)
     Harness harness;
     AmbroApp app = testing::app_over_service(harness, service);
     harness.sync(app);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
 
     std::size_t before = asked();
     harness.carry_out(app, intent::Navigate{route::Trending{}});
     harness.sync(app);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     const std::size_t one_ask = asked() - before;
     ASSERT_GT(one_ask, 0u) << "a visit to the failed page asks again";
 
@@ -216,9 +221,9 @@ TEST(FailureTexts, TryAgainOnTrendingAsksOnce)
         harness.event(app, surface, kesto_ui::PointerPressed{at, kesto_ui::PointerButton::Primary});
         harness.event(app, surface, kesto_ui::PointerReleased{at, kesto_ui::PointerButton::Primary});
     }
-    EXPECT_TRUE(app.model().trending_loading);
+    EXPECT_TRUE(app.model().fetch_status.trending_loading);
     for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
     EXPECT_EQ(asked() - before, one_ask);
 }

@@ -31,9 +31,9 @@ TEST(AppFetch, FortyEventsTakeTwoCalls)
     AmbroApp app = started(harness);
     for (int i = 0; i < 40; ++i) harness.send_event(event::Dislikes{fmt::format("v{}", i), std::uint64_t(i)});
     EXPECT_TRUE(app.apply_worker_results());
-    EXPECT_EQ(app.model().dislikes.size(), 32u);
+    EXPECT_EQ(app.model().fetched.dislikes.size(), 32u);
     EXPECT_TRUE(app.apply_worker_results());
-    EXPECT_EQ(app.model().dislikes.size(), 40u);
+    EXPECT_EQ(app.model().fetched.dislikes.size(), 40u);
     EXPECT_FALSE(app.apply_worker_results());
 }
 
@@ -64,18 +64,20 @@ TEST(AppFetch, OfflineStatusClearsLoadingFlags)
     AmbroApp app = started(harness);
     harness.send_event(event::Status{"offline", false});
     app.apply_worker_results();
-    app.model_mut().trending_loading = true;
-    app.model_mut().search_loading = true;
+    app.fetch().ask_for_trending();
+    app.fetch().ask_for_search("q");
+    ASSERT_TRUE(app.model().fetch_status.trending_loading && app.model().fetch_status.search_loading);
     harness.send_event(event::Status{"Offline — no network", false});
     app.apply_worker_results();
-    EXPECT_FALSE(app.model().trending_loading);
-    EXPECT_FALSE(app.model().search_loading);
+    EXPECT_FALSE(app.model().fetch_status.trending_loading);
+    EXPECT_FALSE(app.model().fetch_status.search_loading);
 
-    app.model_mut().trending_loading = true;
+    app.fetch().ask_for_trending();
+    ASSERT_TRUE(app.model().fetch_status.trending_loading);
     harness.send_event(event::Status{"offline", false});
     harness.send_event(event::Status{"offline", false});
     app.apply_worker_results();
-    EXPECT_FALSE(app.model().trending_loading) << "also when the text is already shown";
+    EXPECT_FALSE(app.model().fetch_status.trending_loading) << "also when the text is already shown";
 }
 
 TEST(AppFetch, TrendingKeepsTheLibrary)
@@ -85,17 +87,17 @@ TEST(AppFetch, TrendingKeepsTheLibrary)
     harness.send_event(event::Trending{{sample_video("a"), sample_video("b")}});
     app.apply_worker_results();
     app.playback().open_video("a");
-    app.model_mut().search_query = "q";
+    app.navigation().set_search_query("q");
     harness.send_event(event::SearchResults{"q", {sample_video("s")}, {}, {}});
     harness.send_event(event::Trending{{sample_video("c"), sample_video("b")}});
     app.apply_worker_results();
     std::vector<std::string> ids;
-    for (const auto& video : app.model().videos) ids.push_back(video.id);
+    for (const auto& video : app.model().fetched.videos) ids.push_back(video.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"c", "b", "a", "s"}));
-    EXPECT_EQ(app.model().result_video_ids, std::vector<std::string>{"s"});
-    EXPECT_EQ(app.model().status, (ServiceStatus{"live (skelda)", true}));
-    EXPECT_FALSE(app.model().trending_loading);
-    EXPECT_NE(app.model().video_by_id("a"), nullptr);
+    EXPECT_EQ(app.model().fetched.result_video_ids, std::vector<std::string>{"s"});
+    EXPECT_EQ(app.model().fetch_status.status, (ServiceStatus{"live (skelda)", true}));
+    EXPECT_FALSE(app.model().fetch_status.trending_loading);
+    EXPECT_NE(app.model().fetched.video_by_id("a"), nullptr);
 }
 
 // The results carry their channels' avatars: a search asks for no channel page (the service
@@ -107,11 +109,11 @@ TEST(AppFetch, SearchResultsAskForNoChannelPages)
     std::vector<Video> videos;
     for (int i = 0; i < 10; ++i) videos.push_back(sample_video(fmt::format("v{}", i), fmt::format("c{}", i % 7)));
     videos[0].channel_avatar_url = "https://img.example.test/c0=s88";
-    app.model_mut().search_query = "q";
+    app.navigation().set_search_query("q");
     harness.send_event(event::SearchResults{"q", videos, {}, {}});
     app.apply_worker_results();
     EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{});
-    const Channel* first = app.model().channel_by_id("c0");
+    const Channel* first = app.model().fetched.channel_by_id("c0");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->avatar_url, "https://img.example.test/c0=s88");
 }
@@ -128,15 +130,15 @@ TEST(AppFetch, OnlyTheCurrentQuerysResultsAreShown)
     }
     harness.send_event(event::SearchResults{"cats", {sample_video("cat1")}, {}, {}});
     app.apply_worker_results();
-    EXPECT_TRUE(app.model().search_loading) << "the dogs are still on their way";
+    EXPECT_TRUE(app.model().fetch_status.search_loading) << "the dogs are still on their way";
     EXPECT_FALSE(testing::shows(testing::shown_texts(harness, app), "Title of cat1"));
 
     harness.send_event(event::SearchResults{"dogs", {sample_video("dog1")}, {}, {}});
     harness.send_event(event::SearchResults{"cats", {sample_video("cat2")}, {}, {}});
     app.apply_worker_results();
-    EXPECT_FALSE(app.model().search_loading);
-    EXPECT_EQ(app.model().results_query, "dogs");
-    EXPECT_EQ(app.model().route, ViewRoute(route::Search{"dogs"}));
+    EXPECT_FALSE(app.model().fetch_status.search_loading);
+    EXPECT_EQ(app.model().fetched.results_query, "dogs");
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Search{"dogs"}));
     auto texts = testing::shown_texts(harness, app);
     EXPECT_TRUE(testing::shows(texts, "Title of dog1"));
     EXPECT_FALSE(testing::shows(texts, "Title of cat2"));
@@ -186,7 +188,7 @@ TEST(AppFetch, EachVideoKeepsItsOwnRelatedList)
     app.apply_worker_results();
     auto ids = [&](std::string_view id) {
         std::vector<std::string> out;
-        for (const Video* video : app.model().related_videos(id)) out.push_back(video->id);
+        for (const Video* video : app.model().fetched.related_videos(id)) out.push_back(video->id);
         return out;
     };
     EXPECT_EQ(ids("a"), std::vector<std::string>{"r1"});
@@ -200,16 +202,16 @@ TEST(AppFetch, AGoneWorkerIsSaidAsSuchNotAsAFullQueue)
     AmbroApp app = harness.live_app();
     harness.sync(app);
     const std::string gone(api::worker_gone_text);
-    EXPECT_EQ(app.model().trending_error, gone);
-    EXPECT_FALSE(app.model().trending_loading);
+    EXPECT_EQ(app.model().fetch_status.trending_error, gone);
+    EXPECT_FALSE(app.model().fetch_status.trending_loading);
 
     publish_text(app.search_text(), "cats");
     harness.carry_out(app, intent::SubmitSearch{});
-    EXPECT_EQ(app.model().search_error, gone);
-    EXPECT_FALSE(app.model().search_loading);
+    EXPECT_EQ(app.model().fetch_status.search_error, gone);
+    EXPECT_FALSE(app.model().fetch_status.search_loading);
 
     harness.carry_out(app, intent::OpenChannel{"UC1"});
-    EXPECT_EQ(app.model().notices.front(), gone);
+    EXPECT_EQ(app.model().screen.notices.front(), gone);
     EXPECT_EQ(harness.fetch_spawns, 1) << "the worker is never spawned twice";
 }
 
@@ -219,23 +221,23 @@ TEST(AppFetch, FullChannelDropsAStaleSearchQuietly)
     AmbroApp app = started(harness);
     for (std::size_t i = 0; i < api::fetch_request_capacity; ++i)
         app.fetch().send(request::Enrich{"x", true, true, true});
-    app.model_mut().search_query = "new";
+    app.navigation().set_search_query("new");
     app.fetch().send(request::Search{"old"});
-    EXPECT_EQ(app.model().search_error, std::nullopt);
-    EXPECT_TRUE(app.model().notices.empty());
+    EXPECT_EQ(app.model().fetch_status.search_error, std::nullopt);
+    EXPECT_TRUE(app.model().screen.notices.empty());
     app.fetch().send(request::Channel{"UC1"});
-    EXPECT_EQ(app.model().notices.front(), "Too many requests are pending. Please try again.");
+    EXPECT_EQ(app.model().screen.notices.front(), "Too many requests are pending. Please try again.");
 }
 
 TEST(AppNavigation, OfflineOpenRecordsAndAsksNoService)
 {
     Harness harness;
     AmbroApp app = harness.app();
-    std::string id = app.model().videos.front().id;
+    std::string id = app.model().fetched.videos.front().id;
     app.playback().open_video(id);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{id}));
-    EXPECT_EQ(app.model().history.front(), id);
-    EXPECT_TRUE(app.model().playing);
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{id}));
+    EXPECT_EQ(app.model().history.video_ids.front(), id);
+    EXPECT_TRUE(app.model().playback.playing);
     // A preview of sample data tells no community service what is watched.
     EXPECT_TRUE(harness.take_requests().empty());
     EXPECT_EQ(harness.fetch_spawns, 0);
@@ -284,8 +286,8 @@ TEST(AppNavigation, AServiceSwitchedOnAsksForTheOpenVideo)
     for (SettingFlag flag : {SettingFlag::SponsorBlock, SettingFlag::DeArrow, SettingFlag::ReturnDislike})
         harness.carry_out(app, intent::ToggleSetting{flag});
     harness.sync(app);
-    ASSERT_FALSE(app.model().settings.sponsorblock || app.model().settings.dearrow ||
-                 app.model().settings.return_dislike);
+    ASSERT_FALSE(app.model().library.settings.sponsorblock || app.model().library.settings.dearrow ||
+                 app.model().library.settings.return_dislike);
     app.playback().open_video("abc");
     auto enrichments = [&] {
         std::vector<request::Enrich> sent;
@@ -337,21 +339,21 @@ TEST(AppNavigation, AHistoryEntryThatCannotBeWrittenIsKeptSaidAndWrittenOnceItCa
         std::ofstream blocker(harness.dir.path());
     }
     app.playback().open_video("abc");
-    EXPECT_EQ(std::ranges::count(app.model().history, "abc"), 1);
-    EXPECT_FALSE(app.model().history_error);
-    ASSERT_TRUE(app.model().history_unsaved);
-    EXPECT_NE(app.model().history_unsaved->find("could not be saved"), std::string::npos);
+    EXPECT_EQ(std::ranges::count(app.model().history.video_ids, "abc"), 1);
+    EXPECT_FALSE(app.model().history.error);
+    ASSERT_TRUE(app.model().history.unsaved);
+    EXPECT_NE(app.model().history.unsaved->find("could not be saved"), std::string::npos);
     // Tried again after the interval and at quit, while the folder is still blocked.
     harness.clock += HistoryAndDevices::retry_ms;
     harness.sync(app);
-    EXPECT_TRUE(app.model().history_unsaved);
-    EXPECT_EQ(app.save_for_quit(), app.model().history_unsaved);
+    EXPECT_TRUE(app.model().history.unsaved);
+    EXPECT_EQ(app.save_for_quit(), app.model().history.unsaved);
 
     std::filesystem::remove(harness.dir.path());
     std::filesystem::create_directories(harness.dir.path());
     harness.clock += HistoryAndDevices::retry_ms;
     harness.sync(app);
-    EXPECT_FALSE(app.model().history_unsaved);
+    EXPECT_FALSE(app.model().history.unsaved);
     EXPECT_FALSE(app.save_for_quit());
     auto rows = history_rows(open_owner_history_in(harness.dir.path(), "user:test").document, false);
     ASSERT_EQ(rows.size(), 1u);

@@ -43,21 +43,21 @@ std::string first_difference(const kesto_ui::Image& a, const kesto_ui::Image& b)
 AmbroModel home_of_80_cards()
 {
     AmbroModel model = sample_catalogue();
-    std::size_t originals = model.videos.size();
-    for (std::size_t i = 0; originals > 0 && model.videos.size() < 80; ++i) {
-        Video copy = model.videos[i % originals];
+    std::size_t originals = model.fetched.videos.size();
+    for (std::size_t i = 0; originals > 0 && model.fetched.videos.size() < 80; ++i) {
+        Video copy = model.fetched.videos[i % originals];
         copy.id = fmt::format("{}_{}", copy.id, i + 1);
-        model.videos.push_back(std::move(copy));
+        model.fetched.videos.push_back(std::move(copy));
     }
-    model.route = route::Home{};
+    model.screen.route = route::Home{};
     return model;
 }
 
 AmbroModel watch_page()
 {
     AmbroModel model = sample_catalogue();
-    auto found = std::ranges::find_if(model.videos, [](const Video& video) { return !video.comments.empty(); });
-    model.route = route::Watch{found->id};
+    auto found = std::ranges::find_if(model.fetched.videos, [](const Video& video) { return !video.comments.empty(); });
+    model.screen.route = route::Watch{found->id};
     return model;
 }
 
@@ -73,7 +73,7 @@ TEST(FramePaint, ScrolledFramesEqualWholeRepaints)
     const kesto_ui::InputEvent up = kesto_ui::WheelScrolled{0, 2, true};
     for (auto& c : cases) {
         Harness harness;
-        std::string watched = c.player ? std::get<route::Watch>(c.model.route).video_id : "";
+        std::string watched = c.player ? std::get<route::Watch>(c.model.screen.route).video_id : "";
         AmbroApp app = harness.app().with_viewport_size(width, height).with_model(std::move(c.model));
         if (c.player) app = std::move(app).with_demo_clip_paused(watched);
         LoopWindow window(harness, app, width, height);
@@ -100,7 +100,7 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
 {
     Harness harness;
     AmbroModel model = watch_page();
-    std::string watched = std::get<route::Watch>(model.route).video_id;
+    std::string watched = std::get<route::Watch>(model.screen.route).video_id;
     AmbroApp app =
         harness.app().with_viewport_size(width, height).with_model(std::move(model)).with_demo_clip_paused(watched);
     LoopWindow window(harness, app, width, height);
@@ -109,7 +109,7 @@ TEST(FramePaint, APositionTickRepaintsThePlayerOnly)
     window.frame();
     auto& player = *app.playback().player();
     // A tick outside every segment, so nothing is skipped.
-    const Video* video = app.model().video_by_id(watched);
+    const Video* video = app.model().fetched.video_by_id(watched);
     ASSERT_NE(video, nullptr);
     double at = 30;
     while (std::ranges::any_of(video->sponsor, [&](const Segment& s) { return s.start <= at && at < s.end; })) at += 1;

@@ -33,7 +33,7 @@ TEST(AppFrames, FirstFrameBuildsAndPulledHistoryRebuilds)
     harness.pull({{}, {"pulled1", "pulled2"}, std::nullopt, {}});
     harness.sync(app);
     EXPECT_TRUE(app.take_structure_dirty());
-    EXPECT_EQ(app.model().history, (std::vector<std::string>{"pulled1", "pulled2"}));
+    EXPECT_EQ(app.model().history.video_ids, (std::vector<std::string>{"pulled1", "pulled2"}));
 }
 
 TEST(AppFrames, IdleFramesReadTheHistoryStoreOnlyAfterItChanged)
@@ -45,7 +45,7 @@ TEST(AppFrames, IdleFramesReadTheHistoryStoreOnlyAfterItChanged)
     harness.pull({{}, pulled, std::nullopt, {}});
     harness.sync(app);
     const std::size_t after_pull = app.history().decodes();
-    EXPECT_EQ(app.model().history.size(), history_limit);
+    EXPECT_EQ(app.model().history.video_ids.size(), history_limit);
     for (int frame = 0; frame < 20; ++frame) harness.sync(app);
     EXPECT_EQ(app.history().decodes(), after_pull);
 
@@ -53,7 +53,7 @@ TEST(AppFrames, IdleFramesReadTheHistoryStoreOnlyAfterItChanged)
     harness.pull({{}, {"newest"}, std::nullopt, {}});
     harness.sync(app);
     EXPECT_EQ(app.history().decodes(), after_pull + 1);
-    EXPECT_EQ(app.model().history.front(), "newest");
+    EXPECT_EQ(app.model().history.video_ids.front(), "newest");
 }
 
 TEST(AppFrames, NarrowingResetsAHandShownRail)
@@ -101,9 +101,9 @@ TEST(AppFrames, ScrollPositionsSurviveRebuildsPerKey)
     harness.carry_out(app, intent::Navigate{route::Home{}});
     harness.draw_frame(app, shot);
     harness.carry_out(app, intent::Navigate{route::Search{"a"}});
-    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().route))->y, 120.0f);
+    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().screen.route))->y, 120.0f);
     harness.carry_out(app, intent::Navigate{route::Search{"b"}});
-    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().route))->y, 0.0f);
+    EXPECT_EQ(app.navigation().scroll_offset(scroll_key(app.model().screen.route))->y, 0.0f);
 }
 
 const kesto_ui::widget::Widget* first_named(const kesto_ui::widget::Widget& widget, std::string_view name)
@@ -196,7 +196,7 @@ TEST(AppFrames, DemoPlaybackFramesDraw)
     ShotSurface shot(1280, 800);
     for (int i = 0; i < 3; ++i) harness.draw_frame(app, shot);
     EXPECT_TRUE(app.playback().player()->is_playing());
-    EXPECT_GE(app.model().playback_position, 45.0);
+    EXPECT_GE(app.model().playback.position, 45.0);
     EXPECT_TRUE(shot.shot.render().has_value());
 }
 

@@ -40,8 +40,8 @@ protected:
         harness.draw_frame(*app, surface);
         ASSERT_EQ(harness.fetch_spawns, 1) << "the first frame asks for the trending feed";
         woken_frame([&] { harness.send_event(fetched::Trending{{testing::sample_video("t1")}}); });
-        ASSERT_NE(app->model().video_by_id("t1"), nullptr);
-        EXPECT_FALSE(app->model().trending_loading);
+        ASSERT_NE(app->model().fetched.video_by_id("t1"), nullptr);
+        EXPECT_FALSE(app->model().fetch_status.trending_loading);
         // New videos ask for one more read of the library (their likes), then the loop may sleep.
         if (app->needs_idle_sync()) harness.draw_frame(*app, surface);
     }
@@ -68,15 +68,15 @@ TEST_F(AppSleepingWindow, AfterAFetchTheLoopSleepsUntilTheNextResultWakesIt)
     expect_loop_may_sleep(*app);
 
     woken_frame([&] { harness.send_event(fetched::Status{"offline: the service stopped answering", false}); });
-    EXPECT_FALSE(app->model().status.live);
-    EXPECT_EQ(app->model().status.text, "offline: the service stopped answering");
+    EXPECT_FALSE(app->model().fetch_status.status.live);
+    EXPECT_EQ(app->model().fetch_status.status.text, "offline: the service stopped answering");
     expect_loop_may_sleep(*app);
 }
 
 TEST_F(AppSleepingWindow, ADeviceSyncPullWakesTheSleepingLoop)
 {
     woken_frame([&] { harness.pull({{}, {"pulled1"}, std::nullopt, {}}); });
-    EXPECT_EQ(app->model().history, std::vector<std::string>{"pulled1"});
+    EXPECT_EQ(app->model().history.video_ids, std::vector<std::string>{"pulled1"});
     expect_loop_may_sleep(*app);
 }
 
@@ -86,16 +86,16 @@ TEST_F(AppSleepingWindow, ALikeShowsWhenItsVideoArrivesWhileTheLoopSleeps)
 {
     harness.carry_out(*app, intent::ToggleLike{"later"});
     harness.draw_frame(*app, surface);
-    ASSERT_FALSE(app->model().is_liked("later")) << "a like shows only with its video";
+    ASSERT_FALSE(app->model().library.is_liked("later")) << "a like shows only with its video";
     expect_loop_may_sleep(*app);
 
     woken_frame([&] { harness.send_event(fetched::Trending{{testing::sample_video("later")}}); });
-    ASSERT_NE(app->model().video_by_id("later"), nullptr);
-    if (!app->model().is_liked("later")) {
+    ASSERT_NE(app->model().fetched.video_by_id("later"), nullptr);
+    if (!app->model().library.is_liked("later")) {
         ASSERT_TRUE(app->needs_idle_sync()) << "the like of the new video would wait for an unrelated wake";
         harness.draw_frame(*app, surface);
     }
-    EXPECT_TRUE(app->model().is_liked("later"));
+    EXPECT_TRUE(app->model().library.is_liked("later"));
     expect_loop_may_sleep(*app);
 }
 
@@ -205,10 +205,10 @@ TEST(AppIdleWakes, EventsBeyondOneDrainAreTakenWithoutAWakeOfTheirOwn)
     // One burst, one wake: the relay folds the wakes of a burst into the first.
     for (std::uint64_t i = 0; i < 40; ++i) harness.send_event(fetched::Dislikes{fmt::format("v{}", i), i});
     EXPECT_TRUE(app.take_structure_dirty());
-    EXPECT_EQ(app.model().dislikes.size(), 32u);
+    EXPECT_EQ(app.model().fetched.dislikes.size(), 32u);
     EXPECT_TRUE(app.needs_idle_sync()) << "eight events wait and no wake will come for them";
     EXPECT_TRUE(app.take_structure_dirty());
-    EXPECT_EQ(app.model().dislikes.size(), 40u);
+    EXPECT_EQ(app.model().fetched.dislikes.size(), 40u);
     EXPECT_FALSE(app.needs_idle_sync());
 }
 

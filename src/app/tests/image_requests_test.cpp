@@ -72,10 +72,10 @@ AmbroModel home_of_many_cards()
         channel.id = video.channel_id;
         channel.name = video.channel_name;
         channel.avatar_url = fmt::format("https://img.test/avatar/{}.jpg", channel.id);
-        model.channels.push_back(std::move(channel));
-        model.videos.push_back(std::move(video));
+        model.fetched.channels.push_back(std::move(channel));
+        model.fetched.videos.push_back(std::move(video));
     }
-    model.route = route::Home{};
+    model.screen.route = route::Home{};
     return model;
 }
 

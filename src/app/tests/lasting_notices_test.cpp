@@ -103,9 +103,9 @@ TEST(LastingNotices, AKeyFileWithCrlfKeepsItsHistoryAndOneThatCannotBeReadIsSaid
     {
         AmbroApp app = with_live_services(harness.app());
         harness.sync(app);
-        EXPECT_EQ(app.model().history_owner, key);
-        EXPECT_EQ(app.model().history, std::vector<std::string>{"watched1"});
-        EXPECT_TRUE(app.model().lasting_notices.empty());
+        EXPECT_EQ(app.model().history.owner, key);
+        EXPECT_EQ(app.model().history.video_ids, std::vector<std::string>{"watched1"});
+        EXPECT_TRUE(app.model().screen.lasting_notices.empty());
     }
     EXPECT_EQ(test_support::read_file(owner_identity_path(data)), key + "\r\n");
 
@@ -124,8 +124,8 @@ TEST(LastingNotices, AKeyFileWithCrlfKeepsItsHistoryAndOneThatCannotBeReadIsSaid
             EXPECT_TRUE(shows(shown_texts(harness, app), *harness.owner->notice)) << scroll_key(route);
         }
         app.playback().open_video("watched2");
-        EXPECT_TRUE(app.model().history.empty());
-        EXPECT_EQ(app.model().history_error, std::string(history_open_failed_text));
+        EXPECT_TRUE(app.model().history.video_ids.empty());
+        EXPECT_EQ(app.model().history.error, std::string(history_open_failed_text));
     }
     std::filesystem::permissions(owner_identity_path(data), std::filesystem::perms::owner_read);
     EXPECT_EQ(test_support::read_file(owner_identity_path(data)), key + "\r\n");

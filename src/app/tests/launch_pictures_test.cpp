@@ -59,7 +59,7 @@ kesto_ui::Image draw_state(const State& state)
     std::vector<std::string> args = state.args;
     if (args.size() == 1 && args[0] == "--route=watch:") {
         AmbroApp probe = harness.app();
-        args[0] += probe.model().videos.at(0).id;
+        args[0] += probe.model().fetched.videos.at(0).id;
     }
     auto launch = parse(args);
     AmbroApp app = app_from_args(launch, harness.setup());
@@ -67,7 +67,8 @@ kesto_ui::Image draw_state(const State& state)
     auto window = initial_window_size(launch);
     kesto_ui::launch::ShotFrame shot(window.width, window.height, state.theme);
     std::string focus = state.focus;
-    if (auto at = focus.find("{first}"); at != std::string::npos) focus.replace(at, 7, app.model().videos.at(0).id);
+    if (auto at = focus.find("{first}"); at != std::string::npos)
+        focus.replace(at, 7, app.model().fetched.videos.at(0).id);
     for (int frame = 0; frame < 2; ++frame) {
         harness.sync(app);
         (void)app.take_structure_dirty();

@@ -70,11 +70,11 @@ TEST(Launch, OneFlagAppliesInOrder)
     for (const auto& c : cases) {
         AmbroApp app = app_from_args(parse(c.args), harness.setup());
         SCOPED_TRACE(c.args.front());
-        EXPECT_EQ(name_of(app.model().route), c.expected_route);
+        EXPECT_EQ(name_of(app.model().screen.route), c.expected_route);
         EXPECT_EQ(app.narrow(), c.narrow);
-        EXPECT_EQ(app.model().status.text == "offline — network unavailable", c.offline);
-        EXPECT_EQ(app.model().trending_loading, c.loading);
-        EXPECT_EQ(app.model().palette_open, c.palette);
+        EXPECT_EQ(app.model().fetch_status.status.text == "offline — network unavailable", c.offline);
+        EXPECT_EQ(app.model().fetch_status.trending_loading, c.loading);
+        EXPECT_EQ(app.model().screen.palette_open, c.palette);
         EXPECT_FALSE(app.fetch().live());
     }
     AmbroApp palette = app_from_args(parse({"--palette", "--palette-query=news"}), harness.setup());

@@ -73,11 +73,11 @@ TEST(LibraryFile, ALibraryHoldingAListShowsWhatItKnowsAndKeepsTheRestThroughSave
         harness.library = &record->document();
         AmbroApp app = harness.app();
         harness.sync(app);
-        EXPECT_TRUE(app.model().is_liked("vid_donut"));
-        EXPECT_FALSE(app.model().settings.autoplay);
+        EXPECT_TRUE(app.model().library.is_liked("vid_donut"));
+        EXPECT_FALSE(app.model().library.settings.autoplay);
         harness.carry_out(app, intent::ToggleLike{"vid_synth"});
         harness.sync(app);
-        EXPECT_TRUE(app.model().is_liked("vid_synth"));
+        EXPECT_TRUE(app.model().library.is_liked("vid_synth"));
         ASSERT_TRUE(record->flush());
         harness.library = nullptr;
     }
@@ -92,9 +92,9 @@ TEST(LibraryFile, ALibraryHoldingAListShowsWhatItKnowsAndKeepsTheRestThroughSave
     harness.library = &reopened->document();
     AmbroApp app = harness.app();
     harness.sync(app);
-    EXPECT_TRUE(app.model().is_liked("vid_donut"));
-    EXPECT_TRUE(app.model().is_liked("vid_synth"));
-    EXPECT_FALSE(app.model().settings.autoplay);
+    EXPECT_TRUE(app.model().library.is_liked("vid_donut"));
+    EXPECT_TRUE(app.model().library.is_liked("vid_synth"));
+    EXPECT_FALSE(app.model().library.settings.autoplay);
     auto ambro = reopened->document().get(automerge::ObjId::root(), "ambro").value();
     ASSERT_TRUE(ambro && std::holds_alternative<automerge::ObjectRef>(*ambro));
     auto pinned = reopened->document().get(std::get<automerge::ObjectRef>(*ambro).id, "pinned").value();
@@ -151,10 +151,10 @@ TEST(LibraryFile, ALibraryWithChangesThisVersionCannotReadShowsWhatItCanAndRefus
     harness.carry_out(app, intent::Navigate{route::Queue{}});
     auto texts = shown_texts(harness, app);
     EXPECT_TRUE(shows(texts, notice));
-    EXPECT_EQ(app.model().queue, std::vector<std::string>{"vid_donut"});
+    EXPECT_EQ(app.model().library.queue, std::vector<std::string>{"vid_donut"});
     EXPECT_TRUE(shows(texts, "vid_donut")) << ::testing::PrintToString(texts);
     EXPECT_FALSE(shows_part(texts, "queue is empty"));
-    EXPECT_FALSE(app.model().settings.autoplay);
+    EXPECT_FALSE(app.model().library.settings.autoplay);
     // Device sync is offered it as part of a library, never as a fresh one.
     auto commands = harness.take_sync_commands();
     ASSERT_EQ(commands.size(), 1u);
@@ -169,11 +169,11 @@ TEST(LibraryFile, ALibraryWithChangesThisVersionCannotReadShowsWhatItCanAndRefus
         harness.carry_out(app, change);
         record->note_changes(kesto_ui::persist::Clock::now());
         texts = shown_texts(harness, app);
-        EXPECT_EQ(app.model().settings, before.settings);
-        EXPECT_EQ(app.model().likes, before.likes);
-        EXPECT_EQ(app.model().subscriptions, before.subscriptions);
-        ASSERT_FALSE(app.model().notices.empty());
-        EXPECT_EQ(app.model().notices.front(),
+        EXPECT_EQ(app.model().library.settings, before.library.settings);
+        EXPECT_EQ(app.model().library.likes, before.library.likes);
+        EXPECT_EQ(app.model().library.subscriptions, before.library.subscriptions);
+        ASSERT_FALSE(app.model().screen.notices.empty());
+        EXPECT_EQ(app.model().screen.notices.front(),
                   "Your change was not saved: this library was saved by a newer version and is read-only here.");
         EXPECT_TRUE(shows_part(texts, "this library was saved by a newer version and is read-only here"));
     }
@@ -199,10 +199,10 @@ TEST(LibraryFile, ANewerVersionsListWhereSettingsAreKeptSurvivesASwitchWhichIsRe
     harness.library = &record->document();
     AmbroApp app = harness.app();
     harness.carry_out(app, intent::Navigate{route::Settings{}});
-    const bool autoplay = app.model().settings.autoplay;
+    const bool autoplay = app.model().library.settings.autoplay;
     harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
     auto texts = shown_texts(harness, app);
-    EXPECT_EQ(app.model().settings.autoplay, autoplay) << "the switch moved";
+    EXPECT_EQ(app.model().library.settings.autoplay, autoplay) << "the switch moved";
     EXPECT_TRUE(shows(texts, "Your change was not saved: \"settings\" holds a list saved by a newer version, which "
                              "this version leaves as it is."));
     // The queue beside it still takes changes, and the list is in the file after the save.

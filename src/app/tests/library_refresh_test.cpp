@@ -206,13 +206,13 @@ TEST(LibraryRefresh, ThousandsOfChannelsAreAskedForAFewAtATime)
     }
     // The one still out is answered as usual; nothing more is asked.
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_TRUE(app.model().subscriptions_loading);
+    EXPECT_TRUE(app.model().fetch_status.subscriptions_loading);
     harness.send_event(api::fetch_event::ChannelFailed{out.front(), "The channel could not be loaded (down)."});
     harness.draw_frame(app, surface);
     harness.draw_frame(app, surface);
     EXPECT_TRUE(channel_requests().empty());
-    EXPECT_FALSE(app.model().subscriptions_loading);
-    EXPECT_EQ(app.model().channel_errors.size(), count - 5);
+    EXPECT_FALSE(app.model().fetch_status.subscriptions_loading);
+    EXPECT_EQ(app.model().fetch_status.channel_errors.size(), count - 5);
     EXPECT_TRUE(drawn("Unavailable"));
     EXPECT_TRUE(drawn("Title of up0")) << "the uploads that came stay";
 

@@ -144,12 +144,13 @@ TEST_F(LibraryRestart, TheHeldItemsShowOnlineThenFromTheCacheOffline)
         // The first frame, before the worker starts: each item has its row, loading, and nothing
         // says "empty".
         expect_page(app, route::Queue{}, {queued, vanished, "Loading details…"}, "first frame, nothing cached");
-        ASSERT_TRUE(frames_until(app, [&] { return settled(app); })) << app.model().status.text;
+        ASSERT_TRUE(frames_until(app, [&] { return settled(app); })) << app.model().fetch_status.status.text;
         expect_library(app, "online");
         // The video the service does not know keeps its row, with its id and why.
         expect_page(app, route::Queue{}, {vanished}, "online");
-        EXPECT_TRUE(app.model().video_errors.contains(vanished));
-        EXPECT_TRUE(in_users_words(app.model().video_errors.at(vanished))) << app.model().video_errors.at(vanished);
+        EXPECT_TRUE(app.model().fetch_status.video_errors.contains(vanished));
+        EXPECT_TRUE(in_users_words(app.model().fetch_status.video_errors.at(vanished)))
+            << app.model().fetch_status.video_errors.at(vanished);
         ASSERT_TRUE(app.fetch().flush_library_cache());
         kesto_ui::wake::set_loop_waker({});
     }
@@ -157,9 +158,9 @@ TEST_F(LibraryRestart, TheHeldItemsShowOnlineThenFromTheCacheOffline)
         // Offline: the first frame already shows the titles, and the failed refresh takes none away.
         AmbroApp app = start(false);
         expect_library(app, "offline, first frame");
-        ASSERT_TRUE(frames_until(app, [&] { return settled(app) && !app.model().trending_loading; }))
-            << app.model().status.text;
-        EXPECT_FALSE(app.model().status.live);
+        ASSERT_TRUE(frames_until(app, [&] { return settled(app) && !app.model().fetch_status.trending_loading; }))
+            << app.model().fetch_status.status.text;
+        EXPECT_FALSE(app.model().fetch_status.status.live);
         expect_library(app, "offline, after the refresh failed");
         // The cache holds fresh records of the queued and watched videos: they are not asked about
         // again; the video the cache does not know and the channel are asked once.
@@ -184,10 +185,11 @@ TEST_F(LibraryRestart, ADamagedCacheShowsEachItemLoadingThenWhyItIsMissing)
     // The first frame, before the worker starts.
     expect_page(app, route::Subscriptions{}, {"Loading…", "Loading the latest uploads…"}, "damaged cache, first frame");
     ASSERT_TRUE(frames_until(app, [&] { return settled(app); }));
-    const std::string& reason = app.model().video_errors.at(queued);
+    const std::string& reason = app.model().fetch_status.video_errors.at(queued);
     EXPECT_EQ(reason, api::failure_words(api::FailureKind::Unreachable));
     expect_page(app, route::Queue{}, {queued, reason}, "damaged cache, offline");
-    expect_page(app, route::History{}, {watched, app.model().video_errors.at(watched)}, "damaged cache, offline");
+    expect_page(app, route::History{}, {watched, app.model().fetch_status.video_errors.at(watched)},
+                "damaged cache, offline");
     expect_page(app, route::Subscriptions{}, {subscribed, "Unavailable", "Latest uploads unavailable"},
                 "damaged cache, offline");
     // The damaged file is written anew, although nothing it would hold is known.

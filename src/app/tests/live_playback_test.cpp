@@ -65,19 +65,19 @@ TEST(AppLivePlayback, OpenedVideoResolvesAndPlays)
         }
         return done();
     };
-    ASSERT_TRUE(frames_until([&] { return app.model().video_by_id(id) != nullptr; }))
-        << "trending never arrived: " << app.model().status.text;
+    ASSERT_TRUE(frames_until([&] { return app.model().fetched.video_by_id(id) != nullptr; }))
+        << "trending never arrived: " << app.model().fetch_status.status.text;
 
     harness.carry_out(app, intent::OpenVideo{id});
-    EXPECT_EQ(app.model().history.front(), id);
+    EXPECT_EQ(app.model().history.video_ids.front(), id);
     ASSERT_TRUE(frames_until([&] { return app.playback().player_video() == id; })) << "the stream never arrived";
     ASSERT_TRUE(frames_until([&] {
         return app.playback().player()->is_playing() && app.playback().player()->position_ms() > 0;
     })) << "the stream did not play: status "
         << int(app.playback().player()->status()) << " " << app.playback().player()->error_text();
     harness.sync(app);
-    EXPECT_TRUE(app.model().playing);
-    EXPECT_GT(app.model().playback_position, 0.0);
+    EXPECT_TRUE(app.model().playback.playing);
+    EXPECT_GT(app.model().playback.position, 0.0);
     kesto_ui::wake::set_loop_waker({});
 }
 

@@ -74,7 +74,8 @@ protected:
 // The service's note between the comments is shown where it came, among them.
 TEST_F(LiveReplies, ANoteAmongTheCommentsIsShownInItsPlace)
 {
-    if (!app->model().settings.show_comments) harness.carry_out(*app, intent::ToggleSetting{SettingFlag::ShowComments});
+    if (!app->model().library.settings.show_comments)
+        harness.carry_out(*app, intent::ToggleSetting{SettingFlag::ShowComments});
     harness.sync(*app);
     app->playback().open_video("vid00000001");
     auto texts = texts_once([](const auto& t) { return shows(t, "Second comment"); });
@@ -92,7 +93,7 @@ TEST_F(LiveReplies, ATopicChannelIsNamedAsItsHeaderSays)
     auto texts = texts_once([](const auto& t) { return shows(t, "Speedrun highlights"); });
     ASSERT_TRUE(shows(texts, "Speedrun highlights")) << "the channel page never listed its upload";
     EXPECT_TRUE(shows(texts, "Gaming")) << "the channel page has no name";
-    const Channel* channel = app->model().channel_by_id(std::string(topic_channel_id));
+    const Channel* channel = app->model().fetched.channel_by_id(std::string(topic_channel_id));
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->name, "Gaming");
 }

@@ -49,12 +49,12 @@ Settled start_against(const std::string& origin)
         int seen = wakes.count();
         (void)app.take_structure_dirty();
         // The feed's failure comes before the status that follows it: wait for both.
-        bool done = !app.model().trending_loading && app.model().status.text != "connecting…";
+        bool done = !app.model().fetch_status.trending_loading && app.model().fetch_status.status.text != "connecting…";
         if (done || !wakes.wait_beyond(seen)) break;
     }
-    settled.loading = app.model().trending_loading;
-    settled.status = app.model().status;
-    settled.library_empty = app.model().videos.empty();
+    settled.loading = app.model().fetch_status.trending_loading;
+    settled.status = app.model().fetch_status.status;
+    settled.library_empty = app.model().fetched.videos.empty();
     testing::ShotSurface surface(1280, 800);
     harness.draw_frame(app, surface);
     settled.pill_drawn = testing::drew_text(surface, "Offline");

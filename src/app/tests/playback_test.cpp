@@ -33,11 +33,11 @@ AmbroModel watch_model()
     AmbroModel model = empty_model();
     Video a = sample_video("a", "chan", 600);
     a.sponsor = {Segment{SponsorCategory::Sponsor, 10.0, 20.0, 1}};
-    model.videos = {a, sample_video("b", "chan", 300)};
-    model.related["a"] = {"b"};
-    model.settings.sponsorblock = true;
-    model.settings.autoplay = true;
-    model.route = route::Watch{"a"};
+    model.fetched.videos = {a, sample_video("b", "chan", 300)};
+    model.fetched.related["a"] = {"b"};
+    model.library.settings.sponsorblock = true;
+    model.library.settings.autoplay = true;
+    model.screen.route = route::Watch{"a"};
     return model;
 }
 
@@ -73,20 +73,20 @@ TEST(AppPlayback, OneSkipPerSegmentEntry)
     std::size_t notices = 0;
     for (const auto& step : steps) {
         if (step.by == By::Seek) app.playback().player()->seek(static_cast<std::int64_t>(step.position * 1000.0));
-        app.model_mut().playback_position = step.position;
+        app.playback().set_position(step.position);
         EXPECT_EQ(app.playback().sponsor_skip(), step.skips) << step.position;
         if (step.skips) {
             ++notices;
-            EXPECT_DOUBLE_EQ(app.model().playback_position, 20.0);
-            EXPECT_EQ(app.model().notices.front(), "Skipped Sponsor (0:10–0:20)");
+            EXPECT_DOUBLE_EQ(app.model().playback.position, 20.0);
+            EXPECT_EQ(app.model().screen.notices.front(), "Skipped Sponsor (0:10–0:20)");
         }
     }
-    EXPECT_EQ(app.model().notices.size(), notices);
+    EXPECT_EQ(app.model().screen.notices.size(), notices);
 
     // The user seeks back into the middle of the segment just skipped: skipped again.
     harness.carry_out(app, intent::SeekFraction{15.0 / 600.0});
-    EXPECT_DOUBLE_EQ(app.model().playback_position, 20.0);
-    EXPECT_EQ(app.model().notices.size(), notices + 1);
+    EXPECT_DOUBLE_EQ(app.model().playback.position, 20.0);
+    EXPECT_EQ(app.model().screen.notices.size(), notices + 1);
 }
 
 kesto_ui::widget::Widget* widget_with_id(kesto_ui::widget::Widget& widget, std::string_view id)
@@ -109,16 +109,16 @@ TEST(AppPlayback, SeekingBackWithThePlayersControlsSkipsTheSegmentAgain)
     auto& player = *app.playback().player();
     ASSERT_TRUE(player.engine()->duration_ms().has_value());
     const double duration = static_cast<double>(*player.duration_ms());
-    const std::size_t before = app.model().notices.size();
+    const std::size_t before = app.model().screen.notices.size();
     auto skipped_at = [&](std::size_t skips) {
         harness.draw_frame(app, surface);
-        return app.model().notices.size() == before + skips && player.position_ms() == 20'000 &&
-               app.model().notices.front() == "Skipped Sponsor (0:10–0:20)";
+        return app.model().screen.notices.size() == before + skips && player.position_ms() == 20'000 &&
+               app.model().screen.notices.front() == "Skipped Sponsor (0:10–0:20)";
     };
     player.seek(12'000);
     ASSERT_TRUE(skipped_at(1)) << player.position_ms();
     harness.draw_frame(app, surface);
-    EXPECT_EQ(app.model().notices.size(), before + 1) << "one skip per entry";
+    EXPECT_EQ(app.model().screen.notices.size(), before + 1) << "one skip per entry";
 
     auto* surface_widget = widget_with_id(app, "watch_video_surface");
     ASSERT_NE(surface_widget, nullptr);
@@ -139,16 +139,16 @@ TEST(AppPlayback, AutoplayAtTheEndOnly)
 {
     Harness harness;
     AmbroApp app = harness.app().with_model(watch_model());
-    app.model_mut().playback_position = 598.0;
+    app.playback().set_position(598.0);
     EXPECT_FALSE(app.playback().autoplay_next());
-    app.model_mut().playback_position = 600.0 - 0.001;
+    app.playback().set_position(600.0 - 0.001);
     EXPECT_TRUE(app.playback().autoplay_next());
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{"b"}));
 
     AmbroModel self_first = watch_model();
-    self_first.related["a"] = {"a"};
+    self_first.fetched.related["a"] = {"a"};
     AmbroApp own = harness.app().with_model(self_first);
-    own.model_mut().playback_position = 600.0;
+    own.playback().set_position(600.0);
     EXPECT_FALSE(own.playback().autoplay_next());
 }
 
@@ -162,8 +162,8 @@ TEST(AppPlayback, StreamEndMovesOnWhateverTheCatalogueDurationSays)
     ASSERT_LT(end, 600'000) << "the clip is shorter than the catalogue says";
     player.seek(end - 100);
     harness.sync(app);
-    EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
-    EXPECT_EQ(app.model().history.front(), "b");
+    EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{"b"}));
+    EXPECT_EQ(app.model().history.video_ids.front(), "b");
 }
 
 TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
@@ -191,25 +191,26 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         AmbroApp app = harness.live_app();
         ShotSurface surface(1280, 800);
         harness.draw_frame(app, surface);
-        if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+        if (!app.model().library.settings.autoplay)
+            harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
         // The videos known: nothing to move on to from "a" until its related videos come.
         harness.send_event(fetched::Trending{{sample_video("a", "chan", 600), sample_video("c", "chan", 300)}});
         harness.draw_frame(app, surface);
-        ASSERT_TRUE(app.model().settings.autoplay);
+        ASSERT_TRUE(app.model().library.settings.autoplay);
         open_streamed_video(harness, app, surface, "a");
 
         auto& player = *app.playback().player();
         player.seek(*player.engine()->duration_ms() - 100);
         harness.draw_frame(app, surface);
         harness.draw_frame(app, surface);
-        EXPECT_EQ(app.model().route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
+        EXPECT_EQ(app.model().screen.route, ViewRoute(route::Watch{"a"})) << "nothing to move on to yet";
         switch (c.meanwhile) {
         case Meanwhile::Nothing: break;
         case Meanwhile::LeavesThePage: harness.carry_out(app, intent::Navigate{route::Home{}}); break;
         case Meanwhile::OpensAnotherVideo: harness.carry_out(app, intent::OpenVideo{"c"}); break;
         case Meanwhile::SwitchesAutoplayOff:
             harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
-            ASSERT_FALSE(app.model().settings.autoplay);
+            ASSERT_FALSE(app.model().library.settings.autoplay);
             break;
         }
         harness.draw_frame(app, surface);
@@ -224,17 +225,17 @@ TEST(AppPlayback, RelatedVideosThatArriveAfterTheStreamEndedStillMoveOn)
         } else {
             harness.draw_frame(app, surface);
         }
-        EXPECT_EQ(app.model().route, c.lands_on);
+        EXPECT_EQ(app.model().screen.route, c.lands_on);
         auto requests = harness.take_requests();
         bool next_stream_asked =
             std::ranges::find(requests, api::FetchRequest(api::fetch_request::ResolveStream{"b"})) != requests.end();
         bool moves_on = c.lands_on == ViewRoute(route::Watch{"b"});
         EXPECT_EQ(next_stream_asked, moves_on) << "the next video's stream is asked for at once, and only then";
-        EXPECT_EQ(app.model().history.front() == "b", moves_on);
+        EXPECT_EQ(app.model().history.video_ids.front() == "b", moves_on);
 
         // Once per video: more frames over the next page move nowhere else.
         for (int i = 0; i < 3; ++i) harness.draw_frame(app, surface);
-        EXPECT_EQ(app.model().route, c.lands_on);
+        EXPECT_EQ(app.model().screen.route, c.lands_on);
     }
 }
 
@@ -322,7 +323,7 @@ TEST(AppPlayback, TheLastWatchedCardShowsHowFarItWasPlayed)
     harness.draw_frame(app, surface);
     harness.carry_out(app, intent::GoBack{});
     harness.draw_frame(app, surface);
-    ASSERT_EQ(app.model().history.front(), "opened");
+    ASSERT_EQ(app.model().history.video_ids.front(), "opened");
     EXPECT_EQ(card_progress(app, "opened"), 0.35f) << "the last watched, never played here: the fixed mark";
 
     // Watched later: the newest history entry, which alone is marked.
@@ -359,7 +360,8 @@ TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
         AmbroApp app = harness.live_app();
         ShotSurface surface(1280, 800);
         harness.draw_frame(app, surface);
-        if (!app.model().settings.autoplay) harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
+        if (!app.model().library.settings.autoplay)
+            harness.carry_out(app, intent::ToggleSetting{SettingFlag::Autoplay});
         harness.send_event(fetched::Trending{{sample_video("a", "chan", 600), sample_video("b", "chan", 300)}});
         harness.draw_frame(app, surface);
         open_streamed_video(harness, app, surface, "a");
@@ -377,7 +379,7 @@ TEST(AppPlayback, MovingToAnotherVideoClearsThePictureAndShowsThatVideosState)
             harness.carry_out(app, intent::OpenVideo{"b"});
         }
         harness.draw_frame(app, surface);
-        ASSERT_EQ(app.model().route, ViewRoute(route::Watch{"b"}));
+        ASSERT_EQ(app.model().screen.route, ViewRoute(route::Watch{"b"}));
         EXPECT_FALSE(player.picture()) << "a's last frame is gone";
         EXPECT_FALSE(drew_picture(surface));
         EXPECT_TRUE(testing::drew_text(surface, "0:00 / 5:00")) << "b's own length";

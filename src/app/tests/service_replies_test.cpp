@@ -21,7 +21,7 @@ TEST(ServiceReplies, AShortWithoutAChannelHasNoChannelLine)
     AmbroApp app = testing::app_over_service(harness, service);
     harness.sync(app);
     testing::search_for(harness, app, "borrow");
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.search_loading; }));
     auto texts = testing::window_texts(harness, app);
     const auto* card = screens::testing::find_by_id(app, "video_card_short000001");
     ASSERT_NE(card, nullptr) << "the short is listed";
@@ -40,7 +40,7 @@ TEST(ServiceReplies, TheWatchPageCountsItsOwnersSubscribersWhenTheChannelPageFai
     harness.sync(app);
     app.playback().open_video("vid00000001");
     ASSERT_TRUE(settle(app, [&] {
-        const Video* video = app.model().video_by_id("vid00000001");
+        const Video* video = app.model().fetched.video_by_id("vid00000001");
         return video && !video->comments.empty();
     }));
     auto texts = testing::window_texts(harness, app);
@@ -72,7 +72,7 @@ TEST(ServiceReplies, APlaylistIsReadFromWhatItsReplyHolds)
         AmbroApp app = testing::app_over_service(harness, service);
         harness.sync(app);
         harness.carry_out(app, intent::OpenPlaylist{"PLrust"});
-        ASSERT_TRUE(settle(app, [&] { return !app.model().playlist_loads.is_loading("PLrust"); }));
+        ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.playlist_loads.is_loading("PLrust"); }));
         auto texts = testing::window_texts(harness, app);
         for (const auto& text : c.shown) EXPECT_TRUE(shows(texts, text)) << text;
         EXPECT_EQ(service.calls("browse", "VLPLrust").size(), 1u) << "a reply that was read is not asked for again";

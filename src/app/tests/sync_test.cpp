@@ -55,7 +55,7 @@ TEST(AppSync, PulledSubscriptionsBecomeCanonicalLinksAndRemovalsUnsubscribe)
     alpha.id = "UCalpha";
     alpha.name = "Alpha";
     alpha.handle = "@alpha";
-    model.channels.push_back(alpha);
+    model.fetched.channels.push_back(alpha);
     AmbroApp app = with_live_services(harness.app());
     app = std::move(app).with_model(model);
     harness.sync(app);
@@ -63,7 +63,7 @@ TEST(AppSync, PulledSubscriptionsBecomeCanonicalLinksAndRemovalsUnsubscribe)
     // Subscribe to alpha by id through the document, as a click would.
     harness.carry_out(app, intent::ToggleSubscription{"UCalpha"});
     harness.sync(app);
-    ASSERT_TRUE(app.model().is_subscribed("UCalpha"));
+    ASSERT_TRUE(is_subscribed(app.model().library, app.model().fetched, "UCalpha"));
 
     auto heads = harness.document.heads();
     harness.pull({{"https://m.youtube.com/@alpha", "https://example.com/@elsewhere"}, {}, std::nullopt, {}});
@@ -72,12 +72,12 @@ TEST(AppSync, PulledSubscriptionsBecomeCanonicalLinksAndRemovalsUnsubscribe)
 
     harness.pull({{"  https://www.youtube.com/@beta \n", "https://youtube.com/@beta"}, {}, std::nullopt, {}});
     harness.sync(app);
-    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 1);
+    EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, "https://youtube.com/@beta"), 1);
 
     harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/@beta", 1}, {"https://youtube.com/@alpha", 1}}});
     harness.sync(app);
-    EXPECT_EQ(std::ranges::count(app.model().subscriptions, "https://youtube.com/@beta"), 0);
-    EXPECT_FALSE(app.model().is_subscribed("UCalpha"));
+    EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, "https://youtube.com/@beta"), 0);
+    EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, "UCalpha"));
 }
 
 // A pull of 150 channels imports every one; the phone's id links meet the model's channels by
@@ -90,7 +90,7 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     alpha.id = "UCaaaaaaaaaaaaaaaaaaaaaa";
     alpha.name = "Alpha";
     alpha.handle = "@Alpha";
-    model.channels.push_back(alpha);
+    model.fetched.channels.push_back(alpha);
     AmbroApp app = with_live_services(harness.app());
     app = std::move(app).with_model(model);
     harness.sync(app);
@@ -102,8 +102,8 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     for (int i = 0; i < 150; ++i) links.push_back(fmt::format("https://www.youtube.com/channel/UC{:022}", i));
     harness.pull({links, {}, std::nullopt, {}});
     harness.sync(app);
-    EXPECT_EQ(app.model().subscriptions.size(), 151u) << "alpha once, then all 150";
-    EXPECT_EQ(app.model().subscriptions.back(), "https://youtube.com/channel/UC0000000000000000000149");
+    EXPECT_EQ(app.model().library.subscriptions.size(), 151u) << "alpha once, then all 150";
+    EXPECT_EQ(app.model().library.subscriptions.back(), "https://youtube.com/channel/UC0000000000000000000149");
 
     // What the desktop offers: the channel's id link, its name, its handle's link as another form.
     SyncSnapshot offered = sync_snapshot_from_model(app.model(), ServiceEndpoints{});
@@ -115,7 +115,7 @@ TEST(AppSync, PulledSubscriptionsAllArriveAndMatchByChannel)
     // The phone removed alpha: the removal names it by id link and unsubscribes the id entry.
     harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa", 5}}});
     harness.sync(app);
-    EXPECT_FALSE(app.model().is_subscribed(alpha.id));
+    EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, alpha.id));
 }
 
 // The document's subscription entries, subscribed or not.
@@ -143,12 +143,13 @@ TEST(AppSync, AClickAndAPullOfOneChannelShareOneEntry)
         harness.sync(app);
         harness.pull({{phone_link}, {}, std::nullopt, {}});
         harness.sync(app);
-        EXPECT_TRUE(app.model().channels.empty());
+        EXPECT_TRUE(app.model().fetched.channels.empty());
         EXPECT_THAT(subscription_keys(harness.library_document()), ::testing::ElementsAre(id));
-        EXPECT_TRUE(app.model().is_subscribed(id));
+        EXPECT_TRUE(is_subscribed(app.model().library, app.model().fetched, id));
         harness.pull({{}, {}, std::nullopt, {{phone_link, 5}}});
         harness.sync(app);
-        EXPECT_FALSE(app.model().is_subscribed(id)) << "the phone's removal names the clicked entry";
+        EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, id))
+            << "the phone's removal names the clicked entry";
     }
     {
         SCOPED_TRACE("pull, then click");
@@ -157,12 +158,13 @@ TEST(AppSync, AClickAndAPullOfOneChannelShareOneEntry)
         harness.sync(app);
         harness.pull({{phone_link}, {}, std::nullopt, {}});
         harness.sync(app);
-        ASSERT_TRUE(app.model().is_subscribed(id));
+        ASSERT_TRUE(is_subscribed(app.model().library, app.model().fetched, id));
         harness.carry_out(app, intent::ToggleSubscription{id});
         harness.sync(app);
         EXPECT_THAT(subscription_keys(harness.library_document()),
                     ::testing::ElementsAre("https://youtube.com/channel/" + id));
-        EXPECT_FALSE(app.model().is_subscribed(id)) << "the click unsubscribes the pulled entry";
+        EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, id))
+            << "the click unsubscribes the pulled entry";
     }
 }
 
@@ -172,7 +174,7 @@ const std::string alpha_id = "UCaaaaaaaaaaaaaaaaaaaaaa";
 AmbroApp app_knowing_alpha(Harness& harness)
 {
     AmbroModel model = empty_model();
-    model.channels.push_back(Channel{.id = alpha_id, .name = "Alpha", .handle = "@Alpha"});
+    model.fetched.channels.push_back(Channel{.id = alpha_id, .name = "Alpha", .handle = "@Alpha"});
     AmbroApp app = with_live_services(harness.app());
     app = std::move(app).with_model(model);
     harness.sync(app);
@@ -200,7 +202,7 @@ TEST(AppSync, APulledChannelsIdAndHandleLinksEndAsOneEntry)
                                                         ? "https://youtube.com/@alpha/"
                                                         : "https://youtube.com/channel/" + id,
                                                     "https://youtube.com/@beta"));
-        EXPECT_TRUE(app.model().is_subscribed(id));
+        EXPECT_TRUE(is_subscribed(app.model().library, app.model().fetched, id));
     }
 }
 
@@ -217,14 +219,14 @@ TEST(AppSync, AnUnsubscribeRemovesEveryEntryNamingTheChannel)
              {id, std::string("https://youtube.com/@alpha"), std::string("https://youtube.com/@beta")})
             harness.carry_out(app, intent::ToggleSubscription{entry});
         harness.sync(app);
-        ASSERT_EQ(app.model().subscriptions.size(), 3u);
+        ASSERT_EQ(app.model().library.subscriptions.size(), 3u);
         if (from_phone)
             harness.pull({{}, {}, std::nullopt, {{"https://www.youtube.com/channel/" + id, 5}}});
         else
             harness.carry_out(app, intent::ToggleSubscription{id});
         harness.sync(app);
-        EXPECT_FALSE(app.model().is_subscribed(id));
-        EXPECT_THAT(app.model().subscriptions, ::testing::ElementsAre("https://youtube.com/@beta"));
+        EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, id));
+        EXPECT_THAT(app.model().library.subscriptions, ::testing::ElementsAre("https://youtube.com/@beta"));
     }
 }
 
@@ -239,7 +241,7 @@ TEST(AppSync, OfferedLinksAreKeyedUnderAnyConfiguredWebHost)
     own.web_host_www = "www.video.example";
     own.web_host_mobile = "m.video.example";
     AmbroModel model = empty_model();
-    model.subscriptions = {id, "https://www.video.example/@Beta", "https://video.example/c/Gamma"};
+    model.library.subscriptions = {id, "https://www.video.example/@Beta", "https://video.example/c/Gamma"};
     for (const ServiceEndpoints& endpoints : {own, ServiceEndpoints{}}) {
         SCOPED_TRACE(endpoints.web_host);
         SyncSnapshot offered = sync_snapshot_from_model(model, endpoints);
@@ -309,8 +311,8 @@ TEST(AppSync, TheFirstOfferIsTheWholeLibraryWithoutChannelRecords)
         AmbroApp app = harness.live_app();
         for (const std::string& entry : each.entries) harness.carry_out(app, intent::ToggleSubscription{entry});
         harness.sync(app);
-        ASSERT_EQ(app.model().subscriptions.size(), each.entries.size());
-        EXPECT_TRUE(app.model().channels.empty());
+        ASSERT_EQ(app.model().library.subscriptions.size(), each.entries.size());
+        EXPECT_TRUE(app.model().fetched.channels.empty());
         auto commands = harness.take_sync_commands();
         ASSERT_EQ(commands.size(), 1u);
         const SyncSnapshot& offered = std::get<sync_command::Sync>(commands[0]).snapshot;
@@ -368,7 +370,7 @@ TEST(AppSync, PulledHistoryBecomesIdsOnceEachNewestFirst)
     EXPECT_EQ(watched["def"], harness.clock - 3);
     EXPECT_EQ(watched["ghi"], harness.clock - 5);
     EXPECT_EQ(watched["v149"], harness.clock - 149);
-    EXPECT_EQ(app.model().history.front(), "abc");
+    EXPECT_EQ(app.model().history.video_ids.front(), "abc");
 
     // Saved: a fresh store reads the same rows back.
     auto reopened = open_owner_history_in(harness.dir.path(), "user:test");
@@ -442,7 +444,7 @@ TEST(AppSync, PulledHistoryKeepsThePhonesDates)
                                                              {"newest", 1'699'999'000'000},
                                                              {"undated", 1'699'999'000'000 - 1},
                                                              {"middle", 1'650'000'000'000}}));
-    EXPECT_EQ(app.model().history, (std::vector<std::string>{"newest", "undated", "middle", "old"}));
+    EXPECT_EQ(app.model().history.video_ids, (std::vector<std::string>{"newest", "undated", "middle", "old"}));
 }
 
 TEST(AppSync, PulledSettingsDispatchOnlyDifferences)
@@ -452,7 +454,7 @@ TEST(AppSync, PulledSettingsDispatchOnlyDifferences)
     harness.sync(app);
     auto heads = harness.document.heads();
 
-    LibrarySettings same = app.model().settings;
+    LibrarySettings same = app.model().library.settings;
     harness.pull({{}, {}, same, {}});
     harness.sync(app);
     EXPECT_EQ(harness.document.heads(), heads);
@@ -469,9 +471,9 @@ TEST(AppSync, PulledSettingsDispatchOnlyDifferences)
     changed.sponsor_categories[std::string(api_key(SponsorCategory::Intro))] = SponsorMode::Show;
     harness.pull({{}, {}, changed, {}});
     harness.sync(app);
-    EXPECT_EQ(app.model().settings.preferred_quality, changed.preferred_quality);
-    EXPECT_EQ(app.model().settings.autoplay, changed.autoplay);
-    EXPECT_EQ(stored_sponsor_mode(app.model().settings, SponsorCategory::Intro), SponsorMode::Show);
+    EXPECT_EQ(app.model().library.settings.preferred_quality, changed.preferred_quality);
+    EXPECT_EQ(app.model().library.settings.autoplay, changed.autoplay);
+    EXPECT_EQ(stored_sponsor_mode(app.model().library.settings, SponsorCategory::Intro), SponsorMode::Show);
 }
 
 TEST(AppSync, LegacyHistoryWithoutEntriesCompletesOnce)
@@ -519,8 +521,8 @@ TEST(AppSync, LegacyHistoryAndDevicessOnlyWellFormedIds)
     harness.sync(app);
     harness.sync(app);
     EXPECT_TRUE(legacy_migration_done(app.history().store().document));
-    EXPECT_EQ(app.model().history, std::vector<std::string>{"good0000001"});
-    EXPECT_FALSE(app.model().history_error);
+    EXPECT_EQ(app.model().history.video_ids, std::vector<std::string>{"good0000001"});
+    EXPECT_FALSE(app.model().history.error);
     std::vector<std::string> stored;
     for (auto& [id, record] : history_rows(app.history().store().document, true)) stored.push_back(id);
     EXPECT_EQ(stored, std::vector<std::string>{"good0000001"});

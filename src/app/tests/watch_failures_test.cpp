@@ -60,11 +60,11 @@ TEST(WatchFailures, AFailedPageSaysSoAsksOncePerNeedAndAsksAgain)
     AmbroApp app = testing::app_over_service(harness, service);
     harness.sync(app);
     testing::search_for(harness, app, "borrow");
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading; }));
-    ASSERT_NE(app.model().video_by_id(first_id), nullptr) << "listed by the search";
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.search_loading; }));
+    ASSERT_NE(app.model().fetched.video_by_id(first_id), nullptr) << "listed by the search";
 
     harness.carry_out(app, intent::OpenVideo{std::string(first_id)});
-    ASSERT_TRUE(settle(app, [&] { return app.model().video_loads.failure(first_id) != nullptr; }));
+    ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.video_loads.failure(first_id) != nullptr; }));
     auto texts = testing::window_texts(harness, app, "watch_failed");
     EXPECT_TRUE(shows(texts, "Learning Rust in one hour")) << "what the results told of the video stays";
     EXPECT_TRUE(shows(texts, "Details unavailable"));
@@ -84,16 +84,16 @@ TEST(WatchFailures, AFailedPageSaysSoAsksOncePerNeedAndAsksAgain)
     harness.sync(app);
     harness.carry_out(app, intent::GoBack{});
     harness.sync(app);
-    ASSERT_TRUE(app.model().video_loads.is_loading(first_id)) << "a visit to the failed page asks again";
-    ASSERT_TRUE(settle(app, [&] { return app.model().video_loads.failure(first_id) != nullptr; }));
+    ASSERT_TRUE(app.model().fetch_status.video_loads.is_loading(first_id)) << "a visit to the failed page asks again";
+    ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.video_loads.failure(first_id) != nullptr; }));
     EXPECT_EQ(service.calls("next", first_id).size(), 2u);
 
     // The service answers again: "Try again" shows the page.
     *pages.first_fails = false;
     harness.carry_out(app, intent::TryAgain{});
     ASSERT_TRUE(settle(app, [&] {
-        const Video* video = app.model().video_by_id(first_id);
-        return !app.model().video_loads.is_loading(first_id) && video && !video->comments.empty();
+        const Video* video = app.model().fetched.video_by_id(first_id);
+        return !app.model().fetch_status.video_loads.is_loading(first_id) && video && !video->comments.empty();
     }));
     texts = testing::window_texts(harness, app, "watch_after_try_again");
     EXPECT_FALSE(shows(texts, "Details unavailable"));
@@ -103,7 +103,7 @@ TEST(WatchFailures, AFailedPageSaysSoAsksOncePerNeedAndAsksAgain)
 
     // The related video's page fails: it offers nothing of the page before it.
     harness.carry_out(app, intent::OpenVideo{std::string(related_id)});
-    ASSERT_TRUE(settle(app, [&] { return app.model().video_loads.failure(related_id) != nullptr; }));
+    ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.video_loads.failure(related_id) != nullptr; }));
     texts = testing::window_texts(harness, app, "watch_related_failed");
     EXPECT_TRUE(shows(texts, "Lifetimes without tears"));
     EXPECT_TRUE(shows(texts, "Details unavailable"));

@@ -56,8 +56,9 @@ TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
     harness.sync(app);
     testing::search_for(harness, app, "cats");
     // The failed feed's offline status may clear the loading flag before the search's own answer.
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading && app.model().search_error; }))
-        << "an answer from no backend is not \"No results\"";
+    ASSERT_TRUE(settle(app, [&] {
+        return !app.model().fetch_status.search_loading && app.model().fetch_status.search_error;
+    })) << "an answer from no backend is not \"No results\"";
     auto texts = window_texts(harness, app);
     EXPECT_TRUE(shows(texts, "Search delayed"));
     EXPECT_FALSE(shows(texts, "No results"));
@@ -66,10 +67,11 @@ TEST(AppWorkerStates, AFailedSearchShowsTheReasonAndTriesAgain)
     ASSERT_NE(screens::testing::find_by_id(app, "search_retry"), nullptr);
 
     harness.carry_out(app, intent::SubmitSearch{});
-    EXPECT_TRUE(app.model().search_loading);
+    EXPECT_TRUE(app.model().fetch_status.search_loading);
     // The asking clears the reason; only the answer to this search sets it again (the first failure's
     // offline status may still arrive and end the loading first).
-    ASSERT_TRUE(settle(app, [&] { return !app.model().search_loading && app.model().search_error; }));
+    ASSERT_TRUE(
+        settle(app, [&] { return !app.model().fetch_status.search_loading && app.model().fetch_status.search_error; }));
     EXPECT_EQ(std::ranges::count(*world.calls, "yt-dlp 2023.03.04 search"), 2);
 }
 
@@ -77,13 +79,16 @@ TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
 {
     Harness harness;
     FakeWorld world = failing_world();
-    AmbroApp app = app_over(harness, world);
+    AmbroApp app = app_over(harness, world, false);
     // Videos of earlier searches and watch pages are not the feed.
-    app.model_mut().videos = {testing::sample_video("left1"), testing::sample_video("left2")};
+    AmbroModel leftovers = app.model();
+    leftovers.fetched.videos = {testing::sample_video("left1"), testing::sample_video("left2")};
+    app = std::move(app).with_model(std::move(leftovers));
+    app.start_services();
     harness.sync(app);
-    ASSERT_TRUE(app.model().trending_loading);
-    ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading; }));
-    ASSERT_TRUE(app.model().trending_error.has_value());
+    ASSERT_TRUE(app.model().fetch_status.trending_loading);
+    ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
+    ASSERT_TRUE(app.model().fetch_status.trending_error.has_value());
 
     const std::pair<ViewRoute, std::string_view> pages[] = {{route::Home{}, "Home refresh delayed"},
                                                             {route::Trending{}, "Trending unavailable"}};
@@ -93,7 +98,9 @@ TEST(AppWorkerStates, AFailedFeedShowsItsFailureInsteadOfLeftovers)
         harness.sync(app);
         // Asking again clears the reason; the answer sets it (an earlier failure's offline status may
         // end the loading before it comes).
-        ASSERT_TRUE(settle(app, [&] { return !app.model().trending_loading && app.model().trending_error; }));
+        ASSERT_TRUE(settle(app, [&] {
+            return !app.model().fetch_status.trending_loading && app.model().fetch_status.trending_error;
+        }));
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, title)) << title;
         EXPECT_TRUE(shows(texts, "Could not reach the service.")) << title;
@@ -124,8 +131,8 @@ TEST(AppWorkerStates, APlaylistPageStopsLoadingWhateverTheAnswer)
         harness.sync(app);
         harness.carry_out(app, intent::OpenPlaylist{"PL1"});
         // Read before any frame: a frame may already apply the fake worker's answer.
-        EXPECT_TRUE(app.model().playlist_loads.is_loading("PL1")) << c.name;
-        ASSERT_TRUE(settle(app, [&] { return app.model().playlist_loads.loading.empty(); })) << c.name;
+        EXPECT_TRUE(app.model().fetch_status.playlist_loads.is_loading("PL1")) << c.name;
+        ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.playlist_loads.loading.empty(); })) << c.name;
         auto texts = window_texts(harness, app);
         EXPECT_TRUE(shows(texts, c.title)) << c.name;
         EXPECT_FALSE(shows(texts, "Loading playlist…")) << c.name;
@@ -156,10 +163,11 @@ TEST(AppWorkerStates, TheStatusFollowsTheDataShown)
 
     testing::search_for(harness, app, "cats");
     ASSERT_TRUE(settle(app, [&] {
-        return (!app.model().result_video_ids.empty() || app.model().search_error) && !app.model().trending_loading;
+        return (!app.model().fetched.result_video_ids.empty() || app.model().fetch_status.search_error) &&
+               !app.model().fetch_status.trending_loading;
     }));
-    ASSERT_EQ(app.model().result_video_ids, std::vector<std::string>{"found1"});
-    EXPECT_TRUE(app.model().status.live) << app.model().status.text;
+    ASSERT_EQ(app.model().fetched.result_video_ids, std::vector<std::string>{"found1"});
+    EXPECT_TRUE(app.model().fetch_status.status.live) << app.model().fetch_status.status.text;
     texts = window_texts(harness, app);
     EXPECT_FALSE(shows(texts, "Offline"));
     EXPECT_FALSE(shows(texts, "Connecting…"));
@@ -206,7 +214,7 @@ TEST(AppWorkerStates, ABlankBrandingTitleNeverBlanksAVideo)
         harness.send_event(api::fetch_event::Branding{"vid00000001", blank, std::nullopt});
         while (app.apply_worker_results()) {
         }
-        ASSERT_EQ(app.model().videos.front().dearrow_title, blank);
+        ASSERT_EQ(app.model().fetched.videos.front().dearrow_title, blank);
         EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "card, [" << blank << "]";
         app.playback().open_video("vid00000001");
         EXPECT_TRUE(shows(window_texts(harness, app), "Title of vid00000001")) << "watch page, [" << blank << "]";

@@ -154,21 +154,21 @@ TEST(ChannelReference, TheModelMatchesEntriesAsTheSyncWorkerKeysThem)
     Channel stub{.id = b, .name = "Beta", .handle = b};
     Channel gamma{.id = g, .name = "Gamma", .handle = "https://www.youtube.com/@Gamma"};
     Channel delta{.id = d, .name = "Delta", .handle = "/c/Delta"};
-    model.channels = {alpha, stub, gamma, delta};
+    model.fetched.channels = {alpha, stub, gamma, delta};
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.entry + " / " + c.channel_id);
-        model.subscriptions = {"other", c.entry};
-        EXPECT_EQ(model.is_subscribed(c.channel_id), c.names);
-        EXPECT_EQ(model.subscription_entry_for(c.channel_id),
+        model.library.subscriptions = {"other", c.entry};
+        EXPECT_EQ(is_subscribed(model.library, model.fetched, c.channel_id), c.names);
+        EXPECT_EQ(subscription_entry_for(model.library, model.fetched, c.channel_id),
                   c.names ? std::optional<std::string_view>(c.entry) : std::nullopt);
-        EXPECT_EQ(SubscriptionIndex(model).is_subscribed(c.channel_id), c.names);
+        EXPECT_EQ(SubscriptionIndex(model.library, model.fetched).is_subscribed(c.channel_id), c.names);
         if (c.names) {
-            EXPECT_EQ(subscribed_channel_id(model, c.entry), c.channel_id);
-            EXPECT_EQ(SubscriptionIndex(model).channel_of(c.entry), c.channel_id);
+            EXPECT_EQ(subscribed_channel_id(model.library, model.fetched, c.entry), c.channel_id);
+            EXPECT_EQ(SubscriptionIndex(model.library, model.fetched).channel_of(c.entry), c.channel_id);
         }
         // What the sync worker keys a link by names the same channel.
         if (c.entry.contains("://")) {
-            const Channel* channel = model.channel_by_id(c.channel_id);
+            const Channel* channel = model.fetched.channel_by_id(c.channel_id);
             std::vector<std::optional<std::string>> keys{"channel/" + c.channel_id};
             if (channel) keys.push_back(channel_link_key("https://youtube.com/" + channel->handle));
             if (channel && channel->handle.contains("://")) keys.push_back(channel_link_key(channel->handle));

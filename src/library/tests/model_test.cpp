@@ -61,25 +61,25 @@ std::vector<std::string> ids(const std::vector<const Video*>& videos)
 AmbroModel small_model()
 {
     AmbroModel model = empty_model();
-    model.channels = {channel("ch1", "Alpha", "@alpha"), channel("ch2", "Beta", "@beta")};
-    model.videos = {video("a", "Rust in Space", "ch1", "Science"), video("b", "École du son", "ch2", "Music"),
-                    video("c", "Plain talk", "ch1", "Talk"), video("d", "Drums", "ch2", "Music")};
-    model.videos[2].description = "music everywhere";
+    model.fetched.channels = {channel("ch1", "Alpha", "@alpha"), channel("ch2", "Beta", "@beta")};
+    model.fetched.videos = {video("a", "Rust in Space", "ch1", "Science"), video("b", "École du son", "ch2", "Music"),
+                            video("c", "Plain talk", "ch1", "Talk"), video("d", "Drums", "ch2", "Music")};
+    model.fetched.videos[2].description = "music everywhere";
     return model;
 }
 
 TEST(ModelTest, EmptyModelAndDefaultSettings)
 {
     AmbroModel model = empty_model();
-    EXPECT_EQ(model.route, ViewRoute{route::Home{}});
-    EXPECT_EQ(model.history_owner, "profile:local");
-    EXPECT_EQ(model.status, (ServiceStatus{"sample data", false}));
-    EXPECT_EQ(model.result_kinds, (ResultKindFilter{true, true, true, true}));
-    EXPECT_EQ(model.settings.preferred_quality, "1080p");
-    ASSERT_EQ(model.settings.sponsor_categories.size(), 8u);
-    EXPECT_EQ(model.settings.sponsor_categories.at("filler"), SponsorMode::Disabled);
-    EXPECT_EQ(model.settings.sponsor_categories.at("music_offtopic"), SponsorMode::Skip);
-    for (SettingFlag flag : all_setting_flags) EXPECT_TRUE(flag_value(model.settings, flag));
+    EXPECT_EQ(model.screen.route, ViewRoute{route::Home{}});
+    EXPECT_EQ(model.history.owner, "profile:local");
+    EXPECT_EQ(model.fetch_status.status, (ServiceStatus{"sample data", false}));
+    EXPECT_EQ(model.screen.result_kinds, (ResultKindFilter{true, true, true, true}));
+    EXPECT_EQ(model.library.settings.preferred_quality, "1080p");
+    ASSERT_EQ(model.library.settings.sponsor_categories.size(), 8u);
+    EXPECT_EQ(model.library.settings.sponsor_categories.at("filler"), SponsorMode::Disabled);
+    EXPECT_EQ(model.library.settings.sponsor_categories.at("music_offtopic"), SponsorMode::Skip);
+    for (SettingFlag flag : all_setting_flags) EXPECT_TRUE(flag_value(model.library.settings, flag));
 }
 
 TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
@@ -92,10 +92,10 @@ TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
     full.thumbnail_url = "http://img/a.jpg";
     full.duration = 620;
     full.comments_turned_off = "Comments are turned off.";
-    model.upsert_video(full);
+    model.fetched.upsert_video(full);
 
-    model.upsert_video(video("a", "New", "ch1", "Science"));
-    const Video* stored = model.video_by_id("a");
+    model.fetched.upsert_video(video("a", "New", "ch1", "Science"));
+    const Video* stored = model.fetched.video_by_id("a");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->title, "New");
     EXPECT_EQ(stored->sponsor, full.sponsor);
@@ -112,13 +112,13 @@ TEST(ModelTest, UpsertVideoKeepsWhatTheNewRecordLacks)
     newer.thumbnail_url = "http://img/b.jpg";
     newer.duration = 30;
     newer.comment_count = 12; // the watch page says comments are open again
-    model.upsert_video(newer);
-    EXPECT_EQ(*model.video_by_id("a"), newer);
-    EXPECT_EQ(model.videos.size(), 4u);
-    EXPECT_EQ(model.videos[0].id, "a") << "a replacement keeps its place";
+    model.fetched.upsert_video(newer);
+    EXPECT_EQ(*model.fetched.video_by_id("a"), newer);
+    EXPECT_EQ(model.fetched.videos.size(), 4u);
+    EXPECT_EQ(model.fetched.videos[0].id, "a") << "a replacement keeps its place";
 
-    model.upsert_video(video("e", "Fresh", "ch1", "Talk"));
-    EXPECT_EQ(model.videos.back().id, "e");
+    model.fetched.upsert_video(video("e", "Fresh", "ch1", "Talk"));
+    EXPECT_EQ(model.fetched.videos.back().id, "e");
 }
 
 TEST(ModelTest, UpsertChannelAndPlaylistKeepKnownArtAndIds)
@@ -127,43 +127,43 @@ TEST(ModelTest, UpsertChannelAndPlaylistKeepKnownArtAndIds)
     Channel c = channel("ch1", "Alpha", "@alpha");
     c.avatar_url = "http://a";
     c.banner_url = "http://b";
-    model.upsert_channel(c);
-    model.upsert_channel(channel("ch1", "Alpha 2", "@alpha"));
-    EXPECT_EQ(model.channels.size(), 1u);
-    EXPECT_EQ(model.channels[0].name, "Alpha 2");
-    EXPECT_EQ(model.channels[0].avatar_url, "http://a");
-    EXPECT_EQ(model.channels[0].banner_url, "http://b");
+    model.fetched.upsert_channel(c);
+    model.fetched.upsert_channel(channel("ch1", "Alpha 2", "@alpha"));
+    EXPECT_EQ(model.fetched.channels.size(), 1u);
+    EXPECT_EQ(model.fetched.channels[0].name, "Alpha 2");
+    EXPECT_EQ(model.fetched.channels[0].avatar_url, "http://a");
+    EXPECT_EQ(model.fetched.channels[0].banner_url, "http://b");
 
-    model.upsert_playlist(playlist("p", "one", {"a", "b"}, 2));
-    model.upsert_playlist(playlist("p", "two", {}, 9));
-    ASSERT_EQ(model.playlists.size(), 1u);
-    EXPECT_EQ(model.playlists[0].title, "two");
-    EXPECT_THAT(model.playlists[0].video_ids, ElementsAre("a", "b"));
-    EXPECT_EQ(model.playlists[0].video_count, 9u);
+    model.fetched.upsert_playlist(playlist("p", "one", {"a", "b"}, 2));
+    model.fetched.upsert_playlist(playlist("p", "two", {}, 9));
+    ASSERT_EQ(model.fetched.playlists.size(), 1u);
+    EXPECT_EQ(model.fetched.playlists[0].title, "two");
+    EXPECT_THAT(model.fetched.playlists[0].video_ids, ElementsAre("a", "b"));
+    EXPECT_EQ(model.fetched.playlists[0].video_count, 9u);
 }
 
 TEST(ModelTest, HistoryFromEntriesOrdersByTimeThenId)
 {
     AmbroModel model = empty_model();
-    model.set_history_from_entries({{"b", 5}, {"a", 5}, {"c", 9}, {"d", 1}});
-    EXPECT_THAT(model.history, ElementsAre("c", "a", "b", "d"));
+    model.history.set_from_entries({{"b", 5}, {"a", 5}, {"c", 9}, {"d", 1}});
+    EXPECT_THAT(model.history.video_ids, ElementsAre("c", "a", "b", "d"));
 
     std::map<std::string, std::uint64_t, std::less<>> many;
     for (std::uint64_t i = 0; i < 60; ++i) many.emplace("v" + std::to_string(i), i);
     many.emplace("max", std::numeric_limits<std::uint64_t>::max());
-    model.set_history_from_entries(many);
-    ASSERT_EQ(model.history.size(), history_limit);
-    EXPECT_EQ(model.history.front(), "max");
-    EXPECT_EQ(model.history.back(), "v11");
+    model.history.set_from_entries(many);
+    ASSERT_EQ(model.history.video_ids.size(), history_limit);
+    EXPECT_EQ(model.history.video_ids.front(), "max");
+    EXPECT_EQ(model.history.video_ids.back(), "v11");
 }
 
 TEST(ModelTest, NinthNoticeDropsTheOldest)
 {
     AmbroModel model = empty_model();
-    for (int i = 1; i <= 9; ++i) model.push_notice("notice " + std::to_string(i));
-    ASSERT_EQ(model.notices.size(), notice_limit);
-    EXPECT_EQ(model.notices.front(), "notice 9");
-    EXPECT_EQ(model.notices.back(), "notice 2");
+    for (int i = 1; i <= 9; ++i) model.screen.push_notice("notice " + std::to_string(i));
+    ASSERT_EQ(model.screen.notices.size(), notice_limit);
+    EXPECT_EQ(model.screen.notices.front(), "notice 9");
+    EXPECT_EQ(model.screen.notices.back(), "notice 2");
 }
 
 TEST(ModelTest, LocalSearchMatchesTitleChannelAndCategoryIgnoringCase)
@@ -184,49 +184,49 @@ TEST(ModelTest, LocalSearchMatchesTitleChannelAndCategoryIgnoringCase)
         {"nothing like it", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ids(model.local_search_videos(c.query)), c.expected) << c.query;
+        EXPECT_EQ(ids(model.fetched.local_search_videos(c.query)), c.expected) << c.query;
     }
 }
 
 TEST(ModelTest, StoredResultsAreKeyedByTheirQuery)
 {
     AmbroModel model = small_model();
-    model.results_query = "q";
-    model.result_video_ids = {"d", "gone", "a"};
-    EXPECT_THAT(ids(model.search_videos("q")), ElementsAre("d", "a"));
-    EXPECT_THAT(ids(model.search_videos("drums")), ElementsAre("d")) << "another query searches locally";
+    model.fetched.results_query = "q";
+    model.fetched.result_video_ids = {"d", "gone", "a"};
+    EXPECT_THAT(ids(model.fetched.search_videos("q")), ElementsAre("d", "a"));
+    EXPECT_THAT(ids(model.fetched.search_videos("drums")), ElementsAre("d")) << "another query searches locally";
 
-    model.result_video_ids = {"gone", "also gone"};
-    EXPECT_THAT(ids(model.search_videos("q")), IsEmpty()) << "unknown ids fall back to the local search";
-    model.results_query = "";
-    model.result_video_ids = {"gone"};
-    EXPECT_EQ(ids(model.search_videos("")).size(), 4u);
+    model.fetched.result_video_ids = {"gone", "also gone"};
+    EXPECT_THAT(ids(model.fetched.search_videos("q")), IsEmpty()) << "unknown ids fall back to the local search";
+    model.fetched.results_query = "";
+    model.fetched.result_video_ids = {"gone"};
+    EXPECT_EQ(ids(model.fetched.search_videos("")).size(), 4u);
 
-    model.playlists = {playlist("p1"), playlist("p2")};
-    model.results_query = "q";
-    model.result_playlist_ids = {"p2", "zz"};
-    model.result_channel_ids = {"ch2"};
-    ASSERT_EQ(model.search_result_playlists("q").size(), 1u);
-    EXPECT_EQ(model.search_result_playlists("q")[0]->id, "p2");
-    EXPECT_THAT(model.search_result_playlists("other"), IsEmpty());
-    ASSERT_EQ(model.search_result_channels("q").size(), 1u);
-    EXPECT_THAT(model.search_result_channels("other"), IsEmpty());
+    model.fetched.playlists = {playlist("p1"), playlist("p2")};
+    model.fetched.results_query = "q";
+    model.fetched.result_playlist_ids = {"p2", "zz"};
+    model.fetched.result_channel_ids = {"ch2"};
+    ASSERT_EQ(model.fetched.search_result_playlists("q").size(), 1u);
+    EXPECT_EQ(model.fetched.search_result_playlists("q")[0]->id, "p2");
+    EXPECT_THAT(model.fetched.search_result_playlists("other"), IsEmpty());
+    ASSERT_EQ(model.fetched.search_result_channels("q").size(), 1u);
+    EXPECT_THAT(model.fetched.search_result_channels("other"), IsEmpty());
 }
 
 TEST(ModelTest, RelatedVideosAreTheStoredListThenTheSampleCategory)
 {
     AmbroModel model = small_model();
-    EXPECT_THAT(ids(model.related_by_category("b")), ElementsAre("d", "a", "c"));
-    EXPECT_THAT(ids(model.related_by_category("a")), ElementsAre("b", "c", "d")) << "no shared category";
-    EXPECT_THAT(ids(model.related_by_category("unknown")), ElementsAre("a", "b", "c", "d"));
+    EXPECT_THAT(ids(model.fetched.related_by_category("b")), ElementsAre("d", "a", "c"));
+    EXPECT_THAT(ids(model.fetched.related_by_category("a")), ElementsAre("b", "c", "d")) << "no shared category";
+    EXPECT_THAT(ids(model.fetched.related_by_category("unknown")), ElementsAre("a", "b", "c", "d"));
 
-    model.related["a"] = {"gone", "c"};
-    EXPECT_THAT(ids(model.related_videos("a")), ElementsAre("c"));
-    EXPECT_THAT(ids(model.related_videos("b")), IsEmpty()) << "a live video's related are what its page listed";
-    model.relates_by_category = true;
-    EXPECT_THAT(ids(model.related_videos("b")), ElementsAre("d", "a", "c"));
-    model.related["a"] = {"gone"};
-    EXPECT_THAT(ids(model.related_videos("a")), ElementsAre("b", "c", "d"));
+    model.fetched.related["a"] = {"gone", "c"};
+    EXPECT_THAT(ids(model.fetched.related_videos("a")), ElementsAre("c"));
+    EXPECT_THAT(ids(model.fetched.related_videos("b")), IsEmpty()) << "a live video's related are what its page listed";
+    model.fetched.relates_by_category = true;
+    EXPECT_THAT(ids(model.fetched.related_videos("b")), ElementsAre("d", "a", "c"));
+    model.fetched.related["a"] = {"gone"};
+    EXPECT_THAT(ids(model.fetched.related_videos("a")), ElementsAre("b", "c", "d"));
 }
 
 TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
@@ -262,14 +262,14 @@ TEST(ModelTest, SubscriptionEntriesNameChannelsByIdHandleOrLink)
     };
     for (const Case& c : cases) {
         AmbroModel model = small_model();
-        model.channels.push_back(channel("ch_blank", "Blank", ""));
-        model.subscriptions = {"other", c.entry};
-        auto entry = model.subscription_entry_for(c.channel_id);
+        model.fetched.channels.push_back(channel("ch_blank", "Blank", ""));
+        model.library.subscriptions = {"other", c.entry};
+        auto entry = subscription_entry_for(model.library, model.fetched, c.channel_id);
         EXPECT_EQ(entry.has_value(), c.matches) << c.entry << " / " << c.channel_id;
         if (entry) {
             EXPECT_EQ(*entry, c.entry);
         }
-        EXPECT_EQ(model.is_subscribed(c.channel_id), c.matches);
+        EXPECT_EQ(is_subscribed(model.library, model.fetched, c.channel_id), c.matches);
     }
 }
 
@@ -292,24 +292,25 @@ TEST(ModelTest, SubscriptionEntriesResolveToTheChannelTheyName)
         {"https://youtube.com/", std::nullopt},
     };
     AmbroModel model = small_model();
-    model.channels.push_back(channel("ch_blank", "Blank", ""));
+    model.fetched.channels.push_back(channel("ch_blank", "Blank", ""));
     for (const auto& [entry, expected] : cases) {
-        EXPECT_EQ(subscribed_channel_id(model, entry), expected) << entry;
-        EXPECT_EQ(SubscriptionIndex(model).channel_of(entry), expected) << "index: " << entry;
+        EXPECT_EQ(subscribed_channel_id(model.library, model.fetched, entry), expected) << entry;
+        EXPECT_EQ(SubscriptionIndex(model.library, model.fetched).channel_of(entry), expected) << "index: " << entry;
         // Whatever an entry resolves to, the model counts that channel as subscribed through it.
-        if (expected && model.channel_by_id(*expected)) {
-            model.subscriptions = {entry};
-            EXPECT_EQ(model.subscription_entry_for(*expected), entry) << entry;
+        if (expected && model.fetched.channel_by_id(*expected)) {
+            model.library.subscriptions = {entry};
+            EXPECT_EQ(subscription_entry_for(model.library, model.fetched, *expected), entry) << entry;
         }
     }
     // The index asked about every channel at once answers as the model asked one at a time.
-    model.subscriptions.clear();
-    for (const auto& [entry, expected] : cases) model.subscriptions.push_back(entry);
+    model.library.subscriptions.clear();
+    for (const auto& [entry, expected] : cases) model.library.subscriptions.push_back(entry);
     for (const auto& [entry, expected] : cases) {
-        model.subscriptions.erase(model.subscriptions.begin());
-        SubscriptionIndex index(model);
+        model.library.subscriptions.erase(model.library.subscriptions.begin());
+        SubscriptionIndex index(model.library, model.fetched);
         for (std::string id : {"ch1", "ch2", "ch_blank", "UCnotyetknown", "ch_unknown", ""})
-            EXPECT_EQ(index.is_subscribed(id), model.is_subscribed(id)) << id << " without " << entry;
+            EXPECT_EQ(index.is_subscribed(id), is_subscribed(model.library, model.fetched, id))
+                << id << " without " << entry;
     }
 }
 
@@ -318,27 +319,27 @@ TEST(ModelTest, ChannelLinksFollowTheConfiguredWebHost)
     AmbroModel model = small_model();
     ServiceEndpoints endpoints;
     endpoints.web_host = "video.example";
-    model.channel_link_prefix = canonical_link_prefix(endpoints);
-    model.subscriptions = {"https://example.com/@alpha"};
-    EXPECT_FALSE(model.is_subscribed("ch1"));
-    model.subscriptions = {"https://video.example/@alpha"};
-    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://video.example/@alpha");
+    model.library.channel_link_prefix = canonical_link_prefix(endpoints);
+    model.library.subscriptions = {"https://example.com/@alpha"};
+    EXPECT_FALSE(is_subscribed(model.library, model.fetched, "ch1"));
+    model.library.subscriptions = {"https://video.example/@alpha"};
+    EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), "https://video.example/@alpha");
 }
 
 TEST(ModelTest, TheEntryNamingAChannelIsWhatAnUnsubscribeRemoves)
 {
     AmbroModel model = small_model();
-    model.subscriptions = {"ch2", "https://youtube.com/@alpha"};
-    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://youtube.com/@alpha");
-    model.subscriptions = {"ch2"};
-    EXPECT_EQ(model.subscription_entry_for("ch1"), std::nullopt);
-    model.subscriptions = {"ch2", "ch1"};
-    EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "b", "c", "d"));
-    model.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
-    EXPECT_EQ(model.subscription_entry_for("ch1"), "https://youtube.com/channel/ch1")
+    model.library.subscriptions = {"ch2", "https://youtube.com/@alpha"};
+    EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), "https://youtube.com/@alpha");
+    model.library.subscriptions = {"ch2"};
+    EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), std::nullopt);
+    model.library.subscriptions = {"ch2", "ch1"};
+    EXPECT_THAT(ids(subscription_videos(model)), ElementsAre("a", "b", "c", "d"));
+    model.library.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
+    EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), "https://youtube.com/channel/ch1")
         << "a channel link is that channel's entry";
-    model.subscriptions = {"https://youtube.com/channel/ch1"};
-    EXPECT_THAT(ids(model.subscription_videos()), ElementsAre("a", "c"));
+    model.library.subscriptions = {"https://youtube.com/channel/ch1"};
+    EXPECT_THAT(ids(subscription_videos(model)), ElementsAre("a", "c"));
 }
 
 TEST(ModelTest, SponsorModeFollowsTheMasterSwitch)
@@ -372,95 +373,97 @@ TEST(ModelTest, SponsorModeFollowsTheMasterSwitch)
 TEST(ModelTest, AvatarsFillOnlyEmptySlots)
 {
     AmbroModel model = empty_model();
-    model.channels = {channel("ch1", "Alpha", "@a"), channel("ch2", "  ALPHA ", "@b"), channel("ch3", "Gamma", "@c")};
-    model.channels[2].avatar_url = "http://kept";
+    model.fetched.channels = {channel("ch1", "Alpha", "@a"), channel("ch2", "  ALPHA ", "@b"),
+                              channel("ch3", "Gamma", "@c")};
+    model.fetched.channels[2].avatar_url = "http://kept";
 
-    EXPECT_FALSE(model.apply_channel_avatar("ch1", "Alpha", ""));
-    EXPECT_TRUE(model.apply_channel_avatar("", "alpha", "http://new"));
-    EXPECT_EQ(model.channels[0].avatar_url, "http://new");
-    EXPECT_EQ(model.channels[1].avatar_url, "http://new") << "names match trimmed and lower-cased";
-    EXPECT_FALSE(model.apply_channel_avatar("ch3", "Gamma", "http://other"));
-    EXPECT_EQ(model.channels[2].avatar_url, "http://kept");
+    EXPECT_FALSE(model.fetched.apply_channel_avatar("ch1", "Alpha", ""));
+    EXPECT_TRUE(model.fetched.apply_channel_avatar("", "alpha", "http://new"));
+    EXPECT_EQ(model.fetched.channels[0].avatar_url, "http://new");
+    EXPECT_EQ(model.fetched.channels[1].avatar_url, "http://new") << "names match trimmed and lower-cased";
+    EXPECT_FALSE(model.fetched.apply_channel_avatar("ch3", "Gamma", "http://other"));
+    EXPECT_EQ(model.fetched.channels[2].avatar_url, "http://kept");
 
-    model.channels.push_back(channel("ch4", "gamma", "@d"));
-    model.channels.push_back(channel("ch5", "", "@e"));
-    model.channels.back().avatar_url = "http://nameless";
-    model.channels.push_back(channel("ch6", " ", "@f"));
-    model.set_channel_avatar_if_missing("ch3", "http://ignored");
-    model.fill_missing_avatars();
-    EXPECT_EQ(model.channels[3].avatar_url, "http://kept");
-    EXPECT_EQ(model.channels[2].avatar_url, "http://kept");
-    EXPECT_EQ(model.channels[5].avatar_url, "") << "nameless channels share nothing";
+    model.fetched.channels.push_back(channel("ch4", "gamma", "@d"));
+    model.fetched.channels.push_back(channel("ch5", "", "@e"));
+    model.fetched.channels.back().avatar_url = "http://nameless";
+    model.fetched.channels.push_back(channel("ch6", " ", "@f"));
+    model.fetched.set_channel_avatar_if_missing("ch3", "http://ignored");
+    model.fetched.fill_missing_avatars();
+    EXPECT_EQ(model.fetched.channels[3].avatar_url, "http://kept");
+    EXPECT_EQ(model.fetched.channels[2].avatar_url, "http://kept");
+    EXPECT_EQ(model.fetched.channels[5].avatar_url, "") << "nameless channels share nothing";
 }
 
 TEST(ModelTest, ReplaceResultListRebuildsTheLibraryAroundNewVideos)
 {
     AmbroModel model = small_model();
-    model.results_query = "q";
-    model.result_video_ids = {"a"};
-    model.related["a"] = {"b"};
+    model.fetched.results_query = "q";
+    model.fetched.result_video_ids = {"a"};
+    model.fetched.related["a"] = {"b"};
     Video fresh = video("n1", "New", "ch9", "Talk");
     fresh.channel_name = "Nine";
     fresh.channel_avatar_url = "http://nine";
     Video twice = video("n2", "Twice", "ch1", "Talk");
-    model.replace_result_list({fresh, twice, twice}, "live trending");
+    replace_result_list(model.fetched, model.fetch_status, {fresh, twice, twice}, "live trending");
 
-    ASSERT_EQ(model.videos.size(), 2u) << "earlier videos are dropped and a repeated id is kept once";
-    EXPECT_EQ(model.videos[0].id, "n1");
-    EXPECT_EQ(model.videos[1].id, "n2");
-    const Channel* stub = model.channel_by_id("ch9");
+    ASSERT_EQ(model.fetched.videos.size(), 2u) << "earlier videos are dropped and a repeated id is kept once";
+    EXPECT_EQ(model.fetched.videos[0].id, "n1");
+    EXPECT_EQ(model.fetched.videos[1].id, "n2");
+    const Channel* stub = model.fetched.channel_by_id("ch9");
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(stub->name, "Nine");
     EXPECT_EQ(stub->handle, "ch9");
     EXPECT_EQ(stub->seed, "ch9");
     EXPECT_EQ(stub->avatar_url, "http://nine");
-    EXPECT_THAT(model.result_video_ids, IsEmpty());
-    EXPECT_EQ(model.results_query, "");
-    EXPECT_THAT(model.related, IsEmpty());
-    EXPECT_EQ(model.status, (ServiceStatus{"live trending", true}));
+    EXPECT_THAT(model.fetched.result_video_ids, IsEmpty());
+    EXPECT_EQ(model.fetched.results_query, "");
+    EXPECT_THAT(model.fetched.related, IsEmpty());
+    EXPECT_EQ(model.fetch_status.status, (ServiceStatus{"live trending", true}));
 }
 
 TEST(ModelTest, SmallLookups)
 {
     AmbroModel model = small_model();
-    model.videos[0].likes = std::numeric_limits<std::uint64_t>::max();
-    model.videos[1].likes = 10;
-    model.likes = {"a", "b"};
-    EXPECT_EQ(model.like_count_with_own(model.videos[0]), std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(model.like_count_with_own(model.videos[1]), 11u);
-    model.likes = {"a"};
-    EXPECT_FALSE(model.is_liked("b"));
-    EXPECT_EQ(model.like_count_with_own(model.videos[1]), 10u);
+    model.fetched.videos[0].likes = std::numeric_limits<std::uint64_t>::max();
+    model.fetched.videos[1].likes = 10;
+    model.library.likes = {"a", "b"};
+    EXPECT_EQ(model.library.like_count_with_own(model.fetched.videos[0]), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(model.library.like_count_with_own(model.fetched.videos[1]), 11u);
+    model.library.likes = {"a"};
+    EXPECT_FALSE(model.library.is_liked("b"));
+    EXPECT_EQ(model.library.like_count_with_own(model.fetched.videos[1]), 10u);
 
-    model.dislikes["a"] = 4;
-    EXPECT_EQ(model.dislike_count("a"), 4u);
-    EXPECT_EQ(model.dislike_count("b"), std::nullopt);
+    model.fetched.dislikes["a"] = 4;
+    EXPECT_EQ(model.fetched.dislike_count("a"), 4u);
+    EXPECT_EQ(model.fetched.dislike_count("b"), std::nullopt);
 
-    model.videos[0].thumbnail_url = "http://own";
-    model.dearrow_thumbnails["a"] = "http://dearrow";
-    EXPECT_EQ(model.display_thumbnail(model.videos[0]), "http://dearrow");
-    model.settings.dearrow_thumbnails = false;
-    EXPECT_EQ(model.display_thumbnail(model.videos[0]), "http://own");
-    model.settings.dearrow_thumbnails = true;
-    model.dearrow_thumbnails["a"] = "";
-    EXPECT_EQ(model.display_thumbnail(model.videos[0]), "http://own");
+    model.fetched.videos[0].thumbnail_url = "http://own";
+    model.fetched.dearrow_thumbnails["a"] = "http://dearrow";
+    EXPECT_EQ(display_thumbnail(model.library, model.fetched, model.fetched.videos[0]), "http://dearrow");
+    model.library.settings.dearrow_thumbnails = false;
+    EXPECT_EQ(display_thumbnail(model.library, model.fetched, model.fetched.videos[0]), "http://own");
+    model.library.settings.dearrow_thumbnails = true;
+    model.fetched.dearrow_thumbnails["a"] = "";
+    EXPECT_EQ(display_thumbnail(model.library, model.fetched, model.fetched.videos[0]), "http://own");
 
-    model.channels[1].avatar_url = "http://beta";
-    model.videos.push_back(video("e", "Orphan", "ch_new", "Talk"));
-    EXPECT_THAT(model.channel_ids_missing_avatars({"a", "b", "c", "e", "zz", "e"}), ElementsAre("ch1", "ch_new"));
+    model.fetched.channels[1].avatar_url = "http://beta";
+    model.fetched.videos.push_back(video("e", "Orphan", "ch_new", "Talk"));
+    EXPECT_THAT(model.fetched.channel_ids_missing_avatars({"a", "b", "c", "e", "zz", "e"}),
+                ElementsAre("ch1", "ch_new"));
 
-    model.history = {"c", "gone", "a"};
-    EXPECT_THAT(ids(model.history_videos()), ElementsAre("c", "a"));
-    EXPECT_THAT(ids(model.videos_of_channel("ch2")), ElementsAre("b", "d"));
+    model.history.video_ids = {"c", "gone", "a"};
+    EXPECT_THAT(ids(history_videos(model.history, model.fetched)), ElementsAre("c", "a"));
+    EXPECT_THAT(ids(model.fetched.videos_of_channel("ch2")), ElementsAre("b", "d"));
 }
 
 TEST(ModelTest, EnsureChannelStubLeavesKnownAndEmptyIdsAlone)
 {
     AmbroModel model = small_model();
-    model.ensure_channel_stub("", "Nobody");
-    model.ensure_channel_stub("ch1", "Renamed");
-    EXPECT_EQ(model.channels.size(), 2u);
-    EXPECT_EQ(model.channels[0].name, "Alpha");
+    model.fetched.ensure_channel_stub("", "Nobody");
+    model.fetched.ensure_channel_stub("ch1", "Renamed");
+    EXPECT_EQ(model.fetched.channels.size(), 2u);
+    EXPECT_EQ(model.fetched.channels[0].name, "Alpha");
     EXPECT_EQ(lowercase_trimmed("  ÀB\tC \n"), "àb\tc");
 }
 

@@ -47,49 +47,49 @@ std::vector<std::string> feed_ids(const std::expected<api::Feed, api::BackendErr
 TEST(SampleCatalogueTest, HoldsTheFixedLibrary)
 {
     AmbroModel model = sample_catalogue();
-    EXPECT_EQ(ids(model.videos), video_order);
-    ASSERT_EQ(model.channels.size(), 6u);
-    EXPECT_EQ(model.channels[2].name, "Farlight");
-    EXPECT_EQ(model.channels[2].subscribers, 22300000u);
-    EXPECT_FALSE(model.channels[4].verified);
+    EXPECT_EQ(ids(model.fetched.videos), video_order);
+    ASSERT_EQ(model.fetched.channels.size(), 6u);
+    EXPECT_EQ(model.fetched.channels[2].name, "Farlight");
+    EXPECT_EQ(model.fetched.channels[2].subscribers, 22300000u);
+    EXPECT_FALSE(model.fetched.channels[4].verified);
 
     std::size_t comments = 0;
-    for (const Video& video : model.videos) {
+    for (const Video& video : model.fetched.videos) {
         comments += video.comments.size();
         EXPECT_EQ(video.seed, video.id);
         EXPECT_EQ(video.dearrow_thumb, video.dearrow_title.has_value()) << video.id;
         EXPECT_FALSE(video.description.empty());
-        const Channel* channel = model.channel_by_id(video.channel_id);
+        const Channel* channel = model.fetched.channel_by_id(video.channel_id);
         ASSERT_NE(channel, nullptr);
         EXPECT_EQ(video.channel_name, channel->name);
     }
     EXPECT_EQ(comments, 21u);
-    const Video& first = model.videos[0];
+    const Video& first = model.fetched.videos[0];
     ASSERT_EQ(first.sponsor.size(), 4u);
     EXPECT_EQ(first.sponsor[1], (Segment{SponsorCategory::Sponsor, 1440, 1570, 1893}));
     EXPECT_EQ(first.comments[0].author, "Byte Cellar");
     EXPECT_TRUE(first.comments[0].pinned && first.comments[0].hearted);
     EXPECT_EQ(first.comments[0].replies, 41u);
-    EXPECT_TRUE(model.videos[5].sponsor.empty());
+    EXPECT_TRUE(model.fetched.videos[5].sponsor.empty());
 
-    EXPECT_THAT(model.subscriptions, ElementsAreArray({"ch_bytecellar", "ch_farlight", "ch_meshwork"}));
-    EXPECT_THAT(model.history, ElementsAreArray({"vid_black_holes", "vid_donut"}));
-    EXPECT_EQ(model.dislikes.size(), 5u);
-    EXPECT_EQ(model.dislike_count("vid_gpu"), 410u);
-    EXPECT_EQ(model.status.text, "offline — sample data");
-    EXPECT_EQ(model.settings, default_settings());
-    EXPECT_NE(model.video_by_id(demo_video_id), nullptr);
+    EXPECT_THAT(model.library.subscriptions, ElementsAreArray({"ch_bytecellar", "ch_farlight", "ch_meshwork"}));
+    EXPECT_THAT(model.history.video_ids, ElementsAreArray({"vid_black_holes", "vid_donut"}));
+    EXPECT_EQ(model.fetched.dislikes.size(), 5u);
+    EXPECT_EQ(model.fetched.dislike_count("vid_gpu"), 410u);
+    EXPECT_EQ(model.fetch_status.status.text, "offline — sample data");
+    EXPECT_EQ(model.library.settings, default_settings());
+    EXPECT_NE(model.fetched.video_by_id(demo_video_id), nullptr);
 }
 
 TEST(SampleCatalogueTest, EveryCallGivesAnEqualIndependentModel)
 {
     AmbroModel first = sample_catalogue();
-    first.videos[0].title = "changed";
-    first.push_notice("hello");
+    first.fetched.videos[0].title = "changed";
+    first.screen.push_notice("hello");
     AmbroModel second = sample_catalogue();
     EXPECT_NE(first, second);
     EXPECT_EQ(second, sample_catalogue());
-    EXPECT_EQ(second.videos[0].title, "This ONE Change Made My Desktop 10x Faster?!");
+    EXPECT_EQ(second.fetched.videos[0].title, "This ONE Change Made My Desktop 10x Faster?!");
 }
 
 TEST(SampleCatalogueTest, BackendAnswersFromTheCatalogue)
@@ -129,7 +129,7 @@ TEST(SampleCatalogueTest, BackendLeavesItsModelUnchanged)
     ModelBackend backend(sample_catalogue());
     (void)backend.trending();
     (void)backend.related("vid_gpu");
-    (void)backend.subscription_feed(backend.model().subscriptions);
+    (void)backend.subscription_feed(backend.model().library.subscriptions);
     EXPECT_EQ(backend.model(), sample_catalogue());
 }
 

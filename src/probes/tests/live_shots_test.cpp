@@ -153,7 +153,7 @@ TEST(LiveShots, StillsOfLiveDataShowNoOfflinePill)
         frame.sync(application);
         ASSERT_TRUE(frame.layout(application).has_value());
         auto texts = screens::testing::texts_of(application);
-        EXPECT_EQ(std::ranges::find(texts, "Offline") != texts.end(), offline) << model.status.text;
+        EXPECT_EQ(std::ranges::find(texts, "Offline") != texts.end(), offline) << model.fetch_status.status.text;
     }
 }
 

@@ -120,27 +120,27 @@ TEST(ScrollBench, EveryStepMovesAndPaintsAStripAcrossTheEnds)
 TEST(ScrollBench, PagesHoldTheCardsAskedForOrSixtyComments)
 {
     AmbroModel home = bench_model(false);
-    ASSERT_EQ(home.videos.size(), bench_home_cards);
-    EXPECT_EQ(home.route, ViewRoute(route::Home{}));
+    ASSERT_EQ(home.fetched.videos.size(), bench_home_cards);
+    EXPECT_EQ(home.screen.route, ViewRoute(route::Home{}));
     AmbroModel sample = sample_catalogue();
-    std::size_t originals = sample.videos.size();
-    EXPECT_EQ(home.videos[originals].id, sample.videos[0].id + "_1");
-    EXPECT_EQ(home.videos[originals + 1].id, sample.videos[1 % originals].id + "_2");
+    std::size_t originals = sample.fetched.videos.size();
+    EXPECT_EQ(home.fetched.videos[originals].id, sample.fetched.videos[0].id + "_1");
+    EXPECT_EQ(home.fetched.videos[originals + 1].id, sample.fetched.videos[1 % originals].id + "_2");
 
     AmbroModel watch = bench_model(true);
-    const auto* route = std::get_if<route::Watch>(&watch.route);
+    const auto* route = std::get_if<route::Watch>(&watch.screen.route);
     ASSERT_NE(route, nullptr);
-    const Video* video = watch.video_by_id(route->video_id);
+    const Video* video = watch.fetched.video_by_id(route->video_id);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->comments.size(), bench_watch_comments);
-    const Video* original = sample.video_by_id(route->video_id);
+    const Video* original = sample.fetched.video_by_id(route->video_id);
     EXPECT_EQ(video->comments[original->comments.size()], original->comments[0]);
 
     // A long page of either kind: the feed holds the cards asked for, every one of a subscribed channel.
-    EXPECT_EQ(bench_model(false, 800).videos.size(), 800u);
+    EXPECT_EQ(bench_model(false, 800).fetched.videos.size(), 800u);
     AmbroModel feed = bench_model(false, 3000, true);
-    EXPECT_EQ(feed.route, ViewRoute(route::Subscriptions{}));
-    EXPECT_EQ(feed.subscription_videos().size(), 3000u);
+    EXPECT_EQ(feed.screen.route, ViewRoute(route::Subscriptions{}));
+    EXPECT_EQ(subscription_videos(feed).size(), 3000u);
 }
 
 TEST(FrameStats, MedianMaxAndAverageOfMicroseconds)

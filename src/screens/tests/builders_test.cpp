@@ -105,14 +105,14 @@ TEST(BuilderTexts, DisplayTitleFollowsTheDeArrowSettings)
     EXPECT_EQ(display_title_and_thumbnail(video, true), "A calm title");
     EXPECT_EQ(display_title_and_thumbnail(video, false), "SHOCKING title!!");
     AmbroModel model = empty_model();
-    model.settings.dearrow = true;
-    model.settings.dearrow_titles = false;
-    EXPECT_EQ(display_title(model, video), "SHOCKING title!!");
-    model.settings.dearrow_titles = true;
-    EXPECT_EQ(display_title(model, video), "A calm title");
+    model.library.settings.dearrow = true;
+    model.library.settings.dearrow_titles = false;
+    EXPECT_EQ(display_title(model.library, video), "SHOCKING title!!");
+    model.library.settings.dearrow_titles = true;
+    EXPECT_EQ(display_title(model.library, video), "A calm title");
     for (std::string blank : {"", "   ", "\t\n"}) {
         video.dearrow_title = blank;
-        EXPECT_EQ(display_title(model, video), "SHOCKING title!!") << "[" << blank << "]";
+        EXPECT_EQ(display_title(model.library, video), "SHOCKING title!!") << "[" << blank << "]";
     }
 }
 
@@ -151,10 +151,11 @@ TEST(VideoCard, TheNewestHistoryEntryIsMarkedAtHowFarItWasPlayed)
     };
     for (const auto& c : cases) {
         AmbroModel model = sample_catalogue();
-        model.history = {"vid_black_holes", "vid_donut"};
-        const Video& video = *model.video_by_id(c.card);
-        for (const auto& [id, fraction] : c.played_to) model.played_to[id] = fraction * model.video_by_id(id)->duration;
-        Flex card = video_card(model, frame.context(), pending, std::nullopt, video);
+        model.history.video_ids = {"vid_black_holes", "vid_donut"};
+        const Video& video = *model.fetched.video_by_id(c.card);
+        for (const auto& [id, fraction] : c.played_to)
+            model.playback.played_to[id] = fraction * model.fetched.video_by_id(id)->duration;
+        Flex card = video_card(card_sources(model), frame.context(), pending, std::nullopt, video);
         auto thumbs = find_named(card, "Thumbnail");
         ASSERT_EQ(thumbs.size(), 1u);
         auto progress = static_cast<const Thumbnail*>(thumbs[0])->progress;
@@ -170,9 +171,9 @@ TEST(VideoCard, IdLabelAndKeyboardActivation)
     ScreenFrame frame;
     auto pending = new_pending_invocations();
     AmbroModel model = sample_catalogue();
-    const Video& video = *model.video_by_id("vid_synth");
+    const Video& video = *model.fetched.video_by_id("vid_synth");
     std::vector<Flex> cards;
-    cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
+    cards.push_back(video_card(card_sources(model), frame.context(), pending, std::nullopt, video));
     ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
     Widget* card = const_cast<Widget*>(find_by_id(frame.root(), "video_card_vid_synth"));
     ASSERT_NE(card, nullptr);
@@ -199,7 +200,8 @@ TEST(VideoCard, LargeTextFromExactlyOnePointFive)
         AmbroModel model = sample_catalogue();
         auto pending = new_pending_invocations();
         bool large = scale >= 1.5f;
-        Flex card = video_card(model, frame.context(), pending, std::nullopt, model.videos.front());
+        Flex card =
+            video_card(card_sources(model), frame.context(), pending, std::nullopt, model.fetched.videos.front());
         EXPECT_EQ(find_named(card, "LargeVideoMeta").size(), large ? 1u : 0u) << scale;
         EXPECT_EQ(find_named(card, "ChannelAvatar").size(), large ? 0u : 1u) << scale;
 
@@ -232,8 +234,8 @@ TEST(CardGrid, ColumnWidthFollowsTheTextScale)
         AmbroModel model = sample_catalogue();
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos)
-            cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
+        for (const Video& video : model.fetched.videos)
+            cards.push_back(video_card(card_sources(model), frame.context(), pending, std::nullopt, video));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");
         ASSERT_NE(grid, nullptr);
@@ -269,15 +271,16 @@ TEST(RemoteText, LongRightToLeftEmojiAndCombiningTitlesStayInsideTheirCards)
     for (const std::string& title : titles) {
         ScreenFrame frame;
         AmbroModel model = sample_catalogue();
-        model.videos.resize(3);
-        model.settings.dearrow = false;
-        model.videos[0].title = title;
-        model.videos[0].channel_name = title;
+        model.fetched.videos.resize(3);
+        model.library.settings.dearrow = false;
+        model.fetched.videos[0].title = title;
+        model.fetched.videos[0].channel_name = title;
         auto pending = new_pending_invocations();
         std::vector<Flex> cards;
-        for (const Video& video : model.videos)
-            cards.push_back(video_card(model, frame.context(), pending, std::nullopt, video));
-        cards.push_back(video_row(model, frame.context(), pending, std::nullopt, model.videos[0]));
+        for (const Video& video : model.fetched.videos)
+            cards.push_back(video_card(card_sources(model), frame.context(), pending, std::nullopt, video));
+        cards.push_back(
+            video_row(card_sources(model), frame.context(), pending, std::nullopt, model.fetched.videos[0]));
         ASSERT_TRUE(show_in_page(frame, video_grid(frame.context(), std::move(cards))));
         const Widget* grid = find_by_id(frame.root(), "video_grid");
         ASSERT_NE(grid, nullptr);
@@ -315,9 +318,9 @@ TEST(QueueButton, StateStyleAndBinding)
 {
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
-    model.queue = {"vid_donut"};
+    model.library.queue = {"vid_donut"};
     const kesto_ui::Theme& theme = frame.shot().theme();
-    Flex queued = queue_button(model, frame.context(), "vid_donut");
+    Flex queued = queue_button(model.library, model.fetched, frame.context(), "vid_donut");
     EXPECT_EQ(queued.id(), std::optional<std::string_view>("queue_btn_vid_donut"));
     EXPECT_EQ(texts_of(queued), std::vector<std::string>{"In queue"});
     EXPECT_EQ(queued.label, std::optional<std::string>("In queue: shared watch queue"));
@@ -325,14 +328,14 @@ TEST(QueueButton, StateStyleAndBinding)
     EXPECT_EQ(queued.surface->border_color, theme.strong_border);
     EXPECT_TRUE(queued.emitter().has_value());
 
-    Flex add = queue_button(model, frame.context(), "vid_synth");
+    Flex add = queue_button(model.library, model.fetched, frame.context(), "vid_synth");
     EXPECT_EQ(texts_of(add), std::vector<std::string>{"Add to queue"});
     EXPECT_EQ(add.surface->fill_color, theme.accent_fill);
     EXPECT_FALSE(add.surface->border);
     EXPECT_TRUE(add.activate()) << "emits the queue action";
     EXPECT_TRUE(add.take_control_invocation().has_value());
 
-    Flex unknown = queue_button(model, frame.context(), "not_in_model");
+    Flex unknown = queue_button(model.library, model.fetched, frame.context(), "not_in_model");
     EXPECT_FALSE(unknown.is_control()) << "without a binding the button is inert";
     EXPECT_FALSE(unknown.activate());
 }
@@ -383,10 +386,11 @@ TEST(Blocks, SectionHeaderAndSkeleton)
 TEST(Avatars, UnknownChannelsShowInitials)
 {
     AmbroModel model = sample_catalogue();
-    model.channels[0].avatar_url = "https://img.invalid/a.jpg";
-    ChannelAvatar known = channel_avatar_for(std::nullopt, model, model.channels[0].id, "Meshwork Studio", 36);
+    model.fetched.channels[0].avatar_url = "https://img.invalid/a.jpg";
+    ChannelAvatar known =
+        channel_avatar_for(std::nullopt, model.fetched, model.fetched.channels[0].id, "Meshwork Studio", 36);
     EXPECT_EQ(known.url(), "https://img.invalid/a.jpg");
-    ChannelAvatar unknown = channel_avatar_for(std::nullopt, model, "nobody", "No Body", 36);
+    ChannelAvatar unknown = channel_avatar_for(std::nullopt, model.fetched, "nobody", "No Body", 36);
     EXPECT_EQ(unknown.url(), "");
     EXPECT_EQ(unknown.initials(), "NB");
     ChannelAvatar you = initials_avatar("You");

@@ -45,8 +45,8 @@ TEST(NavRail, SelectsTheItemOfTheCurrentRoute)
     ScreenFrame frame;
     for (const auto& [route, expected] : cases) {
         AmbroModel model = sample_catalogue();
-        model.route = route;
-        EXPECT_EQ(selected_items(nav_rail(model, frame.context(), 86)), expected) << name_of(route);
+        model.screen.route = route;
+        EXPECT_EQ(selected_items(nav_rail(model.screen, frame.context(), 86)), expected) << name_of(route);
     }
 }
 
@@ -56,7 +56,7 @@ TEST(NavRail, LabelsBesideIconsOnlyAbove86)
     ScreenFrame frame;
     for (double width : {86.0, 87.0}) {
         bool expanded = width > 86;
-        Flex rail = nav_rail(model, frame.context(), width);
+        Flex rail = nav_rail(model.screen, frame.context(), width);
         auto texts = texts_of(rail);
         EXPECT_EQ(std::ranges::count(texts, "Ambro"), expanded ? 1 : 0) << width;
         const auto* home = static_cast<const Flex*>(find_by_id(rail, "nav_home"));
@@ -70,7 +70,7 @@ TEST(NavRail, ItemsAreNamedBoundControlsAndSettingsSitsAtTheBottom)
 {
     AmbroModel model = sample_catalogue();
     ScreenFrame frame;
-    Flex rail = nav_rail(model, frame.context(), 86);
+    Flex rail = nav_rail(model.screen, frame.context(), 86);
     ASSERT_TRUE(frame.show(std::move(rail)));
     const Widget& laid = frame.root();
     const auto& children = laid.children();
@@ -108,9 +108,10 @@ TEST(TopBar, BackButtonStatusPillAndCompactSearch)
     for (const Case& c : cases) {
         ScreenFrame frame;
         AmbroModel model = sample_catalogue();
-        model.status = c.status;
+        model.fetch_status.status = c.status;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(top_bar(model, frame.context(), pending, c.can_go_back, new_text_cell(), c.compact)));
+        ASSERT_TRUE(frame.show(
+            top_bar(model.fetch_status, frame.context(), pending, c.can_go_back, new_text_cell(), c.compact)));
         const Widget& bar = frame.root();
         auto texts = texts_of(bar);
         std::vector<std::string> pill;
@@ -149,7 +150,7 @@ TEST(TopBar, LayoutAt1280)
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
     auto pending = new_pending_invocations();
-    ASSERT_TRUE(frame.show(top_bar(model, frame.context(), pending, true, new_text_cell(), false)));
+    ASSERT_TRUE(frame.show(top_bar(model.fetch_status, frame.context(), pending, true, new_text_cell(), false)));
     const Widget* toggle = find_by_id(frame.root(), "nav_toggle");
     const Widget* back = find_by_id(frame.root(), "back_btn");
     const Widget* input = find_by_id(frame.root(), "search_input");
@@ -180,9 +181,10 @@ TEST(ShellTree, HomeAt1280x800)
     ScreenFrame frame;
     AmbroModel model = sample_catalogue();
     auto pending = new_pending_invocations();
-    ASSERT_TRUE(frame.show(testing::app_shell(model, frame.context(), pending,
-                                              home_screen(model, frame.context(), pending, std::nullopt),
-                                              testing::ShellOptions{86, true, false})));
+    ASSERT_TRUE(frame.show(
+        testing::app_shell(model, frame.context(), pending,
+                           home_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt),
+                           testing::ShellOptions{86, true, false})));
     struct Row {
         std::string id;
         std::string name;

@@ -24,7 +24,7 @@ using Palette = probe::Laid<Flex>;
 
 Palette build_palette(const AmbroModel& model, float width = 1280, float height = 800)
 {
-    TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>(model.palette_query);
+    TextCell text = std::make_shared<kesto_ui::state::LocalState<std::string>>(model.screen.palette_query);
     return probe::lay_out_built<Flex>(width, height,
                                       [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
                                           return command_palette(model, ctx, pending, text);
@@ -34,8 +34,8 @@ Palette build_palette(const AmbroModel& model, float width = 1280, float height 
 AmbroModel open_with(std::string query)
 {
     AmbroModel model = sample_catalogue();
-    model.palette_open = true;
-    model.palette_query = std::move(query);
+    model.screen.palette_open = true;
+    model.screen.palette_query = std::move(query);
     return model;
 }
 
@@ -51,21 +51,21 @@ std::vector<std::string> row_ids(const std::vector<DumpRow>& rows)
 TEST(CommandPalette, AbsentWhileClosed)
 {
     AmbroModel model = sample_catalogue();
-    model.palette_query = "black";
+    model.screen.palette_query = "black";
     EXPECT_FALSE(build_palette(model).root.has_value());
 }
 
 TEST(CommandPalette, MessagesAndRowsFollowTheQuery)
 {
     AmbroModel many = open_with("Clip");
-    many.videos.clear();
+    many.fetched.videos.clear();
     for (int i = 0; i < 20; ++i) {
         Video video;
         video.id = fmt::format("clip_{}", i);
         video.title = fmt::format("Clip number {}", i);
         video.channel_name = "Clipper";
         video.duration = 65;
-        many.videos.push_back(video);
+        many.fetched.videos.push_back(video);
     }
     struct Case {
         const char* name;

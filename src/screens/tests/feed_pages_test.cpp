@@ -19,6 +19,18 @@ using testing::find_named;
 using testing::ScreenFrame;
 using testing::texts_of;
 
+// The feed pages as one table of builders over the whole model, beside the subscriptions page.
+Scrollable home_of(const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p, const Images& i)
+{
+    return home_screen(card_sources(m), m.fetch_status, ctx, p, i);
+}
+
+Scrollable trending_of(const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p,
+                       const Images& i)
+{
+    return trending_screen(card_sources(m), m.fetch_status, ctx, p, i);
+}
+
 std::vector<std::string> card_ids(const Widget& root)
 {
     std::vector<std::string> out;
@@ -55,18 +67,19 @@ TEST(HomeScreen, BodyForEachFeedState)
     for (const Case& c : cases) {
         ScreenFrame frame;
         AmbroModel model = sample_catalogue();
-        if (!c.videos) model.videos.clear();
-        model.trending_loading = c.loading;
-        model.trending_error = c.error;
-        model.status.text = c.status;
+        if (!c.videos) model.fetched.videos.clear();
+        model.fetch_status.trending_loading = c.loading;
+        model.fetch_status.trending_error = c.error;
+        model.fetch_status.status.text = c.status;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(home_screen(model, frame.context(), pending, std::nullopt)));
+        ASSERT_TRUE(
+            frame.show(home_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
         auto texts = texts_of(frame.root());
         EXPECT_EQ(texts.front(), "Home") << c.name;
         const Widget* grid = find_by_id(frame.root(), "video_grid");
         if (c.videos && c.expected_title.empty()) {
             ASSERT_NE(grid, nullptr);
-            EXPECT_EQ(card_ids(*grid).size(), model.videos.size()) << c.name;
+            EXPECT_EQ(card_ids(*grid).size(), model.fetched.videos.size()) << c.name;
         } else if (c.placeholders) {
             ASSERT_NE(grid, nullptr);
             EXPECT_EQ(grid->children().size(), c.placeholders);
@@ -84,15 +97,15 @@ TEST(HomeScreen, BodyForEachFeedState)
 TEST(TrendingScreen, MostViewedFirstAndEqualViewsKeepModelOrder)
 {
     AmbroModel model = sample_catalogue();
-    model.videos.resize(4);
+    model.fetched.videos.resize(4);
     const std::pair<std::string, std::uint64_t> views[] = {{"A", 10}, {"B", 500}, {"C", 500}, {"D", 3}};
     for (std::size_t i = 0; i < 4; ++i) {
-        model.videos[i].id = views[i].first;
-        model.videos[i].views = views[i].second;
+        model.fetched.videos[i].id = views[i].first;
+        model.fetched.videos[i].views = views[i].second;
     }
     ScreenFrame frame;
     auto pending = new_pending_invocations();
-    Scrollable page = trending_screen(model, frame.context(), pending, std::nullopt);
+    Scrollable page = trending_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt);
     EXPECT_EQ(card_ids(page), (std::vector<std::string>{"B", "C", "A", "D"}));
 }
 
@@ -112,12 +125,13 @@ TEST(TrendingScreen, LoadingFailedAndEmptyStates)
     };
     for (const Case& c : cases) {
         AmbroModel model = sample_catalogue();
-        if (!c.videos) model.videos.clear();
-        model.trending_loading = c.loading;
-        model.trending_error = c.error;
+        if (!c.videos) model.fetched.videos.clear();
+        model.fetch_status.trending_loading = c.loading;
+        model.fetch_status.trending_error = c.error;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(trending_screen(model, frame.context(), pending, std::nullopt)));
+        ASSERT_TRUE(frame.show(
+            trending_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
         EXPECT_TRUE(card_ids(frame.root()).empty()) << c.name;
         auto texts = texts_of(frame.root());
         if (!c.expected_title.empty()) {
@@ -150,7 +164,7 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
         std::vector<std::string> entries;
         std::vector<std::string> tiles;
     };
-    std::string prefix = sample_catalogue().channel_link_prefix;
+    std::string prefix = sample_catalogue().library.channel_link_prefix;
     const Case cases[] = {
         {"known and unknown id", {"ch_farlight", "ch_gone"}, {"Open creator: Farlight"}},
         {"handle", {"@bytecellar"}, {"Open creator: Byte Cellar"}},
@@ -165,7 +179,7 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
     };
     for (const Case& c : cases) {
         AmbroModel model = sample_catalogue();
-        model.subscriptions = c.entries;
+        model.library.subscriptions = c.entries;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
         Scrollable page = subscriptions_screen(model, frame.context(), pending, std::nullopt);
@@ -198,10 +212,10 @@ TEST(SubscriptionsScreen, WithoutUploadsThePageSaysWhyAndNeverThatThereAreNoSubs
     };
     for (const Case& c : cases) {
         AmbroModel model = sample_catalogue();
-        std::erase_if(model.videos, [](const Video& v) { return v.channel_id == "ch_hushnet"; });
-        model.subscriptions = c.subscriptions;
-        model.subscriptions_loading = c.loading;
-        model.channel_errors = c.errors;
+        std::erase_if(model.fetched.videos, [](const Video& v) { return v.channel_id == "ch_hushnet"; });
+        model.library.subscriptions = c.subscriptions;
+        model.fetch_status.subscriptions_loading = c.loading;
+        model.fetch_status.channel_errors = c.errors;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
         ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
@@ -214,8 +228,8 @@ TEST(SubscriptionsScreen, WithoutUploadsThePageSaysWhyAndNeverThatThereAreNoSubs
 TEST(SubscriptionsScreen, TilesOpenTheChannelAndUploadsFillTheFeed)
 {
     AmbroModel model = sample_catalogue();
-    model.subscriptions = {"ch_hushnet", model.channel_link_prefix + "@timbrenotes"};
-    std::erase_if(model.videos,
+    model.library.subscriptions = {"ch_hushnet", model.library.channel_link_prefix + "@timbrenotes"};
+    std::erase_if(model.fetched.videos,
                   [](const Video& v) { return v.channel_id == "ch_hushnet" || v.channel_id == "ch_timbre"; });
     ScreenFrame frame;
     auto pending = new_pending_invocations();
@@ -234,11 +248,11 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndUploadsFillTheFeed)
     EXPECT_EQ(pending->take_invocations(), std::vector<ControlIntent>{intent::OpenChannel{"ch_timbre"}});
     EXPECT_EQ(tile->bounds().width(), 96);
 
-    model.subscriptions = {"ch_bytecellar"};
+    model.library.subscriptions = {"ch_bytecellar"};
     model = sample_catalogue();
     Scrollable with_uploads = subscriptions_screen(model, frame.context(), pending, std::nullopt);
     std::vector<std::string> expected;
-    for (const Video* v : model.subscription_videos()) expected.push_back(v->id);
+    for (const Video* v : subscription_videos(model)) expected.push_back(v->id);
     EXPECT_EQ(card_ids(with_uploads), expected);
 }
 
@@ -249,7 +263,7 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
     using Builder =
         Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
     const std::pair<std::string, Builder> pages[] = {
-        {"home", &home_screen}, {"trending", &trending_screen}, {"subs", &subscriptions_screen}};
+        {"home", &home_of}, {"trending", &trending_of}, {"subs", &subscriptions_screen}};
     for (const auto& theme : {std::pair{"dark", kesto_ui::Theme::dark()}, std::pair{"light", kesto_ui::Theme::light()},
                               std::pair{"high_contrast", kesto_ui::Theme::high_contrast()}}) {
         for (const auto& [name, build] : pages) {
@@ -293,18 +307,18 @@ TEST(FeedPages, StatesAndSizesStayInsideTheWindow)
     const Case cases[] = {
         {"home_loading", 1.0f, 1280, 86,
          [](AmbroModel& m) {
-             m.videos.clear();
-             m.trending_loading = true;
+             m.fetched.videos.clear();
+             m.fetch_status.trending_loading = true;
          },
-         &home_screen},
+         &home_of},
         {"home_offline", 1.0f, 1280, 86,
          [](AmbroModel& m) {
-             m.videos.clear();
-             m.status = {"offline \u2014 network unavailable", false};
+             m.fetched.videos.clear();
+             m.fetch_status.status = {"offline \u2014 network unavailable", false};
          },
-         &home_screen},
-        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.subscriptions.clear(); }, &subscriptions_screen},
-        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_screen},
+         &home_of},
+        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.library.subscriptions.clear(); }, &subscriptions_screen},
+        {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_of},
         {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_screen},
     };
     for (const Case& c : cases) {

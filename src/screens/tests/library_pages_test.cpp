@@ -38,18 +38,18 @@ Page build(const AmbroModel& model, const PageBuilder& builder, float width = 12
 PageBuilder channel_page(std::string id)
 {
     return [id](const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return channel_screen(model, ctx, pending, std::nullopt, id);
+        return channel_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, id);
     };
 }
 PageBuilder playlist_page(std::string id)
 {
     return [id](const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-        return playlist_screen(model, ctx, pending, std::nullopt, id);
+        return playlist_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, id);
     };
 }
 Scrollable history_page(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending)
 {
-    return history_screen(model, ctx, pending, std::nullopt);
+    return history_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt);
 }
 
 // The controls whose name starts with the prefix, in tree order.
@@ -87,10 +87,11 @@ TEST(ChannelScreen, MetaLineAndSubscribeChip)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AmbroModel model = sample_catalogue();
-        for (Channel& channel : model.channels) {
+        for (Channel& channel : model.fetched.channels) {
             if (channel.id == "ch_bytecellar") channel.subscribers = c.subscribers;
         }
-        model.subscriptions = c.subscribed ? std::vector<std::string>{"ch_bytecellar"} : std::vector<std::string>{};
+        model.library.subscriptions =
+            c.subscribed ? std::vector<std::string>{"ch_bytecellar"} : std::vector<std::string>{};
         Page page = build(model, channel_page("ch_bytecellar"));
         EXPECT_TRUE(shows_text(page.rows, "Byte Cellar"));
         EXPECT_TRUE(shows_text(page.rows, c.meta));
@@ -105,7 +106,7 @@ TEST(ChannelScreen, MetaLineAndSubscribeChip)
         EXPECT_EQ(icon, c.chip_icon);
         EXPECT_EQ(page.activate(*chip), std::vector<ControlIntent>{intent::ToggleSubscription{"ch_bytecellar"}});
         auto cards = controls_named(page.rows, "Open video: ");
-        EXPECT_EQ(cards.size(), model.videos_of_channel("ch_bytecellar").size());
+        EXPECT_EQ(cards.size(), model.fetched.videos_of_channel("ch_bytecellar").size());
     }
 }
 
@@ -147,7 +148,7 @@ TEST(PlaylistScreen, EntriesAreTheKnownVideosAndPlayAllOpensTheFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AmbroModel model = sample_catalogue();
-        model.playlists.push_back(playlist_of(c.ids));
+        model.fetched.playlists.push_back(playlist_of(c.ids));
         Page page = build(model, playlist_page("pl_mix"));
         ASSERT_NE(find_id(page.rows, "playlist_page"), nullptr);
         EXPECT_TRUE(shows_text(page.rows, "Evening mix"));
@@ -199,8 +200,8 @@ TEST(HistoryScreen, EveryStoredEntryHasARowAndTheChipFollowsTheIds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AmbroModel model = sample_catalogue();
-        model.history = c.history;
-        model.history_error = c.error;
+        model.history.video_ids = c.history;
+        model.history.error = c.error;
         Page page = build(model, history_page);
         auto rows = controls_named(page.rows, "Open video: ");
         ASSERT_EQ(rows.size(), c.rows);
@@ -243,7 +244,7 @@ TEST(LibraryPages, RemoteTextStaysPlainAndInside)
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
         AmbroModel model = sample_catalogue();
-        for (Channel& channel : model.channels) {
+        for (Channel& channel : model.fetched.channels) {
             channel.name = text;
             channel.description = text;
             channel.handle = text;
@@ -251,8 +252,8 @@ TEST(LibraryPages, RemoteTextStaysPlainAndInside)
         Playlist playlist = playlist_of({"vid_donut", "vid_gpu"});
         playlist.title = text;
         playlist.channel_name = text;
-        model.playlists.push_back(playlist);
-        model.history_error = text;
+        model.fetched.playlists.push_back(playlist);
+        model.history.error = text;
         for (float width : {1280.0f, 640.0f}) {
             const std::pair<const char*, PageBuilder> pages[] = {{"channel", channel_page("ch_bytecellar")},
                                                                  {"playlist", playlist_page("pl_mix")},
@@ -274,7 +275,7 @@ TEST(LibraryPages, RemoteTextStaysPlainAndInside)
 TEST(LibraryPages, EveryControlIsNamedAndReachableFromTheKeyboard)
 {
     AmbroModel model = sample_catalogue();
-    model.playlists.push_back(playlist_of({"vid_donut", "vid_gpu"}));
+    model.fetched.playlists.push_back(playlist_of({"vid_donut", "vid_gpu"}));
     for (const PageBuilder& builder :
          {channel_page("ch_bytecellar"), playlist_page("pl_mix"), PageBuilder(history_page)}) {
         Page page = build(model, builder);
@@ -294,8 +295,8 @@ TEST(LibraryPages, EveryControlIsNamedAndReachableFromTheKeyboard)
 TEST(LibraryPages, Pictures)
 {
     AmbroModel model = sample_catalogue();
-    model.playlists.push_back(playlist_of({"vid_missing", "vid_donut", "vid_gpu", "vid_black_holes"}));
-    model.history_error = "The history file could not be read; a fresh one was started.";
+    model.fetched.playlists.push_back(playlist_of({"vid_missing", "vid_donut", "vid_gpu", "vid_black_holes"}));
+    model.history.error = "The history file could not be read; a fresh one was started.";
     struct Shot {
         const char* name;
         PageBuilder builder;
@@ -308,11 +309,11 @@ TEST(LibraryPages, Pictures)
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }
     // Hostile remote texts in a narrow window, in the light theme.
-    for (Channel& channel : model.channels) {
+    for (Channel& channel : model.fetched.channels) {
         channel.name = std::string(200, 'W') + " مرحبا بالعالم 👩‍👩‍👧‍👦 <b>bold</b>";
         channel.description = "Z\u0351\u0352a\u0350l\u0346g\u0308o " + std::string(120, 'y');
     }
-    model.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
+    model.fetched.playlists.back().title = std::string(150, 'M') + " 🎉 عنوان";
     for (const Shot& shot :
          {Shot{"channel-hostile", channel_page("ch_farlight")}, Shot{"playlist-hostile", playlist_page("pl_mix")},
           Shot{"history-narrow", PageBuilder(history_page)}}) {

@@ -52,7 +52,7 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         };
     };
     auto queue = [&](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
-        return queue_screen(m, ctx, p, std::nullopt, width);
+        return queue_screen(card_sources(m), m.fetch_status, ctx, p, std::nullopt, width);
     };
     auto search = [](std::string query) {
         return [query](const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p) {
@@ -63,7 +63,7 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
     const Look dark = Look::Dark;
     const Look large = Look::LargeText;
     auto remote_text = [](AmbroModel& m) {
-        Video& video = m.videos.front();
+        Video& video = m.fetched.videos.front();
         video.title =
             "https://example.invalid/" + std::string(150, 'w') + " مرحبا بالعالم 👩\u200d👩\u200d👧 Cafe\u0301";
         video.dearrow_title.reset();
@@ -74,9 +74,9 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
     const std::vector<Shot> shots{
         {"watch", dark,
          [](AmbroModel& m) {
-             m.settings.sponsor_categories["intro"] = SponsorMode::Show;
-             m.playback_position = 5;
-             m.push_notice("Link copied to the clipboard");
+             m.library.settings.sponsor_categories["intro"] = SponsorMode::Show;
+             m.playback.position = 5;
+             m.screen.push_notice("Link copied to the clipboard");
          },
          watch("vid_async_compositor")},
         {"watch_large_text", large, nothing, watch("vid_black_holes")},
@@ -86,23 +86,23 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
         {"watch_high_contrast", Look::HighContrast, nothing, watch("vid_privacy")},
         {"queue", dark,
          [](AmbroModel& m) {
-             m.queue = {"vid_donut", "vid_unknown", "vid_privacy"};
+             m.library.queue = {"vid_donut", "vid_unknown", "vid_privacy"};
          },
          queue},
         {"queue_empty", dark, nothing, queue},
         {"queue_empty_large_text", large, nothing, queue},
         {"search_music", dark,
          [](AmbroModel& m) {
-             m.results_query = "music";
-             m.result_channel_ids = {"ch_timbre", "ch_lullwave"};
+             m.fetched.results_query = "music";
+             m.fetched.result_channel_ids = {"ch_timbre", "ch_lullwave"};
          },
          search("music")},
         {"search_one", dark, nothing, search("vocoder")},
         {"search_light", Look::Light, nothing, search("science")},
         {"search_high_contrast", Look::HighContrast, nothing, search("science")},
-        {"search_loading", dark, [](AmbroModel& m) { m.search_loading = true; }, search("music")},
-        {"search_delayed", dark, [](AmbroModel& m) { m.search_error = "search: the catalogue did not answer"; },
-         search("music")},
+        {"search_loading", dark, [](AmbroModel& m) { m.fetch_status.search_loading = true; }, search("music")},
+        {"search_delayed", dark,
+         [](AmbroModel& m) { m.fetch_status.search_error = "search: the catalogue did not answer"; }, search("music")},
         {"search_empty_query", dark, nothing, search(" ")},
     };
     // A taller frame shows a whole page at once; the pages themselves still see an 800-high window.
@@ -126,15 +126,16 @@ TEST(PagePicturesTest, SamplePagesDrawWithinTheWindow)
     // A compact window hides the rail: the pages take the whole width and stack.
     constexpr std::uint32_t narrow = 600;
     AmbroModel model = sample_catalogue();
-    model.queue = {"vid_donut", "vid_privacy"};
-    model.results_query = "music";
-    model.result_channel_ids = {"ch_timbre"};
+    model.library.queue = {"vid_donut", "vid_privacy"};
+    model.fetched.results_query = "music";
+    model.fetched.result_channel_ids = {"ch_timbre"};
     auto pending = new_pending_invocations();
     auto narrow_pages = [&](const LayoutContext& ctx) {
         std::vector<std::pair<std::string, Scrollable>> pages;
         pages.emplace_back("watch_narrow", watch_screen(model, ctx, pending, std::nullopt, "vid_async_compositor",
                                                         player, narrow, testing::window_height));
-        pages.emplace_back("queue_narrow", queue_screen(model, ctx, pending, std::nullopt, narrow));
+        pages.emplace_back("queue_narrow",
+                           queue_screen(card_sources(model), model.fetch_status, ctx, pending, std::nullopt, narrow));
         pages.emplace_back("search_narrow", search_screen(model, ctx, pending, std::nullopt, "music"));
         return pages;
     };

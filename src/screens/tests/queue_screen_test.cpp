@@ -22,7 +22,8 @@ struct QueuePage {
     std::pair<kesto_ui::widget::Widget&, Dump> build(double width = 1194, float text_scale = 1.0f)
     {
         testing::ScreenFrame& frame = testing::shared_frame(text_scale);
-        Dump dump = testing::show_page(frame, queue_screen(model, frame.context(), pending, std::nullopt, width));
+        Dump dump = testing::show_page(frame, queue_screen(card_sources(model), model.fetch_status, frame.context(),
+                                                           pending, std::nullopt, width));
         return {frame.root(), std::move(dump)};
     }
 };
@@ -53,8 +54,8 @@ TEST(QueueScreenTest, EveryQueuedIdHasItsRowAndOnlyAnEmptyQueueSaysSo)
     };
     for (const Case& c : cases) {
         QueuePage page;
-        page.model.queue = c.queue;
-        page.model.video_errors = c.errors;
+        page.model.library.queue = c.queue;
+        page.model.fetch_status.video_errors = c.errors;
         auto [tree, dump] = page.build();
         // One entry per queued id, in queue order, each with its queue button.
         std::vector<std::string> buttons;
@@ -77,7 +78,7 @@ TEST(QueueScreenTest, EveryQueuedIdHasItsRowAndOnlyAnEmptyQueueSaysSo)
 TEST(QueueScreenTest, QueuedEntriesCarryTheirQueueButtonInQueueOrder)
 {
     QueuePage page;
-    page.model.queue = {"vid_gpu", "vid_donut"};
+    page.model.library.queue = {"vid_gpu", "vid_donut"};
     auto [tree, dump] = page.build();
     EXPECT_EQ(dump.ids_with_prefix("queue_btn_"),
               (std::vector<std::string>{"queue_btn_vid_gpu", "queue_btn_vid_donut"}));
@@ -85,8 +86,8 @@ TEST(QueueScreenTest, QueuedEntriesCarryTheirQueueButtonInQueueOrder)
     const testing::TreeRow* page_row = dump.by_id("queue_page");
     ASSERT_NE(page_row, nullptr);
     EXPECT_LE(page_row->bounds.x1 - page_row->bounds.x0, 920.5) << "the page is at most 920 wide";
-    auto* row =
-        testing::find_labelled(tree, "Open video: " + display_title(page.model, *page.model.video_by_id("vid_gpu")));
+    auto* row = testing::find_labelled(
+        tree, "Open video: " + display_title(page.model.library, *page.model.fetched.video_by_id("vid_gpu")));
     ASSERT_NE(row, nullptr) << dump.text();
     EXPECT_EQ(testing::activate(*row, page.pending), std::vector<ControlIntent>{intent::OpenVideo{"vid_gpu"}});
 }
@@ -102,7 +103,7 @@ TEST(QueueScreenTest, LargeTextUsesTheCompactPanelAtThePanelWidth)
     for (const Case& c : {Case{1000, 1.5f, true, 920}, Case{500, 1.5f, true, 436}, Case{40, 1.5f, true, 1},
                           Case{1000, 1.49f, false, 0}}) {
         QueuePage page;
-        page.model.queue.clear();
+        page.model.library.queue.clear();
         auto [tree, dump] = page.build(c.width, c.text_scale);
         EXPECT_EQ(dump.has_id("queue_empty_title"), c.compact) << c.width << " " << c.text_scale;
         EXPECT_EQ(dump.has_id("queue_heading_title"), c.compact);
@@ -128,10 +129,10 @@ TEST(QueueScreenTest, PageStaysWithinNarrowWidths)
 {
     for (std::uint32_t width : {1194u, 640u, 360u}) {
         QueuePage page;
-        page.model.queue = {"vid_donut", "vid_privacy", "vid_unknown"};
+        page.model.library.queue = {"vid_donut", "vid_privacy", "vid_unknown"};
         testing::ScreenFrame& frame = testing::shared_frame(1.0f, width);
-        Dump dump =
-            testing::show_page(frame, queue_screen(page.model, frame.context(), page.pending, std::nullopt, width));
+        Dump dump = testing::show_page(frame, queue_screen(card_sources(page.model), page.model.fetch_status,
+                                                           frame.context(), page.pending, std::nullopt, width));
         EXPECT_EQ(testing::overflowing(dump, width), std::vector<std::string>{}) << width << "\n" << dump.text();
     }
 }

@@ -90,13 +90,14 @@ Flex app_shell(const AmbroModel& model, const LayoutContext& ctx, const SharedPe
     content.height = Length::fill();
     content.grow = 1;
     content.clip = true;
-    kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(nav_rail(model, ctx, options.rail_width)),
+    kesto_ui::widget::nav_split::NavSplit split(std::make_unique<Flex>(nav_rail(model.screen, ctx, options.rail_width)),
                                                 std::make_unique<Flex>(std::move(content)));
     split.rail_width = static_cast<float>(options.rail_width);
     auto search = std::make_shared<kesto_ui::state::LocalState<std::string>>(std::string());
-    Flex outer = Flex::column()
-                     .with_child(top_bar(model, ctx, pending, options.can_go_back, search, options.compact))
-                     .with_child(std::move(split));
+    Flex outer =
+        Flex::column()
+            .with_child(top_bar(model.fetch_status, ctx, pending, options.can_go_back, search, options.compact))
+            .with_child(std::move(split));
     outer.width = Length::fill();
     outer.height = Length::fill();
     return outer;

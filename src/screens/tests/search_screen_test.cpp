@@ -26,17 +26,17 @@ struct SearchPage {
         playlist.channel_id = "ch_bytecellar";
         playlist.channel_name = "Byte Cellar";
         playlist.video_count = 12;
-        model.playlists.push_back(playlist);
+        model.fetched.playlists.push_back(playlist);
     }
 
     // Stored results of the query, as a finished search leaves them.
     void results(std::string query, std::vector<std::string> videos, std::vector<std::string> playlists,
                  std::vector<std::string> channels)
     {
-        model.results_query = std::move(query);
-        model.result_video_ids = std::move(videos);
-        model.result_playlist_ids = std::move(playlists);
-        model.result_channel_ids = std::move(channels);
+        model.fetched.results_query = std::move(query);
+        model.fetched.result_video_ids = std::move(videos);
+        model.fetched.result_playlist_ids = std::move(playlists);
+        model.fetched.result_channel_ids = std::move(channels);
     }
 
     std::pair<kesto_ui::widget::Widget&, Dump> build(const std::string& query, std::uint32_t width = 1194)
@@ -80,9 +80,9 @@ TEST(SearchScreenTest, TheFirstMatchingStateWins)
     for (const Case& c : cases) {
         SearchPage page;
         page.results("   ", {"vid_synth"}, {}, {});
-        page.model.search_loading = c.loading;
-        if (c.error) page.model.search_error = "2 searches are still pending; try again shortly";
-        page.model.result_kinds = c.filter;
+        page.model.fetch_status.search_loading = c.loading;
+        if (c.error) page.model.fetch_status.search_error = "2 searches are still pending; try again shortly";
+        page.model.screen.result_kinds = c.filter;
         auto [tree, dump] = page.build(c.query);
         EXPECT_EQ(shown_state(dump), c.state) << c.name << "\n" << dump.text();
         EXPECT_EQ(dump.has_id("search_results_summary"), c.state == "results") << c.name;
@@ -163,7 +163,7 @@ TEST(SearchScreenTest, TypeChipsShowTheFilterAndQueueTheirKind)
     // next build shows creators only, with only that chip selected.
     auto queued = testing::activate(*testing::find_widget(tree, "type_chip_creator"), page.pending);
     ASSERT_EQ(queued, std::vector<ControlIntent>{intent::ToggleResultKind{ResultKind::Creators}});
-    toggle_result_kind(page.model.result_kinds, std::get<intent::ToggleResultKind>(queued.front()).kind);
+    toggle_result_kind(page.model.screen.result_kinds, std::get<intent::ToggleResultKind>(queued.front()).kind);
     auto [after, dump_after] = page.build("vocoder");
     EXPECT_EQ(dump_after.ids_with_prefix("creator_card_"), std::vector<std::string>{"creator_card_ch_timbre"});
     EXPECT_FALSE(dump_after.has_id("playlist_grid"));
@@ -197,7 +197,7 @@ TEST(SearchScreenTest, CreatorCardsOpenTheChannelAndShowHandleAndSubscribers)
     };
     for (const Case& c : cases) {
         SearchPage page;
-        for (Channel& channel : page.model.channels) {
+        for (Channel& channel : page.model.fetched.channels) {
             if (channel.id != "ch_timbre") continue;
             channel.handle = c.handle;
             channel.subscribers = c.subscribers;
@@ -224,7 +224,7 @@ TEST(SearchScreenTest, RemoteNamesArePlainTextAndStayOnThePage)
 {
     for (std::uint32_t width : {1194u, 420u}) {
         SearchPage page;
-        for (Channel& channel : page.model.channels) {
+        for (Channel& channel : page.model.fetched.channels) {
             if (channel.id != "ch_timbre") continue;
             channel.name = "<b>" + std::string(120, 'N') + "</b> مرحبا 👩‍👩‍👧‍👦 e\u0301";
             channel.handle = "@" + std::string(90, 'h');

@@ -27,10 +27,10 @@ using Built = probe::Laid<Scrollable>;
 
 Built build_settings(const AmbroModel& model, const DeviceSyncState& sync = visual_sync_state(), float width = 1280)
 {
-    return probe::lay_out_built<Scrollable>(width, 800,
-                                            [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
-                                                return settings_screen(model, ctx, pending, sync.status, sync.invite);
-                                            });
+    return probe::lay_out_built<Scrollable>(
+        width, 800, [&](const LayoutContext& ctx, const SharedPendingInvocations& pending) {
+            return settings_screen(model.library, ctx, pending, sync.status, sync.invite);
+        });
 }
 
 TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
@@ -44,7 +44,7 @@ TEST(SettingsScreen, QualityButtonShowsTheStoredValueAndAsksForTheNext)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         AmbroModel model = sample_catalogue();
-        model.settings.preferred_quality = c.stored;
+        model.library.settings.preferred_quality = c.stored;
         Built built = build_settings(model);
         const DumpRow* button = find_name(built.rows, std::string("Playback quality, currently ") + c.stored);
         ASSERT_NE(button, nullptr);
@@ -72,9 +72,9 @@ TEST(SettingsScreen, ModeChipsShowTheStoredModeWhateverTheMasterSwitch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AmbroModel model = sample_catalogue();
-        model.settings.sponsorblock = c.sponsorblock;
-        model.settings.sponsor_categories.erase("sponsor");
-        if (c.stored) model.settings.sponsor_categories["sponsor"] = *c.stored;
+        model.library.settings.sponsorblock = c.sponsorblock;
+        model.library.settings.sponsor_categories.erase("sponsor");
+        if (c.stored) model.library.settings.sponsor_categories["sponsor"] = *c.stored;
         Built built = build_settings(model);
         const DumpRow* chip = find_id(built.rows, "mode_sponsor");
         ASSERT_NE(chip, nullptr);
@@ -108,8 +108,8 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
     };
     for (bool dearrow : {false, true}) {
         AmbroModel model = sample_catalogue();
-        model.settings.dearrow = dearrow;
-        model.settings.dearrow_titles = true;
+        model.library.settings.dearrow = dearrow;
+        model.library.settings.dearrow_titles = true;
         Built built = build_settings(model);
         const kesto_ui::Theme& theme = built.frame->theme;
         for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST(SettingsScreen, SwitchesQueueTheirFlagAndDeArrowSubSettingsDimWhileOff)
             ASSERT_NE(toggle, nullptr);
             EXPECT_EQ(toggle->type, "Switch");
             EXPECT_FALSE(toggle->name.empty());
-            EXPECT_EQ(toggle->widget->accessibility()->checked, flag_value(model.settings, c.flag));
+            EXPECT_EQ(toggle->widget->accessibility()->checked, flag_value(model.library.settings, c.flag));
             EXPECT_EQ(built.activate(*toggle), std::vector<ControlIntent>{intent::ToggleSetting{c.flag}});
             // The row's title is the switch's name; its colour tells whether the row is dimmed.
             auto title = std::ranges::find_if(
@@ -356,9 +356,10 @@ TEST(SettingsScreen, Pictures)
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         testing::ScreenFrame frame(shot.theme, shot.width, shot.height);
-        bool shown = shot.card_only
-                         ? frame.show(device_sync_card(frame.context(), pending, *shot.status, sync.invite, unix_now()))
-                         : frame.show(settings_screen(model, frame.context(), pending, *shot.status, sync.invite));
+        bool shown =
+            shot.card_only
+                ? frame.show(device_sync_card(frame.context(), pending, *shot.status, sync.invite, unix_now()))
+                : frame.show(settings_screen(model.library, frame.context(), pending, *shot.status, sync.invite));
         ASSERT_TRUE(shown);
         EXPECT_EQ(testing::keep_picture(frame, shot.name), "");
     }

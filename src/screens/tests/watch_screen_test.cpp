@@ -37,7 +37,7 @@ struct WatchPage {
 
     Video& video(std::string_view id = compositor)
     {
-        for (Video& video : model.videos)
+        for (Video& video : model.fetched.videos)
             if (video.id == id) return video;
         throw std::logic_error("no such sample video");
     }
@@ -57,7 +57,7 @@ TEST(WatchScreenTest, TheTimelineIdAndMarksFollowTheSponsorBlockSwitch)
 {
     for (bool on : {true, false}) {
         WatchPage page;
-        page.model.settings.sponsorblock = on;
+        page.model.library.settings.sponsorblock = on;
         auto [tree, dump] = page.build();
         EXPECT_EQ(dump.has_id("sb_timeline"), on) << dump.text();
         EXPECT_EQ(page.player->sponsor_marks().empty(), !on);
@@ -89,9 +89,9 @@ TEST(WatchScreenTest, TheSkipButtonShowsOnlyInsideAShownSegmentAndSkipsToItsEnd)
     };
     for (const Case& c : cases) {
         WatchPage page;
-        page.model.settings.sponsor_categories["sponsor"] = c.sponsor;
-        page.model.settings.sponsor_categories["outro"] = c.outro;
-        page.model.playback_position = c.position;
+        page.model.library.settings.sponsor_categories["sponsor"] = c.sponsor;
+        page.model.library.settings.sponsor_categories["outro"] = c.outro;
+        page.model.playback.position = c.position;
         auto [tree, dump] = page.build();
         const testing::TreeRow* button = dump.by_id("sb_skip_btn");
         if (c.label.empty()) {
@@ -120,7 +120,7 @@ TEST(WatchScreenTest, UpNextMovesBesideTheVideoFromAContentWidthOf900)
         WatchPage page;
         auto [tree, dump] = page.build(compositor, c.width);
         const testing::TreeRow* up_next = dump.by_label("Up next");
-        const testing::TreeRow* title = dump.by_label(display_title(page.model, page.video()));
+        const testing::TreeRow* title = dump.by_label(display_title(page.model.library, page.video()));
         ASSERT_NE(up_next, nullptr);
         ASSERT_NE(title, nullptr);
         if (c.beside) {
@@ -174,12 +174,12 @@ TEST(WatchScreenTest, StatsRowShowsLikesDislikesQueueAndShare)
     for (const Case& c : cases) {
         WatchPage page;
         page.video().likes = 999;
-        page.model.settings.return_dislike = c.return_dislike;
+        page.model.library.settings.return_dislike = c.return_dislike;
         if (!c.stored_dislikes)
-            page.model.dislikes.clear();
+            page.model.fetched.dislikes.clear();
         else
-            page.model.dislikes[std::string(compositor)] = 2300;
-        if (c.liked) page.model.likes.push_back(std::string(compositor));
+            page.model.fetched.dislikes[std::string(compositor)] = 2300;
+        if (c.liked) page.model.library.likes.push_back(std::string(compositor));
         auto [tree, dump] = page.build();
         const testing::TreeRow* like = dump.by_id("like_btn");
         ASSERT_NE(like, nullptr) << c.name;
@@ -221,11 +221,12 @@ TEST(WatchScreenTest, CreatorRowNamesTheChannelAndItsSubscribersWhenKnown)
     };
     for (const Case& c : cases) {
         WatchPage page;
-        for (Channel& channel : page.model.channels)
+        for (Channel& channel : page.model.fetched.channels)
             if (channel.id == "ch_bytecellar") channel.subscribers = c.subscribers;
-        if (!c.known) std::erase_if(page.model.channels, [](const Channel& ch) { return ch.id == "ch_bytecellar"; });
-        page.model.subscriptions.clear();
-        if (c.subscribed) page.model.subscriptions.push_back("ch_bytecellar");
+        if (!c.known)
+            std::erase_if(page.model.fetched.channels, [](const Channel& ch) { return ch.id == "ch_bytecellar"; });
+        page.model.library.subscriptions.clear();
+        if (c.subscribed) page.model.library.subscriptions.push_back("ch_bytecellar");
         auto [tree, dump] = page.build();
         auto* creator = testing::find_labelled(tree, "Open creator: Byte Cellar");
         ASSERT_NE(creator, nullptr) << c.name << "\n" << dump.text();
@@ -247,10 +248,10 @@ TEST(WatchScreenTest, UpNextListsAtMostSixRelatedVideos)
     };
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{6, 6}, Case{11, 6}}) {
         WatchPage page;
-        std::vector<std::string>& related = page.model.related[std::string(compositor)];
-        for (const Video& video : page.model.videos)
+        std::vector<std::string>& related = page.model.fetched.related[std::string(compositor)];
+        for (const Video& video : page.model.fetched.videos)
             if (video.id != compositor && related.size() < c.related) related.push_back(video.id);
-        if (c.related == 0) page.model.videos.resize(1); // nothing else to relate by category either
+        if (c.related == 0) page.model.fetched.videos.resize(1); // nothing else to relate by category either
         auto [tree, dump] = page.build();
         std::size_t rows = 0;
         for (const std::string& label : dump.labels_of("Flex"))
@@ -305,7 +306,7 @@ TEST(WatchScreenTest, CommentsShowTagsRepliesOrTheHiddenNotice)
 {
     for (bool shown : {true, false}) {
         WatchPage page;
-        page.model.settings.show_comments = shown;
+        page.model.library.settings.show_comments = shown;
         auto [tree, dump] = page.build();
         EXPECT_TRUE(dump.has_label("4 Comments")) << "the header counts every comment";
         EXPECT_EQ(dump.has_label("Comments hidden (enable in settings)."), !shown);
@@ -329,9 +330,9 @@ TEST(WatchScreenTest, CommentsShowTagsRepliesOrTheHiddenNotice)
 TEST(WatchScreenTest, EveryControlIsFocusableAndNamed)
 {
     WatchPage page;
-    page.model.settings.sponsor_categories["sponsor"] = SponsorMode::Show;
-    page.model.playback_position = 1500;
-    page.model.push_notice("Link copied");
+    page.model.library.settings.sponsor_categories["sponsor"] = SponsorMode::Show;
+    page.model.playback.position = 1500;
+    page.model.screen.push_notice("Link copied");
     auto [tree, dump] = page.build();
     std::vector<std::string> focusable;
     for (const testing::Focusable& control : testing::focus_order(tree)) {

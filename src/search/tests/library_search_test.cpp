@@ -50,7 +50,7 @@ AmbroModel model_with_channels(std::size_t count)
         channel.id = fmt::format("UC{}", i);
         channel.name = i == 0 ? "Mixed CASE Creator" : fmt::format("Creator {}", i);
         channel.handle = i == 1 ? "@casefan" : "";
-        model.channels.push_back(channel);
+        model.fetched.channels.push_back(channel);
     }
     return model;
 }
@@ -66,7 +66,7 @@ TEST(PaletteSearch, BlankQueryAsksNothing)
 {
     CountingBackend backend(3);
     PaletteSearchContext context{backend, false};
-    EXPECT_TRUE(palette_search(context, model_with_channels(2), "   ").empty());
+    EXPECT_TRUE(palette_search(context, model_with_channels(2).fetched, "   ").empty());
     EXPECT_TRUE(catalogue_search_step(context, " \t").empty());
     EXPECT_EQ(backend.calls, 0);
 }
@@ -75,7 +75,7 @@ TEST(PaletteSearch, VideosFirstThenChannelsWithinTheBudget)
 {
     CountingBackend three(3);
     PaletteSearchContext context{three, false};
-    auto items = palette_search(context, model_with_channels(2), "  cAsE ");
+    auto items = palette_search(context, model_with_channels(2).fetched, "  cAsE ");
     EXPECT_EQ(three.last_query, "cAsE");
     EXPECT_THAT(links(items), ElementsAre("ambro://watch/v0", "ambro://watch/v1", "ambro://watch/v2",
                                           "ambro://channel/UC0", "ambro://channel/UC1"));
@@ -85,14 +85,14 @@ TEST(PaletteSearch, VideosFirstThenChannelsWithinTheBudget)
 
     // 3 videos leave room for 47 channels: the 48th is not looked at even though it matches.
     AmbroModel many = model_with_channels(60);
-    many.channels[47].name = "case at 47";
-    many.channels[46].name = "case at 46";
-    items = palette_search(context, many, "case");
+    many.fetched.channels[47].name = "case at 47";
+    many.fetched.channels[46].name = "case at 46";
+    items = palette_search(context, many.fetched, "case");
     EXPECT_EQ(items.back().link, "ambro://channel/UC46");
 
     CountingBackend fifty(60);
     PaletteSearchContext full{fifty, false};
-    items = palette_search(full, model_with_channels(2), "case");
+    items = palette_search(full, model_with_channels(2).fetched, "case");
     EXPECT_EQ(items.size(), 50u);
     EXPECT_EQ(items.back().kind, "ambro.video");
 }
@@ -131,17 +131,18 @@ TEST(LibrarySearchIndex, EntriesPerSection)
         video.title = fmt::format("Stored title {}", i);
         video.channel_name = "Maker";
         if (i == 0) video.dearrow_title = "Better title";
-        model.videos.push_back(video);
+        model.fetched.videos.push_back(video);
     }
-    for (int i = 0; i < 120; ++i) model.history.push_back(i < 30 ? fmt::format("unknown{}", i) : fmt::format("v{}", i));
+    for (int i = 0; i < 120; ++i)
+        model.history.video_ids.push_back(i < 30 ? fmt::format("unknown{}", i) : fmt::format("v{}", i));
     Channel channel;
     channel.id = "UC1";
     channel.name = "Nameonly";
-    model.channels = {channel};
-    model.settings.dearrow = true;
-    model.settings.dearrow_titles = true;
+    model.fetched.channels = {channel};
+    model.library.settings.dearrow = true;
+    model.library.settings.dearrow_titles = true;
 
-    auto catalog = index_search_entries(model);
+    auto catalog = index_search_entries(model.library, model.fetched, model.history);
     EXPECT_EQ(catalog.name(), "Ambro");
     EXPECT_EQ(catalog.stats().entries, 100u + 70u + 1u);
 
@@ -160,7 +161,8 @@ TEST(LibrarySearchIndex, EntriesPerSection)
     ASSERT_EQ(creator.size(), 1u);
     EXPECT_EQ(creator[0].section, "Creators");
 
-    EXPECT_EQ(index_search_entries(AmbroModel{}).stats().entries, 0u);
+    const AmbroModel empty;
+    EXPECT_EQ(index_search_entries(empty.library, empty.fetched, empty.history).stats().entries, 0u);
 }
 
 } // namespace

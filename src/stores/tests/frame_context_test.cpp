@@ -32,7 +32,7 @@ public:
     std::string_view name() const override { return "LibraryWidget"; }
     void sync(kesto_ui::widget::FrameContext& frame) override
     {
-        if (frame.library) hydrate_from_library_document(model, *frame.library);
+        if (frame.library) hydrate_from_library_document(model.library, model.fetched, *frame.library);
     }
     layout::NodeId build_layout(layout::Tree& tree, const kesto_ui::widget::LayoutContext&,
                                 kesto_ui::widget::NodeRegistry&) override
@@ -66,11 +66,11 @@ TEST(FrameContextTest, SyncReadsTheSharedDocumentAndEventsDispatchIntoIt)
     for (const char* id : {"v1", "v2"}) {
         Video video;
         video.id = id;
-        root.model.videos.push_back(video);
+        root.model.fetched.videos.push_back(video);
     }
     kesto_ui::widget::FrameContext frame{.frame = 0, .library = &library};
     root.sync(frame);
-    EXPECT_EQ(root.model.likes, std::vector<std::string>{"v1"});
+    EXPECT_EQ(root.model.library.likes, std::vector<std::string>{"v1"});
 
     layout::Tree tree;
     bool handled = false;
@@ -84,8 +84,8 @@ TEST(FrameContextTest, SyncReadsTheSharedDocumentAndEventsDispatchIntoIt)
     EXPECT_NE(library.heads(), heads_before);
 
     root.sync(frame);
-    EXPECT_TRUE(root.model.is_liked("v1"));
-    EXPECT_TRUE(root.model.is_liked("v2"));
+    EXPECT_TRUE(root.model.library.is_liked("v1"));
+    EXPECT_TRUE(root.model.library.is_liked("v2"));
 }
 
 TEST(FrameContextTest, ContainersOfferOperationsToChildrenOnlyWithADeclaredKind)

@@ -65,13 +65,13 @@ std::vector<std::string> ids(const auto& records)
 AmbroModel held_model()
 {
     AmbroModel model = empty_model();
-    model.channels = {channel("UCone", "@one"), channel("UCtwo", "@two"), channel("UCthree", "@three"),
-                      channel("UCother", "@other")};
-    model.videos = {video("seen", "UCother"), video("queued", "UCother"), video("upload1", "UCone"),
-                    video("upload2", "UCtwo"), video("stranger", "UCother")};
-    model.queue = {"queued", "unknown"};
-    model.history = {"seen"};
-    model.subscriptions = {"UCone", "@two", model.channel_link_prefix + "channel/UCthree", "@ghost"};
+    model.fetched.channels = {channel("UCone", "@one"), channel("UCtwo", "@two"), channel("UCthree", "@three"),
+                              channel("UCother", "@other")};
+    model.fetched.videos = {video("seen", "UCother"), video("queued", "UCother"), video("upload1", "UCone"),
+                            video("upload2", "UCtwo"), video("stranger", "UCother")};
+    model.library.queue = {"queued", "unknown"};
+    model.history.video_ids = {"seen"};
+    model.library.subscriptions = {"UCone", "@two", model.library.channel_link_prefix + "channel/UCthree", "@ghost"};
     return model;
 }
 
@@ -92,11 +92,11 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     EXPECT_EQ(test_support::mode_of(path.parent_path()) & 0777, 0700);
 
     AmbroModel after = empty_model();
-    after.queue = before.queue;
-    after.history = before.history;
-    after.subscriptions = before.subscriptions;
-    merge_library_cache(after, load_library_cache(path));
-    const Video* queued = after.video_by_id("queued");
+    after.library.queue = before.library.queue;
+    after.history.video_ids = before.history.video_ids;
+    after.library.subscriptions = before.library.subscriptions;
+    merge_library_cache(after.fetched, load_library_cache(path));
+    const Video* queued = after.fetched.video_by_id("queued");
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->title, "Title queued");
     EXPECT_EQ(queued->channel_name, "Name UCother");
@@ -107,39 +107,39 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     EXPECT_EQ(queued->views, 0u);
     EXPECT_EQ(queued->published, "");
     EXPECT_EQ(queued->description, "");
-    EXPECT_THAT(ids(after.history_videos()), ElementsAre("seen"));
-    EXPECT_THAT(ids(after.subscription_videos()), ElementsAre("upload1", "upload2"));
-    const Channel* two = after.channel_by_id("UCtwo");
+    EXPECT_THAT(ids(history_videos(after.history, after.fetched)), ElementsAre("seen"));
+    EXPECT_THAT(ids(subscription_videos(after)), ElementsAre("upload1", "upload2"));
+    const Channel* two = after.fetched.channel_by_id("UCtwo");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->name, "Name UCtwo");
     EXPECT_EQ(two->handle, "@two");
     EXPECT_EQ(two->avatar_url, "https://img.example/UCtwo.jpg");
     EXPECT_EQ(two->subscribers, 0u);
     // The cached videos' channel is known with its avatar, as a fetched video leaves it.
-    ASSERT_TRUE(after.channel_by_id("UCother"));
-    EXPECT_EQ(after.channel_by_id("UCother")->avatar_url, "https://img.example/UCother.jpg");
+    ASSERT_TRUE(after.fetched.channel_by_id("UCother"));
+    EXPECT_EQ(after.fetched.channel_by_id("UCother")->avatar_url, "https://img.example/UCother.jpg");
     // What the model already knows is newer than the cache.
     AmbroModel fresher = empty_model();
-    fresher.videos = {video("queued", "UCother")};
-    fresher.videos[0].title = "Renamed";
-    merge_library_cache(fresher, load_library_cache(path));
-    EXPECT_EQ(fresher.video_by_id("queued")->title, "Renamed");
-    EXPECT_EQ(fresher.videos.size(), 4u);
+    fresher.fetched.videos = {video("queued", "UCother")};
+    fresher.fetched.videos[0].title = "Renamed";
+    merge_library_cache(fresher.fetched, load_library_cache(path));
+    EXPECT_EQ(fresher.fetched.video_by_id("queued")->title, "Renamed");
+    EXPECT_EQ(fresher.fetched.videos.size(), 4u);
 }
 
 TEST(LibraryCache, StaysWithinItsBounds)
 {
     AmbroModel model = empty_model();
-    model.channels = {channel("UCbusy", "@busy")};
-    model.subscriptions = {"UCbusy"};
-    for (int i = 0; i < 40; ++i) model.videos.push_back(video("up" + std::to_string(i), "UCbusy"));
+    model.fetched.channels = {channel("UCbusy", "@busy")};
+    model.library.subscriptions = {"UCbusy"};
+    for (int i = 0; i < 40; ++i) model.fetched.videos.push_back(video("up" + std::to_string(i), "UCbusy"));
     for (std::size_t i = 0; i < library_cache_max_videos + 10; ++i) {
-        model.videos.push_back(video("q" + std::to_string(i), "UCq"));
-        model.queue.push_back(model.videos.back().id);
+        model.fetched.videos.push_back(video("q" + std::to_string(i), "UCq"));
+        model.library.queue.push_back(model.fetched.videos.back().id);
     }
     LibraryCache cache = library_cache_of(model);
     EXPECT_EQ(cache.videos.size(), library_cache_max_videos) << "the queue alone fills the cache";
-    model.queue.resize(10);
+    model.library.queue.resize(10);
     cache = library_cache_of(model);
     EXPECT_EQ(cache.videos.size(), 10 + library_cache_uploads_per_channel) << "a channel's uploads are capped";
 }

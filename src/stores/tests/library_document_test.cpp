@@ -32,9 +32,9 @@ AmbroModel model_with_videos()
     for (const char* id : {"v1", "v2", "v3"}) {
         Video video;
         video.id = id;
-        model.videos.push_back(video);
+        model.fetched.videos.push_back(video);
     }
-    model.settings = default_settings();
+    model.library.settings = default_settings();
     return model;
 }
 
@@ -67,30 +67,38 @@ TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
     };
     const Case cases[] = {
         {action::SetVideoLiked{"v2", true},
-         [](const AmbroModel& m, const automerge::Document&) { return m.likes == std::vector<std::string>{"v2"}; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.library.likes == std::vector<std::string>{"v2"};
+         }},
         {action::AddToQueue{"v3"},
-         [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v3"}; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.library.queue == std::vector<std::string>{"v3"};
+         }},
         {action::SetQueueMembership{"v1", true},
-         [](const AmbroModel& m, const automerge::Document&) { return m.queue == std::vector<std::string>{"v1"}; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.library.queue == std::vector<std::string>{"v1"};
+         }},
         {action::SetSubscription{"UCz", true},
          [](const AmbroModel& m, const automerge::Document&) {
-             return m.subscriptions == std::vector<std::string>{"UCz"};
+             return m.library.subscriptions == std::vector<std::string>{"UCz"};
          }},
         {action::SetSetting{SettingFlag::Autoplay, true},
-         [](const AmbroModel& m, const automerge::Document&) { return m.settings.autoplay; }},
+         [](const AmbroModel& m, const automerge::Document&) { return m.library.settings.autoplay; }},
         {action::SetPreferredQuality{"auto"},
-         [](const AmbroModel& m, const automerge::Document&) { return m.settings.preferred_quality == "auto"; }},
+         [](const AmbroModel& m, const automerge::Document&) {
+             return m.library.settings.preferred_quality == "auto";
+         }},
         {action::SetSponsorCategory{SponsorCategory::Sponsor, SponsorMode::Show},
          [](const AmbroModel& m, const automerge::Document&) {
-             return stored_sponsor_mode(m.settings, SponsorCategory::Sponsor) == SponsorMode::Show;
+             return stored_sponsor_mode(m.library.settings, SponsorCategory::Sponsor) == SponsorMode::Show;
          }},
         {action::LikeComment{"v1", 3, ""},
          [](const AmbroModel& m, const automerge::Document&) {
-             return m.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}};
+             return m.library.comment_likes == std::map<std::string, bool, std::less<>>{{"v1#3", true}};
          }},
         {action::SetCommentLiked{"", true},
          [](const AmbroModel& m, const automerge::Document&) {
-             return m.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}};
+             return m.library.comment_likes == std::map<std::string, bool, std::less<>>{{"", true}};
          }},
         // Replies are not read into the model; the document holds them.
         {action::ReplyToComment{"v1", 0, "c1", "hi"},
@@ -117,7 +125,7 @@ TEST_F(LibraryDocumentTest, AcceptedActionsAreReadBackIntoTheModel)
         ASSERT_TRUE(report) << report.error().text();
         EXPECT_EQ(report->collaborative, is_collaborative(item.action));
         EXPECT_NE(report->heads_before, report->heads_after);
-        hydrate_from_library_document(local, document);
+        hydrate_from_library_document(local.library, local.fetched, document);
         EXPECT_TRUE(item.holds(local, document));
     }
 }
@@ -177,21 +185,21 @@ TEST_F(LibraryDocumentTest, SubscriptionsFollowDocumentKeyOrder)
     ASSERT_TRUE(dispatch(action::SetSubscription{"zz", true}));
     ASSERT_TRUE(dispatch(action::SetSubscription{"aa", true}));
     ASSERT_TRUE(dispatch(action::SetSubscription{"mm", false}));
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
-    EXPECT_THAT(model.subscriptions, ElementsAre("aa", "zz"));
-    EXPECT_FALSE(hydrate_from_library_document(model, document));
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
+    EXPECT_THAT(model.library.subscriptions, ElementsAre("aa", "zz"));
+    EXPECT_FALSE(hydrate_from_library_document(model.library, model.fetched, document));
 }
 
 TEST_F(LibraryDocumentTest, LikesOfUnknownVideosWaitForTheVideo)
 {
     ASSERT_TRUE(dispatch(action::SetVideoLiked{"later", true}));
-    hydrate_from_library_document(model, document);
-    EXPECT_TRUE(model.likes.empty());
+    hydrate_from_library_document(model.library, model.fetched, document);
+    EXPECT_TRUE(model.library.likes.empty());
     Video later;
     later.id = "later";
-    model.videos.push_back(later);
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
-    EXPECT_THAT(model.likes, ElementsAre("later"));
+    model.fetched.videos.push_back(later);
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
+    EXPECT_THAT(model.library.likes, ElementsAre("later"));
 }
 
 TEST_F(LibraryDocumentTest, SameReplyTwiceIsOneReply)
@@ -223,17 +231,17 @@ TEST_F(LibraryDocumentTest, ReaderSkipsForeignValuesAndWritersReplaceNonMaps)
         tx.commit();
     }
     const AmbroModel before = model;
-    EXPECT_TRUE(hydrate_from_library_document(model, document));
-    EXPECT_EQ(model.queue, before.queue);
-    EXPECT_EQ(model.settings.autoplay, before.settings.autoplay);
-    EXPECT_EQ(model.settings.preferred_quality, before.settings.preferred_quality);
-    EXPECT_EQ(stored_sponsor_mode(model.settings, SponsorCategory::Sponsor),
-              stored_sponsor_mode(before.settings, SponsorCategory::Sponsor));
-    EXPECT_EQ(stored_sponsor_mode(model.settings, SponsorCategory::Intro), SponsorMode::Show);
+    EXPECT_TRUE(hydrate_from_library_document(model.library, model.fetched, document));
+    EXPECT_EQ(model.library.queue, before.library.queue);
+    EXPECT_EQ(model.library.settings.autoplay, before.library.settings.autoplay);
+    EXPECT_EQ(model.library.settings.preferred_quality, before.library.settings.preferred_quality);
+    EXPECT_EQ(stored_sponsor_mode(model.library.settings, SponsorCategory::Sponsor),
+              stored_sponsor_mode(before.library.settings, SponsorCategory::Sponsor));
+    EXPECT_EQ(stored_sponsor_mode(model.library.settings, SponsorCategory::Intro), SponsorMode::Show);
 
     ASSERT_TRUE(dispatch(action::AddToQueue{"v2"}));
-    hydrate_from_library_document(model, document);
-    EXPECT_THAT(model.queue, ElementsAre("v2"));
+    hydrate_from_library_document(model.library, model.fetched, document);
+    EXPECT_THAT(model.library.queue, ElementsAre("v2"));
 }
 
 // Made by the reference library: "ambro" with queue {vid_donut: true} and a list [1, 2] at "settings".
@@ -267,17 +275,17 @@ TEST_F(LibraryDocumentTest, ANewerVersionsObjectWhereAMapIsWrittenIsKeptAndTheCh
     auto settings = value_at(document, *root, "settings");
     ASSERT_TRUE(settings && std::holds_alternative<automerge::ObjectRef>(*settings));
     EXPECT_EQ(std::get<automerge::ObjectRef>(*settings).type, automerge::ObjType::List);
-    hydrate_from_library_document(model, document);
-    EXPECT_THAT(model.queue, ElementsAre("v2", "vid_donut"));
+    hydrate_from_library_document(model.library, model.fetched, document);
+    EXPECT_THAT(model.library.queue, ElementsAre("v2", "vid_donut"));
 }
 
 TEST(LibraryDocumentReader, DocumentWithoutRootLeavesTheModel)
 {
     AmbroModel model = model_with_videos();
-    model.subscriptions = {"kept"};
+    model.library.subscriptions = {"kept"};
     automerge::Document document;
-    EXPECT_FALSE(hydrate_from_library_document(model, document));
-    EXPECT_THAT(model.subscriptions, ElementsAre("kept"));
+    EXPECT_FALSE(hydrate_from_library_document(model.library, model.fetched, document));
+    EXPECT_THAT(model.library.subscriptions, ElementsAre("kept"));
 }
 
 TEST(ActionLabel, HumanizesTheVariantName)

@@ -35,9 +35,9 @@ AmbroModel read_back(const automerge::Document& document)
     AmbroModel model;
     Video video;
     video.id = "v1";
-    model.videos.push_back(video);
-    model.settings = default_settings();
-    hydrate_from_library_document(model, document);
+    model.fetched.videos.push_back(video);
+    model.library.settings = default_settings();
+    hydrate_from_library_document(model.library, model.fetched, document);
     return model;
 }
 
@@ -71,8 +71,8 @@ TEST(LibraryPersistenceTest, LikesAndSettingsSurviveARestartWithSavesCoalesced)
     auto reopened = kesto_ui::persist::open(*path);
     ASSERT_TRUE(reopened);
     auto model = read_back(reopened->document());
-    EXPECT_TRUE(model.is_liked("v1"));
-    EXPECT_FALSE(model.settings.autoplay);
+    EXPECT_TRUE(model.library.is_liked("v1"));
+    EXPECT_FALSE(model.library.settings.autoplay);
 }
 
 TEST(LibraryPersistenceTest, TwoWindowsOnOneFileKeepEachOthersChanges)
@@ -91,11 +91,11 @@ TEST(LibraryPersistenceTest, TwoWindowsOnOneFileKeepEachOthersChanges)
     auto reopened = kesto_ui::persist::open(path);
     ASSERT_TRUE(reopened);
     const AmbroModel model = read_back(reopened->document());
-    EXPECT_FALSE(model.settings.autoplay);
-    EXPECT_FALSE(model.settings.show_comments);
-    EXPECT_FALSE(model.settings.return_dislike);
+    EXPECT_FALSE(model.library.settings.autoplay);
+    EXPECT_FALSE(model.library.settings.show_comments);
+    EXPECT_FALSE(model.library.settings.return_dislike);
     // The first window shows the second's change once it saved.
-    EXPECT_FALSE(read_back(first->document()).settings.show_comments);
+    EXPECT_FALSE(read_back(first->document()).library.settings.show_comments);
 
     // A file another program left in a form this version cannot read is not written over.
     test_support::write_file(path, "not a document");
@@ -135,8 +135,8 @@ TEST(LibraryPersistenceTest, ASaveWaitsWhileAnotherWindowIsBetweenItsReadAndItsR
     auto reopened = kesto_ui::persist::open(path);
     ASSERT_TRUE(reopened);
     const AmbroModel model = read_back(reopened->document());
-    EXPECT_FALSE(model.settings.autoplay);
-    EXPECT_FALSE(model.settings.show_comments);
+    EXPECT_FALSE(model.library.settings.autoplay);
+    EXPECT_FALSE(model.library.settings.show_comments);
 }
 
 TEST(LibraryPersistenceTest, AnUnreadableFileIsKeptAsideAndReported)
@@ -183,18 +183,18 @@ TEST(LibraryPersistenceTest, ALikeOnAFullDiskIsReportedKeptAndSavedOnceSpaceRetu
                   std::string::npos)
             << *record->save_problem();
         // The like stays in memory and the save stays due.
-        EXPECT_TRUE(read_back(record->document()).is_liked("v1"));
+        EXPECT_TRUE(read_back(record->document()).library.is_liked("v1"));
         EXPECT_EQ(record->save_deadline(), start + kesto_ui::persist::save_interval);
         EXPECT_FALSE(record->flush());
         EXPECT_TRUE(record->save_problem());
     }
-    EXPECT_FALSE(read_back(kesto_ui::persist::open(path)->document()).is_liked("v1"));
+    EXPECT_FALSE(read_back(kesto_ui::persist::open(path)->document()).library.is_liked("v1"));
     record->note_changes(start + 2 * kesto_ui::persist::save_interval);
     EXPECT_FALSE(record->save_problem());
     EXPECT_FALSE(record->save_deadline());
     auto reopened = kesto_ui::persist::open(path);
     ASSERT_TRUE(reopened);
-    EXPECT_TRUE(read_back(reopened->document()).is_liked("v1"));
+    EXPECT_TRUE(read_back(reopened->document()).library.is_liked("v1"));
 }
 
 TEST(LibraryPersistenceTest, KillDuringSavesLeavesAWholeFile)

@@ -45,32 +45,33 @@ void report(const AmbroApp& app)
 {
     const auto& model = app.model();
     std::string out;
-    out += fmt::format("route {} {}\n", ambro::name_of(model.route), ambro::route_text(model.route).value_or(""));
-    out += fmt::format("status {}\n", model.status.text);
-    out += fmt::format("lasting {}\n", fmt::join(model.lasting_notices, " | "));
-    out += fmt::format("liked {}\n", joined(model.likes));
-    out += fmt::format("queue {}\n", joined(model.queue));
-    out += fmt::format("history {}\n", joined(model.history));
-    out += fmt::format("results {}\n", joined(model.result_video_ids));
-    std::vector<std::string> notices(model.lasting_notices);
-    if (model.history_unsaved) notices.insert(notices.begin(), *model.history_unsaved);
-    if (model.save_problem) notices.insert(notices.begin(), *model.save_problem);
+    out += fmt::format("route {} {}\n", ambro::name_of(model.screen.route),
+                       ambro::route_text(model.screen.route).value_or(""));
+    out += fmt::format("status {}\n", model.fetch_status.status.text);
+    out += fmt::format("lasting {}\n", fmt::join(model.screen.lasting_notices, " | "));
+    out += fmt::format("liked {}\n", joined(model.library.likes));
+    out += fmt::format("queue {}\n", joined(model.library.queue));
+    out += fmt::format("history {}\n", joined(model.history.video_ids));
+    out += fmt::format("results {}\n", joined(model.fetched.result_video_ids));
+    std::vector<std::string> notices(model.screen.lasting_notices);
+    if (model.history.unsaved) notices.insert(notices.begin(), *model.history.unsaved);
+    if (model.screen.save_problem) notices.insert(notices.begin(), *model.screen.save_problem);
     out += fmt::format("notices {}\n", fmt::join(notices, " | "));
-    if (const auto* watch = std::get_if<ambro::route::Watch>(&model.route)) {
+    if (const auto* watch = std::get_if<ambro::route::Watch>(&model.screen.route)) {
         std::vector<std::string> related;
-        for (const auto* video : model.related_videos(watch->video_id)) related.push_back(video->id);
+        for (const auto* video : model.fetched.related_videos(watch->video_id)) related.push_back(video->id);
         out += fmt::format("related {}\n", joined(related));
     }
     out += fmt::format("player {} {} {}\n", app.playback().player_video().value_or("-"),
                        app.playback().player()->is_playing() ? 1 : 0, app.playback().player()->position_ms());
     // The length of each DeArrow title the window holds, not the title: it may be huge.
-    for (const auto& video : model.videos) {
+    for (const auto& video : model.fetched.videos) {
         if (video.dearrow_title) out += fmt::format("dearrow_{} {}\n", video.id, video.dearrow_title->size());
         if (!video.comments.empty()) out += fmt::format("comments_{} {}\n", video.id, video.comments.size());
     }
     auto window = app.bounds();
     out += fmt::format("window {:.0f} {:.0f}\n", window.width(), window.height());
-    out += fmt::format("palette {}\n", model.palette_open ? 1 : 0);
+    out += fmt::format("palette {}\n", model.screen.palette_open ? 1 : 0);
     out += fmt::format("nav {}\n", app.navigation().visible() ? 1 : 0);
     std::string focused = "-";
     list_widgets(app, out, focused);
