@@ -134,7 +134,8 @@ Resource library_resource(const AmbroModel& model)
                           sanitize_label(channel ? channel->name : fmt::format("Subscribed creator {}", entry)));
         resource.actions.push_back(
             action_spec_for("unsubscribe", "Unsubscribe", action::SetSubscription{entry, false}));
-        if (channel_id) add_operation(resource, "open", "Open creator", operation::OpenChannel{*channel_id});
+        // Opening a channel the model does not hold only says it is gone: offered for known ones.
+        if (channel) add_operation(resource, "open", "Open creator", operation::OpenChannel{channel->id});
         return resource;
     });
 

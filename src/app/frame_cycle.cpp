@@ -103,7 +103,8 @@ layout::NodeId AmbroApp::build_layout(layout::Tree& tree, const kesto_ui::widget
                 return screens::trending_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
                                                 images);
             else if constexpr (std::is_same_v<T, route::Subscriptions>)
-                return screens::subscriptions_screen(model(), context, pending_, images);
+                return screens::subscriptions_screen(screens::card_sources(model()), model().fetch_status, context,
+                                                     pending_, images);
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return screens::queue_screen(screens::card_sources(model()), model().fetch_status, context, pending_,
                                              images, navigation_->content_width());
@@ -204,7 +205,7 @@ std::optional<kesto_ui::a11y::AccessNode> AmbroApp::accessibility() const
 {
     kesto_ui::a11y::AccessNode node;
     node.role = kesto_ui::a11y::Role::Window;
-    node.name = fmt::format("Ambro — {}", route_title(model(), model().screen.route));
+    node.name = fmt::format("Ambro — {}", route_title(model().fetched, model().screen.route));
     node.bounds = bounds();
     node.description = model().fetch_status.status.live ? "Privacy-respecting video client; live catalogue"
                                                         : "Privacy-respecting video client; offline";

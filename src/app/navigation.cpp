@@ -194,7 +194,7 @@ std::string scroll_key(const ViewRoute& route)
         route);
 }
 
-std::string route_title(const AmbroModel& model, const ViewRoute& route)
+std::string route_title(const FetchedData& fetched, const ViewRoute& route)
 {
     return std::visit(
         [&](const auto& r) -> std::string {
@@ -208,13 +208,13 @@ std::string route_title(const AmbroModel& model, const ViewRoute& route)
             else if constexpr (std::is_same_v<T, route::Queue>)
                 return "Shared watch queue";
             else if constexpr (std::is_same_v<T, route::Watch>) {
-                const Video* video = model.fetched.video_by_id(r.video_id);
+                const Video* video = fetched.video_by_id(r.video_id);
                 return video ? video->title : "Video";
             } else if constexpr (std::is_same_v<T, route::Channel>) {
-                const Channel* channel = model.fetched.channel_by_id(r.channel_id);
+                const Channel* channel = fetched.channel_by_id(r.channel_id);
                 return channel ? channel->name : "Creator";
             } else if constexpr (std::is_same_v<T, route::Playlist>) {
-                const Playlist* playlist = model.fetched.playlist_by_id(r.playlist_id);
+                const Playlist* playlist = fetched.playlist_by_id(r.playlist_id);
                 return playlist ? playlist->title : "Playlist";
             } else if constexpr (std::is_same_v<T, route::Search>)
                 return fmt::format("Search results for {}", r.query);

@@ -109,6 +109,6 @@ private:
 // The key a route's scroll position is kept under.
 std::string scroll_key(const ViewRoute& route);
 // The title the window announces for the route.
-std::string route_title(const AmbroModel& model, const ViewRoute& route);
+std::string route_title(const FetchedData& fetched, const ViewRoute& route);
 
 } // namespace ambro::app

@@ -59,12 +59,12 @@ std::vector<const Video*> history_videos(const HistoryProjection& history, const
     return record_lookup::known(fetched.videos, history.video_ids);
 }
 
-std::vector<const Video*> subscription_videos(const AmbroModel& model)
+std::vector<const Video*> subscription_videos(const LibraryProjection& library, const FetchedData& fetched)
 {
     // Asked per video, each answer would scan every subscription entry.
-    SubscriptionIndex subscribed(model.library, model.fetched);
+    SubscriptionIndex subscribed(library, fetched);
     std::vector<const Video*> out;
-    for (const Video& video : model.fetched.videos) {
+    for (const Video& video : fetched.videos) {
         if (subscribed.is_subscribed(video.channel_id)) out.push_back(&video);
     }
     return out;

@@ -39,7 +39,7 @@ std::optional<std::string_view> subscription_entry_for(const LibraryProjection& 
                                                        std::string_view channel_id);
 bool is_subscribed(const LibraryProjection& library, const FetchedData& fetched, std::string_view channel_id);
 // The known videos of subscribed channels, in list order.
-std::vector<const Video*> subscription_videos(const AmbroModel& model);
+std::vector<const Video*> subscription_videos(const LibraryProjection& library, const FetchedData& fetched);
 // The known videos of the history, newest first.
 std::vector<const Video*> history_videos(const HistoryProjection& history, const FetchedData& fetched);
 // The DeArrow thumbnail when the settings ask for it and one is known, else the video's own.

@@ -118,8 +118,8 @@ struct CreatorStrip {
 
 // One tile per subscribed channel, wrapping onto further lines, however the entry names it; a
 // channel named by two entries gets one tile. A channel without a record yet gets a tile that says so.
-CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                           const Images& images)
+CreatorStrip creator_strip(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                           const SharedPendingInvocations& pending, const Images& images)
 {
     CreatorStrip out{Flex::row(), 0, std::string()};
     Flex& strip = out.strip;
@@ -127,20 +127,20 @@ CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, co
     strip.gap = 18;
     strip.wrap = true;
     // Indexed: thousands of subscriptions would otherwise scan every channel once per entry.
-    SubscriptionIndex index(model.library, model.fetched);
+    SubscriptionIndex index(cards.library, cards.fetched);
     std::unordered_map<std::string_view, const Channel*> channels;
-    for (const Channel& channel : model.fetched.channels) channels.emplace(channel.id, &channel);
+    for (const Channel& channel : cards.fetched.channels) channels.emplace(channel.id, &channel);
     std::unordered_set<std::string> shown;
-    for (const std::string& entry : model.library.subscriptions) {
+    for (const std::string& entry : cards.library.subscriptions) {
         std::string id = index.channel_of(entry).value_or(entry);
         if (!shown.insert(id).second) continue;
         auto channel = channels.find(id);
-        auto error = channel == channels.end() ? model.fetch_status.channel_errors.find(id)
-                                               : model.fetch_status.channel_errors.end();
-        bool failed = error != model.fetch_status.channel_errors.end();
+        auto error =
+            channel == channels.end() ? fetch_status.channel_errors.find(id) : fetch_status.channel_errors.end();
+        bool failed = error != fetch_status.channel_errors.end();
         if (failed && out.failed++ == 0) out.reason = error->second;
         if (channel != channels.end()) {
-            strip = std::move(strip).with_child(creator_tile(model.fetched, ctx, pending, images, *channel->second));
+            strip = std::move(strip).with_child(creator_tile(cards.fetched, ctx, pending, images, *channel->second));
         } else {
             strip = std::move(strip).with_child(pending_creator_tile(ctx, id, failed));
         }
@@ -148,14 +148,15 @@ CreatorStrip creator_strip(const AmbroModel& model, const LayoutContext& ctx, co
     return out;
 }
 
-Flex subscriptions_body(const AmbroModel& model, const LayoutContext& ctx, const SharedPendingInvocations& pending,
-                        const Images& images, const CreatorStrip& strip)
+Flex subscriptions_body(const CardSources& sources, const FetchStatus& fetch_status, const LayoutContext& ctx,
+                        const SharedPendingInvocations& pending, const Images& images, const CreatorStrip& strip)
 {
-    if (model.library.subscriptions.empty())
+    if (sources.library.subscriptions.empty())
         return section_header(ctx, "No subscriptions yet", "Subscribe to channels and their latest uploads land here.");
-    std::vector<Flex> cards = cards_for(card_sources(model), ctx, pending, images, subscription_videos(model));
+    std::vector<Flex> cards =
+        cards_for(sources, ctx, pending, images, subscription_videos(sources.library, sources.fetched));
     if (!cards.empty()) return video_grid(ctx, std::move(cards));
-    if (model.fetch_status.subscriptions_loading)
+    if (fetch_status.subscriptions_loading)
         return section_header(ctx, "Loading the latest uploads…", "Asking the service for your channels' uploads.");
     if (strip.failed > 0) return section_header(ctx, "Latest uploads unavailable", strip.reason);
     return section_header(ctx, "No uploads to show", "Your subscribed channels have no uploads listed yet.");
@@ -179,13 +180,13 @@ Scrollable trending_screen(const CardSources& cards, const FetchStatus& fetch_st
     return gapped_scroll_page(std::move(page));
 }
 
-Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
+Scrollable subscriptions_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
                                 const SharedPendingInvocations& pending, const Images& images)
 {
-    CreatorStrip strip = creator_strip(model, ctx, pending, images);
-    Flex body = subscriptions_body(model, ctx, pending, images, strip);
+    CreatorStrip strip = creator_strip(cards, fetch_status, ctx, pending, images);
+    Flex body = subscriptions_body(cards, fetch_status, ctx, pending, images, strip);
     Flex page = feed_page(ctx, notice_panel(ctx, subscriptions_icon, "Subscriptions",
-                                            counted(model.library.subscriptions.size(), "channel", "channels")))
+                                            counted(cards.library.subscriptions.size(), "channel", "channels")))
                     .with_child(std::move(strip.strip));
     if (strip.failed > 0)
         page = std::move(page).with_child(text_label(

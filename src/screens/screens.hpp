@@ -45,7 +45,7 @@ Scrollable home_screen(const CardSources& cards, const FetchStatus& fetch_status
                        const SharedPendingInvocations& pending, const Images& images);
 Scrollable trending_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
                            const SharedPendingInvocations& pending, const Images& images);
-Scrollable subscriptions_screen(const AmbroModel& model, const LayoutContext& ctx,
+Scrollable subscriptions_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
                                 const SharedPendingInvocations& pending, const Images& images);
 Scrollable queue_screen(const CardSources& cards, const FetchStatus& fetch_status, const LayoutContext& ctx,
                         const SharedPendingInvocations& pending, const Images& images, double width);

@@ -119,7 +119,7 @@ TEST(ActionResources, SubscribeWritesUnderTheStoredEntry)
               AmbroAction(action::SetSubscription{"UC2", true}));
 }
 
-TEST(ActionResources, SubscriptionsStoredAsLinksOrHandlesOpenTheirChannel)
+TEST(ActionResources, SubscriptionsStoredAsLinksOrHandlesOpenTheirKnownChannel)
 {
     AmbroModel model = fixed_model();
     model.library.subscriptions = {"@one", "https://youtube.com/channel/UC2", "https://youtube.com/channel/UCfuture",
@@ -133,7 +133,8 @@ TEST(ActionResources, SubscriptionsStoredAsLinksOrHandlesOpenTheirChannel)
     const Case cases[] = {
         {"@one", "Creator One", "UC1"},
         {"https://youtube.com/channel/UC2", "Creator Two", "UC2"},
-        {"https://youtube.com/channel/UCfuture", "Subscribed creator https://youtube.com/channel/UCfuture", "UCfuture"},
+        {"https://youtube.com/channel/UCfuture", "Subscribed creator https://youtube.com/channel/UCfuture",
+         std::nullopt},
         {"@ghost", "Subscribed creator @ghost", std::nullopt},
     };
     for (const Case& c : cases) {

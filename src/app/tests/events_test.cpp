@@ -303,7 +303,8 @@ TEST(AppIntents, ACreatorlessVideoOffersNoSubscription)
     EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, ""), 0);
     EXPECT_EQ(std::ranges::count(app.model().library.subscriptions, "UCreal"), 1);
     EXPECT_FALSE(is_subscribed(app.model().library, app.model().fetched, ""));
-    for (const Video* video : subscription_videos(app.model())) EXPECT_NE(video->channel_id, "") << video->id;
+    for (const Video* video : subscription_videos(app.model().library, app.model().fetched))
+        EXPECT_NE(video->channel_id, "") << video->id;
 }
 
 // Twenty subscribed channels: a tile for each, the last one opens its channel, and no text says

@@ -334,12 +334,12 @@ TEST(ModelTest, TheEntryNamingAChannelIsWhatAnUnsubscribeRemoves)
     model.library.subscriptions = {"ch2"};
     EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), std::nullopt);
     model.library.subscriptions = {"ch2", "ch1"};
-    EXPECT_THAT(ids(subscription_videos(model)), ElementsAre("a", "b", "c", "d"));
+    EXPECT_THAT(ids(subscription_videos(model.library, model.fetched)), ElementsAre("a", "b", "c", "d"));
     model.library.subscriptions = {"https://youtube.com/channel/ch1", "ch2"};
     EXPECT_EQ(subscription_entry_for(model.library, model.fetched, "ch1"), "https://youtube.com/channel/ch1")
         << "a channel link is that channel's entry";
     model.library.subscriptions = {"https://youtube.com/channel/ch1"};
-    EXPECT_THAT(ids(subscription_videos(model)), ElementsAre("a", "c"));
+    EXPECT_THAT(ids(subscription_videos(model.library, model.fetched)), ElementsAre("a", "c"));
 }
 
 TEST(ModelTest, SponsorModeFollowsTheMasterSwitch)

@@ -140,7 +140,7 @@ TEST(ScrollBench, PagesHoldTheCardsAskedForOrSixtyComments)
     EXPECT_EQ(bench_model(false, 800).fetched.videos.size(), 800u);
     AmbroModel feed = bench_model(false, 3000, true);
     EXPECT_EQ(feed.screen.route, ViewRoute(route::Subscriptions{}));
-    EXPECT_EQ(subscription_videos(feed).size(), 3000u);
+    EXPECT_EQ(subscription_videos(feed.library, feed.fetched).size(), 3000u);
 }
 
 TEST(FrameStats, MedianMaxAndAverageOfMicroseconds)

@@ -31,6 +31,12 @@ Scrollable trending_of(const AmbroModel& m, const LayoutContext& ctx, const Shar
     return trending_screen(card_sources(m), m.fetch_status, ctx, p, i);
 }
 
+Scrollable subscriptions_of(const AmbroModel& m, const LayoutContext& ctx, const SharedPendingInvocations& p,
+                            const Images& i)
+{
+    return subscriptions_screen(card_sources(m), m.fetch_status, ctx, p, i);
+}
+
 std::vector<std::string> card_ids(const Widget& root)
 {
     std::vector<std::string> out;
@@ -182,7 +188,8 @@ TEST(SubscriptionsScreen, TilesForKnownChannelsHoweverTheEntryNamesThem)
         model.library.subscriptions = c.entries;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
-        Scrollable page = subscriptions_screen(model, frame.context(), pending, std::nullopt);
+        Scrollable page =
+            subscriptions_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt);
         EXPECT_EQ(tile_labels(page), c.tiles) << c.name;
         EXPECT_TRUE(contains(texts_of(page),
                              fmt::format("{} {}", c.entries.size(), c.entries.size() == 1 ? "channel" : "channels")))
@@ -218,7 +225,8 @@ TEST(SubscriptionsScreen, WithoutUploadsThePageSaysWhyAndNeverThatThereAreNoSubs
         model.fetch_status.channel_errors = c.errors;
         ScreenFrame frame;
         auto pending = new_pending_invocations();
-        ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
+        ASSERT_TRUE(frame.show(
+            subscriptions_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
         auto texts = texts_of(frame.root());
         for (const std::string& text : c.shown) EXPECT_TRUE(contains(texts, text)) << c.name << ": " << text;
         EXPECT_EQ(contains(texts, "No subscriptions yet"), c.subscriptions.empty()) << c.name;
@@ -233,7 +241,8 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndUploadsFillTheFeed)
                   [](const Video& v) { return v.channel_id == "ch_hushnet" || v.channel_id == "ch_timbre"; });
     ScreenFrame frame;
     auto pending = new_pending_invocations();
-    ASSERT_TRUE(frame.show(subscriptions_screen(model, frame.context(), pending, std::nullopt)));
+    ASSERT_TRUE(frame.show(
+        subscriptions_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt)));
     auto texts = texts_of(frame.root());
     EXPECT_TRUE(contains(texts, "No uploads to show"));
     EXPECT_EQ(find_by_id(frame.root(), "video_grid"), nullptr);
@@ -250,9 +259,10 @@ TEST(SubscriptionsScreen, TilesOpenTheChannelAndUploadsFillTheFeed)
 
     model.library.subscriptions = {"ch_bytecellar"};
     model = sample_catalogue();
-    Scrollable with_uploads = subscriptions_screen(model, frame.context(), pending, std::nullopt);
+    Scrollable with_uploads =
+        subscriptions_screen(card_sources(model), model.fetch_status, frame.context(), pending, std::nullopt);
     std::vector<std::string> expected;
-    for (const Video* v : subscription_videos(model)) expected.push_back(v->id);
+    for (const Video* v : subscription_videos(model.library, model.fetched)) expected.push_back(v->id);
     EXPECT_EQ(card_ids(with_uploads), expected);
 }
 
@@ -263,7 +273,7 @@ TEST(FeedPages, LaidOutInTheShellWithoutOverlap)
     using Builder =
         Scrollable (*)(const AmbroModel&, const LayoutContext&, const SharedPendingInvocations&, const Images&);
     const std::pair<std::string, Builder> pages[] = {
-        {"home", &home_of}, {"trending", &trending_of}, {"subs", &subscriptions_screen}};
+        {"home", &home_of}, {"trending", &trending_of}, {"subs", &subscriptions_of}};
     for (const auto& theme : {std::pair{"dark", kesto_ui::Theme::dark()}, std::pair{"light", kesto_ui::Theme::light()},
                               std::pair{"high_contrast", kesto_ui::Theme::high_contrast()}}) {
         for (const auto& [name, build] : pages) {
@@ -317,9 +327,9 @@ TEST(FeedPages, StatesAndSizesStayInsideTheWindow)
              m.fetch_status.status = {"offline \u2014 network unavailable", false};
          },
          &home_of},
-        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.library.subscriptions.clear(); }, &subscriptions_screen},
+        {"subs_empty", 1.0f, 1280, 86, [](AmbroModel& m) { m.library.subscriptions.clear(); }, &subscriptions_of},
         {"home_large_text", 1.5f, 1280, 264, [](AmbroModel&) {}, &home_of},
-        {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_screen},
+        {"subs_narrow", 1.0f, 700, 86, [](AmbroModel&) {}, &subscriptions_of},
     };
     for (const Case& c : cases) {
         kesto_ui::Theme theme = kesto_ui::Theme::dark();

@@ -108,7 +108,7 @@ TEST(LibraryCache, KeepsWhatThePagesShowOfTheHeldItemsAcrossARestart)
     EXPECT_EQ(queued->published, "");
     EXPECT_EQ(queued->description, "");
     EXPECT_THAT(ids(history_videos(after.history, after.fetched)), ElementsAre("seen"));
-    EXPECT_THAT(ids(subscription_videos(after)), ElementsAre("upload1", "upload2"));
+    EXPECT_THAT(ids(subscription_videos(after.library, after.fetched)), ElementsAre("upload1", "upload2"));
     const Channel* two = after.fetched.channel_by_id("UCtwo");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->name, "Name UCtwo");
