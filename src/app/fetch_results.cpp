@@ -159,9 +159,10 @@ void FetchResults::ask_for_playlist(const std::string& playlist_id)
 
 void FetchResults::ask_for_channel(const std::string& channel_id)
 {
-    if (!live_) return;
+    // Asked already: a second press of "Try again", or of the channel's link, waits for that answer.
+    if (!live_ || channels_asked_.contains(channel_id)) return;
     asked_route_ = model_.screen.route;
-    (void)send(api::fetch_request::Channel{channel_id});
+    if (!send(api::fetch_request::Channel{channel_id})) channels_asked_.insert(channel_id);
 }
 
 void FetchResults::ask_for_trending()
@@ -310,6 +311,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 video->comments = std::move(e.comments);
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelPage>) {
+                channels_asked_.erase(e.requested_id);
                 status_.channel_errors.erase(e.requested_id);
                 status_.channel_errors.erase(e.channel.id);
                 library_answer({HeldItem::Kind::Channel, e.requested_id}, nullptr);
@@ -319,6 +321,7 @@ bool FetchResults::apply_event(api::FetchEvent next, std::vector<std::string>& c
                 fetched_.fill_missing_avatars();
                 return true;
             } else if constexpr (std::is_same_v<T, event::ChannelFailed>) {
+                channels_asked_.erase(e.channel_id);
                 library_answer({HeldItem::Kind::Channel, e.channel_id}, &e.reason);
                 status_.channel_errors[e.channel_id] = std::move(e.reason);
                 return true;

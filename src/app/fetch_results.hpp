@@ -105,6 +105,8 @@ private:
     std::set<std::string, std::less<>> channel_details_requested_;
     // Videos whose watch page was asked for this run: that answer is the refresh's too.
     std::set<std::string, std::less<>> video_details_requested_;
+    // Channel pages asked of the worker and not yet answered.
+    std::set<std::string, std::less<>> channels_asked_;
     // The route the last sync saw, and the one whose page was last asked for.
     std::optional<ViewRoute> visited_route_;
     std::optional<ViewRoute> asked_route_;

@@ -188,8 +188,23 @@ TEST(FailureTexts, FailedPagesOfferTryAgainAndAVisitAsksAgain)
     EXPECT_EQ(screens::testing::find_by_id(app, "home_retry"), nullptr);
 }
 
-// "Try again" on a failed Trending page, pressed twice before the page changes (a double click),
-// asks the service once: as much as a visit to the page asks.
+// Two clicks on the page's "Try again" before the page changes (a double click).
+void press_twice(Harness& harness, AmbroApp& app, testing::ShotSurface& surface, const std::string& id)
+{
+    harness.draw_frame(app, surface);
+    const auto* button = screens::testing::find_by_id(app, id);
+    ASSERT_NE(button, nullptr) << id;
+    kesto_ui::Point at{(button->bounds().x0 + button->bounds().x1) / 2,
+                       (button->bounds().y0 + button->bounds().y1) / 2};
+    harness.event(app, surface, kesto_ui::PointerMoved{at});
+    for (int click = 0; click < 2; ++click) {
+        harness.event(app, surface, kesto_ui::PointerPressed{at, kesto_ui::PointerButton::Primary});
+        harness.event(app, surface, kesto_ui::PointerReleased{at, kesto_ui::PointerButton::Primary});
+    }
+}
+
+// "Try again" on a failed Trending page, pressed twice, asks the service once: as much as a visit
+// to the page asks.
 TEST(FailureTexts, TryAgainOnTrendingAsksOnce)
 {
     InnertubeService service;
@@ -210,22 +225,40 @@ TEST(FailureTexts, TryAgainOnTrendingAsksOnce)
     ASSERT_GT(one_ask, 0u) << "a visit to the failed page asks again";
 
     testing::ShotSurface surface(1280, 800);
-    harness.draw_frame(app, surface);
-    const auto* button = screens::testing::find_by_id(app, "trending_retry");
-    ASSERT_NE(button, nullptr);
-    kesto_ui::Point at{(button->bounds().x0 + button->bounds().x1) / 2,
-                       (button->bounds().y0 + button->bounds().y1) / 2};
     before = asked();
-    harness.event(app, surface, kesto_ui::PointerMoved{at});
-    for (int click = 0; click < 2; ++click) {
-        harness.event(app, surface, kesto_ui::PointerPressed{at, kesto_ui::PointerButton::Primary});
-        harness.event(app, surface, kesto_ui::PointerReleased{at, kesto_ui::PointerButton::Primary});
-    }
+    press_twice(harness, app, surface, "trending_retry");
     EXPECT_TRUE(app.model().fetch_status.trending_loading);
     for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
     ASSERT_TRUE(settle(app, [&] { return !app.model().fetch_status.trending_loading; }));
     for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
     EXPECT_EQ(asked() - before, one_ask);
+}
+
+// The same on a failed channel page: the second press waits for the first one's answer.
+TEST(FailureTexts, TryAgainOnAChannelAsksOnce)
+{
+    const std::string failing = "UCfailingchannel000000000";
+    const std::string later = "UClaterchannel00000000000";
+    InnertubeService service;
+    service.server.route("/youtubei/v1/browse",
+                         [](const loopback::RecordedRequest&) { return Reply::text(400, "{}"); });
+    auto asked_for = [&](const std::string& id) { return service.calls("browse", id).size(); };
+    Harness harness;
+    AmbroApp app = testing::app_over_service(harness, service);
+    harness.sync(app);
+    harness.carry_out(app, intent::OpenChannel{failing});
+    ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.channel_errors.contains(failing); }));
+    const std::size_t one_ask = asked_for(failing);
+    ASSERT_GT(one_ask, 0u);
+
+    testing::ShotSurface surface(1280, 800);
+    press_twice(harness, app, surface, "channel_retry");
+    for (int frame = 0; frame < 3; ++frame) harness.draw_frame(app, surface);
+    // The worker answers in order: once a later channel's page has failed, every ask made before
+    // it has reached the service.
+    harness.carry_out(app, intent::OpenChannel{later});
+    ASSERT_TRUE(settle(app, [&] { return app.model().fetch_status.channel_errors.contains(later); }));
+    EXPECT_EQ(asked_for(failing), 2 * one_ask);
 }
 
 } // namespace
