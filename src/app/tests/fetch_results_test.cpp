@@ -168,6 +168,10 @@ TEST(AppFetch, AFailedChannelPageSaysSoAndAsksAgain)
     EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}})
         << "a visit to the failed page asks again";
     harness.carry_out(app, intent::TryAgain{});
+    EXPECT_TRUE(harness.take_requests().empty()) << "while that ask is unanswered, a press waits for it";
+    harness.send_event(event::ChannelFailed{"UCfail", "The service did not answer."});
+    app.apply_worker_results();
+    harness.carry_out(app, intent::TryAgain{});
     EXPECT_EQ(harness.take_requests(), std::vector<api::FetchRequest>{request::Channel{"UCfail"}});
     Channel channel;
     channel.id = "UCfail";
