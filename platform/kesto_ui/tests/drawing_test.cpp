@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesto_ui {
 namespace {
@@ -554,6 +555,34 @@ TEST(Raster, KeptGroupsStartPicturesMadeInPixelsLetGoClear)
         EXPECT_TRUE(std::ranges::all_of(next->argb, [](std::uint32_t p) { return p == 0; }));
         std::ranges::fill(next->argb, 0xff00ff00u);
         for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
+    }
+}
+
+// A gradient is made in room the painter keeps from paint to paint, and paints the same pixels from
+// it whatever the room held before: gradients of other sizes, in turn, as without the painter's room.
+TEST(Raster, GradientsAreMadeInRoomKeptFromPaintToPaint)
+{
+    TextRenderer text;
+    raster::KeptGroups groups;
+    const std::uint32_t* room = groups.scratch(64).data();
+    groups.end_paint();
+    EXPECT_EQ(groups.scratch(32).data(), room) << "the next paint makes its gradients in the same pixels";
+    groups.end_paint();
+    const Rect whole{0, 0, 90, 60};
+    for (Rect box : {Rect{5, 5, 85, 55}, Rect{10.5, 20, 30, 31}, Rect{0, 0, 90, 60}}) {
+        Scene scene(90, 60);
+        scene.fill(RoundedRect{box, 6},
+                   LinearGradient{{box.x0, box.y0},
+                                  {box.x1, box.y1},
+                                  {{0, Color{0.9f, 0.3f, 0.1f, 1}}, {1, Color{0.1f, 0.3f, 0.8f, 1}}}});
+        auto alone = make_image(90, 60);
+        auto with_room = make_image(90, 60);
+        ASSERT_TRUE(alone && with_room);
+        ASSERT_TRUE(raster::rasterize_into(view_of(*alone), scene, text, 1.0, black, {&whole, 1}, nullptr));
+        ASSERT_TRUE(
+            raster::rasterize_into(view_of(*with_room), scene, text, 1.0, black, {&whole, 1}, nullptr, &groups));
+        EXPECT_EQ(with_room->argb, alone->argb);
+        groups.end_paint();
     }
 }
 

@@ -450,27 +450,22 @@ private:
             return true;
         }
         auto width = std::size_t(x1 - x0), height = std::size_t(y1 - y0);
-        // Every pixel is written below: the buffer is not cleared first.
-        if (width * height > gradient_capacity_) {
-            gradient_pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(width * height);
-            gradient_capacity_ = width * height;
-        }
+        std::uint32_t* pixels = gradient_room(width * height);
         const Color& a = stops[0].color;
         const Color& b = stops[1].color;
         // t at each pixel's centre, held to [0, 1] as a padded gradient is.
         double step = dx / length2;
         for (std::size_t row = 0; row < height; ++row) {
             double t = ((x0 + 0.5 - from.x) * dx + (y0 + double(row) + 0.5 - from.y) * dy) / length2;
-            std::uint32_t* out = gradient_pixels_.get() + row * width;
+            std::uint32_t* out = pixels + row * width;
             for (std::size_t col = 0; col < width; ++col, t += step) {
                 float k = float(std::clamp(t, 0.0, 1.0));
                 auto mix = [&](float p, float q) { return std::uint32_t((p + (q - p) * k) * 255.0f + 0.5f); };
                 out[col] = 0xff000000u | mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
             }
         }
-        cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gradient_pixels_.get()),
-                                                CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
         // The path is already in device space; the pixels are placed there too.
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -479,6 +474,18 @@ private:
         cairo_restore(cr_);
         cairo_surface_destroy(surface);
         return true;
+    }
+
+    // Room for a gradient's pixels, which are all written before they are read: the painter's, which
+    // lasts from paint to paint, or else one of this replay's own.
+    std::uint32_t* gradient_room(std::size_t words)
+    {
+        if (kept_) return kept_->scratch(words).data();
+        if (words > gradient_capacity_) {
+            gradient_pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+            gradient_capacity_ = words;
+        }
+        return gradient_pixels_.get();
     }
 
     // A kept picture over what is there, its top left corner at device pixel (x, y).
