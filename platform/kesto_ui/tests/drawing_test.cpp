@@ -586,6 +586,53 @@ TEST(Raster, GradientsAreMadeInRoomKeptFromPaintToPaint)
     }
 }
 
+// An opaque rectangle on whole pixels outside any layer (a window's background) is written without
+// Cairo, with the pixels Cairo paints: as the same fill inside a layer, which Cairo paints, for every
+// colour, at either scale, whole or in a damaged area.
+TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
+{
+    TextRenderer text;
+    std::vector<Color> colors = {black,
+                                 white,
+                                 Theme::dark().background,
+                                 Color{0.5f, 0.5f, 0.5f, 1},
+                                 Color{1 / 255.0f, 254 / 255.0f, 128 / 255.0f, 1},
+                                 Color{1.5f, -0.2f, 0.3f, 1}};
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 64; ++i) colors.push_back(Color{next(), next(), next(), 1});
+    const Rect whole{0, 0, 40, 30};
+    const Rect damaged{4, 3, 36, 20};
+    const Color under{0.2f, 0.3f, 0.4f, 1};
+    for (double scale : {1.0, 2.0}) {
+        for (const Color& color : colors) {
+            for (Rect box : {Rect{-5, -5, 50, 50}, Rect{6, 2, 30, 25}, Rect{10, 10, 11, 11}, Rect{10.5, 3, 20, 9}}) {
+                Scene plain(40, 30);
+                plain.fill(RoundedRect{box, 0}, color);
+                Scene layered(40, 30);
+                layered.push_layer(RoundedRect{whole, 0}, 1.0);
+                layered.fill(RoundedRect{box, 0}, color);
+                layered.pop_layer();
+                auto size = std::uint32_t(40 * scale), rows = std::uint32_t(30 * scale);
+                auto written = make_image(size, rows);
+                auto painted = make_image(size, rows);
+                ASSERT_TRUE(written && painted);
+                for (Rect area : {whole, damaged}) {
+                    Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
+                    ASSERT_TRUE(
+                        raster::rasterize_into(view_of(*written), plain, text, scale, under, {&device, 1}, nullptr));
+                    ASSERT_TRUE(
+                        raster::rasterize_into(view_of(*painted), layered, text, scale, under, {&device, 1}, nullptr));
+                    ASSERT_EQ(written->argb, painted->argb) << color.r << " " << color.g << " " << color.b;
+                }
+            }
+        }
+    }
+}
+
 TEST(Png, RoundTripsAndRefusesBadFiles)
 {
     auto dir = std::filesystem::path(testing::TempDir()) / "kesto_png";
