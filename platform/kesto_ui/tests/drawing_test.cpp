@@ -588,7 +588,7 @@ TEST(Raster, GradientsAreMadeInRoomKeptFromPaintToPaint)
 
 // An opaque rectangle on whole pixels outside any layer (a window's background) is written without
 // Cairo, with the pixels Cairo paints: as the same fill inside a layer, which Cairo paints, for every
-// colour, at either scale, whole or in a damaged area.
+// colour, at either scale, whole or in a damaged area, on whole pixels or between them.
 TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
 {
     TextRenderer text;
@@ -606,6 +606,7 @@ TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
     for (int i = 0; i < 64; ++i) colors.push_back(Color{next(), next(), next(), 1});
     const Rect whole{0, 0, 40, 30};
     const Rect damaged{4, 3, 36, 20};
+    const Rect between_pixels{4.5, 3.25, 30.5, 19.75};
     const Color under{0.2f, 0.3f, 0.4f, 1};
     for (double scale : {1.0, 2.0}) {
         for (const Color& color : colors) {
@@ -620,7 +621,7 @@ TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
                 auto written = make_image(size, rows);
                 auto painted = make_image(size, rows);
                 ASSERT_TRUE(written && painted);
-                for (Rect area : {whole, damaged}) {
+                for (Rect area : {whole, damaged, between_pixels}) {
                     Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
                     ASSERT_TRUE(
                         raster::rasterize_into(view_of(*written), plain, text, scale, under, {&device, 1}, nullptr));

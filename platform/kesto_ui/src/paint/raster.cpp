@@ -489,8 +489,11 @@ private:
         if (!box || !std::isfinite(box->x0) || !std::isfinite(box->x1) || !std::isfinite(box->y0) ||
             !std::isfinite(box->y1))
             return false;
+        // Cairo's clip to an area between pixels, or a rectangle's edge there, covers part of a pixel.
         auto whole = [](double v) { return v == std::floor(v); };
-        if (!whole(box->x0) || !whole(box->y0) || !whole(box->x1) || !whole(box->y1)) return false;
+        if (!whole(box->x0) || !whole(box->y0) || !whole(box->x1) || !whole(box->y1) || !whole(area_.x0) ||
+            !whole(area_.y0) || !whole(area_.x1) || !whole(area_.y1))
+            return false;
         Rect within{std::max({box->x0, area_.x0, 0.0}), std::max({box->y0, area_.y0, 0.0}),
                     std::min({box->x1, area_.x1, double(pixels_.width)}),
                     std::min({box->y1, area_.y1, double(pixels_.height)})};
