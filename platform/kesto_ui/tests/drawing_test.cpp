@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesto_ui {
 namespace {
@@ -554,6 +555,82 @@ TEST(Raster, KeptGroupsStartPicturesMadeInPixelsLetGoClear)
         EXPECT_TRUE(std::ranges::all_of(next->argb, [](std::uint32_t p) { return p == 0; }));
         std::ranges::fill(next->argb, 0xff00ff00u);
         for (std::uint64_t i = 0; i <= raster::KeptGroups::kept_paints; ++i) groups.end_paint();
+    }
+}
+
+// A gradient is made in room the painter keeps from paint to paint, and paints the same pixels from
+// it whatever the room held before: gradients of other sizes, in turn, as without the painter's room.
+TEST(Raster, GradientsAreMadeInRoomKeptFromPaintToPaint)
+{
+    TextRenderer text;
+    raster::KeptGroups groups;
+    const std::uint32_t* room = groups.scratch(64).data();
+    groups.end_paint();
+    EXPECT_EQ(groups.scratch(32).data(), room) << "the next paint makes its gradients in the same pixels";
+    groups.end_paint();
+    const Rect whole{0, 0, 90, 60};
+    for (Rect box : {Rect{5, 5, 85, 55}, Rect{10.5, 20, 30, 31}, Rect{0, 0, 90, 60}}) {
+        Scene scene(90, 60);
+        scene.fill(RoundedRect{box, 6},
+                   LinearGradient{{box.x0, box.y0},
+                                  {box.x1, box.y1},
+                                  {{0, Color{0.9f, 0.3f, 0.1f, 1}}, {1, Color{0.1f, 0.3f, 0.8f, 1}}}});
+        auto alone = make_image(90, 60);
+        auto with_room = make_image(90, 60);
+        ASSERT_TRUE(alone && with_room);
+        ASSERT_TRUE(raster::rasterize_into(view_of(*alone), scene, text, 1.0, black, {&whole, 1}, nullptr));
+        ASSERT_TRUE(
+            raster::rasterize_into(view_of(*with_room), scene, text, 1.0, black, {&whole, 1}, nullptr, &groups));
+        EXPECT_EQ(with_room->argb, alone->argb);
+        groups.end_paint();
+    }
+}
+
+// An opaque rectangle on whole pixels outside any layer (a window's background) is written without
+// Cairo, with the pixels Cairo paints: as the same fill inside a layer, which Cairo paints, for every
+// colour, at either scale, whole or in a damaged area, on whole pixels or between them.
+TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
+{
+    TextRenderer text;
+    std::vector<Color> colors = {black,
+                                 white,
+                                 Theme::dark().background,
+                                 Color{0.5f, 0.5f, 0.5f, 1},
+                                 Color{1 / 255.0f, 254 / 255.0f, 128 / 255.0f, 1},
+                                 Color{1.5f, -0.2f, 0.3f, 1}};
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 64; ++i) colors.push_back(Color{next(), next(), next(), 1});
+    const Rect whole{0, 0, 40, 30};
+    const Rect damaged{4, 3, 36, 20};
+    const Rect between_pixels{4.5, 3.25, 30.5, 19.75};
+    const Color under{0.2f, 0.3f, 0.4f, 1};
+    for (double scale : {1.0, 2.0}) {
+        for (const Color& color : colors) {
+            for (Rect box : {Rect{-5, -5, 50, 50}, Rect{6, 2, 30, 25}, Rect{10, 10, 11, 11}, Rect{10.5, 3, 20, 9}}) {
+                Scene plain(40, 30);
+                plain.fill(RoundedRect{box, 0}, color);
+                Scene layered(40, 30);
+                layered.push_layer(RoundedRect{whole, 0}, 1.0);
+                layered.fill(RoundedRect{box, 0}, color);
+                layered.pop_layer();
+                auto size = std::uint32_t(40 * scale), rows = std::uint32_t(30 * scale);
+                auto written = make_image(size, rows);
+                auto painted = make_image(size, rows);
+                ASSERT_TRUE(written && painted);
+                for (Rect area : {whole, damaged, between_pixels}) {
+                    Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
+                    ASSERT_TRUE(
+                        raster::rasterize_into(view_of(*written), plain, text, scale, under, {&device, 1}, nullptr));
+                    ASSERT_TRUE(
+                        raster::rasterize_into(view_of(*painted), layered, text, scale, under, {&device, 1}, nullptr));
+                    ASSERT_EQ(written->argb, painted->argb) << color.r << " " << color.g << " " << color.b;
+                }
+            }
+        }
     }
 }
 

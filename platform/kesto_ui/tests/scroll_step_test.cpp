@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ public:
         return std::nullopt;
     }
     bool rests_out_of_reach() const override { return true; }
+    void handle_event(EventContext&, layout::NodeId) override { ++*visits_; }
+    std::uint8_t cursor_shape(double x, double y) const override
+    {
+        ++*visits_;
+        return bounds_.contains(x, y) ? cursor_pointer : no_cursor_preference;
+    }
 
     std::string_view type_name() const override { return "CountingCard"; }
     std::string_view name() const override { return "CountingCard"; }
@@ -134,6 +141,19 @@ Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std
     return Scrollable::with_child(std::move(page));
 }
 
+// A counting page of `cards`, not laid out yet.
+struct CountingPage {
+    std::size_t visits = 0;
+    std::vector<std::string> log;
+    Scrollable scroll;
+    LaidOut frame;
+
+    CountingPage(std::size_t cards, bool grid) : scroll(counting_page(cards, &visits, &log, grid)) {}
+};
+
+// The pages a count is compared over: the shortest has 80 rows either way, clear of the steps' reach.
+std::array<std::size_t, 3> page_sizes(bool grid) { return {grid ? 240u : 80u, 800, 3000}; }
+
 // What the window does for one wheel click: the frame's sync, the event and the invocations it
 // queued, the questions whether to rebuild and to solve, the frame painted, then the wait's questions
 // when to wake.
@@ -156,31 +176,70 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
 {
     for (bool grid : {false, true}) {
         SCOPED_TRACE(grid ? "grid" : "column");
-        // The shortest page has 80 rows either way: the steps stay clear of its end.
-        const std::size_t shortest = grid ? 240 : 80;
+        const std::size_t shortest = page_sizes(grid)[0];
         std::vector<std::size_t> per_page;
-        for (std::size_t cards : {shortest, std::size_t(800), std::size_t(3000)}) {
+        for (std::size_t cards : page_sizes(grid)) {
             SCOPED_TRACE(cards);
-            std::size_t visits = 0;
-            std::vector<std::string> log;
-            auto scroll = counting_page(cards, &visits, &log, grid);
-            LaidOut frame;
-            EXPECT_TRUE(scroll.is_layout_dirty()) << "nothing placed yet";
-            frame.lay_out(scroll, view_width, view_height);
+            CountingPage page(cards, grid);
+            EXPECT_TRUE(page.scroll.is_layout_dirty()) << "nothing placed yet";
+            page.frame.lay_out(page.scroll, view_width, view_height);
             launch::FramePainter painter;
             ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
-            ASSERT_TRUE(painter.paint(scroll, frame.text, frame.theme));
-            frame.send(scroll, PointerMoved{{50, 50}});
+            ASSERT_TRUE(painter.paint(page.scroll, page.frame.text, page.frame.theme));
+            page.frame.send(page.scroll, PointerMoved{{50, 50}});
             // The first step after a solve may still walk what the solve placed; the ones after it may not.
-            step(scroll, frame, painter, -3);
-            visits = 0;
-            for (int i = 0; i < 10; ++i) step(scroll, frame, painter, i < 5 ? -3 : 2);
-            per_page.push_back(visits);
+            step(page.scroll, page.frame, painter, -3);
+            page.visits = 0;
+            for (int i = 0; i < 10; ++i) step(page.scroll, page.frame, painter, i < 5 ? -3 : 2);
+            per_page.push_back(page.visits);
         }
         EXPECT_EQ(per_page[0], per_page[1]) << "the cards below the view cost the step something";
         EXPECT_EQ(per_page[0], per_page[2]);
         // Less than the frame's seven walks over every card of the shortest page once a step.
         EXPECT_LT(per_page[0], 10u * 7u * shortest);
+    }
+}
+
+TEST(ScrollStep, PointerMotionAndTheCursorVisitWhatIsUnderThePointer)
+{
+    // Over cards, a gap, the heading, out of the area and back, with steps of the wheel between.
+    const std::vector<InputEvent> path = {
+        PointerMoved{{20, 60}},  PointerMoved{{120, 200}},  WheelScrolled{0, -3, true}, PointerMoved{{180, 290}},
+        PointerMoved{{199, 47}}, PointerMoved{{50, 10}},    WheelScrolled{0, -2, true}, PointerMoved{{250, 100}},
+        PointerMoved{{60, 150}}, PointerPressed{{60, 150}}, PointerReleased{{60, 150}}, PointerMoved{{61, 151}},
+    };
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "column");
+        const std::size_t shortest = page_sizes(grid)[0];
+        std::vector<std::size_t> motion, cursor;
+        for (std::size_t cards : page_sizes(grid)) {
+            SCOPED_TRACE(cards);
+            CountingPage page(cards, grid);
+            page.frame.lay_out(page.scroll, view_width, view_height);
+            // The first motion after a build reaches every card: none is known to hold the pointer yet.
+            page.frame.send(page.scroll, PointerMoved{{50, 50}});
+            // A press and a release are still offered to every card, in order; the motions after them not.
+            std::size_t moved = 0;
+            for (const InputEvent& e : path) {
+                std::size_t before = page.visits;
+                page.frame.send(page.scroll, e);
+                if (!std::holds_alternative<PointerPressed>(e) && !std::holds_alternative<PointerReleased>(e))
+                    moved += page.visits - before;
+            }
+            motion.push_back(moved);
+            page.visits = 0;
+            for (const InputEvent& e : path) {
+                if (const auto* at = std::get_if<PointerMoved>(&e))
+                    (void)cursor_at(page.scroll, at->position.x, at->position.y);
+            }
+            cursor.push_back(page.visits);
+        }
+        EXPECT_EQ(motion[0], motion[1]) << "the cards away from the pointer cost a motion something";
+        EXPECT_EQ(motion[0], motion[2]);
+        EXPECT_EQ(cursor[0], cursor[1]) << "the cards away from the pointer cost the cursor something";
+        EXPECT_EQ(cursor[0], cursor[2]);
+        // Each of the nine motions once visited every card; now the steps' placing is most of it.
+        EXPECT_LT(motion[0], 2 * shortest);
     }
 }
 
@@ -416,6 +475,30 @@ TEST(ScrollStep, MovedPixelsMatchAPagePaintedWhole)
     ASSERT_TRUE(fresh.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
     ASSERT_TRUE(fresh.paint(whole->scroll, whole->frame.text, whole->frame.theme));
     EXPECT_TRUE(painter.pixels().argb == fresh.pixels().argb);
+}
+
+TEST(ScrollStep, HoverAndTheCursorFollowThePointerAsOnAPagePlacedWhole)
+{
+    ControlPage page(600);
+    scroll_about(page);
+    const Point points[] = {{30, 40}, {100, 120}, {150, 290}, {101, 121}, {5, 5}, {250, 100}, {60, 200}};
+    for (Point at : points) {
+        SCOPED_TRACE(::testing::Message() << at.x << "," << at.y);
+        page.frame.send(page.scroll, PointerMoved{at});
+        // A step of the wheel under a still pointer, then a motion within the same card or gap.
+        page.frame.send(page.scroll, WheelScrolled{0, -1, true});
+        Point near{at.x + 1, at.y + 1};
+        page.frame.send(page.scroll, PointerMoved{near});
+        auto whole = page.placed_whole();
+        bool over_a_card = false;
+        for (std::size_t i = 0; i < page.cards(); ++i) {
+            bool under =
+                page.scroll.bounds().contains(near.x, near.y) && whole->card(i).bounds().contains(near.x, near.y);
+            over_a_card = over_a_card || under;
+            EXPECT_EQ(static_cast<const Flex&>(page.card(i)).hovered(), under) << "card " << i;
+        }
+        EXPECT_EQ(cursor_at(page.scroll, near.x, near.y), over_a_card ? cursor_pointer : no_cursor_preference);
+    }
 }
 
 } // namespace

@@ -43,8 +43,22 @@ Image* KeptGroups::add(const Shape& shape)
     return &entries_.back().picture;
 }
 
+std::span<std::uint32_t> KeptGroups::scratch(std::size_t words)
+{
+    // Never cleared: every pixel asked for is written before it is read.
+    if (words > scratch_words_) {
+        scratch_ = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+        scratch_words_ = words;
+    }
+    return {scratch_.get(), words};
+}
+
 void KeptGroups::end_paint()
 {
+    if (scratch_words_ * sizeof(std::uint32_t) > max_scratch_bytes) {
+        scratch_.reset();
+        scratch_words_ = 0;
+    }
     std::size_t bytes = 0;
     bool aged = false;
     for (const auto& entry : entries_) {

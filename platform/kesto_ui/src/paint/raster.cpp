@@ -222,9 +222,10 @@ bool opens_or_closes_layer(const SceneOp& op)
 // wholly outside `area` (device pixels) are skipped: they would paint nothing.
 class Replay {
 public:
-    Replay(cairo_t* cr, TextPainter& text, const Affine& device, const Rect& area, ScaledImages* scaled,
-           KeptGroups* kept, std::vector<std::optional<Rect>>& text_boxes)
-        : cr_(cr), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept), text_boxes_(text_boxes)
+    Replay(cairo_t* cr, PixelView pixels, TextPainter& text, const Affine& device, const Rect& area,
+           ScaledImages* scaled, KeptGroups* kept, std::vector<std::optional<Rect>>& text_boxes)
+        : cr_(cr), pixels_(pixels), text_(text), device_(device), area_(area), scaled_(scaled), kept_(kept),
+          text_boxes_(text_boxes)
     {
     }
 
@@ -234,6 +235,7 @@ public:
     void operator()(const FillOp& op)
     {
         if (skipping_ || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
+        if (fill_plain_opaque(op)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
         if (const auto* linear = std::get_if<LinearGradient>(&op.paint); linear && fill_opaque_linear(op, *linear))
@@ -450,27 +452,22 @@ private:
             return true;
         }
         auto width = std::size_t(x1 - x0), height = std::size_t(y1 - y0);
-        // Every pixel is written below: the buffer is not cleared first.
-        if (width * height > gradient_capacity_) {
-            gradient_pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(width * height);
-            gradient_capacity_ = width * height;
-        }
+        std::uint32_t* pixels = gradient_room(width * height);
         const Color& a = stops[0].color;
         const Color& b = stops[1].color;
         // t at each pixel's centre, held to [0, 1] as a padded gradient is.
         double step = dx / length2;
         for (std::size_t row = 0; row < height; ++row) {
             double t = ((x0 + 0.5 - from.x) * dx + (y0 + double(row) + 0.5 - from.y) * dy) / length2;
-            std::uint32_t* out = gradient_pixels_.get() + row * width;
+            std::uint32_t* out = pixels + row * width;
             for (std::size_t col = 0; col < width; ++col, t += step) {
                 float k = float(std::clamp(t, 0.0, 1.0));
                 auto mix = [&](float p, float q) { return std::uint32_t((p + (q - p) * k) * 255.0f + 0.5f); };
                 out[col] = 0xff000000u | mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
             }
         }
-        cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gradient_pixels_.get()),
-                                                CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, int(width), int(height), int(width * 4));
         // The path is already in device space; the pixels are placed there too.
         cairo_save(cr_);
         cairo_identity_matrix(cr_);
@@ -479,6 +476,51 @@ private:
         cairo_restore(cr_);
         cairo_surface_destroy(surface);
         return true;
+    }
+
+    // Writes an opaque colour over a rectangle on whole device pixels straight into the target, outside
+    // any layer: the pixels Cairo would write (each channel as it keeps it, 16 bits cut to 8), without
+    // its path, clip and compositing set up for a background of a few rows. False for any other fill.
+    bool fill_plain_opaque(const FillOp& op)
+    {
+        const auto* color = std::get_if<Color>(&op.paint);
+        if (!color || color->a < 1 || !layers_.empty() || !pixels_.data) return false;
+        auto box = plain_rect(op.shape, device_.then_after(op.transform));
+        if (!box || !std::isfinite(box->x0) || !std::isfinite(box->x1) || !std::isfinite(box->y0) ||
+            !std::isfinite(box->y1))
+            return false;
+        // Cairo's clip to an area between pixels, or a rectangle's edge there, covers part of a pixel.
+        auto whole = [](double v) { return v == std::floor(v); };
+        if (!whole(box->x0) || !whole(box->y0) || !whole(box->x1) || !whole(box->y1) || !whole(area_.x0) ||
+            !whole(area_.y0) || !whole(area_.x1) || !whole(area_.y1))
+            return false;
+        Rect within{std::max({box->x0, area_.x0, 0.0}), std::max({box->y0, area_.y0, 0.0}),
+                    std::min({box->x1, area_.x1, double(pixels_.width)}),
+                    std::min({box->y1, area_.y1, double(pixels_.height)})};
+        if (within.x1 <= within.x0 || within.y1 <= within.y0) return true;
+        auto channel = [](float c) {
+            return std::uint32_t(std::uint16_t(std::clamp(double(c), 0.0, 1.0) * 65535.0 + 0.5) >> 8);
+        };
+        std::uint32_t pixel = 0xff000000u | channel(color->r) << 16 | channel(color->g) << 8 | channel(color->b);
+        auto x0 = std::size_t(within.x0), width = std::size_t(within.x1) - x0;
+        cairo_surface_t* target = cairo_get_target(cr_);
+        cairo_surface_flush(target);
+        for (auto y = std::uint32_t(within.y0); y < std::uint32_t(within.y1); ++y)
+            std::fill_n(pixels_.row(y) + x0, width, pixel);
+        cairo_surface_mark_dirty_rectangle(target, int(x0), int(within.y0), int(width), int(within.y1 - within.y0));
+        return true;
+    }
+
+    // Room for a gradient's pixels, which are all written before they are read: the painter's, which
+    // lasts from paint to paint, or else one of this replay's own.
+    std::uint32_t* gradient_room(std::size_t words)
+    {
+        if (kept_) return kept_->scratch(words).data();
+        if (words > gradient_capacity_) {
+            gradient_pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+            gradient_capacity_ = words;
+        }
+        return gradient_pixels_.get();
     }
 
     // A kept picture over what is there, its top left corner at device pixel (x, y).
@@ -509,6 +551,8 @@ private:
     }
 
     cairo_t* cr_;
+    // The pixels `cr_` paints while no layer is open.
+    PixelView pixels_;
     TextPainter& text_;
     Affine device_;
     Rect area_;
@@ -564,7 +608,7 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
-        Replay replay(cr, text, device, area, scaled, kept, text_boxes);
+        Replay replay(cr, pixels, text, device, area, scaled, kept, text_boxes);
         for (std::size_t i = 0; i < ops.size(); ++i) {
             // Layers still open and close in turn; a kept picture is painted whole.
             if (cover && i < *cover && !opens_or_closes_layer(ops[i]) && !replay.keeping()) continue;

@@ -5,6 +5,7 @@
 #include "kesto_ui/widgets/layout_functions.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace kesto_ui::widget::flex {
@@ -210,6 +211,7 @@ layout::NodeId Flex::build_layout(layout::Tree& tree, const LayoutContext& conte
     in_view_ = {0, SIZE_MAX};
     unsynced_ = {in_view_};
     settle_awake();
+    pointed_.reset();
     return *node;
 }
 
@@ -367,6 +369,32 @@ void Flex::route_to_layer(EventContext& event, std::span<const layout::NodeId> n
     }
 }
 
+std::vector<std::size_t> Flex::children_under(Point at) const
+{
+    Span span{0, children_.size()};
+    if (extents_.size() == children_.size()) span = within(bounds_.y0, Rect{at.x, at.y, at.x, at.y});
+    std::vector<std::size_t> under;
+    for (std::size_t i = span.begin; i < span.end; ++i) {
+        if (children_[i]->bounds().contains(at.x, at.y)) under.push_back(i);
+    }
+    return under;
+}
+
+void Flex::route_motion(EventContext& event, std::span<const layout::NodeId> nodes, Point at)
+{
+    auto under = children_under(at);
+    std::vector<std::size_t> routed;
+    std::ranges::set_union(*pointed_, under, std::back_inserter(routed));
+    std::size_t n = std::min(nodes.size(), children_.size());
+    for (bool overlay_layer : {true, false}) {
+        for (std::size_t i : routed) {
+            if (event.handled) break;
+            if (i < n && children_[i]->is_overlay() == overlay_layer) children_[i]->handle_event(event, nodes[i]);
+        }
+    }
+    pointed_ = std::move(under);
+}
+
 void Flex::handle_event(EventContext& event, layout::NodeId node)
 {
     if (auto child_nodes = event.tree.children(node)) {
@@ -378,8 +406,20 @@ void Flex::handle_event(EventContext& event, layout::NodeId node)
             }
             return;
         }
-        route_to_layer(event, *child_nodes, true);
-        route_to_layer(event, *child_nodes, false);
+        double scale = event.scale_factor > 0 ? event.scale_factor : 1.0;
+        const auto* moved = std::get_if<PointerMoved>(&event.event);
+        if (moved && pointed_) {
+            route_motion(event, *child_nodes, {moved->position.x / scale, moved->position.y / scale});
+        } else {
+            route_to_layer(event, *child_nodes, true);
+            route_to_layer(event, *child_nodes, false);
+            // A press or a release hovers the controls under it as a motion there would.
+            std::optional<Point> at;
+            if (moved) at = moved->position;
+            if (const auto* press = std::get_if<PointerPressed>(&event.event)) at = press->position;
+            if (const auto* release = std::get_if<PointerReleased>(&event.event)) at = release->position;
+            if (at) pointed_ = children_under({at->x / scale, at->y / scale});
+        }
     }
     if (is_control()) handle_control_event(event, node);
     // A backdrop that is pressed to close it is modal: the wheel over it scrolls nothing beneath.

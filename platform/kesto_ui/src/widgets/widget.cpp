@@ -36,6 +36,19 @@ bool has_focusable_descendant(const Widget& widget)
     });
 }
 
+std::uint8_t cursor_at(const Widget& widget, double x, double y)
+{
+    if (!widget.bounds().contains(x, y)) return no_cursor_preference;
+    auto children = widget.children_in_view();
+    for (bool overlay_layer : {true, false}) {
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if ((*child)->is_overlay() != overlay_layer) continue;
+            if (auto shape = cursor_at(**child, x, y); shape != no_cursor_preference) return shape;
+        }
+    }
+    return widget.cursor_shape(x, y);
+}
+
 std::optional<Tooltip> Widget::tooltip_at(double x, double y) const
 {
     Rect box = bounds();

@@ -376,11 +376,7 @@ void Loop::perform(const kesto_actions::ControlInvocation& invocation)
 
 void Loop::update_cursor()
 {
-    double x = pointer_.x / scale_, y = pointer_.y / scale_;
-    std::uint8_t shape = widget::no_cursor_preference;
-    registry_.for_each([&](layout::NodeId, widget::Widget& w) {
-        if (shape == widget::no_cursor_preference) shape = w.cursor_shape(x, y);
-    });
+    std::uint8_t shape = widget::cursor_at(*root_, pointer_.x / scale_, pointer_.y / scale_);
     if (shape == cursor_shape_) return;
     cursor_shape_ = shape;
     SDL_SystemCursor id = shape == 2   ? SDL_SYSTEM_CURSOR_IBEAM

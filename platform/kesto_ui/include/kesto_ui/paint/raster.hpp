@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,10 +74,16 @@ public:
     // the next pictures: a page scrolled back and forth makes pictures as fast as it lets them go.
     void end_paint();
     std::size_t size() const { return entries_.size(); }
+    // Room for `words` pixels that a fill makes before Cairo paints them (a gradient of the art), kept
+    // from paint to paint: the first writes to fresh pages cost several times the gradient itself.
+    // Its contents are left as they were; it holds until the next call or `end_paint`.
+    std::span<std::uint32_t> scratch(std::size_t words);
 
     static constexpr std::uint64_t kept_paints = 120;
     static constexpr std::size_t max_bytes = std::size_t{16} << 20;
     static constexpr std::size_t max_spare_bytes = std::size_t{4} << 20;
+    // A larger scratch (a gradient across a screen) is let go at the end of its paint.
+    static constexpr std::size_t max_scratch_bytes = std::size_t{1} << 20;
 
 private:
     struct Entry {
@@ -90,6 +97,8 @@ private:
     };
     std::vector<Entry> entries_;
     std::vector<Spare> spares_;
+    std::unique_ptr<std::uint32_t[]> scratch_;
+    std::size_t scratch_words_ = 0;
     std::uint64_t paint_ = 0;
 };
 

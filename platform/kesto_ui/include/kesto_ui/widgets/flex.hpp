@@ -177,6 +177,12 @@ private:
     template <class Self, class Visit>
     static void each_awake(Self& self, Visit&& visit);
     void route_to_layer(EventContext& event, std::span<const layout::NodeId> nodes, bool overlay_layer);
+    // Pointer motion goes to the children under the pointer and to those that held it at the last
+    // pointer event, which may be hovered: the others would only answer that it is not over them.
+    void route_motion(EventContext& event, std::span<const layout::NodeId> nodes, Point at);
+    // The children whose boxes hold `at` (logical pixels), in order; those the extents place above or
+    // below it are not asked.
+    std::vector<std::size_t> children_under(Point at) const;
     void handle_control_event(EventContext& event, layout::NodeId node);
     void set_hovered(bool hovered);
     template <class DrawChild>
@@ -212,6 +218,9 @@ private:
     bool children_rest_ = false;
     std::vector<Span> unsynced_{Span{0, SIZE_MAX}};
     std::vector<Span> awake_{Span{0, SIZE_MAX}};
+    // The children that held the pointer at the last pointer event routed here, in order; unknown
+    // once built, when the next motion goes to every child.
+    std::optional<std::vector<std::size_t>> pointed_;
 };
 
 } // namespace kesto_ui::widget::flex

@@ -190,4 +190,9 @@ std::vector<ControlBindingMetadata> semantic_action_bindings(const std::optional
 // Whether a widget below this one can take focus: a control around other controls leaves focus to them.
 bool has_focusable_descendant(const Widget& widget);
 
+// The cursor the widgets at (x, y) ask for, or no preference: found by following only the boxes that
+// hold the point, the children drawn last (overlays, then the later ones) asked first, each before
+// the widget around it.
+std::uint8_t cursor_at(const Widget& widget, double x, double y);
+
 } // namespace kesto_ui::widget
