@@ -41,12 +41,12 @@ std::optional<std::string> subscribed_channel_id(const LibraryProjection& librar
                                                  std::string_view entry);
 
 // The same answers for many entries and channels at once: built in one pass over the entries and
-// the channels, where each question on the model scans them all. Refers to the model, which must
+// the channels, where each question on the model scans them all. Refers to the fetched records, which must
 // not change while the index is used.
 class SubscriptionIndex {
 public:
     SubscriptionIndex(const LibraryProjection& library, const FetchedData& fetched);
-    // `AmbroModel::is_subscribed`.
+    // `is_subscribed`.
     bool is_subscribed(std::string_view channel_id) const;
     // `subscribed_channel_id`.
     std::optional<std::string> channel_of(std::string_view entry) const;
