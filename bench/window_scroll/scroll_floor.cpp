@@ -1,7 +1,8 @@
 // The floor a scroll step is measured against: a window of the screen's size that answers each
 // wheel click with the requests the program's window sends for one (the X server moves the page by
-// 144 rows, the uncovered strip and the scrollbar column are put from the shared window surface)
-// and does nothing else. scripts/window-scroll.py measures it as it measures the program.
+// 144 rows, the uncovered strip and the rows of the scrollbar's thumb, where it was carried and where
+// it is, are put from the shared window surface) and does nothing else. scripts/window-scroll.py
+// measures it as it measures the program.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -36,8 +37,9 @@ int main()
     fill(0, height, 0);
     SDL_UpdateWindowSurface(window);
 
-    // The page runs below a 48-row top bar, with a 12-column scrollbar at its right.
-    constexpr int top = 48, step = 144, bar = 12;
+    // The page runs below a 48-row top bar, with a 12-column scrollbar at its right whose thumb is
+    // 96 rows long.
+    constexpr int top = 48, step = 144, bar = 12, thumb = 96;
     std::uint32_t seed = 0;
     SDL_Event event;
     while (SDL_WaitEvent(&event) && event.type != SDL_QUIT) {
@@ -49,7 +51,8 @@ int main()
         int strip = down ? height - step : top;
         seed += 0x050301u;
         fill(strip, strip + step, seed);
-        std::array<SDL_Rect, 2> changed{SDL_Rect{0, strip, width, step}, SDL_Rect{width - bar, top, bar, height - top}};
+        std::array<SDL_Rect, 2> changed{SDL_Rect{0, strip, width, step},
+                                        SDL_Rect{width - bar, top + thumb, bar, thumb + step + 2}};
         SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
     }
     XFreeGC(display, gc);

@@ -45,11 +45,16 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
     double h = b.height();
     if (w <= 0) return;
     RoundedRect outline{b, std::min(std::min(w, h) / 2, 12.0)};
+    Color edge = Color::rgb8(255, 255, 255, 20);
+    // The outline is drawn over everything; with nothing over its edge it is kept with the art (its
+    // box a pixel larger for the outer half of the line).
+    bool outline_kept = !picture_.image && !progress;
     if (picture_.image) {
         kesto_ui::image_store::paint_image_cover(scene, transform, b, 12, picture_.image);
     } else {
         // The art depends on the seed and the size alone: a painter that keeps pictures paints it once.
-        scene.push_kept(art_key_ ^ std::uint64_t(large_glyph), b);
+        scene.push_kept(art_key_ ^ std::uint64_t(large_glyph) ^ (std::uint64_t(outline_kept) << 1),
+                        outline_kept ? b.inset(-1) : b);
         auto [from, to] = placeholder_art::avatar_colors(seed_);
         scene.fill(outline, kesto_ui::LinearGradient{{b.x0, b.y0}, {b.x1, b.y1}, {{0, from}, {1, to}}});
         scene.push_layer(outline, 1.0);
@@ -65,6 +70,7 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
             .close();
         scene.fill(play, kesto_ui::white);
         scene.pop_layer();
+        if (outline_kept) scene.stroke(outline, edge, 1);
         scene.pop_layer();
     }
     kesto_ui::widget::BadgeSpec badge{kesto_ui::white, b.x1 - 8, b.y1 - 26, 11, true};
@@ -79,7 +85,7 @@ void Thumbnail::draw(kesto_ui::Scene& scene, const kesto_ui::Affine& transform,
         scene.fill(RoundedRect{{b.x0, b.y1 - 4, b.x1, b.y1}, 0}, Color::rgb8(255, 255, 255, 60));
         scene.fill(RoundedRect{{b.x0, b.y1 - 4, b.x0 + w * p, b.y1}, 0}, Color{1.0f, 0.0f, 0.2f, 1});
     }
-    scene.stroke(outline, Color::rgb8(255, 255, 255, 20), 1);
+    if (!outline_kept) scene.stroke(outline, edge, 1);
 }
 
 } // namespace ambro::widgets::thumbnail

@@ -536,6 +536,60 @@ TEST(Raster, WhatAnOpaqueCoverHidesIsSkippedWithTheSamePixels)
     }
 }
 
+// A kept picture is written straight into the pixels where no layer but clips to whole pixels stands
+// between: the same bytes as Cairo's compositing of it (the reference below goes through Cairo, inside
+// a clip between pixels far outside), over pixels of every shade, at either scale, whole or in
+// a damaged area, partly outside the target and partly clipped.
+TEST(Raster, KeptPicturesWrittenStraightLookAsCairosComposite)
+{
+    TextRenderer text;
+    constexpr double width = 60, height = 40;
+    const Rect whole{0, 0, width, height};
+    auto draw = [&](Scene& scene, double x, double y, bool clipped) {
+        // Every shade beneath, opaque and not.
+        scene.fill(RoundedRect{whole, 0},
+                   LinearGradient{{0, 0}, {width, height}, {{0, Color{0, 0.1f, 1, 1}}, {1, Color{1, 0.9f, 0, 1}}}});
+        scene.fill(RoundedRect{{0, 0, width, height / 2}, 0}, Color{0.3f, 0.9f, 0.2f, 0.4f});
+        if (clipped) scene.push_layer(RoundedRect{{4, 6, 50, 33}, 0}, 1.0);
+        Rect box{x, y, x + 36, y + 24};
+        scene.push_kept(11, box);
+        // Opaque runs between pixels of every opacity, inside the picture and past its corners.
+        scene.fill(RoundedRect{box, 9}, Color{0.9f, 0.3f, 0.5f, 1});
+        scene.fill(Circle{{box.x0 + 10, box.y0 + 8}, 9}, Color{1, 1, 1, 0.3f});
+        scene.fill(Circle{{box.x1 - 2, box.y0 + 3}, 8}, Color{0.1f, 0.8f, 0.9f, 0.6f});
+        scene.fill(RoundedRect{{box.x0 + 4, box.y1 - 8, box.x1 - 20, box.y1 - 5}, 0}, Color{0, 0, 0, 0.5f});
+        scene.pop_layer();
+        if (clipped) scene.pop_layer();
+    };
+    for (double scale : {1.0, 2.0}) {
+        for (auto [x, y] : {std::pair{10.0, 8.0}, std::pair{-9.0, -5.0}, std::pair{30.0, 20.0}}) {
+            for (bool clipped : {false, true}) {
+                Scene straight(width, height);
+                draw(straight, x, y, clipped);
+                Scene through_cairo(width, height);
+                through_cairo.push_layer(RoundedRect{whole.inset(-20.5), 0}, 1.0);
+                draw(through_cairo, x, y, clipped);
+                through_cairo.pop_layer();
+                auto size = std::uint32_t(width * scale), rows = std::uint32_t(height * scale);
+                auto written = make_image(size, rows);
+                auto composited = make_image(size, rows);
+                ASSERT_TRUE(written && composited);
+                raster::KeptGroups written_kept, composited_kept;
+                // The first paint makes the picture, the next ones copy it.
+                for (Rect area : {whole, whole, Rect{5, 7, 41, 30}}) {
+                    Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
+                    ASSERT_TRUE(raster::rasterize_into(view_of(*written), straight, text, scale, black, {&device, 1},
+                                                       nullptr, &written_kept));
+                    ASSERT_TRUE(raster::rasterize_into(view_of(*composited), through_cairo, text, scale, black,
+                                                       {&device, 1}, nullptr, &composited_kept));
+                    ASSERT_EQ(written->argb, composited->argb)
+                        << "at " << x << "," << y << " scale " << scale << (clipped ? " clipped" : "");
+                }
+            }
+        }
+    }
+}
+
 // The pixels of a picture let go are used again for the next one, which starts clear whatever its shape.
 TEST(Raster, KeptGroupsStartPicturesMadeInPixelsLetGoClear)
 {
@@ -587,8 +641,9 @@ TEST(Raster, GradientsAreMadeInRoomKeptFromPaintToPaint)
 }
 
 // An opaque rectangle on whole pixels outside any layer (a window's background) is written without
-// Cairo, with the pixels Cairo paints: as the same fill inside a layer, which Cairo paints, for every
-// colour, at either scale, whole or in a damaged area, on whole pixels or between them.
+// Cairo, with the pixels Cairo paints: as the same fill inside a clip between pixels far outside, which
+// Cairo paints, for every colour, at either scale, whole or in a damaged area, on whole pixels or
+// between them, and within a clip to whole pixels.
 TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
 {
     TextRenderer text;
@@ -611,23 +666,28 @@ TEST(Raster, PlainOpaqueFillsLookAsCairosOwn)
     for (double scale : {1.0, 2.0}) {
         for (const Color& color : colors) {
             for (Rect box : {Rect{-5, -5, 50, 50}, Rect{6, 2, 30, 25}, Rect{10, 10, 11, 11}, Rect{10.5, 3, 20, 9}}) {
-                Scene plain(40, 30);
-                plain.fill(RoundedRect{box, 0}, color);
-                Scene layered(40, 30);
-                layered.push_layer(RoundedRect{whole, 0}, 1.0);
-                layered.fill(RoundedRect{box, 0}, color);
-                layered.pop_layer();
-                auto size = std::uint32_t(40 * scale), rows = std::uint32_t(30 * scale);
-                auto written = make_image(size, rows);
-                auto painted = make_image(size, rows);
-                ASSERT_TRUE(written && painted);
-                for (Rect area : {whole, damaged, between_pixels}) {
-                    Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
-                    ASSERT_TRUE(
-                        raster::rasterize_into(view_of(*written), plain, text, scale, under, {&device, 1}, nullptr));
-                    ASSERT_TRUE(
-                        raster::rasterize_into(view_of(*painted), layered, text, scale, under, {&device, 1}, nullptr));
-                    ASSERT_EQ(written->argb, painted->argb) << color.r << " " << color.g << " " << color.b;
+                for (bool clipped : {false, true}) {
+                    Scene plain(40, 30);
+                    Scene layered(40, 30);
+                    layered.push_layer(RoundedRect{whole.inset(-20.5), 0}, 1.0);
+                    for (Scene* scene : {&plain, &layered}) {
+                        if (clipped) scene->push_layer(RoundedRect{{3, 5, 33, 27}, 0}, 1.0);
+                        scene->fill(RoundedRect{box, 0}, color);
+                        if (clipped) scene->pop_layer();
+                    }
+                    layered.pop_layer();
+                    auto size = std::uint32_t(40 * scale), rows = std::uint32_t(30 * scale);
+                    auto written = make_image(size, rows);
+                    auto painted = make_image(size, rows);
+                    ASSERT_TRUE(written && painted);
+                    for (Rect area : {whole, damaged, between_pixels}) {
+                        Rect device{area.x0 * scale, area.y0 * scale, area.x1 * scale, area.y1 * scale};
+                        ASSERT_TRUE(raster::rasterize_into(view_of(*written), plain, text, scale, under, {&device, 1},
+                                                           nullptr));
+                        ASSERT_TRUE(raster::rasterize_into(view_of(*painted), layered, text, scale, under, {&device, 1},
+                                                           nullptr));
+                        ASSERT_EQ(written->argb, painted->argb) << color.r << " " << color.g << " " << color.b;
+                    }
                 }
             }
         }

@@ -42,7 +42,11 @@ layout::NodeId card_node(layout::Tree& tree, NodeRegistry& registry, Widget& car
 // reach, it is not inert, but rests while out of reach.
 class CountingCard final : public Widget {
 public:
-    explicit CountingCard(std::size_t* visits, float height = card_height) : visits_(visits), height_(height) {}
+    // Painting calls go to `draws` when it is given.
+    explicit CountingCard(std::size_t* visits, float height = card_height, std::size_t* draws = nullptr)
+        : visits_(visits), draws_(draws ? draws : visits), height_(height)
+    {
+    }
 
     void sync(FrameContext&) override { ++*visits_; }
     std::optional<ControlInvocation> take_control_invocation() override
@@ -90,12 +94,12 @@ public:
     void draw_with_presence(Scene& scene, const Affine& transform, text_render::TextRenderer& text, const Theme& theme,
                             DrawContext& context, const PresenceContext& presence) override
     {
-        ++*visits_;
+        ++*draws_;
         Widget::draw_with_presence(scene, transform, text, theme, context, presence);
     }
     void draw(Scene& scene, const Affine&, text_render::TextRenderer&, const Theme&, DrawContext&) override
     {
-        ++*visits_;
+        ++*draws_;
         scene.fill(RoundedRect{bounds_.inset(2), 4}, Color{0.3f, 0.6f, 0.9f, 1});
     }
     Rect bounds() const override
@@ -121,6 +125,7 @@ public:
 
 private:
     std::size_t* visits_;
+    std::size_t* draws_;
     float height_;
     Rect bounds_;
     bool needs_redraw_ = true;
@@ -128,12 +133,14 @@ private:
 
 // A page of `cards` counting cards under a heading, in a scroll area filling the view: a column, or
 // a grid whose rows centre cards of three heights (their tops and bottoms go up and down the row).
-Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std::string>* log, bool grid)
+Scrollable counting_page(std::size_t cards, std::size_t* visits, std::size_t* draws, std::vector<std::string>* log,
+                         bool grid)
 {
     auto list = grid ? Flex::row() : Flex::column();
     if (grid) list.grid_min_column = 60;
     for (std::size_t i = 0; i < cards; ++i)
-        list = std::move(list).with_child(CountingCard(visits, grid ? card_height - float(i % 3) * 12 : card_height));
+        list = std::move(list).with_child(
+            CountingCard(visits, grid ? card_height - float(i % 3) * 12 : card_height, draws));
     list.width = flex::Length::fill();
     list.gap = 8;
     auto page = Flex::column().with_child(testing::Probe("heading", log, 30)).with_child(std::move(list));
@@ -144,11 +151,15 @@ Scrollable counting_page(std::size_t cards, std::size_t* visits, std::vector<std
 // A counting page of `cards`, not laid out yet.
 struct CountingPage {
     std::size_t visits = 0;
+    // Calls that paint a card, counted apart: a step paints the cards that meet what it paints again,
+    // the uncovered strip and the rows of the scrollbar's thumb, and the thumb travels further on a
+    // shorter page.
+    std::size_t draws = 0;
     std::vector<std::string> log;
     Scrollable scroll;
     LaidOut frame;
 
-    CountingPage(std::size_t cards, bool grid) : scroll(counting_page(cards, &visits, &log, grid)) {}
+    CountingPage(std::size_t cards, bool grid) : scroll(counting_page(cards, &visits, &draws, &log, grid)) {}
 };
 
 // The pages a count is compared over: the shortest has 80 rows either way, clear of the steps' reach.
@@ -177,7 +188,7 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
     for (bool grid : {false, true}) {
         SCOPED_TRACE(grid ? "grid" : "column");
         const std::size_t shortest = page_sizes(grid)[0];
-        std::vector<std::size_t> per_page;
+        std::vector<std::size_t> per_page, draws;
         for (std::size_t cards : page_sizes(grid)) {
             SCOPED_TRACE(cards);
             CountingPage page(cards, grid);
@@ -189,14 +200,20 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
             page.frame.send(page.scroll, PointerMoved{{50, 50}});
             // The first step after a solve may still walk what the solve placed; the ones after it may not.
             step(page.scroll, page.frame, painter, -3);
-            page.visits = 0;
+            page.visits = page.draws = 0;
             for (int i = 0; i < 10; ++i) step(page.scroll, page.frame, painter, i < 5 ? -3 : 2);
             per_page.push_back(page.visits);
+            draws.push_back(page.draws);
         }
         EXPECT_EQ(per_page[0], per_page[1]) << "the cards below the view cost the step something";
         EXPECT_EQ(per_page[0], per_page[2]);
         // Less than the frame's seven walks over every card of the shortest page once a step.
         EXPECT_LT(per_page[0], 10u * 7u * shortest);
+        EXPECT_GT(draws[0], 0u);
+        EXPECT_LE(draws[1], draws[0]) << "the cards below the view cost the paint something";
+        EXPECT_LE(draws[2], draws[0]);
+        // Fewer than a paint of every card of the shortest page a step.
+        EXPECT_LT(draws[0], 10u * shortest);
     }
 }
 

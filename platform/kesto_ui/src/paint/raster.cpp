@@ -4,11 +4,13 @@
 #include "kesto_ui/paint/scene.hpp"
 
 #include <cairo.h>
+#include <cwchar>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -136,6 +138,38 @@ Rect transformed(const Affine& m, const Rect& r)
 Rect grown(const Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
 bool meets(const Rect& a, const Rect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+Rect intersect(const Rect& a, const Rect& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool on_whole_pixels(const Rect& r)
+{
+    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v); };
+    return whole(r.x0) && whole(r.y0) && whole(r.x1) && whole(r.y1);
+}
+
+// A premultiplied pixel over another, each channel d·(255 − sa)/255 + s, rounded and held to 255 as
+// Cairo's compositing does: the same bytes it writes.
+std::uint32_t over(std::uint32_t source, std::uint32_t target)
+{
+    std::uint32_t keep = 255 - (source >> 24);
+    if (keep == 0) return source;
+    if (source == 0) return target;
+    auto scale_pair = [keep](std::uint32_t pair) { // two channels, at bits 0 and 16
+        std::uint32_t t = pair * keep + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    };
+    auto add_pair = [](std::uint32_t a, std::uint32_t b) {
+        std::uint32_t t = a + b;
+        t |= 0x01000100u - ((t >> 8) & 0x00ff00ffu);
+        return t & 0x00ff00ffu;
+    };
+    std::uint32_t low = add_pair(scale_pair(target & 0x00ff00ffu), source & 0x00ff00ffu);
+    std::uint32_t high = add_pair(scale_pair((target >> 8) & 0x00ff00ffu), (source >> 8) & 0x00ff00ffu);
+    return low | high << 8;
+}
 
 // The scale of an axis-aligned transform, when it has one that is not 1.
 std::optional<std::pair<double, double>> plain_scale(const Affine& m)
@@ -271,6 +305,9 @@ public:
         // the clip, allocated and composited on every paint.
         layer.kind = layer.opacity < 1 ? Layer::Kind::Group : Layer::Kind::Clip;
         if (layer.kind == Layer::Kind::Group) cairo_push_group(cr_);
+        if (auto box = plain_rect(op.clip, device_.then_after(op.transform));
+            layer.kind == Layer::Kind::Clip && box && on_whole_pixels(*box))
+            layer.pixel_clip = box;
         layers_.push_back(layer);
     }
 
@@ -387,7 +424,7 @@ public:
         // Most texts of a scene lie outside a scroll's strip: their boxes, kept across the areas of
         // one paint, spare a look-up of the layout each.
         auto& known = text_boxes_[op_];
-        if (!known) known = text_.cached_ink_box(*op.text, op.style, op.wrap_width);
+        if (!known) known = op.ink ? *op.ink : text_.cached_ink_box(*op.text, op.style, op.wrap_width);
         Rect box{known->x0 + op.origin.x, known->y0 + op.origin.y, known->x1 + op.origin.x, known->y1 + op.origin.y};
         if (!visible(grown(box, 2), op.transform)) return;
         use_transform(op.transform);
@@ -414,6 +451,8 @@ private:
         // into its picture (drawing went to it from `outer`).
         enum class Kind : std::uint8_t { Clip, Group, Plain, Kept } kind = Kind::Clip;
         double opacity = 1;
+        // A clip to whole device pixels, which writes straight into the pixels can keep to.
+        std::optional<Rect> pixel_clip;
         cairo_t* outer = nullptr;
         cairo_surface_t* surface = nullptr;
         const Image* picture = nullptr;
@@ -478,25 +517,20 @@ private:
         return true;
     }
 
-    // Writes an opaque colour over a rectangle on whole device pixels straight into the target, outside
-    // any layer: the pixels Cairo would write (each channel as it keeps it, 16 bits cut to 8), without
-    // its path, clip and compositing set up for a background of a few rows. False for any other fill.
+    // Writes an opaque colour over a rectangle on whole device pixels straight into the target, within
+    // no layer but clips to whole pixels: the pixels Cairo would write (each channel as it keeps it, 16
+    // bits cut to 8), without its path, clip and compositing set up for a background of a few rows.
+    // False for any other fill.
     bool fill_plain_opaque(const FillOp& op)
     {
         const auto* color = std::get_if<Color>(&op.paint);
-        if (!color || color->a < 1 || !layers_.empty() || !pixels_.data) return false;
+        if (!color || color->a < 1) return false;
+        auto clip = direct_clip();
+        if (!clip) return false;
         auto box = plain_rect(op.shape, device_.then_after(op.transform));
-        if (!box || !std::isfinite(box->x0) || !std::isfinite(box->x1) || !std::isfinite(box->y0) ||
-            !std::isfinite(box->y1))
-            return false;
-        // Cairo's clip to an area between pixels, or a rectangle's edge there, covers part of a pixel.
-        auto whole = [](double v) { return v == std::floor(v); };
-        if (!whole(box->x0) || !whole(box->y0) || !whole(box->x1) || !whole(box->y1) || !whole(area_.x0) ||
-            !whole(area_.y0) || !whole(area_.x1) || !whole(area_.y1))
-            return false;
-        Rect within{std::max({box->x0, area_.x0, 0.0}), std::max({box->y0, area_.y0, 0.0}),
-                    std::min({box->x1, area_.x1, double(pixels_.width)}),
-                    std::min({box->y1, area_.y1, double(pixels_.height)})};
+        // A rectangle's edge between pixels covers part of one.
+        if (!box || !on_whole_pixels(*box)) return false;
+        Rect within = intersect(*box, *clip);
         if (within.x1 <= within.x0 || within.y1 <= within.y0) return true;
         auto channel = [](float c) {
             return std::uint32_t(std::uint16_t(std::clamp(double(c), 0.0, 1.0) * 65535.0 + 0.5) >> 8);
@@ -505,10 +539,25 @@ private:
         auto x0 = std::size_t(within.x0), width = std::size_t(within.x1) - x0;
         cairo_surface_t* target = cairo_get_target(cr_);
         cairo_surface_flush(target);
+        // wchar_t is 32 bits here: the C library's wide fill is its widest store.
+        static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
         for (auto y = std::uint32_t(within.y0); y < std::uint32_t(within.y1); ++y)
-            std::fill_n(pixels_.row(y) + x0, width, pixel);
+            std::wmemset(reinterpret_cast<wchar_t*>(pixels_.row(y) + x0), static_cast<wchar_t>(pixel), width);
         cairo_surface_mark_dirty_rectangle(target, int(x0), int(within.y0), int(width), int(within.y1 - within.y0));
         return true;
+    }
+
+    // Where this replay may write straight into the target pixels: within the area and the target,
+    // while every open layer is a clip to whole pixels (then within those too). None otherwise.
+    std::optional<Rect> direct_clip() const
+    {
+        if (!pixels_.data || !on_whole_pixels(area_)) return std::nullopt;
+        Rect clip = intersect(area_, Rect{0, 0, double(pixels_.width), double(pixels_.height)});
+        for (const Layer& layer : layers_) {
+            if (layer.kind != Layer::Kind::Clip || !layer.pixel_clip) return std::nullopt;
+            clip = intersect(clip, *layer.pixel_clip);
+        }
+        return clip;
     }
 
     // Room for a gradient's pixels, which are all written before they are read: the painter's, which
@@ -523,9 +572,39 @@ private:
         return gradient_pixels_.get();
     }
 
-    // A kept picture over what is there, its top left corner at device pixel (x, y).
+    // A kept picture over what is there, its top left corner at device pixel (x, y): written straight
+    // into the target where no layer stands between, as Cairo would composite it.
     void composite(const Image& picture, int x, int y)
     {
+        if (auto clip = direct_clip()) {
+            Rect within =
+                intersect(Rect{double(x), double(y), double(x) + picture.width, double(y) + picture.height}, *clip);
+            if (within.x1 <= within.x0 || within.y1 <= within.y0) return;
+            cairo_surface_t* target = cairo_get_target(cr_);
+            cairo_surface_flush(target);
+            int x0 = int(within.x0), x1 = int(within.x1);
+            for (int row = int(within.y0); row < int(within.y1); ++row) {
+                // The picture's row from its column x0 − x on, and the target's from x0.
+                std::uint32_t* out = pixels_.row(std::uint32_t(row)) + x0;
+                const std::uint32_t* in = picture.argb.data() + std::size_t(row - y) * picture.width + (x0 - x);
+                const int count = x1 - x0;
+                for (int i = 0; i < count;) {
+                    // Opaque runs, most of a picture, are copied.
+                    int end = i;
+                    while (end < count && in[end] >= 0xff000000u) ++end;
+                    if (end > i) {
+                        std::memcpy(out + i, in + i, std::size_t(end - i) * sizeof(std::uint32_t));
+                        i = end;
+                        continue;
+                    }
+                    out[i] = over(in[i], out[i]);
+                    ++i;
+                }
+            }
+            cairo_surface_mark_dirty_rectangle(target, int(x0), int(within.y0), int(x1 - x0),
+                                               int(within.y1 - within.y0));
+            return;
+        }
         auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.argb.data()));
         cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(picture.width),
                                                                        int(picture.height), int(picture.width) * 4);

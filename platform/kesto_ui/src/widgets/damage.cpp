@@ -69,7 +69,8 @@ void collect_from(const widget::Widget& w, Damage& damage)
         damage.blits.push_back({area, dy});
         damage.areas.push_back(dy > 0 ? Rect{area.x0, area.y1 - dy, area.x1, area.y1}
                                       : Rect{area.x0, area.y0, area.x1, area.y0 - dy});
-        damage.areas.push_back(scroll->scrollbar_column());
+        // The scrollbar is drawn over the content: its thumb moved with the rows, and stands elsewhere now.
+        if (auto thumb = scroll->scrollbar_after_move(dy)) damage.areas.push_back(*thumb);
         return;
     }
     bool child_dirty =

@@ -22,6 +22,9 @@ std::uint64_t micros_since(Clock::time_point start)
 
 bool whole_number(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
+// How far past its box a widget may draw (a focus ring, a shadow), in logical pixels.
+constexpr double drawn_past_box = 16;
+
 // Pixels covered by the rectangles, each counted once.
 std::uint64_t covered(const std::vector<Rect>& rects)
 {
@@ -115,15 +118,6 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     }
     whole_ = false;
 
-    auto start = Clock::now();
-    scene_.clear();
-    widget::DrawContext context{scale_, focus_ring_};
-    widget::PresenceContext presence{screen};
-    root.draw_with_presence(scene_, Affine{}, text, theme, context, presence);
-    root.mark_drawn();
-    report.record_us = micros_since(start);
-
-    start = Clock::now();
     std::vector<Rect> areas;
     auto add_area = [&](const Rect& logical) {
         Rect device{std::floor(logical.x0 * scale_), std::floor(logical.y0 * scale_), std::ceil(logical.x1 * scale_),
@@ -151,13 +145,38 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     }
     for (const Rect& area : damage.areas) add_area(area);
     report.area = covered(areas);
-    if (!areas.empty()) {
-        auto painted = raster::rasterize_into(target_, scene_, text, scale_, theme.background, areas, &scaled_, &kept_);
-        if (!painted) return std::unexpected(painted.error());
+
+    // A whole paint records what is on screen once. A partial one records, for each area it paints,
+    // the widgets that meet it, and a margin for what a widget draws past its box (a focus ring): a
+    // scroll step's strip is a twentieth of the screen, and its ops are all the replay goes through.
+    auto paint_area = [&](const Rect& within, std::span<const Rect> device_areas) -> std::expected<void, std::string> {
+        auto start = Clock::now();
+        scene_.clear();
+        widget::DrawContext context{scale_, focus_ring_};
+        widget::PresenceContext presence{within};
+        root.draw_with_presence(scene_, Affine{}, text, theme, context, presence);
+        report.record_us += micros_since(start);
+        start = Clock::now();
+        auto painted =
+            raster::rasterize_into(target_, scene_, text, scale_, theme.background, device_areas, &scaled_, &kept_);
+        report.raster_us += micros_since(start);
+        return painted;
+    };
+    std::expected<void, std::string> painted;
+    if (report.whole) {
+        painted = paint_area(screen, areas);
+    } else {
+        for (const Rect& area : areas) {
+            Rect near = damage::intersection(Rect{area.x0 / scale_ - drawn_past_box, area.y0 / scale_ - drawn_past_box,
+                                                  area.x1 / scale_ + drawn_past_box, area.y1 / scale_ + drawn_past_box},
+                                             screen);
+            if (painted = paint_area(near, {&area, 1}); !painted) break;
+        }
     }
+    root.mark_drawn();
     scaled_.end_paint();
     kept_.end_paint();
-    report.raster_us = micros_since(start);
+    if (!painted) return std::unexpected(painted.error());
     report.changed.insert(report.changed.end(), areas.begin(), areas.end());
     return report;
 }

@@ -210,8 +210,17 @@ void Scrollable::draw_with_presence(Scene& scene, const Affine& transform, text_
 
 void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Theme& theme) const
 {
+    auto bar = thumb();
+    if (!bar) return;
+    Color color = theme.secondary_text;
+    color.a *= 0.5f;
+    scene.fill(RoundedRect{*bar, bar->width() / 2}, color, transform);
+}
+
+std::optional<Rect> Scrollable::thumb() const
+{
     double viewport = bounds_.height();
-    if (content_height_ <= viewport || viewport <= 0) return;
+    if (content_height_ <= viewport || viewport <= 0) return std::nullopt;
     double inset = 3;
     double track = viewport - 2 * inset;
     double thumb = std::max(24.0, track * viewport / content_height_);
@@ -219,9 +228,7 @@ void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Th
     double y = bounds_.y0 + inset + (max_offset() > 0 ? travel * offset_->y / max_offset() : 0);
     double w = std::max(2.0, double(scrollbar_width) / 2 - 1);
     double x = bounds_.x1 - inset - w;
-    Color color = theme.secondary_text;
-    color.a *= 0.5f;
-    scene.fill(RoundedRect{Rect{x, y, x + w, y + thumb}, w / 2}, color, transform);
+    return Rect{x, y, x + w, y + thumb};
 }
 
 bool Scrollable::reveal_descendant(const Widget& target)
@@ -269,9 +276,20 @@ std::optional<Scrollable::Repaint> Scrollable::repaint() const
     return Repaint{false, double(offset_->y) - drawn_offset_};
 }
 
-Rect Scrollable::scrollbar_column() const
+std::optional<Rect> Scrollable::scrollbar_after_move(double dy) const
 {
-    return {std::max(bounds_.x0, bounds_.x1 - double(scrollbar_width)), bounds_.y0, bounds_.x1, bounds_.y1};
+    std::optional<Rect> rows;
+    auto add = [&](double y0, double y1) {
+        // A pixel more each way: the thumb's rounded ends are smoothed across pixel edges.
+        rows = rows ? Rect{0, std::min(rows->y0, y0 - 1), 0, std::max(rows->y1, y1 + 1)} : Rect{0, y0 - 1, 0, y1 + 1};
+    };
+    if (drawn_thumb_) add(drawn_thumb_->y0 - dy, drawn_thumb_->y1 - dy);
+    if (auto now = thumb()) add(now->y0, now->y1);
+    if (!rows) return std::nullopt;
+    Rect column{std::max(bounds_.x0, bounds_.x1 - double(scrollbar_width)), std::max(rows->y0, bounds_.y0), bounds_.x1,
+                std::min(rows->y1, bounds_.y1)};
+    if (column.width() <= 0 || column.height() <= 0) return std::nullopt;
+    return column;
 }
 
 void Scrollable::mark_drawn()
@@ -279,6 +297,7 @@ void Scrollable::mark_drawn()
     needs_redraw_ = false;
     moved_only_ = false;
     drawn_offset_ = offset_->y;
+    drawn_thumb_ = thumb();
     child_->mark_drawn();
 }
 

@@ -56,8 +56,9 @@ public:
         double dy = 0;
     };
     std::optional<Repaint> repaint() const;
-    // The column the scrollbar is painted in, over the content.
-    Rect scrollbar_column() const;
+    // The rows of the scrollbar's column a move of the viewport's pixels by `dy` leaves wrong: where
+    // the thumb drawn last was carried to, and where the thumb is now. None without a thumb.
+    std::optional<Rect> scrollbar_after_move(double dy) const;
 
     std::string_view type_name() const override { return "kesto_ui::widget::scrollable::Scrollable"; }
     std::string_view name() const override { return "Scrollable"; }
@@ -87,6 +88,8 @@ private:
     void place_child(const layout::Tree& tree, layout::NodeId node);
     void place_child_in_view(const layout::Tree& tree, layout::NodeId node);
     void paint_scrollbar(Scene& scene, const Affine& transform, const Theme& theme) const;
+    // The scrollbar's thumb where the offset puts it, when the content overflows.
+    std::optional<Rect> thumb() const;
 
     WidgetBox child_;
     SharedOffset offset_;
@@ -104,6 +107,7 @@ private:
     bool partly_placed_ = false;
     // The offset of the last drawn frame, and whether only scrolling changed the viewport since.
     double drawn_offset_ = 0;
+    std::optional<Rect> drawn_thumb_;
     bool moved_only_ = false;
     bool needs_redraw_ = true;
     bool scrolled_up_ = false;
