@@ -424,7 +424,7 @@ public:
         // Most texts of a scene lie outside a scroll's strip: their boxes, kept across the areas of
         // one paint, spare a look-up of the layout each.
         auto& known = text_boxes_[op_];
-        if (!known) known = op.ink ? *op.ink : text_.cached_ink_box(*op.text, op.style, op.wrap_width);
+        if (!known) known = text_.cached_ink_box(*op.text, op.style, op.wrap_width);
         Rect box{known->x0 + op.origin.x, known->y0 + op.origin.y, known->x1 + op.origin.x, known->y1 + op.origin.y};
         if (!visible(grown(box, 2), op.transform)) return;
         use_transform(op.transform);

@@ -379,15 +379,9 @@ void TextRenderer::draw_style(Scene& scene, std::string_view text, const TextSty
 }
 
 void TextRenderer::draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style,
-                              Point origin, std::optional<double> wrap_width, Color color, const Affine& transform,
-                              std::optional<Rect> ink)
+                              Point origin, std::optional<double> wrap_width, Color color, const Affine& transform)
 {
-    scene.draw_text(TextOp{text, scaled(style), origin, wrap_width, color, transform, ink});
-}
-
-Rect TextRenderer::ink_box(std::string_view text, const TextStyle& style, std::optional<double> wrap_width)
-{
-    return cached_ink_box(text, scaled(style), wrap_width);
+    scene.draw_text(TextOp{text, scaled(style), origin, wrap_width, color, transform});
 }
 
 std::size_t TextRenderer::cached_texts() const { return impl_->cache.size() + impl_->runs.size(); }

@@ -9,6 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace kesto_ui::launch {
 namespace {

@@ -92,11 +92,8 @@ void Text::draw(Scene& scene, const Affine& transform, text_render::TextRenderer
                 DrawContext&)
 {
     if (bounds_.width() <= 0) return;
-    double wrap = bounds_.width() + wrap_slack;
-    if (!ink_ || ink_->renderer != &text || ink_->scale != text.scale() || ink_->wrap != wrap)
-        ink_ = Ink{&text, text.scale(), wrap, text.ink_box(*content_, style_, wrap)};
-    text.draw_style(scene, content_, style_, {bounds_.x0, bounds_.y0}, wrap, color_.value_or(theme.primary_text),
-                    transform, ink_->box);
+    text.draw_style(scene, content_, style_, {bounds_.x0, bounds_.y0}, bounds_.width() + wrap_slack,
+                    color_.value_or(theme.primary_text), transform);
 }
 
 std::optional<a11y::AccessNode> Text::accessibility() const

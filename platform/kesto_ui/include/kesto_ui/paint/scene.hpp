@@ -126,9 +126,6 @@ struct TextOp {
     std::optional<double> wrap_width;
     Color color;
     Affine transform;
-    // The box its glyphs cover from `origin`, when the drawer kept it: the replay need not look the
-    // text up to learn whether it meets the area painted.
-    std::optional<Rect> ink;
 };
 
 using SceneOp = std::variant<FillOp, StrokeOp, PushLayerOp, PushKeptOp, PopLayerOp, ImageOp, TextOp>;

@@ -39,13 +39,9 @@ public:
     Size measure_style(std::string_view text, const TextStyle& style, std::optional<double> wrap_width = {});
     void draw_style(Scene& scene, std::string_view text, const TextStyle& style, Point origin,
                     std::optional<double> wrap_width, Color color, const Affine& transform = {});
-    // The same for text a widget keeps: the recording shares it instead of copying, and records the
-    // box its glyphs cover when the widget kept that too (from `ink_box`).
+    // The same for text a widget keeps: the recording shares it instead of copying.
     void draw_style(Scene& scene, const std::shared_ptr<const std::string>& text, const TextStyle& style, Point origin,
-                    std::optional<double> wrap_width, Color color, const Affine& transform = {},
-                    std::optional<Rect> ink = std::nullopt);
-    // The box the glyphs of a text drawn by `draw_style` cover, from its origin.
-    Rect ink_box(std::string_view text, const TextStyle& style, std::optional<double> wrap_width);
+                    std::optional<double> wrap_width, Color color, const Affine& transform = {});
 
     // What is kept of the texts set: their layouts, and their lines shaped or found to need a
     // layout. Then the layouts alone.

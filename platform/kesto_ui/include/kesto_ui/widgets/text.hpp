@@ -47,15 +47,6 @@ private:
     std::optional<Color> color_;
     std::optional<std::string> id_;
     Rect bounds_;
-    // The box the glyphs cover, for the renderer, scale and wrap width it was found for: kept from
-    // frame to frame so that painting need not look the text up again.
-    struct Ink {
-        const text_render::TextRenderer* renderer = nullptr;
-        double scale = 0;
-        double wrap = 0;
-        Rect box;
-    };
-    std::optional<Ink> ink_;
     bool needs_redraw_ = true;
 };
 
