@@ -32,10 +32,15 @@ SharedImage checker()
     return image;
 }
 
-// A card-like leaf: a scaled picture in a rounded clip, a caption, and a colour that can change.
+// A card-like leaf: a scaled picture in a rounded clip, art of its own kept as a picture, a caption,
+// and a colour that can change.
 class Swatch final : public widget::Widget {
 public:
-    Swatch(SharedImage picture, int index) : picture_(std::move(picture)), caption_(fmt::format("Card {}", index)) {}
+    Swatch(SharedImage picture, int index)
+        : picture_(std::move(picture)), caption_(fmt::format("Card {}", index)), art_(std::uint64_t(index) + 1),
+          tint_(float(index % 7) / 7)
+    {
+    }
 
     void recolour()
     {
@@ -70,6 +75,13 @@ public:
         scene.push_layer(RoundedRect{frame, 8}, 1, transform);
         scene.draw_image(picture_, transform.then_after(Affine{100.0 / 64, 0, 0, 56.25 / 36, frame.x0, frame.y0}));
         scene.pop_layer();
+        Rect art{b.x1 - 64, b.y0 + 8, b.x1 - 10, b.y0 + 62};
+        scene.push_kept(art_, art, transform);
+        scene.fill(RoundedRect{art, 9},
+                   LinearGradient{{art.x0, art.y0}, {art.x1, art.y1}, {{0, Color{tint_, 0.3f, 0.6f, 1}}, {1, white}}},
+                   transform);
+        scene.fill(Circle{{art.x0 + 27, art.y0 + 27}, 13}, Color{0, 0, 0, 0.4f}, transform);
+        scene.pop_layer();
         text.draw_text(scene, caption_, {b.x0 + 120, b.y0 + 20}, 15, theme.primary_text, transform);
     }
     Rect bounds() const override { return bounds_; }
@@ -79,6 +91,8 @@ public:
 private:
     SharedImage picture_;
     std::string caption_;
+    std::uint64_t art_;
+    float tint_;
     Rect bounds_;
     int shade_ = 0;
     bool dirty_ = true;
@@ -89,8 +103,9 @@ struct Page {
     widget::WidgetBox root;
 };
 
-// With `overlay`, a panel is drawn over the scrolled cards, as a dialog over its scrim is.
-Page page(bool overlay = false)
+// With `overlay`, a panel is drawn over the scrolled cards, as a dialog over its scrim is. With
+// `own_pictures`, each card shows a picture of its own, as thumbnails are.
+Page page(bool overlay = false, bool own_pictures = false)
 {
     Page page;
     auto picture = checker();
@@ -99,7 +114,7 @@ Page page(bool overlay = false)
     column.gap = 8;
     column.padding = {12, 12, 12, 12};
     for (int i = 0; i < 40; ++i) {
-        auto swatch = std::make_unique<Swatch>(picture, i);
+        auto swatch = std::make_unique<Swatch>(own_pictures ? checker() : picture, i);
         page.swatches.push_back(swatch.get());
         column = std::move(column).with_boxed_child(std::move(swatch));
     }
@@ -305,6 +320,52 @@ TEST(FramePainter, AnUnchangedFramePaintsNothing)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->area, 0u);
     EXPECT_TRUE(again->changed.empty());
+}
+
+// The pictures of the cards a scroll brings in are made while the window waits: the steps that show
+// them make none, and show what a whole paint shows. Painting ahead touches no pixel of the frame.
+TEST(FramePainter, PicturesTheNextStepsShowArePaintedAhead)
+{
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "painted ahead" : "painted as shown");
+        Page p = page(false, true);
+        testing::LaidOut frame;
+        frame.lay_out(*p.root, width, height);
+        FramePainter painter;
+        ASSERT_TRUE(painter.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+        ASSERT_TRUE(painter.paint(*p.root, frame.text, frame.theme));
+        frame.send(*p.root, PointerMoved{{200, 200}});
+        std::uint64_t made_by_steps = 0, made_ahead = 0;
+        // Down past several new cards, then back up past the first ones, which were shown before.
+        std::vector<double> wheel(14, -1.0);
+        wheel.insert(wheel.end(), 16, 1.0);
+        for (std::size_t i = 0; i < wheel.size(); ++i) {
+            if (ahead) {
+                Image before = painter.pixels();
+                for (int calls = 0;; ++calls) {
+                    ASSERT_LT(calls, 50) << "step " << i;
+                    auto made = painter.paint_ahead(*p.root, frame.text, frame.theme);
+                    ASSERT_TRUE(made) << made.error();
+                    if (!*made) break;
+                    ++made_ahead;
+                }
+                EXPECT_EQ(first_difference(painter.pixels(), before), "") << "step " << i;
+            }
+            frame.send(*p.root, WheelScrolled{0, wheel[i], true});
+            auto painted = painter.paint(*p.root, frame.text, frame.theme);
+            ASSERT_TRUE(painted) << painted.error();
+            made_by_steps += painted->pictures_made;
+            if (ahead) {
+                EXPECT_EQ(painted->pictures_made, 0u) << "step " << i;
+            }
+            FramePainter whole;
+            ASSERT_TRUE(whole.resize(std::uint32_t(width), std::uint32_t(height), 1.0));
+            ASSERT_TRUE(whole.paint(*p.root, frame.text, frame.theme));
+            EXPECT_EQ(first_difference(painter.pixels(), whole.pixels()), "") << "step " << i;
+        }
+        // Each new card brings its art and its picture at the drawn size.
+        EXPECT_GE(ahead ? made_ahead : made_by_steps, 8u);
+    }
 }
 
 } // namespace

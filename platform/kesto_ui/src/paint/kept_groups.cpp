@@ -39,6 +39,7 @@ Image* KeptGroups::add(const Shape& shape)
     } else {
         return nullptr;
     }
+    ++made_;
     entries_.push_back(Entry{shape, std::move(picture), paint_});
     return &entries_.back().picture;
 }

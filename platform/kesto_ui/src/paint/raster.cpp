@@ -266,9 +266,15 @@ public:
     // The index of the op replayed next.
     void at(std::size_t op) { op_ = op; }
 
+    // From now on only what is not kept yet is made, of what lies wholly outside the area (shown as it
+    // is painted), and nothing is painted but kept pictures.
+    void paint_ahead() { ahead_ = true; }
+    // Whether a picture was made ahead, and is done.
+    bool made_ahead() const { return made_ && !keeping(); }
+
     void operator()(const FillOp& op)
     {
-        if (skipping_ || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
+        if (skipping_ || outside_pictures() || !visible(grown(shape_box(op.shape), 1), op.transform)) return;
         if (fill_plain_opaque(op)) return;
         use_transform(op.transform);
         trace(cr_, op.shape);
@@ -280,7 +286,9 @@ public:
 
     void operator()(const StrokeOp& op)
     {
-        if (op.width <= 0 || skipping_ || !visible(grown(shape_box(op.shape), op.width / 2 + 1), op.transform)) return;
+        if (op.width <= 0 || skipping_ || outside_pictures() ||
+            !visible(grown(shape_box(op.shape), op.width / 2 + 1), op.transform))
+            return;
         use_transform(op.transform);
         trace(cr_, op.shape);
         auto pattern = set_paint(cr_, op.paint);
@@ -290,6 +298,10 @@ public:
 
     void operator()(const PushLayerOp& op)
     {
+        if (!skipping_ && outside_pictures()) {
+            layers_.push_back(Layer::of(Layer::Kind::Plain));
+            return;
+        }
         // Nothing inside a layer paints outside its clip.
         if (skipping_ || !visible(grown(shape_box(op.clip), 1), op.transform)) {
             ++skipping_;
@@ -315,7 +327,8 @@ public:
     {
         Affine place = device_.then_after(op.transform);
         Rect box = transformed(place, op.box);
-        if (skipping_ || !meets(grown(box, 1), area_)) {
+        bool shown = meets(grown(box, 1), area_);
+        if (skipping_ || (outside_pictures() ? shown || made_ : !shown)) {
             ++skipping_;
             return;
         }
@@ -327,7 +340,7 @@ public:
         KeptGroups::Shape shape{op.key, std::uint32_t(std::max(1.0, std::ceil(box.x1) - x)),
                                 std::uint32_t(std::max(1.0, std::ceil(box.y1) - y)), box.x0 - x, box.y0 - y};
         if (const Image* picture = kept_->find(shape)) {
-            composite(*picture, x, y);
+            if (!ahead_) composite(*picture, x, y);
             ++skipping_;
             return;
         }
@@ -370,7 +383,10 @@ public:
             cr_ = layer.outer;
             device_ = layer.device;
             area_ = layer.area;
-            composite(*layer.picture, layer.x, layer.y);
+            if (ahead_)
+                made_ = true;
+            else
+                composite(*layer.picture, layer.x, layer.y);
             return;
         case Layer::Kind::Group:
             cairo_pop_group_to_source(cr_);
@@ -386,7 +402,12 @@ public:
         if (skipping_ || !op.image) return;
         const Image* image = op.image.get();
         if (image->argb.size() != std::size_t(image->width) * image->height) return;
-        if (!visible(Rect{0, 0, double(image->width), double(image->height)}, op.transform)) return;
+        Rect frame{0, 0, double(image->width), double(image->height)};
+        if (outside_pictures()) {
+            resample_ahead(op, frame);
+            return;
+        }
+        if (!visible(frame, op.transform)) return;
         Affine place = device_.then_after(op.transform);
         if (unscaled(place)) {
             // One image pixel per device pixel (a video frame scaled to the drawn size): placed on
@@ -420,7 +441,7 @@ public:
 
     void operator()(const TextOp& op)
     {
-        if (skipping_) return;
+        if (skipping_ || outside_pictures()) return;
         // Most texts of a scene lie outside a scroll's strip: their boxes, kept across the areas of
         // one paint, spare a look-up of the layout each.
         auto& known = text_boxes_[op_];
@@ -438,6 +459,9 @@ public:
     {
         return std::ranges::any_of(layers_, [](const Layer& l) { return l.kind == Layer::Kind::Kept; });
     }
+
+    // Painting ahead, outside any picture being made: nothing here is painted.
+    bool outside_pictures() const { return ahead_ && !keeping(); }
 
     void finish()
     {
@@ -618,6 +642,19 @@ private:
         cairo_surface_destroy(surface);
     }
 
+    // The resampled copy an image drawn wholly outside the area will be drawn from, made once.
+    void resample_ahead(const ImageOp& op, const Rect& frame)
+    {
+        Affine place = device_.then_after(op.transform);
+        auto scale = plain_scale(place);
+        if (made_ || !scale || !scaled_ || unscaled(place) || meets(transformed(place, frame), area_)) return;
+        auto width = std::uint32_t(std::max(1.0, std::round(op.image->width * scale->first)));
+        auto height = std::uint32_t(std::max(1.0, std::round(op.image->height * scale->second)));
+        std::uint64_t before = scaled_->made();
+        (void)scaled_->scaled(op.image, width, height);
+        made_ = scaled_->made() != before;
+    }
+
     bool visible(const Rect& box, const Affine& transform) const
     {
         return meets(transformed(device_.then_after(transform), box), area_);
@@ -645,6 +682,8 @@ private:
     std::size_t op_ = 0;
     // Depth of layers being skipped whole.
     std::size_t skipping_ = 0;
+    bool ahead_ = false;
+    bool made_ = false;
 };
 
 } // namespace
@@ -705,6 +744,31 @@ std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& s
     if (status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
     return {};
+}
+
+std::expected<bool, std::string> paint_ahead(const Scene& scene, TextPainter& text, double pixel_scale,
+                                             const Rect& shown, ScaledImages& scaled, KeptGroups& kept)
+{
+    // Nothing is painted through this context: each picture is made through its own.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    double scale = pixel_scale > 0 ? pixel_scale : 1.0;
+    const auto& ops = scene.ops();
+    std::vector<std::optional<Rect>> text_boxes(ops.size());
+    Replay replay(cr, PixelView{}, text, Affine::scale(scale, scale), shown, &scaled, &kept, text_boxes);
+    replay.paint_ahead();
+    for (std::size_t i = 0; i < ops.size() && !replay.made_ahead(); ++i) {
+        replay.at(i);
+        std::visit(replay, ops[i]);
+    }
+    bool made = replay.made_ahead();
+    replay.finish();
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return std::unexpected(fmt::format("raster: {}", cairo_status_to_string(status)));
+    return made;
 }
 
 std::expected<Image, std::string> rasterize(const Scene& scene, TextPainter& text, const RasterOptions& options)

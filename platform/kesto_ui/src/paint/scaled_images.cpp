@@ -46,6 +46,7 @@ const Image* ScaledImages::scaled(const SharedImage& image, std::uint32_t width,
     spare_ = {};
     entry.scaled.argb.resize(std::size_t(width) * height);
     resample(*image, entry.scaled);
+    ++made_;
     entries_.push_back(std::move(entry));
     return &entries_.back().scaled;
 }

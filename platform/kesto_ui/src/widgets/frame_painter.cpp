@@ -113,6 +113,7 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
     const Rect screen{0, 0, logical_width_, logical_height_};
     const Rect buffer{0, 0, double(target_.width), double(target_.height)};
     damage::Damage damage;
+    const std::uint64_t made_before = scaled_.made() + kept_.made();
     report.whole = whole_;
     if (whole_) {
         damage.areas.push_back(screen);
@@ -178,11 +179,25 @@ std::expected<PaintReport, std::string> FramePainter::paint(widget::Widget& root
         }
     }
     root.mark_drawn();
+    report.pictures_made = scaled_.made() + kept_.made() - made_before;
     scaled_.end_paint();
     kept_.end_paint();
     if (!painted) return std::unexpected(painted.error());
     report.changed.insert(report.changed.end(), areas.begin(), areas.end());
     return report;
+}
+
+std::expected<bool, std::string> FramePainter::paint_ahead(widget::Widget& root, text_render::TextRenderer& text,
+                                                           const Theme& theme)
+{
+    if (!target_.data) return false;
+    // Recorded again on each call: a call between frames sees what the last frame showed.
+    ahead_.clear();
+    widget::DrawContext context{scale_, focus_ring_, true};
+    root.draw_with_presence(ahead_, Affine{}, text, theme, context,
+                            widget::PresenceContext{Rect{0, 0, logical_width_, logical_height_}});
+    const Rect shown{0, 0, double(target_.width), double(target_.height)};
+    return raster::paint_ahead(ahead_, text, scale_, shown, scaled_, kept_);
 }
 
 } // namespace kesto_ui::launch

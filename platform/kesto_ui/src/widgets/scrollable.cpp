@@ -202,6 +202,12 @@ void Scrollable::draw_with_presence(Scene& scene, const Affine& transform, text_
                    std::min(visible.y1, outer.y1)};
         if (visible.width() <= 0 || visible.height() <= 0) return;
     }
+    // Half a viewport past the edge the content moves toward: the next row of cards at the least.
+    if (context.ahead) {
+        double band = bounds_.height() / 2;
+        visible = scrolled_up_ ? Rect{visible.x0, bounds_.y0 - band, visible.x1, bounds_.y0}
+                               : Rect{visible.x0, bounds_.y1, visible.x1, bounds_.y1 + band};
+    }
     scene.push_layer(RoundedRect{bounds_, 0}, 1.0, transform);
     child_->draw_with_presence(scene, transform, text, theme, context, PresenceContext{visible});
     scene.pop_layer();

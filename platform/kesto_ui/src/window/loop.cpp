@@ -194,14 +194,22 @@ void Loop::wait(std::vector<InputEvent>& events)
     if (batch.quit_behind) ask_to_quit();
 }
 
-// Fonts and glyphs the page may show next are readied while no input waits, a style at a time, so
-// that a scroll step does not pay for them; never before the first frame is on screen. Answers
-// whether an event came meanwhile (then in `event`).
+// Fonts and glyphs the page may show next are readied while no input waits, a style at a time, then
+// the pictures the next scroll steps bring in, one at a time, so that a step does not pay for them;
+// never before the first frame is on screen. Answers whether an event came meanwhile (then in `event`).
 int Loop::warm_until_input(std::optional<Clock::time_point> deadline, SDL_Event& event)
 {
-    while (shown_ && text_.warm_pending() && (!deadline || Clock::now() < *deadline)) {
+    while (shown_ && (text_.warm_pending() || ahead_pending_) && (!deadline || Clock::now() < *deadline)) {
         if (SDL_PollEvent(&event)) return 1;
-        text_.warm_next(scale_);
+        if (text_.warm_pending()) {
+            text_.warm_next(scale_);
+            continue;
+        }
+        auto made = painter_.paint_ahead(*root_, text_, theme_);
+        if (!made)
+            logger().warn("pictures could not be painted ahead", {kesto_runtime::log::field("error", made.error())});
+        ahead_pending_ = made && *made;
+        if (ahead_pending_) count(&LoopStats::pictures_ahead);
     }
     return 0;
 }

@@ -122,6 +122,8 @@ private:
     bool present_pending_ = false;
     bool frame_again_ = false;
     bool shown_ = false;
+    // The last paint moved the page or painted it whole: what the next steps show may be made ahead.
+    bool ahead_pending_ = false;
     // A quit was asked for; asked again while it waited for a save; the loop is done.
     bool quit_ = false;
     bool quit_insisted_ = false;

@@ -110,6 +110,7 @@ bool Loop::draw()
         logger().warn("frame could not be painted", {kesto_runtime::log::field("error", painted.error())});
         return false;
     }
+    ahead_pending_ = ahead_pending_ || painted->whole || !painted->moved.empty();
     if (direct_)
         presenter_.show(*painted);
     else

@@ -1,9 +1,11 @@
 // A window with a control, a text input and a long scroll area; it reports what reached it, one
 // line each, to the file named by KESTO_GUI_REPORT. Driven by the window tests.
+#include "kesto_ui/paint/scene.hpp"
 #include "kesto_ui/paint/surface.hpp"
 #include "kesto_ui/text/text_render.hpp"
 #include "kesto_ui/widgets/flex.hpp"
 #include "kesto_ui/widgets/intent_sink.hpp"
+#include "kesto_ui/widgets/layout_functions.hpp"
 #include "kesto_ui/widgets/local_state.hpp"
 #include "kesto_ui/widgets/scrollable.hpp"
 #include "kesto_ui/widgets/text.hpp"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +65,45 @@ class TitleSink final : public widget::IntentSink {
 public:
     void push_intent(const std::any& intent) override { titles.push_back(std::any_cast<std::string>(intent)); }
     std::vector<std::string> titles;
+};
+
+// A row's art, kept as a picture as a card's placeholder art is: the window paints the next rows' ahead.
+class Art final : public widget::Widget {
+public:
+    explicit Art(int index) : index_(index) {}
+    std::string_view type_name() const override { return "kesto_ui::gui_app::Art"; }
+    std::string_view name() const override { return "Art"; }
+    layout::NodeId build_layout(layout::Tree& tree, const widget::LayoutContext&,
+                                widget::NodeRegistry& registry) override
+    {
+        layout::Style style;
+        style.width = layout::Dimension::points(30);
+        style.height = layout::Dimension::points(30);
+        auto node = widget::new_leaf_node(tree, style);
+        registry.insert(node, *this);
+        return node;
+    }
+    void apply_layout(const layout::Tree& tree, layout::NodeId node, double x, double y) override
+    {
+        bounds_ = widget::node_rect(tree, node, x, y);
+    }
+    void draw(Scene& scene, const Affine& transform, text_render::TextRenderer&, const Theme&,
+              widget::DrawContext&) override
+    {
+        const Rect& b = bounds_;
+        float shade = float(index_ % 5) / 5;
+        scene.push_kept(std::uint64_t(index_) + 1, b, transform);
+        scene.fill(RoundedRect{b, 6},
+                   LinearGradient{{b.x0, b.y0}, {b.x1, b.y1}, {{0, Color{shade, 0.4f, 0.8f, 1}}, {1, white}}},
+                   transform);
+        scene.fill(Circle{{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, 8}, Color{0, 0, 0, 0.4f}, transform);
+        scene.pop_layer();
+    }
+    Rect bounds() const override { return bounds_; }
+
+private:
+    int index_;
+    Rect bounds_;
 };
 
 class Report {
@@ -114,7 +156,9 @@ public:
 
         auto rows = Flex::column();
         for (int i = 0; i < 60; ++i) {
-            auto row = Flex::row().with_child(widget::text::Text(fmt::format("Row {}", i)));
+            auto row = Flex::row()
+                           .with_boxed_child(std::make_unique<Art>(i))
+                           .with_child(widget::text::Text(fmt::format("Row {}", i)));
             row.height = Length::points(40);
             row.width = Length::fill();
             row.surface = filled(i % 2 ? Color{0.15f, 0.15f, 0.2f, 1} : Color{0.25f, 0.2f, 0.2f, 1}, 0);
@@ -190,6 +234,7 @@ public:
             ready_ = true;
             report_.line(fmt::format("ready solves {} builds {}", stats.layout_solves, stats.layout_builds));
         }
+        if (stats.pictures_ahead > 0 && !std::exchange(pictures_ahead_, true)) report_.line("pictures made ahead");
         if (fonts_waiting_ != reported_fonts_waiting_) {
             reported_fonts_waiting_ = fonts_waiting_;
             report_.line(fonts_waiting_ ? "fonts waiting" : "fonts ready");
@@ -219,6 +264,7 @@ private:
     bool ready_ = false;
     bool marked_ = false;
     bool fonts_waiting_ = false;
+    bool pictures_ahead_ = false;
     std::optional<bool> reported_fonts_waiting_;
 };
 

@@ -182,6 +182,7 @@ TEST(WindowTest, ClicksWheelTypingAndClipboardReachTheApplication)
 
     // The frames drawn since then came after idle moments.
     EXPECT_TRUE(wait_for_line(report, "fonts ready")) << "the window never readied the noted fonts";
+    EXPECT_TRUE(wait_for_line(report, "pictures made ahead")) << "the window never painted the next rows' art";
 
     auto shot = kesto_spawn::run(*xwd, {"-root", "-silent", "-display", display}, {1 << 24, 20000ms});
     ASSERT_TRUE(shot);

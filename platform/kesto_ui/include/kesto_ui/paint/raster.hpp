@@ -36,6 +36,8 @@ public:
     // Ends a paint: entries whose image is gone, or not drawn in the last `kept_paints` paints, are let go.
     void end_paint();
     std::size_t size() const { return entries_.size(); }
+    // Images resampled so far.
+    std::uint64_t made() const { return made_; }
 
     static constexpr std::uint64_t kept_paints = 120;
 
@@ -49,6 +51,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> spare_;
     std::uint64_t paint_ = 0;
+    std::uint64_t made_ = 0;
 };
 
 // Pictures of kept groups (`PushKeptOp`) as painted once at their size and place within a device pixel,
@@ -74,6 +77,8 @@ public:
     // the next pictures: a page scrolled back and forth makes pictures as fast as it lets them go.
     void end_paint();
     std::size_t size() const { return entries_.size(); }
+    // Pictures made so far.
+    std::uint64_t made() const { return made_; }
     // Room for `words` pixels that a fill makes before Cairo paints them (a gradient of the art), kept
     // from paint to paint: the first writes to fresh pages cost several times the gradient itself.
     // Its contents are left as they were; it holds until the next call or `end_paint`.
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<std::uint32_t[]> scratch_;
     std::size_t scratch_words_ = 0;
     std::uint64_t paint_ = 0;
+    std::uint64_t made_ = 0;
 };
 
 // Replays the scene into `image` within `damage` (device pixels) only; the rest is left as it was.
@@ -112,5 +118,12 @@ std::expected<void, std::string> rasterize_into(Image& image, const Scene& scene
 std::expected<void, std::string> rasterize_into(PixelView pixels, const Scene& scene, TextPainter& text,
                                                 double pixel_scale, Color background, std::span<const Rect> damage,
                                                 ScaledImages* scaled, KeptGroups* kept = nullptr);
+
+// Makes the next picture the scene will want that is not kept yet: a kept group's picture or an image
+// resampled to its drawn size, of those wholly outside `shown` (device pixels; what is shown is made
+// as it is painted). Nothing is painted anywhere else. Answers whether one was made: the caller asks
+// again, between its other work, until none is left.
+std::expected<bool, std::string> paint_ahead(const Scene& scene, TextPainter& text, double pixel_scale,
+                                             const Rect& shown, ScaledImages& scaled, KeptGroups& kept);
 
 } // namespace kesto_ui::raster

@@ -54,6 +54,10 @@ struct DrawContext {
     // Whether the focused control shows its ring. A window shows it once the keyboard moved the
     // focus and hides it again at a pointer press, as desktop toolkits do.
     bool focus_ring = true;
+    // What the next scroll steps bring into view is recorded in place of what is shown: each
+    // scrollable records the band past the edge its content moves toward. Such a scene is never
+    // shown; the pictures it keeps are painted ahead of the steps that show them.
+    bool ahead = false;
 };
 
 // Without a visible rectangle nothing is culled.

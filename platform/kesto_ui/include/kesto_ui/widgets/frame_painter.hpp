@@ -27,6 +27,8 @@ struct PaintReport {
     std::uint64_t record_us = 0;
     std::uint64_t raster_us = 0;
     std::uint64_t area = 0;
+    // Pictures made for it: kept pictures painted and images resampled (none where they were made ahead).
+    std::uint64_t pictures_made = 0;
     // Every pixel was painted.
     bool whole = false;
     std::vector<MovedRows> moved;
@@ -77,6 +79,11 @@ public:
     // `invalidate`; the widgets are marked drawn. A scrolled area's pixels are moved, not painted again.
     std::expected<PaintReport, std::string> paint(widget::Widget& root, text_render::TextRenderer& text,
                                                   const Theme& theme);
+    // Makes one picture that the next scroll steps will show and no paint has made yet (the art of the
+    // cards they bring in, their thumbnails at the drawn size), so that those steps only copy it.
+    // Answers whether it made one: a caller with time to spare asks again until it did not.
+    std::expected<bool, std::string> paint_ahead(widget::Widget& root, text_render::TextRenderer& text,
+                                                 const Theme& theme);
 
     // The painter's own buffer after `resize`; empty while it paints into a borrowed one.
     const Image& pixels() const { return pixels_; }
@@ -89,6 +96,7 @@ private:
     Image pixels_;
     PixelView target_;
     Scene scene_;
+    Scene ahead_;
     raster::ScaledImages scaled_;
     raster::KeptGroups kept_;
     double scale_ = 1.0;

@@ -106,6 +106,8 @@ struct LoopStats {
     std::uint64_t layout_builds = 0;
     std::uint64_t layout_solves = 0;
     std::uint64_t draws = 0;
+    // Pictures the next scroll steps show, made while the window waited.
+    std::uint64_t pictures_ahead = 0;
 };
 LoopStats loop_stats();
 
