@@ -188,7 +188,7 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
     for (bool grid : {false, true}) {
         SCOPED_TRACE(grid ? "grid" : "column");
         const std::size_t shortest = page_sizes(grid)[0];
-        std::vector<std::size_t> per_page, draws;
+        std::vector<std::size_t> first_step, per_page, draws;
         for (std::size_t cards : page_sizes(grid)) {
             SCOPED_TRACE(cards);
             CountingPage page(cards, grid);
@@ -198,13 +198,20 @@ TEST(ScrollStep, VisitsWhatIsInViewHoweverLongThePage)
             ASSERT_TRUE(painter.resize(std::uint32_t(view_width), std::uint32_t(view_height), 1.0));
             ASSERT_TRUE(painter.paint(page.scroll, page.frame.text, page.frame.theme));
             page.frame.send(page.scroll, PointerMoved{{50, 50}});
-            // The first step after a solve may still walk what the solve placed; the ones after it may not.
+            // The frame after a solve syncs all that it placed; from then on no step walks what is out
+            // of view, the first one included.
+            FrameContext synced;
+            page.scroll.sync(synced);
+            page.visits = 0;
             step(page.scroll, page.frame, painter, -3);
+            first_step.push_back(page.visits);
             page.visits = page.draws = 0;
             for (int i = 0; i < 10; ++i) step(page.scroll, page.frame, painter, i < 5 ? -3 : 2);
             per_page.push_back(page.visits);
             draws.push_back(page.draws);
         }
+        EXPECT_EQ(first_step[0], first_step[1]) << "the first step after a solve walked the whole page";
+        EXPECT_EQ(first_step[0], first_step[2]);
         EXPECT_EQ(per_page[0], per_page[1]) << "the cards below the view cost the step something";
         EXPECT_EQ(per_page[0], per_page[2]);
         // Less than the frame's seven walks over every card of the shortest page once a step.

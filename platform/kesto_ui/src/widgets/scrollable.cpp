@@ -83,18 +83,25 @@ void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
     auto child_nodes = tree.children(node);
     if (!child_nodes || child_nodes->empty()) return;
     child_->apply_layout(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y);
+    // Placed again where it stands, the content learns what is in view: once the whole page has been
+    // synced where it lies, the walks of the next frames and steps ask that alone.
+    child_->place_in_view(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y, scroll_view());
 }
 
 // The view a scroll places is the viewport and a viewport on either side: what is drawn, and where
 // pictures are wanted (the frame's reach), always has its true box.
+Rect Scrollable::scroll_view() const
+{
+    return {bounds_.x0, bounds_.y0 - bounds_.height(), bounds_.x1, bounds_.y1 + bounds_.height()};
+}
+
 void Scrollable::place_child_in_view(const layout::Tree& tree, layout::NodeId node)
 {
     placed_in_ = {&tree, node};
     partly_placed_ = true;
     auto child_nodes = tree.children(node);
     if (!child_nodes || child_nodes->empty()) return;
-    Rect view{bounds_.x0, bounds_.y0 - bounds_.height(), bounds_.x1, bounds_.y1 + bounds_.height()};
-    child_->place_in_view(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y, view);
+    child_->place_in_view(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y, scroll_view());
 }
 
 void Scrollable::apply_layout(const layout::Tree& tree, layout::NodeId node, double origin_x, double origin_y)

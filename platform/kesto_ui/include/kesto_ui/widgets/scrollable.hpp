@@ -87,6 +87,7 @@ private:
     double max_offset() const;
     void place_child(const layout::Tree& tree, layout::NodeId node);
     void place_child_in_view(const layout::Tree& tree, layout::NodeId node);
+    Rect scroll_view() const;
     void paint_scrollbar(Scene& scene, const Affine& transform, const Theme& theme) const;
     // The scrollbar's thumb where the offset puts it, when the content overflows.
     std::optional<Rect> thumb() const;
