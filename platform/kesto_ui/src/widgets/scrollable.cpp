@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kesto_ui::widget::scrollable {
 namespace {
@@ -227,7 +229,14 @@ void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Th
     if (!bar) return;
     Color color = theme.secondary_text;
     color.a *= 0.5f;
+    // Kept as a picture of its size and colour: a step copies it where it stands instead of smoothing
+    // its rounded ends again.
+    std::uint64_t key = 0x7363726f6c6c6261u;
+    for (float channel : {color.r, color.g, color.b, color.a})
+        key = (key ^ std::bit_cast<std::uint32_t>(channel)) * 0x100000001b3u;
+    scene.push_kept(key, *bar, transform);
     scene.fill(RoundedRect{*bar, bar->width() / 2}, color, transform);
+    scene.pop_layer();
 }
 
 std::optional<Rect> Scrollable::thumb() const
@@ -238,7 +247,8 @@ std::optional<Rect> Scrollable::thumb() const
     double track = viewport - 2 * inset;
     double thumb = std::max(24.0, track * viewport / content_height_);
     double travel = track - thumb;
-    double y = bounds_.y0 + inset + (max_offset() > 0 ? travel * offset_->y / max_offset() : 0);
+    // On whole pixels, so that one picture of the thumb serves every place it stops at.
+    double y = std::round(bounds_.y0 + inset + (max_offset() > 0 ? travel * offset_->y / max_offset() : 0));
     double w = std::max(2.0, double(scrollbar_width) / 2 - 1);
     double x = bounds_.x1 - inset - w;
     return Rect{x, y, x + w, y + thumb};
