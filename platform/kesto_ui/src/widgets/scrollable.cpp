@@ -90,11 +90,17 @@ void Scrollable::place_child(const layout::Tree& tree, layout::NodeId node)
     child_->place_in_view(tree, (*child_nodes)[0], bounds_.x0, bounds_.y0 - offset_->y, scroll_view());
 }
 
-// The view a scroll places is the viewport and a viewport on either side: what is drawn, and where
-// pictures are wanted (the frame's reach), always has its true box.
+// The view a scroll places is the viewport and a viewport past the edge the content moves toward: what
+// is drawn, and where pictures are wanted (the frame's reach), always has its true box. What the move
+// leaves behind is placed a last time as it leaves.
 Rect Scrollable::scroll_view() const
 {
-    return {bounds_.x0, bounds_.y0 - bounds_.height(), bounds_.x1, bounds_.y1 + bounds_.height()};
+    Rect view = bounds_;
+    if (scrolled_up_)
+        view.y0 -= bounds_.height();
+    else
+        view.y1 += bounds_.height();
+    return view;
 }
 
 void Scrollable::place_child_in_view(const layout::Tree& tree, layout::NodeId node)
