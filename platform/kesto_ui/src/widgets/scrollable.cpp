@@ -4,9 +4,10 @@
 #include "kesto_ui/paint/theme.hpp"
 #include "kesto_ui/widgets/layout_functions.hpp"
 
+#include <base/fnv.hpp>
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -237,9 +238,9 @@ void Scrollable::paint_scrollbar(Scene& scene, const Affine& transform, const Th
     color.a *= 0.5f;
     // Kept as a picture of its size and colour: a step copies it where it stands instead of smoothing
     // its rounded ends again.
-    std::uint64_t key = 0x7363726f6c6c6261u;
-    for (float channel : {color.r, color.g, color.b, color.a})
-        key = (key ^ std::bit_cast<std::uint32_t>(channel)) * 0x100000001b3u;
+    const std::array<float, 4> channels{color.r, color.g, color.b, color.a};
+    std::uint64_t key = base::fnv1a_64("scrollbar thumb") ^
+                        base::fnv1a_64({reinterpret_cast<const char*>(channels.data()), sizeof channels});
     scene.push_kept(key, *bar, transform);
     scene.fill(RoundedRect{*bar, bar->width() / 2}, color, transform);
     scene.pop_layer();
